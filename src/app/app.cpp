@@ -1,0 +1,15 @@
+#include "app/app.h"
+
+namespace varqesh {
+
+void AppHandle::install_connection(std::unique_ptr<Connection> conn) {
+  std::lock_guard<std::mutex> guard(install_mutex_);
+  if (owned_) {
+    owned_->swap(std::move(conn));
+    return;
+  }
+  owned_ = std::make_unique<DbState>(std::move(conn));
+  db_.store(owned_.get(), std::memory_order_release);
+}
+
+}  // namespace varqesh

@@ -1,0 +1,269 @@
+// The SQLite access layer. Outcome texts follow the ones the page and the callers already know:
+// "Invalid column type Null at index: 2, name: payment_method" and the like.
+#include "db/sqlite.h"
+
+#include <limits>
+
+#include "util/text.h"
+
+namespace varqesh {
+
+namespace {
+
+const char* storage_class_name(int type) {
+  switch (type) {
+    case SQLITE_NULL:
+      return "Null";
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    case SQLITE_TEXT:
+      return "Text";
+    default:
+      return "Blob";
+  }
+}
+
+// Describes the first fault of an invalid UTF-8 text the way the caller's messages word it.
+std::string utf8_fault(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    size_t need = b0 < 0x80 ? 1 : (b0 >= 0xC2 && b0 <= 0xDF) ? 2 : (b0 >= 0xE0 && b0 <= 0xEF) ? 3
+                                   : (b0 >= 0xF0 && b0 <= 0xF4)                         ? 4
+                                                                                        : 0;
+    if (need == 0) return "invalid utf-8 sequence of 1 bytes from index " + std::to_string(i);
+    size_t k = 1;
+    for (; k < need && i + k < s.size(); ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      bool ok = (b & 0xC0) == 0x80;
+      if (k == 1) {
+        if (b0 == 0xE0) ok = ok && b >= 0xA0;
+        if (b0 == 0xED) ok = ok && b <= 0x9F;
+        if (b0 == 0xF0) ok = ok && b >= 0x90;
+        if (b0 == 0xF4) ok = ok && b <= 0x8F;
+      }
+      if (!ok) return "invalid utf-8 sequence of " + std::to_string(k) + " bytes from index " + std::to_string(i);
+    }
+    if (k < need) return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+    i += need;
+  }
+  return "invalid utf-8";
+}
+
+}  // namespace
+
+// ---- Row ----
+
+int Row::column_count() const { return sqlite3_column_count(stmt_); }
+
+std::string Row::column_name(int index) const {
+  const char* name = sqlite3_column_name(stmt_, index);
+  return name ? name : "";
+}
+
+void Row::check_index(int index) const {
+  if (index < 0 || index >= column_count()) {
+    throw AppError("Invalid column index: " + std::to_string(index), ErrorKind::InvalidColumnIndex);
+  }
+}
+
+void Row::invalid_type(int index) const {
+  throw AppError(std::string("Invalid column type ") + storage_class_name(sqlite3_column_type(stmt_, index)) +
+                     " at index: " + std::to_string(index) + ", name: " + column_name(index),
+                 ErrorKind::InvalidColumnType);
+}
+
+bool Row::is_null(int index) const {
+  check_index(index);
+  return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
+}
+
+int64_t Row::integer(int index) const {
+  check_index(index);
+  if (sqlite3_column_type(stmt_, index) != SQLITE_INTEGER) invalid_type(index);
+  return sqlite3_column_int64(stmt_, index);
+}
+
+std::optional<int64_t> Row::opt_integer(int index) const {
+  if (is_null(index)) return std::nullopt;
+  return integer(index);
+}
+
+int32_t Row::int32(int index) const {
+  const int64_t v = integer(index);
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+    throw AppError("Integer " + std::to_string(v) + " out of range at index " + std::to_string(index),
+                   ErrorKind::OutOfRange);
+  }
+  return static_cast<int32_t>(v);
+}
+
+std::optional<int32_t> Row::opt_int32(int index) const {
+  if (is_null(index)) return std::nullopt;
+  return int32(index);
+}
+
+double Row::real(int index) const {
+  check_index(index);
+  const int type = sqlite3_column_type(stmt_, index);
+  if (type == SQLITE_FLOAT) return sqlite3_column_double(stmt_, index);
+  if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(stmt_, index));
+  invalid_type(index);
+}
+
+std::optional<double> Row::opt_real(int index) const {
+  if (is_null(index)) return std::nullopt;
+  return real(index);
+}
+
+std::string Row::text(int index) const {
+  check_index(index);
+  const int type = sqlite3_column_type(stmt_, index);
+  if (type != SQLITE_TEXT) invalid_type(index);
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+  const int size = sqlite3_column_bytes(stmt_, index);
+  std::string value(data ? data : "", static_cast<size_t>(size));
+  if (!is_valid_utf8(value)) {
+    throw AppError("Conversion error from type Text at index: " + std::to_string(index) + ", " + utf8_fault(value),
+                   ErrorKind::Conversion);
+  }
+  return value;
+}
+
+std::optional<std::string> Row::opt_text(int index) const {
+  if (is_null(index)) return std::nullopt;
+  return text(index);
+}
+
+bool Row::flag(int index) const { return integer(index) != 0; }
+
+std::optional<bool> Row::opt_flag(int index) const {
+  if (is_null(index)) return std::nullopt;
+  return flag(index);
+}
+
+std::vector<unsigned char> Row::blob(int index) const {
+  check_index(index);
+  const int type = sqlite3_column_type(stmt_, index);
+  if (type != SQLITE_BLOB && type != SQLITE_TEXT) invalid_type(index);
+  const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, index));
+  const int size = sqlite3_column_bytes(stmt_, index);
+  return std::vector<unsigned char>(data, data + size);
+}
+
+// ---- Statement ----
+
+Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn) {
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, &tail) != SQLITE_OK) {
+    stmt_ = nullptr;
+    conn.throw_last_error();
+  }
+}
+
+Statement::~Statement() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept : conn_(other.conn_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+
+void Statement::bind(const SqlParams& params) {
+  const int expected = sqlite3_bind_parameter_count(stmt_);
+  int index = 0;
+  for (const SqlValue& p : params) {
+    ++index;
+    if (index > expected) break;
+    int rc = SQLITE_OK;
+    const auto& v = p.value();
+    if (std::holds_alternative<std::nullptr_t>(v)) {
+      rc = sqlite3_bind_null(stmt_, index);
+    } else if (const auto* i = std::get_if<int64_t>(&v)) {
+      rc = sqlite3_bind_int64(stmt_, index, *i);
+    } else if (const auto* d = std::get_if<double>(&v)) {
+      rc = sqlite3_bind_double(stmt_, index, *d);
+    } else if (const auto* s = std::get_if<std::string>(&v)) {
+      rc = sqlite3_bind_text64(stmt_, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } else if (const auto* b = std::get_if<SqlValue::Blob>(&v)) {
+      rc = sqlite3_bind_blob64(stmt_, index, b->data(), b->size(), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) conn_->throw_last_error();
+  }
+  if (index != expected) {
+    throw AppError("Wrong number of parameters passed to query. Got " + std::to_string(index) + ", needed " +
+                       std::to_string(expected),
+                   ErrorKind::WrongParamCount);
+  }
+}
+
+bool Statement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  // sqlite3_reset hands back the step's error code, so the message is the step's own.
+  sqlite3_reset(stmt_);
+  conn_->throw_last_error();
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+// ---- Connection ----
+
+Connection::Connection(const std::string& path, int flags) {
+  const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw AppError(message, ErrorKind::Database);
+  }
+  sqlite3_extended_result_codes(db_, 0);
+}
+
+Connection::~Connection() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+std::string Connection::last_error_message() const { return sqlite3_errmsg(db_); }
+
+void Connection::throw_last_error() const { throw AppError(last_error_message(), ErrorKind::Database); }
+
+void Connection::execute_batch(const std::string& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string message = err ? err : last_error_message();
+    sqlite3_free(err);
+    throw AppError(message, ErrorKind::Database);
+  }
+}
+
+int64_t Connection::execute(std::string_view sql, const SqlParams& params) {
+  Statement stmt(*this, sql);
+  stmt.bind(params);
+  while (stmt.step()) {
+  }
+  return changes();
+}
+
+int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+// ---- Transaction ----
+
+Transaction::Transaction(Connection& conn, const char* begin_sql) : conn_(conn) { conn_.execute_batch(begin_sql); }
+
+Transaction::~Transaction() {
+  if (open_) {
+    // A failed rollback leaves nothing more to do here; SQLite has already ended the transaction.
+    sqlite3_exec(conn_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
+void Transaction::commit() {
+  conn_.execute_batch("COMMIT");
+  open_ = false;
+}
+
+}  // namespace varqesh

@@ -1,0 +1,200 @@
+// The SQLite access layer: one connection, statements prepared for one use and finalized after it,
+// parameters bound by position with a count check, and columns read by position under fixed kinds.
+// Every failure is an AppError whose text is the outcome text the rest of the program relies on.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "util/error.h"
+
+namespace varqesh {
+
+// One value bound to a statement parameter.
+class SqlValue {
+ public:
+  using Blob = std::vector<unsigned char>;
+  using Variant = std::variant<std::nullptr_t, int64_t, double, std::string, Blob>;
+
+  SqlValue() : v_(nullptr) {}
+  SqlValue(std::nullptr_t) : v_(nullptr) {}
+  SqlValue(int v) : v_(static_cast<int64_t>(v)) {}
+  SqlValue(unsigned v) : v_(static_cast<int64_t>(v)) {}
+  SqlValue(long v) : v_(static_cast<int64_t>(v)) {}
+  SqlValue(long long v) : v_(static_cast<int64_t>(v)) {}
+  SqlValue(bool v) : v_(static_cast<int64_t>(v ? 1 : 0)) {}
+  SqlValue(double v) : v_(v) {}
+  SqlValue(const char* v) : v_(std::string(v)) {}
+  SqlValue(std::string v) : v_(std::move(v)) {}
+  SqlValue(std::string_view v) : v_(std::string(v)) {}
+  SqlValue(Blob v) : v_(std::move(v)) {}
+  template <class T>
+  SqlValue(const std::optional<T>& v) : v_(nullptr) {
+    if (v) *this = SqlValue(*v);
+  }
+
+  const Variant& value() const { return v_; }
+
+ private:
+  Variant v_;
+};
+
+using SqlParams = std::vector<SqlValue>;
+
+// A result row of a stepped statement, read by zero-based column position.
+class Row {
+ public:
+  explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
+
+  int64_t integer(int index) const;
+  std::optional<int64_t> opt_integer(int index) const;
+  int32_t int32(int index) const;
+  std::optional<int32_t> opt_int32(int index) const;
+  double real(int index) const;
+  std::optional<double> opt_real(int index) const;
+  std::string text(int index) const;
+  std::optional<std::string> opt_text(int index) const;
+  bool flag(int index) const;
+  std::optional<bool> opt_flag(int index) const;
+  std::vector<unsigned char> blob(int index) const;
+  bool is_null(int index) const;
+  int column_count() const;
+  std::string column_name(int index) const;
+
+ private:
+  void check_index(int index) const;
+  [[noreturn]] void invalid_type(int index) const;
+  sqlite3_stmt* stmt_;
+};
+
+class Connection;
+
+// A prepared statement, finalized when it goes out of scope.
+class Statement {
+ public:
+  Statement(Connection& conn, std::string_view sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  Statement(Statement&& other) noexcept;
+
+  // Binds the values to ?1, ?2, ... in order. Fails with the wrong-parameter-count outcome when the
+  // number of values differs from the statement's parameter count.
+  void bind(const SqlParams& params);
+  // Steps once: true when a row is there, false when the statement is done.
+  bool step();
+  Row row() const { return Row(stmt_); }
+  void reset();
+  sqlite3_stmt* handle() const { return stmt_; }
+
+ private:
+  Connection* conn_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Connection {
+ public:
+  // Opens the file with the given flags. Fails with SQLite's message.
+  Connection(const std::string& path, int flags);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* handle() const { return db_; }
+  std::string last_error_message() const;
+  [[noreturn]] void throw_last_error() const;
+
+  // Runs a batch of statements separated by semicolons.
+  void execute_batch(const std::string& sql);
+  // Runs one statement to its end; gives the number of rows it changed.
+  int64_t execute(std::string_view sql, const SqlParams& params = {});
+  int64_t last_insert_rowid() const;
+  int64_t changes() const;
+
+  // The single-row read: binds, steps once and maps the first row. No row: the no-rows outcome.
+  template <class F>
+  auto query_row(std::string_view sql, const SqlParams& params, F&& mapper)
+      -> decltype(mapper(std::declval<const Row&>())) {
+    Statement stmt(*this, sql);
+    stmt.bind(params);
+    if (!stmt.step()) throw AppError("Query returned no rows", ErrorKind::NoRows);
+    auto value = mapper(stmt.row());
+    stmt.reset();
+    return value;
+  }
+
+  // Like query_row, but no row gives an absent value.
+  template <class F>
+  auto query_optional(std::string_view sql, const SqlParams& params, F&& mapper)
+      -> std::optional<decltype(mapper(std::declval<const Row&>()))> {
+    Statement stmt(*this, sql);
+    stmt.bind(params);
+    if (!stmt.step()) return std::nullopt;
+    auto value = mapper(stmt.row());
+    stmt.reset();
+    return value;
+  }
+
+  // Iterated read: every row mapped in order; the first failing row or step fails the whole read.
+  template <class F>
+  auto query_rows(std::string_view sql, const SqlParams& params, F&& mapper)
+      -> std::vector<decltype(mapper(std::declval<const Row&>()))> {
+    std::vector<decltype(mapper(std::declval<const Row&>()))> out;
+    Statement stmt(*this, sql);
+    stmt.bind(params);
+    while (stmt.step()) out.push_back(mapper(stmt.row()));
+    return out;
+  }
+
+  // Collected read: rows that fail to map are left out, and a failing step ends the list silently.
+  // Preparing or binding still fails the read.
+  template <class F>
+  auto collect_rows(std::string_view sql, const SqlParams& params, F&& mapper)
+      -> std::vector<decltype(mapper(std::declval<const Row&>()))> {
+    std::vector<decltype(mapper(std::declval<const Row&>()))> out;
+    Statement stmt(*this, sql);
+    stmt.bind(params);
+    while (true) {
+      bool has_row = false;
+      try {
+        has_row = stmt.step();
+      } catch (const AppError&) {
+        break;
+      }
+      if (!has_row) break;
+      try {
+        out.push_back(mapper(stmt.row()));
+      } catch (const AppError&) {
+      }
+    }
+    return out;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// A transaction that rolls back unless committed. Opens with "BEGIN DEFERRED" unless told otherwise.
+class Transaction {
+ public:
+  explicit Transaction(Connection& conn, const char* begin_sql = "BEGIN DEFERRED");
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+
+ private:
+  Connection& conn_;
+  bool open_ = true;
+};
+
+}  // namespace varqesh

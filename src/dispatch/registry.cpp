@@ -1,0 +1,31 @@
+#include "dispatch/registry.h"
+
+#include <stdexcept>
+
+namespace varqesh {
+
+CommandTable& CommandTable::global() {
+  static CommandTable table;
+  return table;
+}
+
+void CommandTable::add(CommandSpec spec) {
+  const std::string name = spec.name;
+  if (!commands_.emplace(name, std::move(spec)).second) {
+    throw std::logic_error("command registered twice: " + name);
+  }
+}
+
+const CommandSpec* CommandTable::find(std::string_view name) const {
+  auto it = commands_.find(name);
+  return it == commands_.end() ? nullptr : &it->second;
+}
+
+std::vector<const CommandSpec*> CommandTable::all() const {
+  std::vector<const CommandSpec*> out;
+  out.reserve(commands_.size());
+  for (const auto& [name, spec] : commands_) out.push_back(&spec);
+  return out;
+}
+
+}  // namespace varqesh

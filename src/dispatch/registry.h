@@ -1,0 +1,51 @@
+// The table of the program's commands: name -> kind, parameters in declaration order, function.
+// Each area registers its own commands from its own file through a CommandRegistrar, so the table
+// holds exactly the commands whose bodies exist.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/json.h"
+
+namespace varqesh {
+
+class AppHandle;
+
+enum class CommandKind { Sync, Async };
+
+// A command function decodes its arguments from the page's argument object (top-level keys are the
+// parameter names in camelCase), runs its body and gives the JSON value of the answer. Failure is an
+// AppError whose text the page shows unchanged.
+using CommandFn = std::function<Json(AppHandle& app, const Json& args)>;
+
+struct CommandSpec {
+  std::string name;
+  CommandKind kind;
+  std::vector<std::string> params;  // camelCase keys, in declaration order
+  CommandFn fn;
+};
+
+class CommandTable {
+ public:
+  // The program's one table, filled during static initialisation.
+  static CommandTable& global();
+
+  void add(CommandSpec spec);
+  // Exact-name lookup; null when there is no such command.
+  const CommandSpec* find(std::string_view name) const;
+  std::vector<const CommandSpec*> all() const;
+
+ private:
+  std::map<std::string, CommandSpec, std::less<>> commands_;
+};
+
+// Registers an area's commands when the program starts: `static CommandRegistrar reg(&register_x);`
+struct CommandRegistrar {
+  explicit CommandRegistrar(void (*register_fn)(CommandTable&)) { register_fn(CommandTable::global()); }
+};
+
+}  // namespace varqesh

@@ -1,0 +1,14 @@
+// Writing files in place without ever destroying the old content: the new bytes go to a temporary
+// file in the same folder, which is then renamed over the target.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace varqesh {
+
+// Writes `data` to `target` atomically. Throws AppError with the system's error text on failure;
+// the old file, if any, is then unchanged and no temporary file is left behind.
+void write_file_atomically(const std::filesystem::path& target, std::string_view data);
+
+}  // namespace varqesh

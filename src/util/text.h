@@ -1,0 +1,20 @@
+// Small text helpers shared by several areas.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varqesh {
+
+// True when `s` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view s);
+
+// Removes every character with the Unicode White_Space property from both ends of a UTF-8 text.
+// U+200C, U+200D and U+FEFF are not white space and stay.
+std::string trim_unicode_whitespace(std::string_view s);
+
+// An optional input text as it is stored: trimmed, and absent when nothing is left.
+std::optional<std::string> normalize_optional_text(std::optional<std::string> value);
+
+}  // namespace varqesh

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "db/sqlite.h"
+#include "util/text.h"
+
+using namespace varqesh;
+
+namespace {
+
+Connection memory_db() { return Connection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); }
+
+// Reads column 0 of "SELECT <expr> AS v" with `read` and gives the value as text, or the error text.
+std::string read_value(Connection& db, const std::string& expr, const std::function<std::string(const Row&)>& read) {
+  try {
+    return db.query_row("SELECT " + expr + " AS v", {}, read);
+  } catch (const AppError& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+template <class T>
+std::string show(const std::optional<T>& v) {
+  if (!v) return "absent";
+  if constexpr (std::is_same_v<T, std::string>) return *v;
+  else return std::to_string(*v);
+}
+
+}  // namespace
+
+TEST(ColumnKinds, TableOfKindsAndStoredValues) {
+  Connection db = memory_db();
+  using R = const Row&;
+  const std::map<std::string, std::function<std::string(R)>> kinds = {
+      {"integer", [](R r) { return std::to_string(r.integer(0)); }},
+      {"opt_integer", [](R r) { return show(r.opt_integer(0)); }},
+      {"int32", [](R r) { return std::to_string(r.int32(0)); }},
+      {"real", [](R r) { return std::to_string(r.real(0)); }},
+      {"text", [](R r) { return r.text(0); }},
+      {"opt_text", [](R r) { return show(r.opt_text(0)); }},
+      {"flag", [](R r) { return std::string(r.flag(0) ? "true" : "false"); }},
+  };
+  struct Case {
+    std::string kind, expr, expected;
+  };
+  const std::vector<Case> cases = {
+      {"integer", "42", "42"},
+      {"integer", "NULL", "error: Invalid column type Null at index: 0, name: v"},
+      {"integer", "1.5", "error: Invalid column type Real at index: 0, name: v"},
+      {"integer", "2.0", "error: Invalid column type Real at index: 0, name: v"},
+      {"integer", "'7'", "error: Invalid column type Text at index: 0, name: v"},
+      {"integer", "x'00'", "error: Invalid column type Blob at index: 0, name: v"},
+      {"opt_integer", "NULL", "absent"},
+      {"opt_integer", "-9", "-9"},
+      {"opt_integer", "'a'", "error: Invalid column type Text at index: 0, name: v"},
+      {"int32", "2147483647", "2147483647"},
+      {"int32", "2147483648", "error: Integer 2147483648 out of range at index 0"},
+      {"int32", "-2147483649", "error: Integer -2147483649 out of range at index 0"},
+      {"real", "3", "3.000000"},
+      {"real", "2.5", "2.500000"},
+      {"real", "'2.5'", "error: Invalid column type Text at index: 0, name: v"},
+      {"text", "'متن'", "متن"},
+      {"text", "5", "error: Invalid column type Integer at index: 0, name: v"},
+      {"text", "NULL", "error: Invalid column type Null at index: 0, name: v"},
+      {"text", "CAST(x'61ff62' AS TEXT)",
+       "error: Conversion error from type Text at index: 0, invalid utf-8 sequence of 1 bytes from index 1"},
+      {"text", "CAST(x'61e282' AS TEXT)",
+       "error: Conversion error from type Text at index: 0, incomplete utf-8 byte sequence from index 1"},
+      {"opt_text", "NULL", "absent"},
+      {"opt_text", "' x '", " x "},
+      {"flag", "0", "false"},
+      {"flag", "-3", "true"},
+      {"flag", "NULL", "error: Invalid column type Null at index: 0, name: v"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_value(db, c.expr, kinds.at(c.kind)), c.expected) << c.kind << " of " << c.expr;
+  }
+}
+
+TEST(SingleRowRead, OutcomesAndTheirTexts) {
+  Connection db = memory_db();
+  db.execute_batch("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT); INSERT INTO t(name) VALUES ('a'), ('b');");
+  auto id = [](const Row& r) { return r.integer(0); };
+
+  try {
+    db.query_row("SELECT id FROM t WHERE id = ?1", {99}, id);
+    FAIL();
+  } catch (const AppError& e) {
+    EXPECT_STREQ(e.what(), "Query returned no rows");
+    EXPECT_EQ(e.kind(), ErrorKind::NoRows);
+  }
+  // The first row in SQLite's order wins.
+  EXPECT_EQ(db.query_row("SELECT id FROM t ORDER BY id", {}, id), 1);
+  // COUNT always gives one row.
+  EXPECT_EQ(db.query_row("SELECT COUNT(*) FROM t WHERE id > ?1", {100}, id), 0);
+
+  const std::vector<std::pair<SqlParams, std::string>> counts = {
+      {{}, "Wrong number of parameters passed to query. Got 0, needed 2"},
+      {{1}, "Wrong number of parameters passed to query. Got 1, needed 2"},
+      {{1, 2, 3}, "Wrong number of parameters passed to query. Got 3, needed 2"},
+  };
+  for (const auto& [params, text] : counts) {
+    try {
+      db.query_row("SELECT id FROM t WHERE id = ?1 OR id = ?2", params, id);
+      FAIL() << text;
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.what(), text);
+    }
+  }
+  try {
+    db.query_row("SELECT id FROM t", {}, [](const Row& r) { return r.integer(3); });
+    FAIL();
+  } catch (const AppError& e) {
+    EXPECT_STREQ(e.what(), "Invalid column index: 3");
+  }
+  try {
+    db.query_row("SELECT nope FROM t", {}, id);
+    FAIL();
+  } catch (const AppError& e) {
+    EXPECT_STREQ(e.what(), "no such column: nope");
+    EXPECT_EQ(e.kind(), ErrorKind::Database);
+  }
+}
+
+TEST(RowLists, IteratedFailsFastCollectedSkipsBadRows) {
+  Connection db = memory_db();
+  db.execute_batch("CREATE TABLE t(v); INSERT INTO t VALUES (1), ('bad'), (3);");
+  auto v = [](const Row& r) { return r.integer(0); };
+  EXPECT_THROW(db.query_rows("SELECT v FROM t ORDER BY rowid", {}, v), AppError);
+  EXPECT_EQ(db.collect_rows("SELECT v FROM t ORDER BY rowid", {}, v), (std::vector<int64_t>{1, 3}));
+}
+
+TEST(Transaction, RollsBackUnlessCommitted) {
+  Connection db = memory_db();
+  db.execute_batch("CREATE TABLE t(v INTEGER);");
+  {
+    Transaction tx(db);
+    db.execute("INSERT INTO t VALUES (?1)", {1});
+  }
+  {
+    Transaction tx(db);
+    db.execute("INSERT INTO t VALUES (?1)", {2});
+    tx.commit();
+  }
+  EXPECT_EQ(db.query_rows("SELECT v FROM t", {}, [](const Row& r) { return r.integer(0); }),
+            (std::vector<int64_t>{2}));
+}
+
+TEST(NormalizeOptionalText, TrimsUnicodeWhiteSpaceOnly) {
+  const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases = {
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {" \t\r\n\v\f", std::nullopt},
+      {"\u00a0\u3000متن\u3000\u00a0", "متن"},
+      {"\u200c", "\u200c"},
+      {"\ufeff", "\ufeff"},
+      {"  a  b  ", "a  b"},
+      {"\u2028x\u205f\u202f\u1680\u0085", "x"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(normalize_optional_text(in), out) << in.value_or("<absent>");
+}
