@@ -1,0 +1,126 @@
+// The account ledger's writing rules: posting, reversal by source, the default account and the small
+// vocabularies (account types, payment methods) that every money-moving command shares.
+#include "commands/ledger.h"
+
+#include <vector>
+
+#include "util/text.h"
+
+namespace varqesh {
+
+namespace {
+
+// The account's balance moved by `delta`, refused when the sum leaves the 64-bit range. An account
+// that is missing (or unreadable) is left to the statement that follows, which reports it.
+void check_balance_move(Connection& conn, int64_t account_id, int64_t delta) {
+  auto balance = conn.query_optional("SELECT balance FROM financial_accounts WHERE id = ?1", {account_id},
+                                     [](const Row& r) { return r.integer(0); });
+  if (!balance) return;
+  int64_t moved = 0;
+  if (__builtin_add_overflow(*balance, delta, &moved)) throw AppError(kBalanceOverflowText);
+}
+
+}  // namespace
+
+void check_money_ceiling(int64_t amount) {
+  if (amount > kMaxMoneyAmount) throw AppError(kAmountTooLargeText);
+}
+
+void check_money_ceiling(const std::optional<int64_t>& amount) {
+  if (amount) check_money_ceiling(*amount);
+}
+
+void post_ledger_entry(Connection& conn, int64_t account_id, const std::string& entry_date, int64_t amount,
+                       const std::string& direction, const std::string& source_type,
+                       std::optional<int64_t> source_id, std::optional<int64_t> counterparty_account_id,
+                       const std::optional<std::string>& description) {
+  if (amount <= 0) throw AppError(kLedgerAmountNotPositiveText);
+  const int64_t stored = direction == "out" ? -amount : amount;
+  check_balance_move(conn, account_id, stored);
+  conn.execute(
+      "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id, "
+      "counterparty_account_id, description) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+      {account_id, entry_date, stored, direction, source_type, source_id, counterparty_account_id, description});
+  conn.execute("UPDATE financial_accounts SET balance = balance + ?1 WHERE id = ?2", {stored, account_id});
+}
+
+void reverse_ledger_entries(Connection& conn, const std::string& source_type, int64_t source_id) {
+  struct Entry {
+    int64_t id, account_id, amount;
+  };
+  std::vector<Entry> entries;
+  {
+    Statement stmt(conn,
+                   "SELECT id, account_id, amount FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2");
+    stmt.bind({source_type, source_id});
+    while (stmt.step()) {
+      try {
+        const Row r = stmt.row();
+        entries.push_back({r.integer(0), r.integer(1), r.integer(2)});
+      } catch (const AppError&) {
+      }
+    }
+  }
+  for (const Entry& e : entries) {
+    if (e.amount == INT64_MIN) throw AppError(kBalanceOverflowText);
+    check_balance_move(conn, e.account_id, -e.amount);
+    conn.execute("DELETE FROM account_ledger_entries WHERE id = ?1", {e.id});
+    conn.execute("UPDATE financial_accounts SET balance = balance - ?1 WHERE id = ?2", {e.amount, e.account_id});
+  }
+}
+
+void ensure_active_account(Connection& conn, int64_t account_id) {
+  const int64_t count =
+      conn.query_row("SELECT COUNT(*) FROM financial_accounts WHERE id = ?1 AND is_active = 1", {account_id},
+                     [](const Row& r) { return r.integer(0); });
+  if (count == 0) throw AppError(kAccountNotFoundText);
+}
+
+int64_t resolve_default_account(Connection& conn, std::optional<int64_t> account_id) {
+  if (account_id) {
+    ensure_active_account(conn, *account_id);
+    return *account_id;
+  }
+  auto first_id = [&](const char* sql) -> std::optional<int64_t> {
+    try {
+      return conn.query_optional(sql, {}, [](const Row& r) { return r.integer(0); });
+    } catch (const AppError&) {
+      return std::nullopt;
+    }
+  };
+  if (auto id = first_id("SELECT id FROM financial_accounts WHERE is_default = 1 AND is_active = 1 ORDER BY id LIMIT 1"))
+    return *id;
+  if (auto id = first_id("SELECT id FROM financial_accounts WHERE is_active = 1 ORDER BY id LIMIT 1")) return *id;
+  throw AppError(kNoActiveAccountText);
+}
+
+void clear_default_flags(Connection& conn, std::optional<int64_t> keep_id) {
+  if (keep_id)
+    conn.execute("UPDATE financial_accounts SET is_default = 0 WHERE id != ?1", {*keep_id});
+  else
+    conn.execute("UPDATE financial_accounts SET is_default = 0");
+}
+
+std::string normalize_account_type(const std::optional<std::string>& text) {
+  if (!text) return "bank";
+  const std::string t = trim_unicode_whitespace(*text);
+  return (t == "cash" || t == "نقد" || t == "صندوق") ? "cash" : "bank";
+}
+
+std::string normalize_payment_method(std::string_view text) {
+  const std::string t = trim_unicode_whitespace(text);
+  if (t == "card" || t == "card_to_card" || t == "کارت به کارت") return "card";
+  if (t == "cheque" || t == "چک") return "cheque";
+  if (t == "other" || t == "سایر") return "other";
+  if (t == "credit" || t == "اعتباری") return "credit";
+  if (t == "transfer" || t == "bank_transfer" || t == "واریز بانکی") return "transfer";
+  return "cash";
+}
+
+bool is_non_cheque_method(std::string_view method) { return normalize_payment_method(method) != "cheque"; }
+
+std::optional<std::string> trim_to_option(const std::optional<std::string>& text) {
+  return normalize_optional_text(text);
+}
+
+}  // namespace varqesh

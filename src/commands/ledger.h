@@ -1,0 +1,85 @@
+// The account ledger: the one way money moves on a financial account. Every movement is one row of
+// account_ledger_entries, and the account's stored balance moves by the same signed amount in the
+// same step, so an account's balance always equals the sum of its entries (its opening balance is
+// itself an entry). Every area that moves money (expenses and incomes, accounts, transfers, contact
+// payments) uses these functions; they open no transaction of their own and run inside the caller's
+// lock of the book and, where the caller has one, its transaction.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/sqlite.h"
+
+namespace varqesh {
+
+// Source types of ledger entries written by this program.
+inline constexpr const char* kSourceOpening = "opening";
+inline constexpr const char* kSourceOpeningAdjustment = "opening_adjustment";
+inline constexpr const char* kSourceTransfer = "transfer";
+inline constexpr const char* kSourceExpense = "expense";
+inline constexpr const char* kSourceIncome = "income";
+inline constexpr const char* kSourceManualPayment = "manual_payment";
+inline constexpr const char* kSourceDocumentPayment = "document_payment";
+
+// The largest amount the page can hold exactly (2^53 - 1). Commands refuse larger money amounts with
+// kAmountTooLargeText before they touch the book.
+inline constexpr int64_t kMaxMoneyAmount = 9007199254740991;
+inline constexpr const char* kAmountTooLargeText = "مبلغ بیش از حد مجاز است";
+
+// Texts of the ledger's own refusals.
+inline constexpr const char* kLedgerAmountNotPositiveText = "مبلغ تراکنش باید بیشتر از صفر باشد";
+inline constexpr const char* kAccountNotFoundText = "حساب یافت نشد";
+inline constexpr const char* kNoActiveAccountText = "هیچ حساب فعالی تعریف نشده است";
+inline constexpr const char* kBalanceOverflowText = "موجودی حساب از حد مجاز فراتر می‌رود";
+
+// Throws AppError(kAmountTooLargeText) when `amount` is above kMaxMoneyAmount; otherwise does nothing.
+void check_money_ceiling(int64_t amount);
+// The same for an optional amount; an absent one passes.
+void check_money_ceiling(const std::optional<int64_t>& amount);
+
+// Posts one entry and moves the account's balance by the stored amount. The stored amount is
+// `amount` negated when `direction` is exactly "out" (no trimming, case-sensitive), else `amount`.
+// Refuses an amount of zero or less with kLedgerAmountNotPositiveText and a balance that would leave
+// the 64-bit range with kBalanceOverflowText; in both cases nothing is written. An account or
+// counterparty that does not exist fails with the database's foreign-key text. The account is not
+// tested for being active. On a failure after the insert, the row stays unless the caller rolls back.
+void post_ledger_entry(Connection& conn, int64_t account_id, const std::string& entry_date, int64_t amount,
+                       const std::string& direction, const std::string& source_type,
+                       std::optional<int64_t> source_id, std::optional<int64_t> counterparty_account_id,
+                       const std::optional<std::string>& description);
+
+// Deletes every entry of one source (source_type, source_id) and takes each stored amount back from
+// its account's balance. No matching entry is no failure. Rows whose id, account or amount cannot be
+// read as integers are skipped; a failing statement stops with the database's text (what was
+// already reversed stays unless the caller rolls back). Entries without a source id are never found.
+void reverse_ledger_entries(Connection& conn, const std::string& source_type, int64_t source_id);
+
+// The account a movement goes to. With an id: that id when the account exists and is active, else
+// kAccountNotFoundText (never a fallback). Without: the active account flagged default (the lowest id
+// when several are), else the active account with the lowest id, else kNoActiveAccountText.
+int64_t resolve_default_account(Connection& conn, std::optional<int64_t> account_id);
+
+// Fails with kAccountNotFoundText unless an active account has this id.
+void ensure_active_account(Connection& conn, int64_t account_id);
+
+// Clears is_default on every account (active or not) but `keep_id` when one is given.
+void clear_default_flags(Connection& conn, std::optional<int64_t> keep_id);
+
+// "cash" for the trimmed texts "cash", "نقد" and "صندوق" (exact, case-sensitive); "bank" for every
+// other text and for none.
+std::string normalize_account_type(const std::optional<std::string>& text);
+
+// The canonical payment method of a text: trimmed, then compared exactly (case-sensitive) with the
+// accepted spellings; "card", "cheque", "other", "credit", "transfer", and "cash" for anything else.
+std::string normalize_payment_method(std::string_view text);
+
+// True unless the method normalises to "cheque": cheques never post to the ledger.
+bool is_non_cheque_method(std::string_view method);
+
+// An optional text trimmed of Unicode white space; absent when nothing is left.
+std::optional<std::string> trim_to_option(const std::optional<std::string>& text);
+
+}  // namespace varqesh
