@@ -1,0 +1,222 @@
+// Reading command arguments and argument records from JSON values.
+//
+// One reader serves the desktop channel and the LAN channel. It looks at JSON kinds only (a text of
+// digits is no integer, 5.0 is no integer, 1 is no boolean) and fails with one message of these
+// forms, never naming a position in the request text:
+//
+//   "invalid type: {found}, expected {expected}"   e.g. invalid type: string "5", expected i64
+//   "invalid value: {found}, expected {expected}"  e.g. invalid value: integer `70000`, expected u16
+//   "invalid length {n}, expected {expected}"      e.g. invalid length 4, expected struct ExpenseInput with 17 elements
+//   "missing field `{name}`"
+//
+// Value types and their expected-texts:
+//   int64_t "i64", int32_t "i32", uint16_t "u16", uint8_t "u8", uint32_t "u32", uint64_t "u64",
+//   bool "a boolean", std::string "a string", std::vector<T> "a sequence",
+//   std::optional<T> (null is none, anything else is read as T), Json (any value, taken as is),
+//   and records: "struct " + T::record_name.
+//
+// A record declares its fields in order with a static read function; the reader handles both the
+// object shape (members by key, unknown keys skipped unexamined) and the array shape (fields by
+// position):
+//
+//   struct ExpenseInput {
+//     static constexpr std::string_view record_name = "ExpenseInput";
+//     std::optional<std::string> expense_number;
+//     std::string expense_date;
+//     int64_t amount = 0;
+//     std::vector<std::string> phones;
+//     static ExpenseInput read(RecordReader& r) {
+//       ExpenseInput v;
+//       v.expense_number = r.optional<std::string>("expense_number");  // absent or null: none
+//       v.expense_date = r.required<std::string>("expense_date");
+//       v.amount = r.required<int64_t>("amount");
+//       v.phones = r.defaulted<std::vector<std::string>>("phones");    // absent: empty list
+//       return v;
+//     }
+//   };
+//
+//   ExpenseInput e = read_value<ExpenseInput>(json);   // throws DecodeError with the message
+//
+// Call every field function exactly once, in declaration order, and do nothing else in `read`: the
+// reader collects the fields' outcomes and decides the one failure to report after `read` returns,
+// so while a failure is pending a field function gives a default-constructed value. The failure
+// reported is, in the object shape, that of the member with the lowest key in byte order, and only
+// when every present member decoded, the first missing required field in declaration order; in the
+// array shape, the first failing position, a short array ("invalid length {present}, expected
+// struct X with {fields} elements"; optional fields need their element, as null; defaulted fields
+// at the end may be left off) and then a long one ("invalid length {n}, expected fewer elements in
+// array").
+//
+// Desktop command arguments are read with decode_arg (dispatch/args.h), which wraps these messages
+// into "invalid args `{key}` for command `{command}`: {message}".
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "util/json.h"
+
+namespace varqesh {
+
+// A decoding failure; what() is the reader's message (no prefix).
+class DecodeError : public std::runtime_error {
+ public:
+  explicit DecodeError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The description of a found value in messages: "null", "boolean `true`", "integer `-5`",
+// "floating point `5.0`", "string \"a\\\"b\"", "sequence", "map".
+std::string describe_json_value(const Json& value);
+
+// "invalid type: {description of value}, expected {expected}"
+[[noreturn]] void fail_invalid_type(const Json& value, std::string_view expected);
+
+class RecordReader;
+
+template <class T>
+concept ReadableRecord = requires(RecordReader& r) {
+  { T::read(r) } -> std::same_as<T>;
+  { T::record_name } -> std::convertible_to<std::string_view>;
+};
+
+template <class T>
+T read_value(const Json& value);
+
+namespace reader_detail {
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+template <class T>
+struct is_vector : std::false_type {};
+template <class T, class A>
+struct is_vector<std::vector<T, A>> : std::true_type {};
+
+template <class T>
+constexpr const char* integer_name() {
+  if constexpr (std::is_same_v<T, int64_t>) return "i64";
+  else if constexpr (std::is_same_v<T, int32_t>) return "i32";
+  else if constexpr (std::is_same_v<T, uint16_t>) return "u16";
+  else if constexpr (std::is_same_v<T, uint8_t>) return "u8";
+  else if constexpr (std::is_same_v<T, uint32_t>) return "u32";
+  else if constexpr (std::is_same_v<T, uint64_t>) return "u64";
+  else static_assert(sizeof(T) == 0, "unsupported integer type");
+}
+
+// Reads a whole JSON number into [min, max]; fails with the messages above.
+int64_t read_signed(const Json& value, int64_t min, int64_t max, const char* name);
+uint64_t read_unsigned(const Json& value, uint64_t max, const char* name);
+
+}  // namespace reader_detail
+
+// Reads the fields of one record from an object or an array (see the top of this file).
+class RecordReader {
+ public:
+  RecordReader(const Json& value, std::string_view record_name);
+
+  template <class T>
+  T required(std::string_view name) {
+    static_assert(!reader_detail::is_optional<T>::value, "use optional<T>() for an optional field");
+    return field<T>(name, Presence::Required);
+  }
+
+  // An optional field: absent, or null, gives none.
+  template <class T>
+  std::optional<T> optional(std::string_view name) {
+    return field<std::optional<T>>(name, Presence::Optional);
+  }
+
+  // A field that may be left out (in the array shape: at the end); it then takes T{} (an empty
+  // list, or none for an optional type). Given, it must hold a value of T (null only for optional).
+  template <class T>
+  T defaulted(std::string_view name) {
+    return field<T>(name, Presence::Defaulted);
+  }
+
+  // Throws the pending failure, if any. Called by read_value after the record's read function.
+  void finish();
+
+ private:
+  enum class Presence { Required, Optional, Defaulted };
+
+  // Where the field's value is, or null when it is not given (absent key, or past the array's end).
+  const Json* locate(std::string_view name);
+  void note_missing(std::string_view name, Presence presence);
+  void note_failure(std::string_view name, const char* message);
+
+  template <class T>
+  T field(std::string_view name, Presence presence) {
+    const Json* v = locate(name);
+    ++field_count_;
+    if (v == nullptr) {
+      note_missing(name, presence);
+      return T{};
+    }
+    if (failed_in_order_) return T{};
+    try {
+      return read_value<T>(*v);
+    } catch (const DecodeError& e) {
+      note_failure(name, e.what());
+      return T{};
+    }
+  }
+
+  const Json& value_;
+  std::string_view record_name_;
+  bool is_array_ = false;
+  size_t field_count_ = 0;
+  // A failure that ends the reading at once (array shape: the first failing or missing position).
+  bool failed_in_order_ = false;
+  bool short_ = false;  // array shape: the array ended before a field that needs its element
+  // Object shape: the failing member with the lowest key, and the first missing required field.
+  std::optional<std::string> failed_key_;
+  std::string failure_;
+  std::optional<std::string> missing_field_;
+};
+
+// Reads a JSON value as T; throws DecodeError with the reader's message.
+template <class T>
+T read_value(const Json& value) {
+  using namespace reader_detail;
+  if constexpr (std::is_same_v<T, Json>) {
+    return value;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (!value.is_boolean()) fail_invalid_type(value, "a boolean");
+    return value.get<bool>();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!value.is_string()) fail_invalid_type(value, "a string");
+    return value.get_ref<const std::string&>();
+  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+    return static_cast<T>(read_signed(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
+                                      integer_name<T>()));
+  } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+    return static_cast<T>(read_unsigned(value, std::numeric_limits<T>::max(), integer_name<T>()));
+  } else if constexpr (is_optional<T>::value) {
+    if (value.is_null()) return std::nullopt;
+    return T(read_value<typename T::value_type>(value));
+  } else if constexpr (is_vector<T>::value) {
+    if (!value.is_array()) fail_invalid_type(value, "a sequence");
+    T out;
+    out.reserve(value.size());
+    for (const Json& element : value) out.push_back(read_value<typename T::value_type>(element));
+    return out;
+  } else if constexpr (ReadableRecord<T>) {
+    RecordReader reader(value, T::record_name);
+    T out = T::read(reader);
+    reader.finish();
+    return out;
+  } else {
+    static_assert(sizeof(T) == 0, "no JSON reader for this type");
+  }
+}
+
+}  // namespace varqesh
