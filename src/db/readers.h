@@ -1,0 +1,123 @@
+// Row readers: how each query's columns map, by position, onto the values and records the command
+// bodies use. Three families:
+//  - single-row readers run their query on the caller's connection and give the first row's value,
+//    or throw AppError with the outcome text ("Query returned no rows", "Invalid column type ..."),
+//    ErrorKind telling which;
+//  - iterated row mappers turn one row into a record and throw at the first column that does not
+//    read; callers run them with Connection::query_rows, so the first bad row fails the whole list;
+//  - collected readers leave unreadable rows out and end silently at a failing step
+//    (Connection::collect_rows); their mappers are here too for callers with their own query.
+// Every reader runs on the caller's connection under whatever lock the caller holds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/sqlite.h"
+#include "records/contact_records.h"
+#include "records/db_records.h"
+
+namespace varqesh {
+
+// ---- Single-row readers ----
+
+int64_t count_active_account_by_id(Connection& conn, int64_t account_id);
+int64_t query_default_active_account_id(Connection& conn);
+int64_t query_first_active_account_id(Connection& conn);
+int64_t query_ledger_entry_account_id(Connection& conn, int64_t ledger_entry_id);
+LedgerEntryAmount query_ledger_entry_of_document_payment(Connection& conn, int64_t document_payment_id);
+DocumentPaymentForLedger query_document_payment_for_ledger(Connection& conn, int64_t document_payment_id);
+// The document's kind: document_type, else type, else "sale".
+std::string query_document_type(Connection& conn, int64_t document_id);
+Contact query_contact_by_id(Connection& conn, int64_t contact_id);
+ManualPaymentAmounts query_manual_payment_amounts(Connection& conn, int64_t manual_payment_id);
+std::string query_manual_payment_status(Connection& conn, int64_t manual_payment_id);
+int64_t sum_completed_document_payments(Connection& conn, int64_t document_id);
+InstallmentSaleOfDocument query_installment_sale_of_document(Connection& conn, int64_t document_id);
+std::string query_installment_sale_status(Connection& conn, int64_t installment_sale_id);
+// The payable amount and the invoice kind (blank counts as "invoice").
+DocumentPayableAndKind query_document_payable_and_kind(Connection& conn, int64_t document_id);
+int64_t sum_contact_installment_debt(Connection& conn, int64_t contact_id);
+// The active manual payments' remainders: paid to the customer counts positive, received negative.
+int64_t sum_contact_manual_balance(Connection& conn, int64_t contact_id);
+int64_t count_user_admin_roles(Connection& conn, int64_t user_id);
+int64_t query_admin_user_id(Connection& conn);
+int64_t count_user_permission(Connection& conn, int64_t user_id);
+std::optional<std::string> query_sms_setting_value(Connection& conn, const std::string& key);
+
+// The shared contact query: the contact's fifteen columns with its tag names joined by "|" in slot
+// order. It has no WHERE and no ORDER BY of its own; the contact list appends " ORDER BY c.name".
+extern const char* const kContactSelectSql;
+Contact map_contact_row(const Row& row);
+
+// ---- Iterated row mappers (the first failing row fails the query) ----
+
+Category map_category_row(const Row& row);
+ImprestPeriodIncome map_imprest_period_income_row(const Row& row);
+AccountLedgerEntry map_account_ledger_entry_row(const Row& row);
+Tag map_tag_row(const Row& row);
+int64_t map_contact_tag_id_row(const Row& row);
+NotificationRow map_notification_row(const Row& row);
+RecoveryCodeRow map_recovery_code_row(const Row& row);
+CrmInteraction map_crm_interaction_row(const Row& row);
+CrmTask map_crm_task_row(const Row& row);
+SmsSetting map_sms_setting_row(const Row& row);
+SmsTemplate map_sms_template_row(const Row& row);
+// Column 1 of a "PRAGMA table_info" row: the column's name.
+std::string map_column_name_row(const Row& row);
+
+// ---- Collected readers (unreadable rows left out, a failing step ends the list) ----
+
+std::string map_integrity_check_message_row(const Row& row);
+PaymentAmountRow map_payment_amount_row(const Row& row);
+DocumentPaymentRow map_document_payment_row(const Row& row);
+ManualPaymentAllocationRow map_manual_payment_allocation_row(const Row& row);
+ContactInvoiceRow map_contact_invoice_row(const Row& row);
+OpenInvoiceRow map_open_invoice_row(const Row& row);
+LedgerEntryOfSource map_ledger_entry_of_source_row(const Row& row);
+int64_t map_id_row(const Row& row);
+Permission map_permission_row(const Row& row);
+Role map_role_row(const Row& row);
+UserRoleRow map_user_role_row(const Row& row);
+UserRow map_user_row(const Row& row);
+ActivityReportUser map_activity_report_user_row(const Row& row);
+CampaignContact map_campaign_contact_row(const Row& row);
+LegacyTagsRow map_legacy_tags_row(const Row& row);
+ServiceProductRow map_service_product_row(const Row& row);
+ProductDocumentLine map_product_document_line_row(const Row& row);
+
+// "ok" alone for a sound database; otherwise one message per problem, at most 100.
+std::vector<std::string> collect_integrity_check_messages(Connection& conn);
+// The document's completed payments, highest id first (desc) or lowest first (asc).
+std::vector<PaymentAmountRow> collect_completed_payment_amounts_desc(Connection& conn, int64_t document_id);
+std::vector<DocumentPaymentRow> collect_document_payment_rows_desc(Connection& conn, int64_t document_id);
+std::vector<DocumentPaymentRow> collect_document_payment_rows_asc(Connection& conn, int64_t document_id);
+// The document payments made from one manual payment, whatever their status, lowest id first.
+std::vector<ManualPaymentAllocationRow> collect_manual_payment_allocations(Connection& conn,
+                                                                           int64_t manual_payment_id);
+// The contact's non-proforma sale, purchase and return documents, newest date first, then highest id.
+std::vector<ContactInvoiceRow> collect_contact_invoice_rows(Connection& conn, int64_t contact_id);
+// The contact's invoices of one document type without an instalment sale that still have a
+// remainder, oldest date first, then lowest id.
+std::vector<OpenInvoiceRow> collect_open_invoices_of_contact(Connection& conn, int64_t contact_id,
+                                                             const std::string& document_type);
+std::vector<LedgerEntryOfSource> collect_ledger_entries_of_source(Connection& conn, const std::string& source_type,
+                                                                  int64_t source_id);
+std::vector<int64_t> collect_all_permission_ids(Connection& conn);
+std::vector<Permission> collect_permissions(Connection& conn);
+std::vector<Role> collect_roles(Connection& conn);
+std::vector<UserRoleRow> collect_user_roles(Connection& conn, int64_t user_id);
+std::vector<UserRow> collect_users(Connection& conn);
+std::vector<ActivityReportUser> collect_activity_report_users(Connection& conn);
+// The contacts among `ids` (in no particular order), each with its main phone.
+std::vector<CampaignContact> collect_campaign_contacts(Connection& conn, const std::vector<int64_t>& ids);
+// The contacts whose older tags column holds something other than blank or "[]".
+std::vector<LegacyTagsRow> collect_contacts_with_legacy_tags(Connection& conn);
+// Service products that appear on a line of a confirmed, non-proforma stock document.
+std::vector<ServiceProductRow> collect_service_products_with_document_lines(Connection& conn);
+// One product's lines on confirmed, non-proforma stock documents, lowest document id first.
+std::vector<ProductDocumentLine> collect_product_document_lines(Connection& conn, int64_t product_id);
+
+}  // namespace varqesh

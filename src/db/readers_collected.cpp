@@ -1,0 +1,283 @@
+// Collected readers: every row that reads goes into the list in query order; a row that does not
+// read is left out and a failing step ends the list, neither reaching the caller. Preparing or
+// binding a statement can still fail, as it does for every query.
+#include "db/readers.h"
+
+namespace varqesh {
+
+namespace {
+
+// The effective type of a document row `d`, and the conditions that make it a stock document
+// (confirmed, not proforma, one of the four trading types).
+#define VQ_DOCUMENT_TYPE "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale')"
+#define VQ_NOT_PROFORMA "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') != 'proforma'"
+#define VQ_TRADING_TYPE VQ_DOCUMENT_TYPE " IN ('sale', 'purchase', 'return_sale', 'return_purchase')"
+#define VQ_STOCK_DOCUMENT                                                                        \
+  "COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed' AND " VQ_NOT_PROFORMA " AND " \
+  VQ_TRADING_TYPE
+
+}  // namespace
+
+// ---- Mappers ----
+
+std::string map_integrity_check_message_row(const Row& r) { return r.text(0); }
+
+PaymentAmountRow map_payment_amount_row(const Row& r) { return PaymentAmountRow{r.integer(0), r.integer(1)}; }
+
+DocumentPaymentRow map_document_payment_row(const Row& r) {
+  DocumentPaymentRow p;
+  p.id = r.integer(0);
+  p.payment_amount = r.integer(1);
+  p.description = r.opt_text(2);
+  return p;
+}
+
+ManualPaymentAllocationRow map_manual_payment_allocation_row(const Row& r) {
+  ManualPaymentAllocationRow a;
+  a.document_id = r.integer(0);
+  a.invoice_number = r.opt_text(1);
+  a.amount = r.integer(2);
+  return a;
+}
+
+ContactInvoiceRow map_contact_invoice_row(const Row& r) {
+  ContactInvoiceRow d;
+  d.id = r.integer(0);
+  d.date = r.text(1);
+  d.invoice_number = r.opt_text(2);
+  d.payable_amount = r.integer(3);
+  d.payment_status = r.text(4);
+  d.paid_amount = r.integer(5);
+  d.remaining_amount = r.integer(6);
+  d.document_type = r.text(7);
+  return d;
+}
+
+OpenInvoiceRow map_open_invoice_row(const Row& r) {
+  OpenInvoiceRow d;
+  d.id = r.integer(0);
+  d.invoice_number = r.opt_text(1);
+  d.remaining_amount = r.integer(2);
+  return d;
+}
+
+LedgerEntryOfSource map_ledger_entry_of_source_row(const Row& r) {
+  LedgerEntryOfSource e;
+  e.id = r.integer(0);
+  e.account_id = r.integer(1);
+  e.amount = r.integer(2);
+  return e;
+}
+
+int64_t map_id_row(const Row& r) { return r.integer(0); }
+
+Permission map_permission_row(const Row& r) {
+  Permission p;
+  p.id = r.integer(0);
+  p.key = r.text(1);
+  p.title = r.text(2);
+  return p;
+}
+
+Role map_role_row(const Row& r) {
+  Role role;
+  role.id = r.integer(0);
+  role.name = r.text(1);
+  role.title = r.text(2);
+  return role;
+}
+
+UserRoleRow map_user_role_row(const Row& r) {
+  UserRoleRow role;
+  role.id = r.integer(0);
+  role.name = r.text(1);
+  return role;
+}
+
+UserRow map_user_row(const Row& r) {
+  UserRow u;
+  u.id = r.integer(0);
+  u.username = r.text(1);
+  u.full_name = r.opt_text(2);
+  u.is_active = r.int32(3);
+  return u;
+}
+
+ActivityReportUser map_activity_report_user_row(const Row& r) {
+  ActivityReportUser u;
+  u.id = r.integer(0);
+  u.username = r.text(1);
+  u.full_name = r.opt_text(2);
+  return u;
+}
+
+CampaignContact map_campaign_contact_row(const Row& r) {
+  CampaignContact c;
+  c.id = r.integer(0);
+  c.name = r.text(1);
+  c.phone = r.opt_text(2);
+  return c;
+}
+
+LegacyTagsRow map_legacy_tags_row(const Row& r) {
+  LegacyTagsRow c;
+  c.id = r.integer(0);
+  c.tags = r.text(1);
+  return c;
+}
+
+ServiceProductRow map_service_product_row(const Row& r) {
+  ServiceProductRow p;
+  p.id = r.integer(0);
+  p.code = r.text(1);
+  p.name = r.text(2);
+  p.current_stock = r.real(3);
+  return p;
+}
+
+ProductDocumentLine map_product_document_line_row(const Row& r) {
+  ProductDocumentLine l;
+  l.document_id = r.integer(0);
+  l.quantity = r.real(1);
+  l.unit_price = r.integer(2);
+  l.date = r.text(3);
+  l.document_type = r.text(4);
+  l.invoice_number = r.opt_text(5);
+  return l;
+}
+
+// ---- Readers with their queries ----
+
+std::vector<std::string> collect_integrity_check_messages(Connection& conn) {
+  return conn.collect_rows("PRAGMA integrity_check(100)", {}, map_integrity_check_message_row);
+}
+
+std::vector<PaymentAmountRow> collect_completed_payment_amounts_desc(Connection& conn, int64_t document_id) {
+  return conn.collect_rows(
+      "SELECT id, payment_amount FROM document_payments "
+      "WHERE document_id = ?1 AND status = 'completed' ORDER BY id DESC",
+      {document_id}, map_payment_amount_row);
+}
+
+std::vector<DocumentPaymentRow> collect_document_payment_rows_desc(Connection& conn, int64_t document_id) {
+  return conn.collect_rows(
+      "SELECT id, payment_amount, description FROM document_payments "
+      "WHERE document_id = ?1 AND status = 'completed' ORDER BY id DESC",
+      {document_id}, map_document_payment_row);
+}
+
+std::vector<DocumentPaymentRow> collect_document_payment_rows_asc(Connection& conn, int64_t document_id) {
+  return conn.collect_rows(
+      "SELECT id, payment_amount, description FROM document_payments "
+      "WHERE document_id = ?1 AND status = 'completed' ORDER BY id ASC",
+      {document_id}, map_document_payment_row);
+}
+
+std::vector<ManualPaymentAllocationRow> collect_manual_payment_allocations(Connection& conn,
+                                                                           int64_t manual_payment_id) {
+  return conn.collect_rows(
+      "SELECT dp.document_id, d.invoice_number, dp.payment_amount "
+      "FROM document_payments dp LEFT JOIN documents d ON d.id = dp.document_id "
+      "WHERE dp.manual_payment_id = ?1 ORDER BY dp.id ASC",
+      {manual_payment_id}, map_manual_payment_allocation_row);
+}
+
+std::vector<ContactInvoiceRow> collect_contact_invoice_rows(Connection& conn, int64_t contact_id) {
+  return conn.collect_rows(
+      "SELECT d.id, d.date, d.invoice_number, d.payable_amount, d.payment_status, "
+      "d.paid_amount, d.remaining_amount, " VQ_DOCUMENT_TYPE
+      " FROM documents d "
+      "WHERE d.contact_id = ?1 AND " VQ_NOT_PROFORMA " AND " VQ_TRADING_TYPE
+      " ORDER BY d.date DESC, d.id DESC",
+      {contact_id}, map_contact_invoice_row);
+}
+
+std::vector<OpenInvoiceRow> collect_open_invoices_of_contact(Connection& conn, int64_t contact_id,
+                                                             const std::string& document_type) {
+  return conn.collect_rows(
+      "SELECT d.id, d.invoice_number, d.remaining_amount "
+      "FROM documents d LEFT JOIN installment_sales ist ON ist.document_id = d.id "
+      "WHERE d.contact_id = ?1 AND COALESCE(d.document_type, d.type) = ?2 "
+      "AND COALESCE(d.invoice_kind, 'invoice') = 'invoice' "
+      "AND ist.id IS NULL AND d.remaining_amount > 0 "
+      "ORDER BY d.date ASC, d.id ASC",
+      {contact_id, document_type}, map_open_invoice_row);
+}
+
+std::vector<LedgerEntryOfSource> collect_ledger_entries_of_source(Connection& conn, const std::string& source_type,
+                                                                  int64_t source_id) {
+  return conn.collect_rows(
+      "SELECT id, account_id, amount FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2",
+      {source_type, source_id}, map_ledger_entry_of_source_row);
+}
+
+std::vector<int64_t> collect_all_permission_ids(Connection& conn) {
+  return conn.collect_rows("SELECT id FROM permissions ORDER BY key", {}, map_id_row);
+}
+
+std::vector<Permission> collect_permissions(Connection& conn) {
+  return conn.collect_rows("SELECT id, key, title FROM permissions ORDER BY key", {}, map_permission_row);
+}
+
+std::vector<Role> collect_roles(Connection& conn) {
+  return conn.collect_rows("SELECT id, name, title FROM roles ORDER BY id", {}, map_role_row);
+}
+
+std::vector<UserRoleRow> collect_user_roles(Connection& conn, int64_t user_id) {
+  return conn.collect_rows(
+      "SELECT r.id, r.name FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = ?1", {user_id},
+      map_user_role_row);
+}
+
+std::vector<UserRow> collect_users(Connection& conn) {
+  return conn.collect_rows("SELECT id, username, full_name, is_active FROM users ORDER BY id", {}, map_user_row);
+}
+
+std::vector<ActivityReportUser> collect_activity_report_users(Connection& conn) {
+  return conn.collect_rows("SELECT id, username, full_name FROM users ORDER BY id", {},
+                           map_activity_report_user_row);
+}
+
+std::vector<CampaignContact> collect_campaign_contacts(Connection& conn, const std::vector<int64_t>& ids) {
+  if (ids.empty()) return {};
+  // Only numbered placeholders are added to the text; the ids themselves are bound.
+  std::string sql = "SELECT id, name, COALESCE(NULLIF(TRIM(phone_fax), ''), phone) FROM contacts WHERE id IN (";
+  SqlParams params;
+  params.reserve(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i) sql += ",";
+    sql += "?" + std::to_string(i + 1);
+    params.emplace_back(ids[i]);
+  }
+  sql += ")";
+  return conn.collect_rows(sql, params, map_campaign_contact_row);
+}
+
+std::vector<LegacyTagsRow> collect_contacts_with_legacy_tags(Connection& conn) {
+  return conn.collect_rows(
+      "SELECT id, COALESCE(NULLIF(TRIM(tags), ''), '[]') FROM contacts "
+      "WHERE tags IS NOT NULL AND TRIM(tags) != '' AND TRIM(tags) != '[]'",
+      {}, map_legacy_tags_row);
+}
+
+std::vector<ServiceProductRow> collect_service_products_with_document_lines(Connection& conn) {
+  return conn.collect_rows(
+      "SELECT DISTINCT p.id, p.code, p.name, p.current_stock "
+      "FROM products p "
+      "JOIN document_items di ON di.product_id = p.id "
+      "JOIN documents d ON d.id = di.document_id "
+      "WHERE p.item_type = 'service' AND " VQ_STOCK_DOCUMENT,
+      {}, map_service_product_row);
+}
+
+std::vector<ProductDocumentLine> collect_product_document_lines(Connection& conn, int64_t product_id) {
+  return conn.collect_rows(
+      "SELECT d.id, di.quantity, di.unit_price, d.date, " VQ_DOCUMENT_TYPE
+      ", d.invoice_number "
+      "FROM document_items di "
+      "JOIN documents d ON d.id = di.document_id "
+      "WHERE di.product_id = ?1 AND " VQ_STOCK_DOCUMENT " ORDER BY d.id ASC",
+      {product_id}, map_product_document_line_row);
+}
+
+}  // namespace varqesh

@@ -1,0 +1,258 @@
+#include "records/contact_records.h"
+
+#include <array>
+
+#include "records/db_records.h"
+#include "util/error.h"
+#include "util/text.h"
+
+namespace varqesh {
+
+namespace {
+
+constexpr std::array<const char*, 5> kBankAccountFields = {"bank_name", "holder_name", "card_number", "sheba_number",
+                                                            "account_number"};
+
+std::optional<std::string>& bank_account_field(BankAccount& a, size_t index) {
+  switch (index) {
+    case 0:
+      return a.bank_name;
+    case 1:
+      return a.holder_name;
+    case 2:
+      return a.card_number;
+    case 3:
+      return a.sheba_number;
+    default:
+      return a.account_number;
+  }
+}
+
+// Reads a list of bank accounts from parser events, so that a key repeated inside one object is
+// seen (a parsed JSON value would keep only one of them) and unknown members are passed over
+// without building them.
+class BankAccountListReader : public nlohmann::json_sax<Json> {
+ public:
+  std::vector<BankAccount> accounts;
+  std::string error;
+
+  bool null() override { return scalar("null", nullptr, true); }
+  bool boolean(bool v) override { return scalar(std::string("boolean `") + (v ? "true" : "false") + "`", nullptr, false); }
+  bool number_integer(number_integer_t v) override {
+    return scalar("integer `" + std::to_string(v) + "`", nullptr, false);
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    return scalar("integer `" + std::to_string(v) + "`", nullptr, false);
+  }
+  bool number_float(number_float_t, const string_t& s) override {
+    return scalar("floating point `" + s + "`", nullptr, false);
+  }
+  bool string(string_t& s) override { return scalar("string \"" + s + "\"", &s, false); }
+  bool binary(binary_t&) override { return fail("invalid type: byte array"); }
+  bool start_object(std::size_t) override { return open(true); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(false); }
+  bool end_array() override { return close(); }
+
+  bool key(string_t& k) override {
+    if (skipping_) return true;
+    field_ = -1;
+    for (size_t i = 0; i < kBankAccountFields.size(); ++i) {
+      if (k == kBankAccountFields[i]) {
+        if (seen_[i]) return fail(std::string("duplicate field `") + kBankAccountFields[i] + "`");
+        seen_[i] = true;
+        field_ = static_cast<int>(i);
+        return true;
+      }
+    }
+    // A member that names no field: its value, however deep, is skipped.
+    skipping_ = true;
+    skip_depth_ = 0;
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    if (error.empty()) error = e.what();
+    return false;
+  }
+
+ private:
+  enum class Where { Top, List, Object, Positional, Done };
+
+  bool fail(std::string text) {
+    error = std::move(text);
+    return false;
+  }
+
+  bool scalar(const std::string& what, const std::string* text, bool is_null) {
+    if (skipping_) {
+      if (skip_depth_ == 0) skipping_ = false;
+      return true;
+    }
+    switch (where_) {
+      case Where::Top:
+        return fail("invalid type: " + what + ", expected a sequence");
+      case Where::List:
+        return fail("invalid type: " + what + ", expected struct BankAccount");
+      case Where::Object:
+        if (!set_field(static_cast<size_t>(field_), what, text, is_null)) return false;
+        field_ = -1;
+        return true;
+      case Where::Positional:
+        if (next_ >= kBankAccountFields.size()) return fail("invalid length 6, expected fewer elements in array");
+        return set_field(next_++, what, text, is_null);
+      case Where::Done:
+        return fail("trailing characters");
+    }
+    return false;
+  }
+
+  bool set_field(size_t index, const std::string& what, const std::string* text, bool is_null) {
+    if (is_null) return true;
+    if (!text) return fail("invalid type: " + what + ", expected a string");
+    bank_account_field(current_, index) = *text;
+    return true;
+  }
+
+  bool open(bool object) {
+    if (skipping_) {
+      ++skip_depth_;
+      return true;
+    }
+    const char* what = object ? "map" : "sequence";
+    switch (where_) {
+      case Where::Top:
+        if (object) return fail("invalid type: map, expected a sequence");
+        where_ = Where::List;
+        return true;
+      case Where::List:
+        current_ = BankAccount{};
+        seen_ = {};
+        next_ = 0;
+        field_ = -1;
+        where_ = object ? Where::Object : Where::Positional;
+        return true;
+      case Where::Object:
+      case Where::Positional:
+        if (where_ == Where::Positional && next_ >= kBankAccountFields.size()) {
+          return fail("invalid length 6, expected fewer elements in array");
+        }
+        return fail(std::string("invalid type: ") + what + ", expected a string");
+      case Where::Done:
+        return fail("trailing characters");
+    }
+    return false;
+  }
+
+  bool close() {
+    if (skipping_) {
+      if (--skip_depth_ == 0) skipping_ = false;
+      return true;
+    }
+    switch (where_) {
+      case Where::Object:
+      case Where::Positional:
+        accounts.push_back(std::move(current_));
+        where_ = Where::List;
+        return true;
+      case Where::List:
+        where_ = Where::Done;
+        return true;
+      default:
+        return fail("unexpected end");
+    }
+  }
+
+  Where where_ = Where::Top;
+  BankAccount current_;
+  std::array<bool, 5> seen_{};
+  int field_ = -1;
+  size_t next_ = 0;
+  bool skipping_ = false;
+  int skip_depth_ = 0;
+};
+
+}  // namespace
+
+Json BankAccount::to_json() const {
+  Json j = Json::object();
+  j["bank_name"] = json_or_null(bank_name);
+  j["holder_name"] = json_or_null(holder_name);
+  j["card_number"] = json_or_null(card_number);
+  j["sheba_number"] = json_or_null(sheba_number);
+  j["account_number"] = json_or_null(account_number);
+  return j;
+}
+
+Json Contact::to_json() const {
+  Json accounts = Json::array();
+  for (const BankAccount& a : bank_accounts) accounts.push_back(a.to_json());
+  Json j = Json::object();
+  j["id"] = id;
+  j["name"] = name;
+  j["economic_number"] = json_or_null(economic_number);
+  j["national_id"] = json_or_null(national_id);
+  j["province"] = json_or_null(province);
+  j["city"] = json_or_null(city);
+  j["address_detail"] = json_or_null(address_detail);
+  j["postal_code"] = json_or_null(postal_code);
+  j["registration_number"] = json_or_null(registration_number);
+  j["phone_fax"] = json_or_null(phone_fax);
+  j["phones"] = Json(phones);
+  j["bank_accounts"] = std::move(accounts);
+  j["tags"] = Json(tags);
+  j["created_at"] = created_at;
+  j["created_by"] = json_or_null(created_by);
+  return j;
+}
+
+std::string write_bank_accounts_json(const std::vector<BankAccount>& accounts) {
+  Json list = Json::array();
+  for (const BankAccount& a : accounts) list.push_back(a.to_json());
+  return list.dump();
+}
+
+std::vector<BankAccount> parse_bank_accounts_json(std::string_view text) {
+  BankAccountListReader reader;
+  const bool ok = Json::sax_parse(std::string(text), &reader);
+  if (!ok) throw AppError(reader.error.empty() ? "invalid bank account list" : reader.error);
+  return std::move(reader.accounts);
+}
+
+std::vector<std::string> parse_contact_phones(const std::optional<std::string>& text) {
+  if (!text) return {};
+  const Json value = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (!value.is_array()) return {};
+  std::vector<std::string> phones;
+  phones.reserve(value.size());
+  for (const Json& item : value) {
+    if (!item.is_string()) return {};
+    phones.push_back(item.get<std::string>());
+  }
+  return phones;
+}
+
+std::vector<BankAccount> parse_contact_bank_accounts(const std::optional<std::string>& text) {
+  if (!text) return {};
+  try {
+    return parse_bank_accounts_json(*text);
+  } catch (const AppError&) {
+    return {};
+  }
+}
+
+std::vector<std::string> split_tag_names(const std::optional<std::string>& text) {
+  std::vector<std::string> names;
+  if (!text) return names;
+  std::string_view rest = *text;
+  while (true) {
+    const size_t bar = rest.find('|');
+    std::string piece = trim_unicode_whitespace(rest.substr(0, bar));
+    if (!piece.empty()) names.push_back(std::move(piece));
+    if (bar == std::string_view::npos) break;
+    rest.remove_prefix(bar + 1);
+  }
+  return names;
+}
+
+}  // namespace varqesh

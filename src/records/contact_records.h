@@ -1,0 +1,62 @@
+// Contacts and their bank accounts as the contact commands answer them, and the readers of the JSON
+// lists that the contacts table stores (phones, bank accounts) and of the joined tag names.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/json.h"
+
+namespace varqesh {
+
+// One bank account of a contact; every field may be absent.
+struct BankAccount {
+  std::optional<std::string> bank_name;
+  std::optional<std::string> holder_name;
+  std::optional<std::string> card_number;
+  std::optional<std::string> sheba_number;
+  std::optional<std::string> account_number;
+  Json to_json() const;
+  bool operator==(const BankAccount&) const = default;
+};
+
+struct Contact {
+  int64_t id = 0;
+  std::string name;
+  std::optional<std::string> economic_number;
+  std::optional<std::string> national_id;
+  std::optional<std::string> province;
+  std::optional<std::string> city;
+  std::optional<std::string> address_detail;
+  std::optional<std::string> postal_code;
+  std::optional<std::string> registration_number;
+  std::optional<std::string> phone_fax;
+  std::vector<std::string> phones;
+  std::vector<BankAccount> bank_accounts;
+  std::vector<std::string> tags;
+  std::string created_at;
+  std::optional<int64_t> created_by;
+  Json to_json() const;
+};
+
+// The stored form of a list of bank accounts: a compact JSON array of objects, all five keys in
+// order, null for an absent value; "[]" for an empty list.
+std::string write_bank_accounts_json(const std::vector<BankAccount>& accounts);
+
+// Reads a stored list of bank accounts strictly. Each element is an object (known keys take a string
+// or null, a repeated key fails, other keys are skipped whatever their value) or an array of up to
+// five strings or nulls in field order. Anything after the list but white space fails. Throws
+// AppError with the reader's message.
+std::vector<BankAccount> parse_bank_accounts_json(std::string_view text);
+
+// The contact reader's lenient forms: NULL, or any text that does not read, gives an empty list.
+std::vector<std::string> parse_contact_phones(const std::optional<std::string>& text);
+std::vector<BankAccount> parse_contact_bank_accounts(const std::optional<std::string>& text);
+
+// Tag names joined by "|": split, each piece trimmed of white space, empty pieces dropped.
+std::vector<std::string> split_tag_names(const std::optional<std::string>& text);
+
+}  // namespace varqesh

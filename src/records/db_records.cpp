@@ -1,0 +1,128 @@
+#include "records/db_records.h"
+
+namespace varqesh {
+
+Json Category::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["name"] = name;
+  j["description"] = json_or_null(description);
+  j["parent_id"] = json_or_null(parent_id);
+  j["parent_name"] = json_or_null(parent_name);
+  j["sort_order"] = sort_order;
+  j["is_active"] = is_active;
+  return j;
+}
+
+Json ImprestPeriodIncome::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["income_number"] = income_number;
+  j["income_date"] = income_date;
+  j["category_name"] = category_name;
+  j["amount"] = amount;
+  j["total_amount"] = total_amount;
+  j["description"] = json_or_null(description);
+  j["payment_method"] = payment_method;
+  j["payment_status"] = payment_status;
+  return j;
+}
+
+Json AccountLedgerEntry::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["account_id"] = account_id;
+  j["entry_date"] = entry_date;
+  j["amount"] = amount;
+  j["direction"] = direction;
+  j["source_type"] = source_type;
+  j["source_id"] = json_or_null(source_id);
+  j["counterparty_account_id"] = json_or_null(counterparty_account_id);
+  j["counterparty_account_name"] = json_or_null(counterparty_account_name);
+  j["description"] = json_or_null(description);
+  j["created_at"] = created_at;
+  j["linked_invoice_numbers"] = json_or_null(linked_invoice_numbers);
+  return j;
+}
+
+Json Tag::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["name"] = name;
+  j["created_at"] = created_at;
+  return j;
+}
+
+Json NotificationRow::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["level"] = level;
+  j["title"] = title;
+  j["message"] = json_or_null(message);
+  j["is_read"] = is_read;
+  j["created_at"] = created_at;
+  return j;
+}
+
+Json CrmInteraction::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["contact_id"] = contact_id;
+  j["contact_name"] = json_or_null(contact_name);
+  j["interaction_type"] = interaction_type;
+  j["title"] = json_or_null(title);
+  j["body"] = json_or_null(body);
+  j["next_contact_date"] = json_or_null(next_contact_date);
+  j["reminder_enabled"] = reminder_enabled;
+  j["created_at"] = created_at;
+  j["created_by"] = json_or_null(created_by);
+  return j;
+}
+
+Json CrmTask::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["contact_id"] = json_or_null(contact_id);
+  j["contact_name"] = json_or_null(contact_name);
+  j["title"] = title;
+  j["description"] = json_or_null(description);
+  j["due_date"] = json_or_null(due_date);
+  j["status"] = status;
+  j["created_at"] = created_at;
+  j["created_by"] = json_or_null(created_by);
+  return j;
+}
+
+Json SmsSetting::to_json() const {
+  Json j = Json::object();
+  j["key"] = key;
+  j["value"] = json_or_null(value);
+  return j;
+}
+
+Json SmsTemplate::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["name"] = name;
+  j["body"] = body;
+  j["created_at"] = created_at;
+  return j;
+}
+
+Json Permission::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["key"] = key;
+  j["title"] = title;
+  return j;
+}
+
+Json Role::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["name"] = name;
+  j["title"] = title;
+  return j;
+}
+
+}  // namespace varqesh

@@ -1,0 +1,260 @@
+// Result records filled by the row readers, and the small internal records that the readers hand to
+// the command bodies. A result record's to_json() writes every key in declared order, an absent
+// optional value as null, flags as booleans and 64-bit integers as JSON integers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "util/json.h"
+
+namespace varqesh {
+
+// An absent value as JSON null, a present one as itself: the rule of every record's JSON form.
+template <class T>
+Json json_or_null(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+// ---- Result records (sent to the page) ----
+
+struct Category {
+  int64_t id = 0;
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<int64_t> parent_id;
+  std::optional<std::string> parent_name;
+  int64_t sort_order = 0;
+  bool is_active = true;
+  Json to_json() const;
+};
+
+struct ImprestPeriodIncome {
+  int64_t id = 0;
+  std::string income_number;
+  std::string income_date;
+  std::string category_name;
+  int64_t amount = 0;
+  int64_t total_amount = 0;
+  std::optional<std::string> description;
+  std::string payment_method;
+  std::string payment_status;
+  Json to_json() const;
+};
+
+struct AccountLedgerEntry {
+  int64_t id = 0;
+  int64_t account_id = 0;
+  std::string entry_date;
+  int64_t amount = 0;  // signed: negative for money out
+  std::string direction;
+  std::string source_type;
+  std::optional<int64_t> source_id;
+  std::optional<int64_t> counterparty_account_id;
+  std::optional<std::string> counterparty_account_name;
+  std::optional<std::string> description;
+  std::string created_at;
+  std::optional<std::string> linked_invoice_numbers;
+  Json to_json() const;
+};
+
+struct Tag {
+  int64_t id = 0;
+  std::string name;
+  std::string created_at;
+  Json to_json() const;
+};
+
+struct NotificationRow {
+  int64_t id = 0;
+  std::string level;
+  std::string title;
+  std::optional<std::string> message;
+  bool is_read = false;
+  std::string created_at;
+  Json to_json() const;
+};
+
+struct CrmInteraction {
+  int64_t id = 0;
+  int64_t contact_id = 0;
+  std::optional<std::string> contact_name;
+  std::string interaction_type;
+  std::optional<std::string> title;
+  std::optional<std::string> body;
+  std::optional<std::string> next_contact_date;
+  bool reminder_enabled = false;
+  std::string created_at;
+  std::optional<int64_t> created_by;
+  Json to_json() const;
+};
+
+struct CrmTask {
+  int64_t id = 0;
+  std::optional<int64_t> contact_id;
+  std::optional<std::string> contact_name;
+  std::string title;
+  std::optional<std::string> description;
+  std::optional<std::string> due_date;
+  std::string status;
+  std::string created_at;
+  std::optional<int64_t> created_by;
+  Json to_json() const;
+};
+
+struct SmsSetting {
+  std::string key;
+  std::optional<std::string> value;
+  Json to_json() const;
+};
+
+struct SmsTemplate {
+  int64_t id = 0;
+  std::string name;
+  std::string body;
+  std::string created_at;
+  Json to_json() const;
+};
+
+struct Permission {
+  int64_t id = 0;
+  std::string key;
+  std::string title;
+  Json to_json() const;
+};
+
+struct Role {
+  int64_t id = 0;
+  std::string name;
+  std::string title;
+  Json to_json() const;
+};
+
+// ---- Internal rows used by the command bodies at once (never sent as they are) ----
+
+// The ledger entry of one document payment.
+struct LedgerEntryAmount {
+  int64_t id = 0;
+  int64_t amount = 0;
+};
+
+// What a document payment's ledger entry is posted from.
+struct DocumentPaymentForLedger {
+  int64_t document_id = 0;
+  std::optional<int64_t> account_id;
+  std::string payment_method;
+  std::string payment_date;
+  std::optional<std::string> description;
+};
+
+struct ManualPaymentAmounts {
+  int64_t amount = 0;
+  int64_t remaining_amount = 0;
+  std::string status;
+};
+
+struct InstallmentSaleOfDocument {
+  int64_t id = 0;
+  int64_t total_with_profit = 0;
+};
+
+struct DocumentPayableAndKind {
+  int64_t payable_amount = 0;
+  std::string invoice_kind;
+};
+
+// One admin recovery code not used yet.
+struct RecoveryCodeRow {
+  int64_t id = 0;
+  std::string code_hash;
+};
+
+struct PaymentAmountRow {
+  int64_t id = 0;
+  int64_t payment_amount = 0;
+};
+
+struct DocumentPaymentRow {
+  int64_t id = 0;
+  int64_t payment_amount = 0;
+  std::optional<std::string> description;
+};
+
+// One document payment made from a manual payment.
+struct ManualPaymentAllocationRow {
+  int64_t document_id = 0;
+  std::optional<std::string> invoice_number;
+  int64_t amount = 0;
+};
+
+struct ContactInvoiceRow {
+  int64_t id = 0;
+  std::string date;
+  std::optional<std::string> invoice_number;
+  int64_t payable_amount = 0;
+  std::string payment_status;
+  int64_t paid_amount = 0;
+  int64_t remaining_amount = 0;
+  std::string document_type;
+};
+
+struct OpenInvoiceRow {
+  int64_t id = 0;
+  std::optional<std::string> invoice_number;
+  int64_t remaining_amount = 0;
+};
+
+struct LedgerEntryOfSource {
+  int64_t id = 0;
+  int64_t account_id = 0;
+  int64_t amount = 0;
+};
+
+struct UserRoleRow {
+  int64_t id = 0;
+  std::string name;
+};
+
+struct UserRow {
+  int64_t id = 0;
+  std::string username;
+  std::optional<std::string> full_name;
+  int32_t is_active = 0;  // as stored; the users area turns it into its flag
+};
+
+struct ActivityReportUser {
+  int64_t id = 0;
+  std::string username;
+  std::optional<std::string> full_name;
+};
+
+struct CampaignContact {
+  int64_t id = 0;
+  std::string name;
+  std::optional<std::string> phone;
+};
+
+// A contact with its older JSON list of tag names, as stored.
+struct LegacyTagsRow {
+  int64_t id = 0;
+  std::string tags;
+};
+
+struct ServiceProductRow {
+  int64_t id = 0;
+  std::string code;
+  std::string name;
+  double current_stock = 0;
+};
+
+struct ProductDocumentLine {
+  int64_t document_id = 0;
+  double quantity = 0;
+  int64_t unit_price = 0;
+  std::string date;
+  std::string document_type;
+  std::optional<std::string> invoice_number;
+};
+
+}  // namespace varqesh
