@@ -1,0 +1,32 @@
+// Field declarations of the contact argument records, in the order that fixes their array shape.
+#include "records/contact_inputs.h"
+
+#include "records/bank_account_lists.h"
+
+namespace varqesh {
+
+ContactInput ContactInput::read(RecordReader& r) {
+  ContactInput v;
+  v.name = r.required<std::string>("name");
+  v.economic_number = r.optional<std::string>("economic_number");
+  v.national_id = r.optional<std::string>("national_id");
+  v.province = r.optional<std::string>("province");
+  v.city = r.optional<std::string>("city");
+  v.address_detail = r.optional<std::string>("address_detail");
+  v.postal_code = r.optional<std::string>("postal_code");
+  v.registration_number = r.optional<std::string>("registration_number");
+  v.phone_fax = r.defaulted<std::optional<std::string>>("phone_fax");
+  v.phones = r.defaulted<std::vector<std::string>>("phones");
+  v.bank_accounts = to_bank_accounts(r.defaulted<std::vector<BankAccountArg>>("bank_accounts"));
+  v.tags = r.defaulted<std::vector<std::string>>("tags");
+  return v;
+}
+
+ContactTagInput ContactTagInput::read(RecordReader& r) {
+  ContactTagInput v;
+  v.contact_id = r.required<int64_t>("contact_id");
+  v.tag_ids = r.required<std::vector<int64_t>>("tag_ids");
+  return v;
+}
+
+}  // namespace varqesh

@@ -1,0 +1,341 @@
+// The LAN channel's side of the command records: the payload's key rewriting, the JSON value form of
+// result records (keys in ascending byte order at every depth), and the four ways a LAN command reads
+// its parameters out of the payload, each with its own failure prefix.
+#include "records/lan_params.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace varqesh {
+
+namespace {
+
+// Characters with the Unicode Uppercase property (Lu and Other_Uppercase), as runs
+// {first, last, step}: a run holds first, first + step, ... up to last.
+struct UpperRun {
+  char32_t first;
+  char32_t last;
+  unsigned step;
+};
+
+constexpr UpperRun kUpperRuns[] = {
+    {0x41, 0x5A, 1}, {0xC0, 0xD6, 1}, {0xD8, 0xDE, 1}, {0x100, 0x136, 2}, {0x139, 0x147, 2},
+    {0x14A, 0x178, 2}, {0x179, 0x17D, 2}, {0x181, 0x182, 1}, {0x184, 0x186, 2}, {0x187, 0x189, 2},
+    {0x18A, 0x18B, 1}, {0x18E, 0x191, 1}, {0x193, 0x194, 1}, {0x196, 0x198, 1}, {0x19C, 0x19D, 1},
+    {0x19F, 0x1A0, 1}, {0x1A2, 0x1A6, 2}, {0x1A7, 0x1A9, 2}, {0x1AC, 0x1AE, 2}, {0x1AF, 0x1B1, 2},
+    {0x1B2, 0x1B3, 1}, {0x1B5, 0x1B7, 2}, {0x1B8, 0x1B8, 1}, {0x1BC, 0x1BC, 1}, {0x1C4, 0x1C4, 1},
+    {0x1C7, 0x1C7, 1}, {0x1CA, 0x1CA, 1}, {0x1CD, 0x1DB, 2}, {0x1DE, 0x1EE, 2}, {0x1F1, 0x1F1, 1},
+    {0x1F4, 0x1F6, 2}, {0x1F7, 0x1F8, 1}, {0x1FA, 0x232, 2}, {0x23A, 0x23B, 1}, {0x23D, 0x23E, 1},
+    {0x241, 0x243, 2}, {0x244, 0x246, 1}, {0x248, 0x24E, 2}, {0x370, 0x372, 2}, {0x376, 0x376, 1},
+    {0x37F, 0x37F, 1}, {0x386, 0x388, 2}, {0x389, 0x38A, 1}, {0x38C, 0x38E, 2}, {0x38F, 0x391, 2},
+    {0x392, 0x3A1, 1}, {0x3A3, 0x3AB, 1}, {0x3CF, 0x3CF, 1}, {0x3D2, 0x3D4, 1}, {0x3D8, 0x3EE, 2},
+    {0x3F4, 0x3F4, 1}, {0x3F7, 0x3F9, 2}, {0x3FA, 0x3FA, 1}, {0x3FD, 0x42F, 1}, {0x460, 0x480, 2},
+    {0x48A, 0x4C0, 2}, {0x4C1, 0x4CD, 2}, {0x4D0, 0x52E, 2}, {0x531, 0x556, 1}, {0x10A0, 0x10C5, 1},
+    {0x10C7, 0x10C7, 1}, {0x10CD, 0x10CD, 1}, {0x13A0, 0x13F5, 1}, {0x1C90, 0x1CBA, 1}, {0x1CBD, 0x1CBF, 1},
+    {0x1E00, 0x1E94, 2}, {0x1E9E, 0x1EFE, 2}, {0x1F08, 0x1F0F, 1}, {0x1F18, 0x1F1D, 1}, {0x1F28, 0x1F2F, 1},
+    {0x1F38, 0x1F3F, 1}, {0x1F48, 0x1F4D, 1}, {0x1F59, 0x1F5F, 2}, {0x1F68, 0x1F6F, 1}, {0x1FB8, 0x1FBB, 1},
+    {0x1FC8, 0x1FCB, 1}, {0x1FD8, 0x1FDB, 1}, {0x1FE8, 0x1FEC, 1}, {0x1FF8, 0x1FFB, 1}, {0x2102, 0x2102, 1},
+    {0x2107, 0x2107, 1}, {0x210B, 0x210D, 1}, {0x2110, 0x2112, 1}, {0x2115, 0x2115, 1}, {0x2119, 0x211D, 1},
+    {0x2124, 0x212A, 2}, {0x212B, 0x212D, 1}, {0x2130, 0x2133, 1}, {0x213E, 0x213F, 1}, {0x2145, 0x2145, 1},
+    {0x2160, 0x216F, 1}, {0x2183, 0x2183, 1}, {0x24B6, 0x24CF, 1}, {0x2C00, 0x2C2F, 1}, {0x2C60, 0x2C62, 2},
+    {0x2C63, 0x2C64, 1}, {0x2C67, 0x2C6D, 2}, {0x2C6E, 0x2C70, 1}, {0x2C72, 0x2C72, 1}, {0x2C75, 0x2C75, 1},
+    {0x2C7E, 0x2C80, 1}, {0x2C82, 0x2CE2, 2}, {0x2CEB, 0x2CED, 2}, {0x2CF2, 0x2CF2, 1}, {0xA640, 0xA66C, 2},
+    {0xA680, 0xA69A, 2}, {0xA722, 0xA72E, 2}, {0xA732, 0xA76E, 2}, {0xA779, 0xA77D, 2}, {0xA77E, 0xA786, 2},
+    {0xA78B, 0xA78D, 2}, {0xA790, 0xA792, 2}, {0xA796, 0xA7AA, 2}, {0xA7AB, 0xA7AE, 1}, {0xA7B0, 0xA7B4, 1},
+    {0xA7B6, 0xA7C4, 2}, {0xA7C5, 0xA7C7, 1}, {0xA7C9, 0xA7C9, 1}, {0xA7D0, 0xA7D0, 1}, {0xA7D6, 0xA7D8, 2},
+    {0xA7F5, 0xA7F5, 1}, {0xFF21, 0xFF3A, 1}, {0x10400, 0x10427, 1}, {0x104B0, 0x104D3, 1},
+    {0x10570, 0x1057A, 1}, {0x1057C, 0x1058A, 1}, {0x1058C, 0x10592, 1}, {0x10594, 0x10595, 1},
+    {0x10C80, 0x10CB2, 1}, {0x118A0, 0x118BF, 1}, {0x16E40, 0x16E5F, 1}, {0x1D400, 0x1D419, 1},
+    {0x1D434, 0x1D44D, 1}, {0x1D468, 0x1D481, 1}, {0x1D49C, 0x1D49E, 2}, {0x1D49F, 0x1D49F, 1},
+    {0x1D4A2, 0x1D4A2, 1}, {0x1D4A5, 0x1D4A6, 1}, {0x1D4A9, 0x1D4AC, 1}, {0x1D4AE, 0x1D4B5, 1},
+    {0x1D4D0, 0x1D4E9, 1}, {0x1D504, 0x1D505, 1}, {0x1D507, 0x1D50A, 1}, {0x1D50D, 0x1D514, 1},
+    {0x1D516, 0x1D51C, 1}, {0x1D538, 0x1D539, 1}, {0x1D53B, 0x1D53E, 1}, {0x1D540, 0x1D544, 1},
+    {0x1D546, 0x1D546, 1}, {0x1D54A, 0x1D550, 1}, {0x1D56C, 0x1D585, 1}, {0x1D5A0, 0x1D5B9, 1},
+    {0x1D5D4, 0x1D5ED, 1}, {0x1D608, 0x1D621, 1}, {0x1D63C, 0x1D655, 1}, {0x1D670, 0x1D689, 1},
+    {0x1D6A8, 0x1D6C0, 1}, {0x1D6E2, 0x1D6FA, 1}, {0x1D71C, 0x1D734, 1}, {0x1D756, 0x1D76E, 1},
+    {0x1D790, 0x1D7A8, 1}, {0x1D7CA, 0x1D7CA, 1}, {0x1E900, 0x1E921, 1}, {0x1F130, 0x1F149, 1},
+    {0x1F150, 0x1F169, 1}, {0x1F170, 0x1F189, 1},
+
+};
+
+bool is_uppercase(char32_t cp) {
+  const auto it = std::upper_bound(std::begin(kUpperRuns), std::end(kUpperRuns), cp,
+                                   [](char32_t c, const UpperRun& r) { return c < r.first; });
+  if (it == std::begin(kUpperRuns)) return false;
+  const UpperRun& run = *(it - 1);
+  return cp <= run.last && (cp - run.first) % run.step == 0;
+}
+
+// Length of the UTF-8 character that starts with `lead`. Keys come from the JSON reader, which only
+// delivers well-formed UTF-8; a stray byte is taken as one character of its own.
+size_t utf8_length(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC2 && lead < 0xE0) return 2;
+  return 1;
+}
+
+char32_t utf8_code_point(std::string_view s, size_t i, size_t len) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  if (len == 1) return lead;
+  char32_t cp = lead & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+  for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return cp;
+}
+
+}  // namespace
+
+std::string snake_case_key(std::string_view key) {
+  std::string out;
+  out.reserve(key.size() + 4);
+  for (size_t i = 0; i < key.size();) {
+    size_t len = utf8_length(static_cast<unsigned char>(key[i]));
+    if (i + len > key.size()) len = 1;
+    const char32_t cp = utf8_code_point(key, i, len);
+    if (is_uppercase(cp)) {
+      if (i > 0) out.push_back('_');
+      if (cp <= 'Z') {
+        out.push_back(static_cast<char>(cp - 'A' + 'a'));
+      } else {
+        out.append(key.substr(i, len));  // a non-ASCII capital keeps its case
+      }
+    } else {
+      out.append(key.substr(i, len));
+    }
+    i += len;
+  }
+  return out;
+}
+
+Json snake_case_keys(const Json& value) {
+  if (value.is_array()) {
+    Json out = Json::array();
+    for (const Json& element : value) out.push_back(snake_case_keys(element));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  // Keys are taken in ascending byte order of the key as sent, so when two of them rewrite to the
+  // same key the later one (a snake_case key beats its camelCase twin) is the one that remains.
+  std::vector<const std::string*> keys;
+  keys.reserve(value.size());
+  for (auto it = value.begin(); it != value.end(); ++it) keys.push_back(&it.key());
+  std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  std::map<std::string, Json> rewritten;
+  for (const std::string* key : keys) rewritten[snake_case_key(*key)] = snake_case_keys(value.at(*key));
+  Json out = Json::object();
+  for (auto& [key, member] : rewritten) out[key] = std::move(member);
+  return out;
+}
+
+Json to_lan_json(const Json& value) {
+  if (value.is_array()) {
+    Json out = Json::array();
+    for (const Json& element : value) out.push_back(to_lan_json(element));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  std::vector<const std::string*> keys;
+  keys.reserve(value.size());
+  for (auto it = value.begin(); it != value.end(); ++it) keys.push_back(&it.key());
+  std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  Json out = Json::object();
+  for (const std::string* key : keys) out[*key] = to_lan_json(value.at(*key));
+  return out;
+}
+
+std::string invalid_param_prefix(std::string_view key) {
+  std::string text = "Invalid param (";
+  text.append(key);
+  text.append("): ");
+  return text;
+}
+
+const Json& lan_member_or_null(const Json& payload, std::string_view key) {
+  static const Json kNull = nullptr;
+  if (!payload.is_object()) return kNull;
+  const auto it = payload.find(std::string(key));
+  return it == payload.end() ? kNull : *it;
+}
+
+UpdateTagParams UpdateTagParams::read(RecordReader& r) {
+  UpdateTagParams v;
+  v.id = r.required<int64_t>("id");
+  v.name = r.required<std::string>("name");
+  return v;
+}
+
+ToggleCalendarReminderParams ToggleCalendarReminderParams::read(RecordReader& r) {
+  ToggleCalendarReminderParams v;
+  v.id = r.required<int64_t>("id");
+  v.is_completed = r.required<bool>("is_completed");
+  return v;
+}
+
+DeleteAccountLedgerEntryParams DeleteAccountLedgerEntryParams::read(RecordReader& r) {
+  DeleteAccountLedgerEntryParams v;
+  v.entry_id = r.required<int64_t>("entry_id");
+  v.cascade = r.required<bool>("cascade");
+  return v;
+}
+
+CancelContactManualPaymentParams CancelContactManualPaymentParams::read(RecordReader& r) {
+  CancelContactManualPaymentParams v;
+  v.payment_id = r.required<int64_t>("payment_id");
+  v.hard_delete = r.optional<bool>("hard_delete");
+  return v;
+}
+
+EntityParams EntityParams::read(RecordReader& r) {
+  EntityParams v;
+  v.entity_type = r.required<std::string>("entity_type");
+  v.entity_id = r.required<int64_t>("entity_id");
+  return v;
+}
+
+ReassignAttachmentsParams ReassignAttachmentsParams::read(RecordReader& r) {
+  ReassignAttachmentsParams v;
+  v.entity_type = r.required<std::string>("entity_type");
+  v.from_entity_id = r.required<int64_t>("from_entity_id");
+  v.to_entity_id = r.required<int64_t>("to_entity_id");
+  return v;
+}
+
+AddAttachmentParams AddAttachmentParams::read(RecordReader& r) {
+  AddAttachmentParams v;
+  v.entity_type = r.required<std::string>("entity_type");
+  v.entity_id = r.required<int64_t>("entity_id");
+  v.source_path = r.required<std::string>("source_path");
+  v.description = r.optional<std::string>("description");
+  return v;
+}
+
+SetSettingParams SetSettingParams::read(RecordReader& r) {
+  SetSettingParams v;
+  v.key = r.required<std::string>("key");
+  v.value = r.required<std::string>("value");
+  return v;
+}
+
+ConnectionHeartbeatParams ConnectionHeartbeatParams::read(RecordReader& r) {
+  ConnectionHeartbeatParams v;
+  v.client_id = r.required<std::string>("client_id");
+  v.device_name = r.optional<std::string>("device_name");
+  return v;
+}
+
+DateRangeParams DateRangeParams::read(RecordReader& r) {
+  DateRangeParams v;
+  v.start_date = r.required<std::string>("start_date");
+  v.end_date = r.required<std::string>("end_date");
+  return v;
+}
+
+namespace {
+
+using F = LanParamForm;
+
+constexpr LanCommandForm kLanCommandForms[] = {
+    // Parameter records.
+    {"update_expense", F::Params, ""},
+    {"update_income", F::Params, ""},
+    {"update_expense_category", F::Params, ""},
+    {"update_income_category", F::Params, ""},
+    {"update_financial_account", F::Params, ""},
+    {"update_contact", F::Params, ""},
+    {"update_tag", F::Params, ""},
+    {"update_calendar_reminder", F::Params, ""},
+    {"toggle_calendar_reminder", F::Params, ""},
+    {"delete_account_ledger_entry", F::Params, ""},
+    {"apply_contact_payment_out_command", F::Params, ""},
+    {"cancel_contact_manual_payment", F::Params, ""},
+    {"get_attachments", F::Params, ""},
+    {"reassign_attachments", F::Params, ""},
+    {"add_attachment", F::Params, ""},
+    {"set_setting", F::Params, ""},
+    {"update_connection_heartbeat", F::Params, ""},
+    {"get_calendar_reminders", F::Params, ""},
+    {"get_financial_events", F::Params, ""},
+    // One record under a wrapper key, or the whole payload.
+    {"add_expense", F::Wrapper, "expense"},
+    {"add_income", F::Wrapper, "income"},
+    {"add_expense_category", F::Wrapper, "category"},
+    {"add_income_category", F::Wrapper, "category"},
+    {"add_financial_account", F::Wrapper, "account"},
+    {"transfer_between_accounts", F::Wrapper, "transfer"},
+    {"add_contact", F::Wrapper, "contact"},
+    {"set_contact_tags", F::Wrapper, "payload"},
+    {"create_manual_debt_command", F::Wrapper, "debt"},
+    {"add_calendar_reminder", F::Wrapper, "reminder"},
+    {"create_user", F::Wrapper, "payload"},
+    {"update_user", F::Wrapper, "payload"},
+    {"set_role_permissions", F::Wrapper, "payload"},
+    {"reset_admin_password_with_recovery_code", F::Wrapper, "payload"},
+    // One value under one key. open_attachment is left out on purpose: opening a file on the
+    // server's screen is never done for a LAN client.
+    {"delete_expense", F::Single, "id"},
+    {"delete_income", F::Single, "id"},
+    {"delete_expense_category", F::Single, "id"},
+    {"delete_income_category", F::Single, "id"},
+    {"delete_financial_account", F::Single, "id"},
+    {"cancel_account_transfer", F::Single, "transfer_id"},
+    {"get_account_ledger", F::Single, "account_id"},
+    {"delete_contact", F::Single, "id"},
+    {"get_contact_tags", F::Single, "contact_id"},
+    {"get_contact_ledger", F::Single, "contact_id"},
+    {"get_contact_transactions", F::Single, "contact_id"},
+    {"add_tag", F::Single, "name"},
+    {"delete_tag", F::Single, "id"},
+    {"get_attachment_counts", F::Single, "entity_type"},
+    {"delete_attachment", F::Single, "id"},
+    {"get_setting", F::Single, "key"},
+    {"remove_connection_session", F::Single, "client_id"},
+    {"delete_calendar_reminder", F::Single, "id"},
+    {"bootstrap_admin", F::Single, "password"},
+    {"delete_user", F::Single, "user_id"},
+    {"get_role_permission_ids", F::Single, "role_id"},
+    // No parameters.
+    {"get_expenses", F::None, ""},
+    {"get_incomes", F::None, ""},
+    {"generate_expense_number", F::None, ""},
+    {"generate_income_number", F::None, ""},
+    {"get_expense_categories", F::None, ""},
+    {"get_income_categories", F::None, ""},
+    {"get_financial_accounts", F::None, ""},
+    {"get_accounts_summary", F::None, ""},
+    {"get_default_financial_account_id", F::None, ""},
+    {"get_contacts", F::None, ""},
+    {"get_contact_summaries", F::None, ""},
+    {"get_tags", F::None, ""},
+    {"get_attachments_dir", F::None, ""},
+    {"get_database_path", F::None, ""},
+    {"get_database_health", F::None, ""},
+    {"reclaim_database_space", F::None, ""},
+    {"create_sample_data", F::None, ""},
+    {"clear_all_data", F::None, ""},
+    {"get_connection_status", F::None, ""},
+    {"logout", F::None, ""},
+    {"get_session_info", F::None, ""},
+    {"is_admin_password_default", F::None, ""},
+    {"get_admin_recovery_codes_info", F::None, ""},
+    {"generate_admin_recovery_codes", F::None, ""},
+    {"get_users", F::None, ""},
+    {"get_activity_report", F::None, ""},
+    {"get_roles", F::None, ""},
+    {"get_permissions", F::None, ""},
+};
+
+}  // namespace
+
+const LanCommandForm* find_lan_command_form(std::string_view command) {
+  for (const LanCommandForm& f : kLanCommandForms) {
+    if (f.command == command) return &f;
+  }
+  return nullptr;
+}
+
+std::span<const LanCommandForm> lan_command_forms() { return kLanCommandForms; }
+
+}  // namespace varqesh

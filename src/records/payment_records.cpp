@@ -1,0 +1,63 @@
+// Field declarations of the payment and debt records and the JSON forms of the contact ledger's
+// answers.
+#include "records/payment_records.h"
+
+namespace varqesh {
+
+ManualPaymentInput ManualPaymentInput::read(RecordReader& r) {
+  ManualPaymentInput v;
+  v.payment_date = r.required<std::string>("payment_date");
+  v.payment_amount = r.required<int64_t>("payment_amount");
+  v.payment_method = r.required<std::string>("payment_method");
+  v.reference_number = r.optional<std::string>("reference_number");
+  v.bank_name = r.optional<std::string>("bank_name");
+  v.account_number = r.optional<std::string>("account_number");
+  v.cheque_number = r.optional<std::string>("cheque_number");
+  v.cheque_date = r.optional<std::string>("cheque_date");
+  v.description = r.optional<std::string>("description");
+  v.account_id = r.optional<int64_t>("account_id");
+  return v;
+}
+
+ManualDebtInput ManualDebtInput::read(RecordReader& r) {
+  ManualDebtInput v;
+  v.contact_id = r.required<int64_t>("contact_id");
+  v.amount = r.required<int64_t>("amount");
+  v.issue_date = r.required<std::string>("issue_date");
+  v.due_date = r.optional<std::string>("due_date");
+  v.description = r.optional<std::string>("description");
+  return v;
+}
+
+Json InvoiceAllocation::to_json() const {
+  Json j = Json::object();
+  j["document_id"] = document_id;
+  j["invoice_number"] = invoice_number ? Json(*invoice_number) : Json(nullptr);
+  j["amount"] = amount;
+  return j;
+}
+
+Json allocations_json(const std::vector<InvoiceAllocation>& allocations) {
+  if (allocations.empty()) return nullptr;
+  Json list = Json::array();
+  for (const InvoiceAllocation& a : allocations) list.push_back(a.to_json());
+  return list;
+}
+
+Json ContactLedgerSummary::to_json() const {
+  Json j = Json::object();
+  j["contact"] = contact.to_json();
+  j["total_sales"] = total_sales;
+  j["total_purchases"] = total_purchases;
+  j["total_received"] = total_received;
+  j["total_paid"] = total_paid;
+  j["invoice_debt"] = invoice_debt;
+  j["installment_debt"] = installment_debt;
+  j["manual_balance"] = manual_balance;
+  j["total_receivable"] = total_receivable;
+  j["total_payable"] = total_payable;
+  j["net_balance"] = net_balance;
+  return j;
+}
+
+}  // namespace varqesh

@@ -1,0 +1,63 @@
+// Argument records of user management, role permissions, sign-in and the administrator's password
+// reset. Passwords and recovery codes arrive in plain text; the commands keep only hashes of them
+// and never write them to output. The records apply no limits: counts of roles, name clashes and
+// password lengths are the commands' rules.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/reader.h"
+
+namespace varqesh {
+
+struct UserInput {
+  std::string username;
+  std::optional<std::string> full_name;
+  std::string password;
+  std::vector<int64_t> role_ids;
+
+  static constexpr std::string_view record_name = "UserInput";
+  static UserInput read(RecordReader& r);
+};
+
+struct UpdateUserInput {
+  int64_t id = 0;
+  std::string username;
+  std::optional<std::string> full_name;
+  bool is_active = true;  // required; null is refused
+  std::vector<int64_t> role_ids;
+  std::optional<std::string> password;  // none or empty: the stored password stays
+
+  static constexpr std::string_view record_name = "UpdateUserInput";
+  static UpdateUserInput read(RecordReader& r);
+};
+
+struct RolePermissionInput {
+  int64_t role_id = 0;
+  std::vector<int64_t> permission_ids;
+
+  static constexpr std::string_view record_name = "RolePermissionInput";
+  static RolePermissionInput read(RecordReader& r);
+};
+
+struct LoginInput {
+  std::string username;
+  std::string password;
+
+  static constexpr std::string_view record_name = "LoginInput";
+  static LoginInput read(RecordReader& r);
+};
+
+struct ResetAdminWithRecoveryCodeInput {
+  std::string recovery_code;
+  std::string new_password;
+
+  static constexpr std::string_view record_name = "ResetAdminWithRecoveryCodeInput";
+  static ResetAdminWithRecoveryCodeInput read(RecordReader& r);
+};
+
+}  // namespace varqesh
