@@ -12,6 +12,8 @@
 
 namespace varqesh {
 
+class Services;
+
 class AppHandle {
  public:
   AppHandle() = default;
@@ -34,10 +36,16 @@ class AppHandle {
   // Registers the state, or swaps the connection into the registered one.
   void install_connection(std::unique_ptr<Connection> conn);
 
+  // The shell's dialogs and file manager (app/services.h); null when none is installed. The
+  // installer keeps the object alive for as long as commands may run.
+  Services* services() const { return services_.load(std::memory_order_acquire); }
+  void set_services(Services* services) { services_.store(services, std::memory_order_release); }
+
  private:
   std::mutex install_mutex_;
   std::unique_ptr<DbState> owned_;
   std::atomic<DbState*> db_{nullptr};
+  std::atomic<Services*> services_{nullptr};
 };
 
 }  // namespace varqesh

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dispatch/dispatcher.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -22,11 +23,17 @@ enum class CommandKind { Sync, Async };
 // AppError whose text the page shows unchanged.
 using CommandFn = std::function<Json(AppHandle& app, const Json& args)>;
 
+// An asynchronous command that answers later, from a callback (a file dialog): it decodes its
+// arguments, starts the work and returns at once; `done` is then called exactly once, from any
+// thread. No worker waits for it. Throwing before `done` is called answers the error's text.
+using DeferredCommandFn = std::function<void(AppHandle& app, const Json& args, ReplyFn done)>;
+
 struct CommandSpec {
   std::string name;
   CommandKind kind;
   std::vector<std::string> params;  // camelCase keys, in declaration order
   CommandFn fn;
+  DeferredCommandFn deferred;  // set instead of `fn` for a command that answers from a callback
 };
 
 class CommandTable {

@@ -1,0 +1,100 @@
+// What the shell provides to the commands: native file dialogs and showing a folder in the system's
+// file manager. The desktop implements it over GTK and GIO; the test page host and the tests use
+// ScriptedServices, which answers dialogs from a queue. Install one with AppHandle::set_services.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varqesh {
+
+enum class FileDialogKind { Save, OpenFile, Folder };
+
+// One dialog as a command asks for it. No title, no starting folder and no owner window: the
+// system's defaults apply.
+struct FileDialogRequest {
+  FileDialogKind kind = FileDialogKind::OpenFile;
+  // The dialog's one file type: a display name and extensions in lower case without the dot, offered
+  // as the patterns "*.ext" joined by ";". None for the folder picker. A save dialog adds the first
+  // extension to a typed name that has none.
+  std::optional<std::string> filter_name;
+  std::vector<std::string> filter_extensions;
+  // Save kinds only: the text for the file-name box, unchanged (it may be empty or hold a folder
+  // part; the starting folder stays the dialog's default).
+  std::optional<std::string> initial_name;
+  bool operator==(const FileDialogRequest&) const = default;
+};
+
+// How a dialog ended.
+struct FileDialogAnswer {
+  enum class Outcome {
+    Chosen,     // `path` holds the chosen path as the system gives it (bytes, not necessarily UTF-8)
+    Cancelled,  // the user cancelled or closed the dialog: not an error
+    Failed,     // the dialog could not be shown
+  };
+  Outcome outcome = Outcome::Cancelled;
+  std::string path;
+
+  static FileDialogAnswer chosen(std::string p) { return {Outcome::Chosen, std::move(p)}; }
+  static FileDialogAnswer cancelled() { return {Outcome::Cancelled, {}}; }
+  static FileDialogAnswer failed() { return {Outcome::Failed, {}}; }
+};
+
+using FileDialogDone = std::function<void(FileDialogAnswer)>;
+
+class Services {
+ public:
+  virtual ~Services() = default;
+
+  // Shows one dialog and returns at once; the caller never waits for it. May be called from any
+  // thread: the desktop starts the dialog on its main loop. `done` is called exactly once, from any
+  // thread, when the dialog closes. Dropping `done` without calling it counts as Failed. Several
+  // dialogs may be open at the same time; each answers its own `done`.
+  virtual void show_file_dialog(FileDialogRequest request, FileDialogDone done) = 0;
+
+  // Shows an existing folder (an absolute path) in the system's file manager without waiting for it:
+  // through GIO or an argument vector, never a shell. Throws std::exception whose what() is the
+  // system's message when the file manager cannot be started.
+  virtual void open_folder(const std::filesystem::path& folder) = 0;
+};
+
+// Answers dialogs from a queue, in order. With an empty queue a dialog is cancelled, unless
+// hold_when_empty is set: then it stays open until answer_held() answers it. Thread-safe.
+class ScriptedServices : public Services {
+ public:
+  void push_answer(FileDialogAnswer answer);
+  void set_hold_when_empty(bool hold);
+  // Answers the oldest held dialog; false when none is held.
+  bool answer_held(FileDialogAnswer answer);
+  size_t held_count() const;
+  // Waits until `count` dialogs are held, at most `timeout`; true when they are.
+  bool wait_for_held(size_t count, std::chrono::milliseconds timeout) const;
+
+  // Makes the next open_folder calls fail with this text (none: succeed).
+  void set_open_folder_failure(std::optional<std::string> text);
+
+  std::vector<FileDialogRequest> requests() const;
+  std::vector<std::filesystem::path> opened_folders() const;
+
+  void show_file_dialog(FileDialogRequest request, FileDialogDone done) override;
+  void open_folder(const std::filesystem::path& folder) override;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable held_changed_;
+  std::deque<FileDialogAnswer> answers_;
+  std::deque<FileDialogDone> held_;
+  bool hold_when_empty_ = false;
+  std::optional<std::string> open_folder_failure_;
+  std::vector<FileDialogRequest> requests_;
+  std::vector<std::filesystem::path> opened_;
+};
+
+}  // namespace varqesh

@@ -1,0 +1,133 @@
+#include "dispatch/dispatcher.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "dispatch/registry.h"
+#include "dispatch/worker_pool.h"
+#include "util/error.h"
+
+namespace varqesh {
+
+Json Reply::envelope() const {
+  Json out = Json::object();
+  out["ok"] = ok;
+  if (ok) {
+    out["value"] = value;
+  } else {
+    out["error"] = error;
+  }
+  return out;
+}
+
+namespace {
+
+// Registered names are 5 to 39 bytes long; anything else is refused without a lookup.
+constexpr size_t kShortestName = 5;
+constexpr size_t kLongestName = 39;
+
+Reply success(Json value) { return Reply{true, std::move(value), {}}; }
+Reply failure(std::string text) { return Reply{false, nullptr, std::move(text)}; }
+
+std::string not_found_text(std::string_view name) {
+  std::string out = "Command ";
+  out += name;
+  out += " not found";
+  return out;
+}
+
+// The text of whatever a command threw. AppError carries the user's text; anything else is a fault
+// of the program, answered with its description rather than lost.
+std::string failure_text(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const AppError& err) {
+    return err.text();
+  } catch (const std::exception& err) {
+    return err.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// Guards a reply so that it is given exactly once, whatever the command does with its callback.
+struct ReplyOnce {
+  explicit ReplyOnce(ReplyFn fn) : fn_(std::move(fn)) {}
+  void operator()(Reply r) {
+    if (answered_.exchange(true)) return;
+    ReplyFn fn = std::move(fn_);
+    if (fn) fn(std::move(r));
+  }
+  bool answered() const { return answered_.load(); }
+
+ private:
+  std::atomic<bool> answered_{false};
+  ReplyFn fn_;
+};
+
+const CommandSpec* lookup(std::string_view name) {
+  if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
+  return CommandTable::global().find(name);
+}
+
+// Runs a command on the current thread; gives its reply through `once`.
+void run_here(AppHandle& app, const CommandSpec& spec, const Json& args, const std::shared_ptr<ReplyOnce>& once) {
+  try {
+    if (spec.deferred) {
+      spec.deferred(app, args, [once](Reply r) { (*once)(std::move(r)); });
+    } else {
+      (*once)(success(spec.fn(app, args)));
+    }
+  } catch (...) {
+    (*once)(failure(failure_text(std::current_exception())));
+  }
+}
+
+}  // namespace
+
+void dispatch_command(AppHandle& app, std::string_view name, const Json& args, ReplyFn reply) {
+  auto once = std::make_shared<ReplyOnce>(std::move(reply));
+  const CommandSpec* spec = lookup(name);
+  if (spec == nullptr) {
+    (*once)(failure(not_found_text(name)));
+    return;
+  }
+  if (spec->kind == CommandKind::Sync) {
+    run_here(app, *spec, args, once);
+    return;
+  }
+  AppHandle* handle = &app;
+  const bool queued = WorkerPool::commands().submit(
+      [handle, spec, args, once]() { run_here(*handle, *spec, args, once); });
+  if (!queued) (*once)(failure("the program is closing"));
+}
+
+Reply run_command_blocking(AppHandle& app, std::string_view name, const Json& args) {
+  const CommandSpec* spec = lookup(name);
+  if (spec == nullptr) return failure(not_found_text(name));
+
+  struct Slot {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::optional<Reply> reply;
+  };
+  auto slot = std::make_shared<Slot>();
+  auto once = std::make_shared<ReplyOnce>([slot](Reply r) {
+    {
+      std::lock_guard<std::mutex> lock(slot->mutex);
+      slot->reply = std::move(r);
+    }
+    slot->ready.notify_all();
+  });
+  run_here(app, *spec, args, once);
+  // A deferred command (a dialog) answers from its callback, possibly on another thread.
+  std::unique_lock<std::mutex> lock(slot->mutex);
+  slot->ready.wait(lock, [&] { return slot->reply.has_value(); });
+  return std::move(*slot->reply);
+}
+
+}  // namespace varqesh
