@@ -1,0 +1,426 @@
+// Expenses and incomes and their category trees: the bodies of the eighteen commands, one body per
+// pair of twin commands, with the side's table and column names taken from a fixed descriptor
+// (never from input).
+#include "commands/cashflow.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "app/app.h"
+#include "commands/ledger.h"
+#include "db/readers.h"
+#include "dispatch/args.h"
+#include "dispatch/registry.h"
+#include "util/text.h"
+
+namespace varqesh {
+
+namespace {
+
+struct Side {
+  std::string table, category_table, number_col, date_col, party_name, party_phone, party_address;
+  const char* prefix;
+  const char* source_type;
+  const char* direction;
+  const char* done_status;
+  const char* date_required;
+  const char* number_required;
+  const char* not_found;
+  const char* entity_type;
+};
+
+const Side& side_of(CashflowKind kind) {
+  static const Side expense{"expenses", "expense_categories", "expense_number", "expense_date", "supplier_name",
+                            "supplier_phone", "supplier_address", "EXP-", kSourceExpense, "out", "paid",
+                            "تاریخ هزینه الزامی است", "شماره هزینه الزامی است", "هزینه یافت نشد", "expense"};
+  static const Side income{"incomes", "income_categories", "income_number", "income_date", "customer_name",
+                           "customer_phone", "customer_address", "INC-", kSourceIncome, "in", "received",
+                           "تاریخ درآمد الزامی است", "شماره درآمد الزامی است", "درآمد یافت نشد", "income"};
+  return kind == CashflowKind::Expense ? expense : income;
+}
+
+int64_t single_integer(Connection& conn, const std::string& sql, const SqlParams& params = {}) {
+  return conn.query_row(sql, params, [](const Row& r) { return r.integer(0); });
+}
+
+// A count or position that only feeds a check: 0 when the query fails.
+int64_t integer_or_zero(Connection& conn, const std::string& sql, const SqlParams& params) {
+  try {
+    return single_integer(conn, sql, params);
+  } catch (const AppError&) {
+    return 0;
+  }
+}
+
+// The folder of the stored attachment files: "attachments" beside the database file, created when
+// missing.
+std::filesystem::path attachments_folder(Connection& conn) {
+  const char* db_file = sqlite3_db_filename(conn.handle(), "main");
+  const std::filesystem::path parent = db_file && *db_file ? std::filesystem::path(db_file).parent_path() : "";
+  if (parent.empty()) throw AppError("مسیر دیتابیس قابل تشخیص نیست");
+  const std::filesystem::path dir = parent / "attachments";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    ec.clear();
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw AppError("ساخت پوشه پیوست‌ها ناموفق بود: " + ec.message());
+  }
+  return dir;
+}
+
+// A stored attachment name is one plain file name; anything else is never joined to the folder.
+bool is_plain_file_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+// The values an add or edit stores, normalised.
+struct StoredValues {
+  std::string date, method, status;
+  std::optional<std::string> description, reference_number, receipt_number, party_name, party_phone,
+      party_address, notes;
+  int64_t tax_amount = 0;
+};
+
+StoredValues stored_values(CashflowKind kind, const CashflowInput& in) {
+  StoredValues v;
+  v.date = trim_unicode_whitespace(in.date);
+  v.method = normalize_payment_method(in.payment_method.value_or("cash"));
+  v.status = normalize_payment_status(kind, in.payment_status);
+  v.description = normalize_optional_text(in.description);
+  v.reference_number = normalize_optional_text(in.reference_number);
+  v.receipt_number = normalize_optional_text(in.receipt_number);
+  v.party_name = normalize_optional_text(in.party_name);
+  v.party_phone = normalize_optional_text(in.party_phone);
+  v.party_address = normalize_optional_text(in.party_address);
+  v.notes = normalize_optional_text(in.notes);
+  v.tax_amount = in.tax_amount.value_or(0);
+  return v;
+}
+
+// Posts a record that the posting rule lets move money: resolves its account, stores it on the row
+// and writes the entry.
+void post_record(Connection& conn, const Side& s, int64_t id, const StoredValues& v, int64_t total,
+                 std::optional<int64_t> account_id) {
+  const int64_t account = resolve_default_account(conn, account_id);
+  conn.execute("UPDATE " + s.table + " SET account_id = ?1 WHERE id = ?2", {account, id});
+  post_ledger_entry(conn, account, v.date, total, s.direction, s.source_type, id, std::nullopt, v.description);
+}
+
+std::string category_unique_error(const AppError& e) {
+  std::string lower = e.what();
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find("unique") != std::string::npos) return "سرفصلی با این نام در همین سطح وجود دارد";
+  return e.what();
+}
+
+void check_category_parent(Connection& conn, const std::string& table, int64_t parent_id,
+                           std::optional<int64_t> own_id) {
+  if (own_id && *own_id == parent_id) throw AppError("یک سرفصل نمی‌تواند والد خودش باشد");
+  std::optional<int64_t> grandparent;
+  try {
+    grandparent = conn.query_row("SELECT parent_id FROM " + table + " WHERE id = ?1", {parent_id},
+                                 [](const Row& r) { return r.opt_integer(0); });
+  } catch (const AppError&) {
+    throw AppError("سرفصل والد پیدا نشد");
+  }
+  if (grandparent) throw AppError("زیرسرفصل نمی‌تواند خودش زیرسرفصل داشته باشد");
+}
+
+}  // namespace
+
+std::string normalize_payment_status(CashflowKind kind, const std::optional<std::string>& status) {
+  const char* done = side_of(kind).done_status;
+  if (!status) return done;
+  const std::string t = trim_unicode_whitespace(*status);
+  if (t == "pending" || t == "در انتظار") return "pending";
+  if (t == "cancelled" || t == "لغو") return "cancelled";
+  return done;
+}
+
+bool cashflow_posts_to_ledger(CashflowKind kind, const std::string& method, const std::optional<std::string>& status) {
+  return normalize_payment_status(kind, status) == side_of(kind).done_status && is_non_cheque_method(method);
+}
+
+std::string next_cashflow_number(Connection& conn, CashflowKind kind) {
+  const Side& s = side_of(kind);
+  const int64_t count = single_integer(conn, "SELECT COUNT(*) FROM " + s.table);
+  // The highest number in use with the prefix: digits only after it, at most 18 so it fits.
+  const int64_t highest = single_integer(
+      conn,
+      "SELECT COALESCE(MAX(CAST(substr(" + s.number_col + ", 5) AS INTEGER)), 0) FROM " + s.table +
+          " WHERE substr(" + s.number_col + ", 1, 4) = ?1 AND length(" + s.number_col +
+          ") BETWEEN 5 AND 22 AND substr(" + s.number_col + ", 5) NOT GLOB '*[^0-9]*'",
+      {s.prefix});
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%s%06lld", s.prefix, static_cast<long long>(std::max(count, highest) + 1));
+  return buf;
+}
+
+std::string generate_cashflow_number(AppHandle& app, CashflowKind kind) {
+  auto db = app.lock_db();
+  return next_cashflow_number(db.conn(), kind);
+}
+
+std::vector<CashflowRecord> list_cashflow(AppHandle& app, CashflowKind kind) {
+  const Side& s = side_of(kind);
+  const std::string sql =
+      "SELECT e.id, e." + s.number_col + ", e." + s.date_col +
+      ", e.category_id, c.name, e.amount, e.total_amount, e.description, e.payment_method, e.payment_status, "
+      "e.reference_number, e.receipt_number, e." + s.party_name + ", e." + s.party_phone + ", e." + s.party_address +
+      ", e.tax_amount, e.notes, e.created_at, e.imprest_period_id, e.account_id FROM " + s.table + " e INNER JOIN " +
+      s.category_table + " c ON e.category_id = c.id ORDER BY e." + s.date_col + " DESC, e.id DESC";
+  auto db = app.lock_db();
+  return db.conn().query_rows(sql, {}, map_cashflow_row);
+}
+
+int64_t check_cashflow_input(CashflowKind kind, const CashflowInput& in) {
+  if (trim_unicode_whitespace(in.date).empty()) throw AppError(side_of(kind).date_required);
+  if (in.amount <= 0) throw AppError(kAmountNotPositiveText);
+  check_money_ceiling(in.amount);
+  check_money_ceiling(in.total_amount);
+  check_money_ceiling(in.tax_amount);
+  return in.total_amount ? std::max(*in.total_amount, in.amount) : in.amount;
+}
+
+int64_t insert_cashflow(AppHandle& app, CashflowKind kind, const CashflowInput& in, int64_t total,
+                        std::optional<int64_t> created_by) {
+  const Side& s = side_of(kind);
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  const auto typed = normalize_optional_text(in.number);
+  const std::string number = typed ? *typed : next_cashflow_number(conn, kind);
+  const StoredValues v = stored_values(kind, in);
+
+  Transaction tx(conn);
+  conn.execute("INSERT INTO " + s.table + " (" + s.number_col + ", " + s.date_col +
+                   ", category_id, amount, total_amount, description, payment_method, payment_status, "
+                   "reference_number, receipt_number, " + s.party_name + ", " + s.party_phone + ", " +
+                   s.party_address + ", tax_amount, notes, account_id, imprest_period_id, created_by) VALUES "
+                   "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)",
+               {number, v.date, in.category_id, in.amount, total, v.description, v.method, v.status,
+                v.reference_number, v.receipt_number, v.party_name, v.party_phone, v.party_address, v.tax_amount,
+                v.notes, in.account_id, in.imprest_period_id, created_by});
+  const int64_t id = conn.last_insert_rowid();
+  if (cashflow_posts_to_ledger(kind, v.method, v.status)) post_record(conn, s, id, v, total, in.account_id);
+  tx.commit();
+  return id;
+}
+
+int64_t add_cashflow(AppHandle& app, CashflowKind kind, const CashflowInput& in, std::optional<int64_t> created_by) {
+  const int64_t total = check_cashflow_input(kind, in);
+  return insert_cashflow(app, kind, in, total, created_by);
+}
+
+void update_cashflow(AppHandle& app, CashflowKind kind, int64_t id, const CashflowInput& in) {
+  const Side& s = side_of(kind);
+  const int64_t total = check_cashflow_input(kind, in);
+  const auto number = normalize_optional_text(in.number);
+  if (!number) throw AppError(s.number_required);
+
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  const StoredValues v = stored_values(kind, in);
+  Transaction tx(conn);
+  reverse_ledger_entries(conn, s.source_type, id);
+  const int64_t changed = conn.execute(
+      "UPDATE " + s.table + " SET " + s.number_col + " = ?1, " + s.date_col +
+          " = ?2, category_id = ?3, amount = ?4, total_amount = ?5, description = ?6, payment_method = ?7, "
+          "payment_status = ?8, reference_number = ?9, receipt_number = ?10, " + s.party_name + " = ?11, " +
+          s.party_phone + " = ?12, " + s.party_address + " = ?13, tax_amount = ?14, notes = ?15, account_id = ?16, "
+          "imprest_period_id = ?17 WHERE id = ?18",
+      {*number, v.date, in.category_id, in.amount, total, v.description, v.method, v.status, v.reference_number,
+       v.receipt_number, v.party_name, v.party_phone, v.party_address, v.tax_amount, v.notes, in.account_id,
+       in.imprest_period_id, id});
+  if (changed == 0) throw AppError(s.not_found);
+  if (cashflow_posts_to_ledger(kind, v.method, v.status)) post_record(conn, s, id, v, total, in.account_id);
+  tx.commit();
+}
+
+void delete_cashflow(AppHandle& app, CashflowKind kind, int64_t id) {
+  const Side& s = side_of(kind);
+  std::vector<std::string> stored_names;
+  std::filesystem::path folder;
+  {
+    auto db = app.lock_db();
+    Connection& conn = db.conn();
+    folder = attachments_folder(conn);
+    Transaction tx(conn);
+    reverse_ledger_entries(conn, s.source_type, id);
+    stored_names = conn.query_rows(
+        "SELECT stored_name FROM attachments WHERE entity_type = ?1 AND entity_id = ?2 ORDER BY id",
+        {s.entity_type, id}, [](const Row& r) { return r.text(0); });
+    conn.execute("DELETE FROM attachments WHERE entity_type = ?1 AND entity_id = ?2", {s.entity_type, id});
+    if (conn.execute("DELETE FROM " + s.table + " WHERE id = ?1", {id}) == 0) throw AppError(s.not_found);
+    tx.commit();
+  }
+  // The rows are gone for good; their files go now. A file that cannot be removed stays behind.
+  for (const std::string& name : stored_names) {
+    if (!is_plain_file_name(name)) {
+      std::cerr << "[Attachments] refused to remove a stored name that is not a plain file name\n";
+      continue;
+    }
+    std::error_code ec;
+    std::filesystem::remove(folder / name, ec);
+  }
+}
+
+std::vector<Category> list_categories(AppHandle& app, CashflowKind kind) {
+  const std::string& t = side_of(kind).category_table;
+  const std::string sql = "SELECT c.id, c.name, c.description, c.parent_id, p.name, COALESCE(c.sort_order, 0), "
+                          "COALESCE(c.is_active, 1) FROM " + t + " c LEFT JOIN " + t +
+                          " p ON p.id = c.parent_id ORDER BY COALESCE(p.sort_order, c.sort_order), "
+                          "COALESCE(p.name, c.name), c.parent_id IS NOT NULL, c.sort_order, c.name";
+  auto db = app.lock_db();
+  return db.conn().query_rows(sql, {}, map_category_row);
+}
+
+int64_t insert_category(AppHandle& app, CashflowKind kind, const CategoryInput& in) {
+  const std::string& t = side_of(kind).category_table;
+  const std::string name = trim_unicode_whitespace(in.name);
+  if (name.empty()) throw AppError("نام سرفصل الزامی است");
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  if (in.parent_id) check_category_parent(conn, t, *in.parent_id, std::nullopt);
+  const int64_t position =
+      in.sort_order ? *in.sort_order
+                    : integer_or_zero(conn, "SELECT COALESCE(MAX(sort_order), -1) + 1 FROM " + t + " WHERE parent_id IS ?1",
+                                      {in.parent_id});
+  try {
+    conn.execute("INSERT INTO " + t + " (name, description, parent_id, sort_order, is_active) VALUES (?1, ?2, ?3, ?4, ?5)",
+                 {name, normalize_optional_text(in.description), in.parent_id, position, in.is_active.value_or(true) ? 1 : 0});
+  } catch (const AppError& e) {
+    throw AppError(category_unique_error(e));
+  }
+  return conn.last_insert_rowid();
+}
+
+void update_category(AppHandle& app, CashflowKind kind, int64_t id, const CategoryInput& in) {
+  const std::string& t = side_of(kind).category_table;
+  const std::string name = trim_unicode_whitespace(in.name);
+  if (name.empty()) throw AppError("نام سرفصل الزامی است");
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  if (in.parent_id) {
+    check_category_parent(conn, t, *in.parent_id, id);
+    if (integer_or_zero(conn, "SELECT COUNT(*) FROM " + t + " WHERE parent_id = ?1", {id}) > 0)
+      throw AppError("این سرفصل زیرسرفصل دارد و نمی‌تواند خودش زیرسرفصل شود");
+  }
+  int64_t changed = 0;
+  try {
+    changed = conn.execute("UPDATE " + t + " SET name = ?1, description = ?2, parent_id = ?3, "
+                           "sort_order = COALESCE(?4, sort_order), is_active = ?5 WHERE id = ?6",
+                           {name, normalize_optional_text(in.description), in.parent_id, in.sort_order,
+                            in.is_active.value_or(true) ? 1 : 0, id});
+  } catch (const AppError& e) {
+    throw AppError(category_unique_error(e));
+  }
+  if (changed == 0) throw AppError("سرفصل پیدا نشد");
+}
+
+void delete_category(AppHandle& app, CashflowKind kind, int64_t id) {
+  const Side& s = side_of(kind);
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  if (integer_or_zero(conn, "SELECT COUNT(*) FROM " + s.category_table + " WHERE parent_id = ?1", {id}) > 0)
+    throw AppError("ابتدا زیرسرفصل‌های این سرفصل را حذف کنید");
+  const int64_t used = integer_or_zero(conn, "SELECT COUNT(*) FROM " + s.table + " WHERE category_id = ?1", {id});
+  if (used > 0)
+    throw AppError("این سرفصل در " + std::to_string(used) +
+                   " سند ثبت‌شده استفاده شده است و حذف نمی‌شود؛ می‌توانید آن را غیرفعال کنید");
+  if (conn.execute("DELETE FROM " + s.category_table + " WHERE id = ?1", {id}) == 0) throw AppError("سرفصل پیدا نشد");
+}
+
+}  // namespace varqesh
+
+// ---- Desktop commands ----
+
+namespace varqesh {
+
+namespace {
+
+// One asynchronous desktop command.
+CommandSpec async_command(std::string name, std::vector<std::string> params, CommandFn fn) {
+  CommandSpec spec;
+  spec.name = std::move(name);
+  spec.kind = CommandKind::Async;
+  spec.params = std::move(params);
+  spec.fn = std::move(fn);
+  return spec;
+}
+
+Json records_json(CashflowKind kind, const std::vector<CashflowRecord>& rows) {
+  Json out = Json::array();
+  for (const CashflowRecord& r : rows) out.push_back(to_json(kind, r));
+  return out;
+}
+
+Json categories_json(const std::vector<Category>& rows) {
+  Json out = Json::array();
+  for (const Category& c : rows) out.push_back(c.to_json());
+  return out;
+}
+
+template <CashflowKind K>
+void register_side(CommandTable& t, const std::string& one, const std::string& many, const char* record_key) {
+  using Input = CashflowInputOf<K>;
+  const std::string get_cmd = "get_" + many;
+  const std::string number_cmd = "generate_" + one + "_number";
+  const std::string add_cmd = "add_" + one;
+  const std::string update_cmd = "update_" + one;
+  const std::string delete_cmd = "delete_" + one;
+  const std::string key = record_key;
+  t.add(async_command(get_cmd, {}, [](AppHandle& app, const Json&) { return records_json(K, list_cashflow(app, K)); }));
+  t.add(async_command(number_cmd, {},
+         [](AppHandle& app, const Json&) { return Json(generate_cashflow_number(app, K)); }));
+  t.add(async_command(add_cmd, {key}, [add_cmd, key](AppHandle& app, const Json& args) {
+           const Input in = decode_arg<Input>(args, add_cmd, key);
+           return Json(add_cashflow(app, K, in, std::nullopt));
+         }));
+  t.add(async_command(update_cmd, {"id", key}, [update_cmd, key](AppHandle& app, const Json& args) {
+           CommandArgs a(args, update_cmd);
+           const int64_t id = a.get<int64_t>("id");
+           const Input in = a.get<Input>(key);
+           update_cashflow(app, K, id, in);
+           return Json(nullptr);
+         }));
+  t.add(async_command(delete_cmd, {"id"}, [delete_cmd](AppHandle& app, const Json& args) {
+           delete_cashflow(app, K, decode_arg<int64_t>(args, delete_cmd, "id"));
+           return Json(nullptr);
+         }));
+
+  const std::string cat_get = "get_" + one + "_categories";
+  const std::string cat_add = "add_" + one + "_category";
+  const std::string cat_update = "update_" + one + "_category";
+  const std::string cat_delete = "delete_" + one + "_category";
+  t.add(async_command(cat_get, {}, [](AppHandle& app, const Json&) { return categories_json(list_categories(app, K)); }));
+  t.add(async_command(cat_add, {"category"}, [cat_add](AppHandle& app, const Json& args) {
+           return Json(insert_category(app, K, decode_arg<CategoryInput>(args, cat_add, "category")));
+         }));
+  t.add(async_command(cat_update, {"id", "category"}, [cat_update](AppHandle& app, const Json& args) {
+           CommandArgs a(args, cat_update);
+           const int64_t id = a.get<int64_t>("id");
+           const CategoryInput in = a.get<CategoryInput>("category");
+           update_category(app, K, id, in);
+           return Json(nullptr);
+         }));
+  t.add(async_command(cat_delete, {"id"}, [cat_delete](AppHandle& app, const Json& args) {
+           delete_category(app, K, decode_arg<int64_t>(args, cat_delete, "id"));
+           return Json(nullptr);
+         }));
+}
+
+void register_cashflow_commands(CommandTable& t) {
+  register_side<CashflowKind::Expense>(t, "expense", "expenses", "expense");
+  register_side<CashflowKind::Income>(t, "income", "incomes", "income");
+}
+
+const CommandRegistrar cashflow_registrar(&register_cashflow_commands);
+
+}  // namespace
+
+}  // namespace varqesh

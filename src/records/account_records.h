@@ -1,0 +1,76 @@
+// Records of the financial accounts: the account as the form sends it (FinancialAccountInput), a
+// transfer between two accounts (AccountTransferInput), and one account as the lists answer it
+// (FinancialAccount) with its row reader.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "db/sqlite.h"
+#include "records/reader.h"
+#include "util/json.h"
+
+namespace varqesh {
+
+struct FinancialAccountInput {
+  std::string name;
+  std::optional<std::string> account_type;
+  std::optional<int64_t> initial_balance;
+  std::optional<std::string> bank_name;
+  std::optional<std::string> account_number;
+  std::optional<std::string> card_number;
+  std::optional<std::string> iban;
+  std::optional<std::string> branch_name;
+  std::optional<std::string> color;
+  std::optional<bool> is_default;
+  std::optional<std::string> notes;
+
+  static constexpr std::string_view record_name = "FinancialAccountInput";
+  // The 11 fields in declaration order, by snake_case key or by position.
+  static FinancialAccountInput read(RecordReader& r);
+};
+
+struct AccountTransferInput {
+  int64_t source_account_id = 0;
+  int64_t destination_account_id = 0;
+  int64_t amount = 0;
+  std::string transfer_date;
+  std::optional<std::string> description;
+
+  static constexpr std::string_view record_name = "AccountTransferInput";
+  static AccountTransferInput read(RecordReader& r);
+};
+
+struct FinancialAccount {
+  int64_t id = 0;
+  std::string name;
+  std::string account_type;
+  int64_t initial_balance = 0;
+  int64_t balance = 0;
+  std::optional<std::string> bank_name;
+  std::optional<std::string> account_number;
+  std::optional<std::string> card_number;
+  std::optional<std::string> iban;
+  std::optional<std::string> branch_name;
+  std::optional<std::string> color;
+  bool is_default = false;
+  bool is_active = true;
+  std::optional<std::string> notes;
+  std::string created_at;
+
+  // Every key in declared order; absent texts as null.
+  Json to_json() const;
+};
+
+// The account row query: the fifteen columns in FinancialAccount's order. Callers append their own
+// condition (" WHERE id = ?1", " WHERE is_active = 1 ORDER BY ...").
+inline constexpr const char* kFinancialAccountSelect =
+    "SELECT id, name, account_type, initial_balance, balance, bank_name, account_number, card_number, iban, "
+    "branch_name, color, is_default, is_active, notes, created_at FROM financial_accounts";
+
+// Reads one row of the account row query by position; the flags are true when not 0. A column that
+// cannot be read as its field's kind fails with the database layer's text.
+FinancialAccount map_financial_account_row(const Row& row);
+
+}  // namespace varqesh

@@ -1,0 +1,109 @@
+// Records of the expenses and incomes. The two sides are twins that differ only in five names (the
+// number, the date and the three party fields), so one record type serves both and the side's names
+// come from CashflowKind: ExpenseInput/IncomeInput (what the form sends) and Expense/Income (one
+// listed row), with their JSON forms for the desktop channel (declared key order) and the LAN
+// channel (keys in ascending byte order).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "db/sqlite.h"
+#include "records/reader.h"
+#include "util/json.h"
+
+namespace varqesh {
+
+enum class CashflowKind { Expense, Income };
+
+// The side's own names for the fields that differ.
+struct CashflowNames {
+  const char* record;        // "ExpenseInput"
+  const char* number;        // "expense_number"
+  const char* date;          // "expense_date"
+  const char* party_name;    // "supplier_name"
+  const char* party_phone;   // "supplier_phone"
+  const char* party_address; // "supplier_address"
+};
+const CashflowNames& cashflow_names(CashflowKind kind);
+
+// ExpenseInput / IncomeInput: 17 fields in declaration order.
+struct CashflowInput {
+  std::optional<std::string> number;
+  std::string date;
+  int64_t category_id = 0;
+  int64_t amount = 0;
+  std::optional<int64_t> total_amount;
+  std::optional<std::string> description;
+  std::optional<std::string> payment_method;
+  std::optional<std::string> payment_status;
+  std::optional<std::string> reference_number;
+  std::optional<std::string> receipt_number;
+  std::optional<std::string> party_name;
+  std::optional<std::string> party_phone;
+  std::optional<std::string> party_address;
+  std::optional<int64_t> tax_amount;
+  std::optional<std::string> notes;
+  std::optional<int64_t> account_id;
+  std::optional<int64_t> imprest_period_id;
+};
+
+// The 17 JSON keys of the side's input record, in declaration order.
+std::array<const char*, 17> cashflow_input_keys(CashflowKind kind);
+
+// Reads the 17 fields under the side's keys.
+CashflowInput read_cashflow_input(CashflowKind kind, RecordReader& r);
+
+// The side's input record as its own type, so that decoding names it ("struct ExpenseInput").
+template <CashflowKind K>
+struct CashflowInputOf : CashflowInput {
+  static constexpr std::string_view record_name = K == CashflowKind::Expense ? "ExpenseInput" : "IncomeInput";
+  static constexpr CashflowKind kind = K;
+  static CashflowInputOf read(RecordReader& r) { return CashflowInputOf{read_cashflow_input(K, r)}; }
+};
+using ExpenseInput = CashflowInputOf<CashflowKind::Expense>;
+using IncomeInput = CashflowInputOf<CashflowKind::Income>;
+
+// A JSON object (by key) or an array of 17 elements; any other value fails naming "struct
+// ExpenseInput" ("struct IncomeInput"). Throws DecodeError.
+inline ExpenseInput expense_input_from_value(const Json& v) { return read_value<ExpenseInput>(v); }
+inline IncomeInput income_input_from_value(const Json& v) { return read_value<IncomeInput>(v); }
+
+// Expense / Income: one listed row, 20 fields.
+struct CashflowRecord {
+  int64_t id = 0;
+  std::string number;
+  std::string date;
+  int64_t category_id = 0;
+  std::string category_name;
+  int64_t amount = 0;
+  int64_t total_amount = 0;
+  std::optional<std::string> description;
+  std::string payment_method;
+  std::string payment_status;
+  std::optional<std::string> reference_number;
+  std::optional<std::string> receipt_number;
+  std::optional<std::string> party_name;
+  std::optional<std::string> party_phone;
+  std::optional<std::string> party_address;
+  int64_t tax_amount = 0;
+  std::optional<std::string> notes;
+  std::string created_at;
+  std::optional<int64_t> imprest_period_id;
+  std::optional<int64_t> account_id;
+};
+
+// Reads one row of the listing statement, column i into field i.
+CashflowRecord map_cashflow_row(const Row& row);
+
+// Desktop form: every key, declared order, absent values as null.
+Json to_json(CashflowKind kind, const CashflowRecord& r);
+
+// LAN form: the same keys and values with the keys in ascending byte order.
+nlohmann::json serialize_cashflow_row(CashflowKind kind, const CashflowRecord& r);
+inline nlohmann::json serialize_expense_row(const CashflowRecord& r) { return serialize_cashflow_row(CashflowKind::Expense, r); }
+inline nlohmann::json serialize_income_row(const CashflowRecord& r) { return serialize_cashflow_row(CashflowKind::Income, r); }
+
+}  // namespace varqesh
