@@ -1,0 +1,212 @@
+import { toPersianDigits, toLatinDigits, formatNumber, formatMoney, normalizePhone, parseAmountInput,
+  expenseStatusLabel, incomeStatusLabel, paymentMethodLabel } from './persian';
+import { formatJalaliDate, toIsoDate, formatDateTime, daysFromToday, todayLongJalali, normalizeDateText, looksGregorian } from './dates';
+import { gregorianToJalali, jalaliToGregorian, jalaliMonthLength, isJalaliLeapYear } from './jalali';
+import { toPickerDate, fromPickerDate, withJalaliMonth } from './pickerDates';
+
+const LRM_MINUS = '\u200e\u2212';
+
+describe('digits', () => {
+  test.each([
+    [1403, '۱۴۰۳'],
+    [null, ''],
+    [undefined, ''],
+    ['EXP-000012', 'EXP-۰۰۰۰۱۲'],
+    ['\u0661\u0662 3', '\u0661\u0662 ۳'], // Arabic-Indic digits are left alone
+  ])('toPersianDigits(%j) = %j', (input, expected) => {
+    expect(toPersianDigits(input)).toBe(expected);
+  });
+
+  test.each([
+    ['۱۴۰۳/۰۵/۰۱', '1403/05/01'],
+    ['abc ۹', 'abc 9'],
+    ['\u0661', '\u0661'],
+  ])('toLatinDigits(%j) = %j', (input, expected) => {
+    expect(toLatinDigits(input)).toBe(expected);
+  });
+});
+
+describe('calendar conversion', () => {
+  test.each([
+    [[2024, 7, 22], [1403, 5, 1]],
+    [[2025, 3, 21], [1404, 1, 1]],
+    [[2025, 3, 20], [1403, 12, 30]], // Esfand 1403 has 30 days
+    [[2024, 3, 19], [1402, 12, 29]],
+    [[2024, 3, 20], [1403, 1, 1]],
+    [[2021, 3, 20], [1399, 12, 30]],
+    [[2000, 2, 29], [1378, 12, 10]],
+    [[2024, 1, 5], [1402, 10, 15]],
+  ])('Gregorian %j is Jalali %j and back', (g, j) => {
+    expect(gregorianToJalali(g[0], g[1], g[2])).toEqual({ year: j[0], month: j[1], day: j[2] });
+    expect(jalaliToGregorian(j[0], j[1], j[2])).toEqual({ year: g[0], month: g[1], day: g[2] });
+  });
+
+  test.each([
+    [1399, true], [1400, false], [1402, false], [1403, true], [1404, false], [1408, true],
+  ])('Jalali year %i leap: %s', (year, leap) => {
+    expect(isJalaliLeapYear(year)).toBe(leap);
+    expect(jalaliMonthLength(year, 12)).toBe(leap ? 30 : 29);
+  });
+
+  test('every day from 1300 to 1500 follows the one before and converts back', () => {
+    let prev = gregorianToJalali(1921, 3, 21);
+    expect(prev).toEqual({ year: 1300, month: 1, day: 1 });
+    for (let i = 1; i < 200 * 366; i += 1) {
+      const d = new Date(1921, 2, 21 + i);
+      const j = gregorianToJalali(d.getFullYear(), d.getMonth() + 1, d.getDate());
+      const next = prev.day < jalaliMonthLength(prev.year, prev.month)
+        ? { ...prev, day: prev.day + 1 }
+        : prev.month < 12 ? { year: prev.year, month: prev.month + 1, day: 1 } : { year: prev.year + 1, month: 1, day: 1 };
+      expect(j).toEqual(next);
+      expect(jalaliToGregorian(j.year, j.month, j.day)).toEqual({ year: d.getFullYear(), month: d.getMonth() + 1, day: d.getDate() });
+      prev = j;
+    }
+  });
+});
+
+describe('formatJalaliDate', () => {
+  test.each([
+    ['2024-07-22', '۱۴۰۳/۰۵/۰۱'],
+    ['۱۴۰۳/۵/۱', '۱۴۰۳/۰۵/۰۱'],
+    ['1403-05-01', '۱۴۰۳/۰۵/۰۱'], // 1403 is below 1700: read as Jalali
+    ['2024-07-22 10:00:00', '۱۴۰۳/۰۵/۰۱'],
+    ['2024-07-22T10:00:00', '۱۴۰۳/۰۵/۰۱'],
+    ['2025.3.21', '۱۴۰۴/۰۱/۰۱'],
+    ['1403/12/30', '۱۴۰۳/۱۲/۳۰'],
+    ['1402/12/30', ''], // 1402 is not a leap year
+    ['2024-13-45', ''],
+    ['not a date', ''],
+    ['', ''],
+    [null, ''],
+  ])('%j shows as %j', (input, expected) => {
+    expect(formatJalaliDate(input)).toBe(expected);
+  });
+
+  test('pattern tokens', () => {
+    expect(formatJalaliDate('2024-07-22', 'jYYYY jMMMM jD dddd')).toBe('۱۴۰۳ مرداد ۱ دوشنبه');
+    expect(todayLongJalali(new Date(2025, 2, 21))).toBe('جمعه ۱ فروردین ۱۴۰۴');
+  });
+});
+
+describe('toIsoDate', () => {
+  test.each([
+    ['۱۴۰۴/۰۱/۰۱', '2025-03-21'],
+    ['2025.3.21', '2025-03-21'],
+    ['1403/12/30', '2025-03-20'],
+    ['1399/12/30', '2021-03-20'],
+    ['2024-07-22', '2024-07-22'],
+    ['2024/7/22', '2024-07-22'],
+    ['1403/13/01', ''],
+    ['1402/12/30', ''], // no 30 Esfand in 1402, and never the Gregorian year 1402
+    ['hello', ''],
+    ['', ''],
+  ])('%j is stored as %j', (input, expected) => {
+    expect(toIsoDate(input)).toBe(expected);
+  });
+
+  test('calendar choice follows the year window', () => {
+    expect(normalizeDateText(' ۱۴۰۳-۰۵.۰۱ ')).toBe('1403/05/01');
+    expect(looksGregorian('1699-01-01', '1699/01/01')).toBe(false);
+    expect(looksGregorian('1700-01-01', '1700/01/01')).toBe(true);
+    expect(looksGregorian('2200-01-01', '')).toBe(true);
+    expect(looksGregorian('2201-01-01', '')).toBe(false);
+  });
+});
+
+describe('other date texts', () => {
+  test('formatDateTime', () => {
+    expect(formatDateTime(new Date(2024, 0, 5, 13, 4, 5))).toBe('۱۴۰۲/۱۰/۱۵, ۱۳:۰۴:۰۵');
+    expect(formatDateTime('')).toBe('-');
+  });
+
+  test.each([
+    ['2024-07-25', 2], // 2.5 days, truncated
+    ['2024-07-21', -1],
+    ['2024-07-22', 0],
+    ['', null],
+    ['garbage', null],
+  ])('daysFromToday(%j) at noon of 2024-07-22 = %j', (value, expected) => {
+    expect(daysFromToday(value, new Date(2024, 6, 22, 12, 0, 0))).toBe(expected);
+  });
+
+  test('picker dates round-trip through the Jalali text', () => {
+    const picked = toPickerDate('2024-07-22')!;
+    expect(fromPickerDate(picked)).toBe('۱۴۰۳/۰۵/۰۱');
+    expect(fromPickerDate(toPickerDate('2024-01-05'))).toBe('۱۴۰۲/۱۰/۱۵');
+    expect(fromPickerDate(withJalaliMonth(toPickerDate('1403/06/31')!, 1403, 6))).toBe('۱۴۰۳/۰۷/۳۰');
+    expect(fromPickerDate(withJalaliMonth(toPickerDate('1403/12/30')!, 1404, 11))).toBe('۱۴۰۴/۱۲/۲۹');
+    expect(toIsoDate(fromPickerDate(toPickerDate('۱۴۰۳/۱۲/۳۰')))).toBe('2025-03-20');
+    expect(toPickerDate('1403/13/01')).toBeNull();
+    expect(toPickerDate('')).toBeNull();
+    expect(fromPickerDate('2024-07-22')).toBeNull();
+  });
+});
+
+describe('numbers and amounts', () => {
+  test.each([
+    [1234567, undefined, '۱٬۲۳۴٬۵۶۷'],
+    [2.5, undefined, '۲٫۵'],
+    [2.0000000001, undefined, '۲'],
+    [1.236, undefined, '۱٫۲۴'],
+    [-1500, undefined, `${LRM_MINUS}۱٬۵۰۰`],
+    [-0.001, undefined, '۰'], // rounds to zero: no sign
+    [0, undefined, '۰'],
+    [1.5, 0, '۲'],
+    [1.25, 3, '۱٫۲۵'],
+    ['abc', undefined, '-'],
+    [null, undefined, '-'],
+    [undefined, undefined, '-'],
+    [NaN, undefined, '-'],
+    [9007199254740991, undefined, '۹٬۰۰۷٬۱۹۹٬۲۵۴٬۷۴۰٬۹۹۱'],
+  ])('formatNumber(%j, %j) = %j', (value, decimals, expected) => {
+    expect(formatNumber(value, decimals)).toBe(expected);
+  });
+
+  test.each([
+    [1500000, {}, '۱٬۵۰۰٬۰۰۰ تومان'],
+    [12.5, { precision: 2, currencyLabel: 'ریال' }, '۱۲٫۵۰ ریال'],
+    [12.5, { precision: 0, currencyLabel: '' }, '۱۳'],
+    [-2500, { currencyLabel: 'تومان' }, `${LRM_MINUS}۲٬۵۰۰ تومان`],
+    [-12.345, { precision: 2, currencyLabel: '' }, `${LRM_MINUS}۱۲٫۳۵`],
+    [null, {}, '\u2014'],
+    ['x', {}, '\u2014'],
+  ])('formatMoney(%j, %j) = %j', (value, options, expected) => {
+    expect(formatMoney(value, options)).toBe(expected);
+  });
+
+  test.each([
+    ['912 345 6789', '09123456789'],
+    ['0912-345-6789', '09123456789'],
+    ['  ۰۹۱۲۳۴۵۶۷۸۹ ', '۰۹۱۲۳۴۵۶۷۸۹'],
+    ['', ''],
+    [null, ''],
+    ['+98 912', '98912'],
+  ])('normalizePhone(%j) = %j', (value, expected) => {
+    expect(normalizePhone(value)).toBe(expected);
+  });
+
+  test.each([
+    ['۱٬۵۰۰٬۰۰۰', 1500000],
+    ['1,500', 1500],
+    [' -25 ', -25],
+    ['12.5', null],
+    ['', null],
+    ['99999999999999999', null], // beyond exact whole numbers
+  ])('parseAmountInput(%j) = %j', (text, expected) => {
+    expect(parseAmountInput(text)).toBe(expected);
+  });
+});
+
+describe('labels of stored codes', () => {
+  test.each([
+    [expenseStatusLabel, 'pending', 'در انتظار پرداخت'],
+    [expenseStatusLabel, '', 'پرداخت شده'],
+    [incomeStatusLabel, 'received', 'دریافت شده'],
+    [incomeStatusLabel, null, 'دریافت شده'],
+    [paymentMethodLabel, 'transfer', 'واریز بانکی'],
+    [paymentMethodLabel, 'bitcoin', 'bitcoin'],
+    [paymentMethodLabel, '', 'نقد'],
+  ])('%#: %j', (fn, code, expected) => {
+    expect(fn(code)).toBe(expected);
+  });
+});

@@ -1,0 +1,127 @@
+// Persian digits, grouped numbers and amounts, phone numbers and the labels of stored codes.
+// Written by hand rather than through Intl so that every web engine prints the same bytes.
+
+const PERSIAN_ZERO = 0x06f0;
+const GROUP_SEPARATOR = '\u066c'; // ٬
+const DECIMAL_SEPARATOR = '\u066b'; // ٫
+const NEGATIVE_PREFIX = '\u200e\u2212'; // left-to-right mark + minus sign
+
+export function toPersianDigits(value: unknown): string {
+  if (value === null || value === undefined) return '';
+  return String(value).replace(/[0-9]/g, (d) => String.fromCharCode(PERSIAN_ZERO + Number(d)));
+}
+
+export function toLatinDigits(text: string): string {
+  return text.replace(/[\u06f0-\u06f9]/g, (d) => String(d.charCodeAt(0) - PERSIAN_ZERO));
+}
+
+// Reads a value as a number the way the amount formatters accept it: numbers and numeric texts.
+function readNumber(value: unknown): number | null {
+  if (value === null || value === undefined) return null;
+  if (typeof value === 'number') return Number.isFinite(value) ? value : null;
+  if (typeof value === 'bigint') return Number(value);
+  if (typeof value === 'string') {
+    const text = toLatinDigits(value.trim());
+    if (text === '') return null;
+    const n = Number(text);
+    return Number.isFinite(n) ? n : null;
+  }
+  return null;
+}
+
+// Writes |value| with exactly `fractionDigits` digits (rounded half away from zero), then drops
+// trailing fraction zeros down to `minFractionDigits`.
+function plainDigits(abs: number, fractionDigits: number, minFractionDigits: number): string {
+  let text = abs < 1e21 ? abs.toFixed(fractionDigits) : BigInt(Math.round(abs)).toString();
+  let [whole, fraction = ''] = text.split('.');
+  while (fraction.length > minFractionDigits && fraction.endsWith('0')) fraction = fraction.slice(0, -1);
+  whole = whole.replace(/\B(?=(\d{3})+(?!\d))/g, GROUP_SEPARATOR);
+  text = fraction ? whole + DECIMAL_SEPARATOR + fraction : whole;
+  return text;
+}
+
+function persianNumberForm(n: number, maxFraction: number, minFraction: number): string {
+  const body = plainDigits(Math.abs(n), maxFraction, minFraction);
+  // A value that rounds to zero is written without a sign ("−۰" would read as a debt).
+  const isZero = !/[1-9]/.test(body);
+  return toPersianDigits(n < 0 && !isZero ? NEGATIVE_PREFIX + body : body);
+}
+
+export function formatNumber(value: unknown, decimals?: number): string {
+  const n = readNumber(value);
+  if (n === null) return '-';
+  let digits: number;
+  if (decimals === undefined || decimals === null || !Number.isFinite(decimals)) {
+    digits = Math.abs(n - Math.round(n)) < 1e-9 ? 0 : 2;
+  } else {
+    digits = Math.min(20, Math.max(0, Math.trunc(decimals)));
+  }
+  return persianNumberForm(n, digits, 0);
+}
+
+export interface MoneyOptions {
+  currencyLabel?: string;
+  precision?: number;
+}
+
+export function formatMoney(value: unknown, options: MoneyOptions = {}): string {
+  const n = readNumber(value);
+  if (n === null) return '\u2014';
+  const label = options.currencyLabel ?? 'تومان';
+  const digits = options.precision === 2 ? 2 : 0;
+  const text = persianNumberForm(n, digits, digits);
+  return label ? `${text} ${toPersianDigits(label)}` : text;
+}
+
+export function normalizePhone(value: unknown): string {
+  if (value === null || value === undefined || value === '') return '';
+  const text = String(value);
+  const digits = text.replace(/[^0-9]/g, '');
+  if (!digits) return text.trim();
+  return digits.length === 10 && digits.startsWith('9') ? `0${digits}` : digits;
+}
+
+// Turns what a user typed into an amount field (Latin or Persian digits, group separators of
+// either script, blanks) into a whole number, or null when it is not one.
+export function parseAmountInput(text: string | null | undefined): number | null {
+  if (text === null || text === undefined) return null;
+  const cleaned = toLatinDigits(String(text))
+    .replace(/[\u066c,\s]/g, '')
+    .replace(/\u2212/g, '-')
+    .replace(/\u200e/g, '');
+  if (!/^-?\d+$/.test(cleaned)) return null;
+  const n = Number(cleaned);
+  return Number.isSafeInteger(n) ? n : null;
+}
+
+function labelOf(table: ReadonlyArray<readonly [string, string]>, code: unknown): string {
+  const text = code === null || code === undefined ? '' : String(code);
+  if (text === '') return table[0][1];
+  const row = table.find(([key]) => key === text);
+  return row ? row[1] : text;
+}
+
+export const EXPENSE_STATUS_LABELS = [
+  ['paid', 'پرداخت شده'],
+  ['pending', 'در انتظار پرداخت'],
+  ['cancelled', 'لغو شده'],
+] as const;
+
+export const INCOME_STATUS_LABELS = [
+  ['received', 'دریافت شده'],
+  ['pending', 'در انتظار دریافت'],
+  ['cancelled', 'لغو شده'],
+] as const;
+
+export const PAYMENT_METHOD_LABELS = [
+  ['cash', 'نقد'],
+  ['card', 'کارت به کارت'],
+  ['transfer', 'واریز بانکی'],
+  ['cheque', 'چک'],
+  ['credit', 'اعتباری'],
+  ['other', 'سایر'],
+] as const;
+
+export const expenseStatusLabel = (code: unknown) => labelOf(EXPENSE_STATUS_LABELS, code);
+export const incomeStatusLabel = (code: unknown) => labelOf(INCOME_STATUS_LABELS, code);
+export const paymentMethodLabel = (code: unknown) => labelOf(PAYMENT_METHOD_LABELS, code);
