@@ -1,0 +1,39 @@
+// The desktop shell's own window operations: web view zoom, the close-request listener and
+// opening addresses with the system. Outside the desktop shell they do nothing or fail quietly.
+
+import { hasDesktopBridge, invokeCommand } from './commandClient';
+
+export interface CloseRequestEvent {
+  preventDefault(): void;
+}
+
+interface BridgeWithWindow {
+  onCloseRequested?: (handler: (event: CloseRequestEvent) => unknown) => Promise<() => unknown>;
+}
+
+// Sets the zoom factor of the page's web view (1 = 100 %).
+export async function setWebviewZoom(factor: number): Promise<void> {
+  if (!hasDesktopBridge()) return;
+  await invokeCommand('plugin:webview|set_webview_zoom', { label: 'main', value: factor });
+}
+
+// Registers the close-request listener; answers the operation that removes it again. Outside the
+// desktop shell there is no window to close and the listener is never called.
+export async function onCloseRequested(handler: (event: CloseRequestEvent) => unknown): Promise<() => void> {
+  const bridge = window.__VARQESH_BRIDGE__ as unknown as BridgeWithWindow | undefined;
+  if (!bridge || typeof bridge.onCloseRequested !== 'function') return () => {};
+  const unlisten = await bridge.onCloseRequested(handler);
+  return () => {
+    Promise.resolve(unlisten()).catch((error) => console.error('Error removing close listener:', error));
+  };
+}
+
+// Opens an address or a path with the system's default handler.
+export async function openWithSystem(address: string): Promise<void> {
+  await invokeCommand('plugin:shell|open', { path: address });
+}
+
+// Ends the program at once with exit code 0.
+export async function forceExit(): Promise<void> {
+  await invokeCommand('force_exit');
+}
