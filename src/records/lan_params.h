@@ -178,6 +178,7 @@ struct AddAttachmentParams {
   static AddAttachmentParams read(RecordReader& r);
 };
 
+// The command itself refuses the keys a LAN client may not change (network_mode, server_port).
 struct SetSettingParams {
   std::string key;
   std::string value;
