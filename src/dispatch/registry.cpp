@@ -16,6 +16,13 @@ void CommandTable::add(CommandSpec spec) {
   }
 }
 
+bool CommandTable::remove(std::string_view name) {
+  auto it = commands_.find(name);
+  if (it == commands_.end()) return false;
+  commands_.erase(it);
+  return true;
+}
+
 const CommandSpec* CommandTable::find(std::string_view name) const {
   auto it = commands_.find(name);
   return it == commands_.end() ? nullptr : &it->second;

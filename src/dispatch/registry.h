@@ -42,6 +42,9 @@ class CommandTable {
   static CommandTable& global();
 
   void add(CommandSpec spec);
+  // Takes a command out again; for tests that register probes of their own. No call of it may be
+  // in flight.
+  bool remove(std::string_view name);
   // Exact-name lookup; null when there is no such command.
   const CommandSpec* find(std::string_view name) const;
   std::vector<const CommandSpec*> all() const;

@@ -1,0 +1,201 @@
+// The dispatcher: exact name matching, argument decoding texts, where commands run, and that every
+// call is answered exactly once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "dispatch/args.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/registry.h"
+#include "dispatch/worker_pool.h"
+
+namespace varqesh {
+namespace {
+
+// Registers probe commands for one test and takes them out again.
+class ProbeCommands {
+ public:
+  void add(CommandSpec spec) {
+    names_.push_back(spec.name);
+    CommandTable::global().add(std::move(spec));
+  }
+  ~ProbeCommands() {
+    for (const auto& n : names_) CommandTable::global().remove(n);
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// Collects the replies of calls answered on any thread.
+class Replies {
+ public:
+  ReplyFn sink() {
+    return [this](Reply r) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      replies_.push_back(std::move(r));
+      threads_.push_back(std::this_thread::get_id());
+      changed_.notify_all();
+    };
+  }
+  bool wait_for(size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return replies_.size() >= n; });
+  }
+  std::vector<Reply> replies() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return replies_;
+  }
+  std::vector<std::thread::id> threads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Reply> replies_;
+  std::vector<std::thread::id> threads_;
+};
+
+Json echo_args(AppHandle&, const Json& args) {
+  CommandArgs a(args, "probe_args");
+  Json out = Json::object();
+  out["contactId"] = a.get<int64_t>("contactId");
+  const auto hard = a.get<std::optional<bool>>("hardDelete");
+  out["hardDelete"] = hard ? Json(*hard) : Json(nullptr);
+  return out;
+}
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    probes_.add({"probe_tags", CommandKind::Sync, {}, [](AppHandle&, const Json&) { return Json("tags"); }, nullptr});
+    probes_.add({"abcd", CommandKind::Sync, {}, [](AppHandle&, const Json&) { return Json(1); }, nullptr});
+    probes_.add({std::string(40, 'x'), CommandKind::Sync, {}, [](AppHandle&, const Json&) { return Json(1); },
+                 nullptr});
+    probes_.add({"probe_args", CommandKind::Sync, {"contactId", "hardDelete"}, &echo_args, nullptr});
+    probes_.add({"probe_nothing", CommandKind::Async, {}, [](AppHandle&, const Json&) { return Json(nullptr); },
+                 nullptr});
+    probes_.add({"probe_fails", CommandKind::Async, {},
+                 [](AppHandle&, const Json&) -> Json { throw AppError("هزینه یافت نشد"); }, nullptr});
+    probes_.add({"probe_throws", CommandKind::Sync, {},
+                 [](AppHandle&, const Json&) -> Json { throw std::runtime_error("database is locked"); }, nullptr});
+    // Answers from another thread, twice; only the first answer may reach the caller.
+    probes_.add({"probe_later", CommandKind::Async, {}, nullptr, [](AppHandle&, const Json&, ReplyFn done) {
+                   std::thread([done] {
+                     done(Reply{true, Json("first"), {}});
+                     done(Reply{true, Json("second"), {}});
+                   }).detach();
+                 }});
+    // Drops its callback without answering after throwing.
+    probes_.add({"probe_later_throws", CommandKind::Async, {}, nullptr,
+                 [](AppHandle&, const Json&, ReplyFn) { throw AppError("Dialog cancelled"); }});
+  }
+
+  Reply run_sync(const std::string& name, const Json& args) {
+    std::optional<Reply> got;
+    dispatch_command(app_, name, args, [&](Reply r) { got = std::move(r); });
+    EXPECT_TRUE(got.has_value()) << name << " was not answered before dispatch returned";
+    return got.value_or(Reply{});
+  }
+
+  AppHandle app_;
+  ProbeCommands probes_;
+};
+
+TEST_F(DispatchTest, NamesMatchExactly) {
+  EXPECT_EQ(run_sync("probe_tags", Json::object()).value, "tags");
+  for (const std::string name : {"Probe_tags", "probe_tags ", " probe_tags", "probe_tagz", "probe_tag", "", "abcd",
+                                 std::string(40, 'x').c_str(), "probe_tags\n"}) {
+    const Reply r = run_sync(name, Json::object());
+    EXPECT_FALSE(r.ok) << name;
+    EXPECT_EQ(r.error, "Command " + name + " not found");
+  }
+  EXPECT_EQ(run_command_blocking(app_, "Probe_tags", Json::object()).error, "Command Probe_tags not found");
+}
+
+TEST_F(DispatchTest, ArgumentTexts) {
+  const std::string missing =
+      "invalid args `contactId` for command `probe_args`: command probe_args missing required key contactId";
+  const struct {
+    const char* args;
+    const char* answer;  // the value's JSON, or the error text
+  } cases[] = {
+      {R"({})", missing.c_str()},
+      {R"({"contact_id":5})", missing.c_str()},  // a snake_case key alone does not count
+      {R"([5])", missing.c_str()},               // no object, no keys
+      {R"(null)", missing.c_str()},
+      {R"({"contactId":null})", "invalid args `contactId` for command `probe_args`: invalid type: null, expected i64"},
+      {R"({"contactId":"5"})",
+       R"(invalid args `contactId` for command `probe_args`: invalid type: string "5", expected i64)"},
+      {R"({"contactId":5.0})",
+       "invalid args `contactId` for command `probe_args`: invalid type: floating point `5.0`, expected i64"},
+      {R"({"contactId":5,"hardDelete":"true"})",
+       R"(invalid args `hardDelete` for command `probe_args`: invalid type: string "true", expected a boolean)"},
+      {R"({"contactId":5})", R"({"contactId":5,"hardDelete":null})"},
+      {R"({"contactId":5,"hardDelete":null})", R"({"contactId":5,"hardDelete":null})"},
+      {R"({"appHandle":{"x":1},"contact_id":9,"contactId":5,"hardDelete":true})",
+       R"({"contactId":5,"hardDelete":true})"},
+  };
+  for (const auto& c : cases) {
+    const Reply r = run_sync("probe_args", Json::parse(c.args));
+    EXPECT_EQ(r.ok ? r.value.dump() : r.error, c.answer) << c.args;
+  }
+}
+
+TEST_F(DispatchTest, SyncRunsInPlaceAsyncOnWorkers) {
+  EXPECT_GE(WorkerPool::commands().size(), 4u);
+  Replies replies;
+  dispatch_command(app_, "probe_nothing", Json::object(), replies.sink());
+  dispatch_command(app_, "probe_fails", Json::object(), replies.sink());
+  ASSERT_TRUE(replies.wait_for(2));
+  for (const auto& id : replies.threads()) EXPECT_NE(id, std::this_thread::get_id());
+  bool saw_null = false, saw_failure = false;
+  for (const Reply& r : replies.replies()) {
+    if (r.ok) {
+      saw_null = r.value.is_null() && r.envelope().dump() == R"({"ok":true,"value":null})";
+    } else {
+      saw_failure = r.error == "هزینه یافت نشد" && r.envelope().dump() == R"({"ok":false,"error":"هزینه یافت نشد"})";
+    }
+  }
+  EXPECT_TRUE(saw_null);
+  EXPECT_TRUE(saw_failure);
+
+  const Reply thrown = run_sync("probe_throws", Json::object());
+  EXPECT_FALSE(thrown.ok);
+  EXPECT_EQ(thrown.error, "database is locked");
+}
+
+TEST_F(DispatchTest, EveryCallIsAnsweredOnce) {
+  Replies replies;
+  constexpr int kCalls = 40;
+  for (int i = 0; i < kCalls; ++i) {
+    dispatch_command(app_, i % 2 ? "probe_later" : "probe_nothing", Json::object(), replies.sink());
+  }
+  dispatch_command(app_, "probe_later_throws", Json::object(), replies.sink());
+  ASSERT_TRUE(replies.wait_for(kCalls + 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a second answer would arrive by now
+  const auto all = replies.replies();
+  ASSERT_EQ(all.size(), static_cast<size_t>(kCalls + 1));
+  int later = 0;
+  for (const Reply& r : all) {
+    if (r.ok && r.value == "first") ++later;
+    EXPECT_NE(r.value, "second");
+  }
+  EXPECT_EQ(later, kCalls / 2);
+  EXPECT_EQ(run_command_blocking(app_, "probe_later", Json::object()).value, "first");
+  const Reply thrown = run_command_blocking(app_, "probe_later_throws", Json::object());
+  EXPECT_EQ(thrown.error, "Dialog cancelled");
+}
+
+}  // namespace
+}  // namespace varqesh
