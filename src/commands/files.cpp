@@ -1,0 +1,364 @@
+// The page's access to the local PC: native file dialogs, writing and reading whole files, showing a
+// folder in the file manager.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.h"
+#include "app/services.h"
+#include "dispatch/args.h"
+#include "dispatch/registry.h"
+#include "util/error.h"
+#include "util/files.h"
+#include "util/json.h"
+#include "util/text.h"
+
+namespace varqesh {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string system_error_text(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
+
+// ---- Paths as text -------------------------------------------------------------------------
+
+// The length of the longest prefix of `s` at `i` that can begin a well-formed UTF-8 character, and
+// whether that prefix is a whole character.
+size_t utf8_prefix(std::string_view s, size_t i, bool& complete) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  complete = false;
+  size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b0 < 0x80) {
+    complete = true;
+    return 1;
+  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 1;
+  }
+  size_t len = 1;
+  while (len < need && i + len < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i + len]);
+    const bool ok = len == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+    if (!ok) break;
+    ++len;
+  }
+  complete = len == need;
+  return len;
+}
+
+// A path as the system gives it, as UTF-8 text: each stretch that is not well-formed becomes one
+// U+FFFD. Such a text no longer names the file on disk, but it never fails.
+std::string path_to_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    bool complete = false;
+    const size_t len = utf8_prefix(bytes, i, complete);
+    if (complete) {
+      out.append(bytes.substr(i, len));
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    i += len;
+  }
+  return out;
+}
+
+// ---- Dialogs -------------------------------------------------------------------------------
+
+// The answer of one dialog command. The shell calls `answer` once; if it drops its callback
+// without calling it, the command answers "Dialog cancelled".
+class DialogCompletion {
+ public:
+  explicit DialogCompletion(ReplyFn done) : done_(std::move(done)) {}
+  ~DialogCompletion() { give(Reply{false, nullptr, "Dialog cancelled"}); }
+
+  void answer(const FileDialogAnswer& a) {
+    switch (a.outcome) {
+      case FileDialogAnswer::Outcome::Chosen: give(Reply{true, Json(path_to_text(a.path)), {}}); break;
+      case FileDialogAnswer::Outcome::Cancelled: give(Reply{true, nullptr, {}}); break;
+      case FileDialogAnswer::Outcome::Failed: give(Reply{false, nullptr, "Dialog cancelled"}); break;
+    }
+  }
+
+ private:
+  void give(Reply r) {
+    ReplyFn done;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!done_) return;
+      done = std::move(done_);
+      done_ = nullptr;
+    }
+    done(std::move(r));
+  }
+
+  std::mutex mutex_;
+  ReplyFn done_;
+};
+
+struct DialogCommand {
+  const char* name;
+  FileDialogKind kind;
+  const char* filter_name;  // null for the folder picker
+  std::vector<std::string> extensions;
+};
+
+const std::vector<DialogCommand>& dialog_commands() {
+  static const std::vector<DialogCommand> commands = {
+      {"show_save_dialog", FileDialogKind::Save, "پشتیبان ورقش", {"zip"}},
+      {"show_open_dialog", FileDialogKind::OpenFile, "پشتیبان ورقش", {"zip", "db"}},
+      {"show_open_directory_dialog", FileDialogKind::Folder, nullptr, {}},
+      {"save_pdf_file_dialog", FileDialogKind::Save, "PDF", {"pdf"}},
+      {"save_excel_file_dialog", FileDialogKind::Save, "Excel", {"xlsx"}},
+      {"save_text_file_dialog", FileDialogKind::Save, "Text", {"txt"}},
+      {"pick_excel_file", FileDialogKind::OpenFile, "Excel", {"xlsx", "xls"}},
+      {"pick_image_file", FileDialogKind::OpenFile, "تصویر", {"png", "jpg", "jpeg", "webp", "gif"}},
+      {"pick_attachment_file",
+       FileDialogKind::OpenFile,
+       "مدرک",
+       {"png", "jpg", "jpeg", "webp", "gif", "bmp", "pdf", "txt", "doc", "docx", "xls", "xlsx"}},
+  };
+  return commands;
+}
+
+void run_dialog(const DialogCommand& cmd, AppHandle& app, const Json& args, ReplyFn done) {
+  FileDialogRequest request;
+  request.kind = cmd.kind;
+  if (cmd.kind == FileDialogKind::Save) {
+    request.initial_name = decode_arg<std::optional<std::string>>(args, cmd.name, "defaultPath");
+  }
+  if (cmd.filter_name != nullptr) {
+    request.filter_name = cmd.filter_name;
+    request.filter_extensions = cmd.extensions;
+  }
+  auto completion = std::make_shared<DialogCompletion>(std::move(done));
+  Services* services = app.services();
+  if (services == nullptr) return;  // no dialog facility: the completion answers "Dialog cancelled"
+  services->show_file_dialog(std::move(request),
+                             [completion](FileDialogAnswer a) { completion->answer(a); });
+}
+
+// ---- Files ---------------------------------------------------------------------------------
+
+// Writes a file whole. The bytes go to a temporary file beside it, renamed over the target, so a
+// failed write leaves the old content intact. A symbolic link is followed: its target is replaced,
+// not the link.
+void write_whole_file(const std::string& path, std::string_view data) {
+  fs::path target(path);
+  std::error_code ec;
+  if (fs::is_symlink(target, ec)) {
+    const fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  write_file_atomically(target, data);
+}
+
+std::string read_whole_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw AppError(system_error_text(errno));
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw AppError(system_error_text(err));
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+// Standard base64 as a strict decoder reads it: canonical "=" padding, zero trailing bits, no white
+// space. Messages name the offending byte's value and offset.
+class Base64Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+int base64_value(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+[[noreturn]] void invalid_symbol(size_t offset, unsigned char byte) {
+  throw Base64Error("Invalid symbol " + std::to_string(byte) + ", offset " + std::to_string(offset) + ".");
+}
+
+std::string decode_base64(std::string_view in) {
+  const size_t rem = in.size() % 4;
+  // A stray last byte (a line feed, say) is named before anything else.
+  if (rem == 1) {
+    const auto last = static_cast<unsigned char>(in.back());
+    if (last != '=' && base64_value(last) < 0) invalid_symbol(in.size() - 1, last);
+  }
+  // Every quad but the last, which may carry padding.
+  size_t body = in.size() - rem;
+  if (rem == 0) body = body >= 4 ? body - 4 : 0;
+  std::string out;
+  out.reserve(in.size() / 4 * 3 + 3);
+  for (size_t i = 0; i < body; i += 4) {
+    uint32_t n = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      const auto c = static_cast<unsigned char>(in[i + k]);
+      const int v = base64_value(c);
+      if (v < 0) invalid_symbol(i + k, c);
+      n = (n << 6) | static_cast<uint32_t>(v);
+    }
+    out.push_back(static_cast<char>(n >> 16));
+    out.push_back(static_cast<char>((n >> 8) & 0xFF));
+    out.push_back(static_cast<char>(n & 0xFF));
+  }
+  // The last, possibly partial or padded, quad.
+  size_t morsels = 0, padding = 0, first_padding = 0;
+  unsigned char last_symbol = 0;
+  uint32_t values[4] = {0, 0, 0, 0};
+  for (size_t k = 0; body + k < in.size(); ++k) {
+    const auto c = static_cast<unsigned char>(in[body + k]);
+    if (c == '=') {
+      if (k < 2) invalid_symbol(body + k, c);
+      if (padding == 0) first_padding = k;
+      ++padding;
+      continue;
+    }
+    if (padding > 0) invalid_symbol(body + first_padding, '=');
+    last_symbol = c;
+    const int v = base64_value(c);
+    if (v < 0) invalid_symbol(body + k, c);
+    values[morsels++] = static_cast<uint32_t>(v);
+  }
+  if (!in.empty() && morsels < 2) throw Base64Error("Invalid input length: " + std::to_string(body + morsels));
+  if ((padding + morsels) % 4 != 0) throw Base64Error("Invalid padding");
+  const size_t bytes = morsels * 6 / 8;
+  const uint32_t n = (values[0] << 26) | (values[1] << 20) | (values[2] << 14) | (values[3] << 8);
+  const uint32_t mask = bytes == 0 ? ~0u : (~0u >> (bytes * 8));
+  if ((n & mask) != 0) {
+    throw Base64Error("Invalid last symbol " + std::to_string(last_symbol) + ", offset " +
+                      std::to_string(body + morsels - 1) + ".");
+  }
+  for (size_t b = 0; b < bytes; ++b) out.push_back(static_cast<char>((n >> (24 - 8 * b)) & 0xFF));
+  return out;
+}
+
+Json write_file_bytes(AppHandle&, const Json& args) {
+  CommandArgs a(args, "write_file_bytes");
+  const auto path = a.get<std::string>("path");
+  const auto bytes = a.get<std::vector<uint8_t>>("bytes");
+  write_whole_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return nullptr;
+}
+
+Json write_file_base64(AppHandle&, const Json& args) {
+  CommandArgs a(args, "write_file_base64");
+  const auto path = a.get<std::string>("path");
+  const auto text = a.get<std::string>("base64Data");
+  std::string data;
+  try {
+    data = decode_base64(text);
+  } catch (const Base64Error& e) {
+    throw AppError(std::string("Base64 decode error: ") + e.what());
+  }
+  write_whole_file(path, data);
+  return nullptr;
+}
+
+Json read_file_bytes(AppHandle&, const Json& args) {
+  const auto path = decode_arg<std::string>(args, "read_file_bytes", "path");
+  const std::string data = read_whole_file(path);
+  Json out = Json::array();
+  out.get_ref<Json::array_t&>().reserve(data.size());
+  for (unsigned char c : data) out.push_back(c);
+  return out;
+}
+
+// The folder that holds `p`: the path without its last component (trailing separators ignored);
+// none for a path that is only a root. A bare name has the empty parent.
+std::optional<std::string> parent_of(const std::string& p) {
+  size_t end = p.size();
+  while (end > 0 && p[end - 1] == '/') --end;
+  if (end == 0) return std::nullopt;  // "/" and the like
+  const size_t slash = p.rfind('/', end - 1);
+  if (slash == std::string::npos) return std::string();
+  size_t cut = slash;
+  while (cut > 0 && p[cut - 1] == '/') --cut;
+  return cut == 0 ? std::string("/") : p.substr(0, cut);
+}
+
+Json open_folder_in_file_manager(AppHandle& app, const Json& args) {
+  const std::string path = trim_unicode_whitespace(decode_arg<std::string>(args, "open_folder_in_file_manager", "path"));
+  if (path.empty()) throw AppError("مسیر معتبر نیست");
+  std::error_code ec;
+  std::string target;
+  if (fs::is_directory(path, ec)) {
+    target = path;
+  } else {
+    const auto parent = parent_of(path);
+    if (!parent) throw AppError("پوشه فایل قابل تشخیص نیست");
+    target = *parent;
+  }
+  // Only a folder is ever handed on: the file manager would open a file with its default program.
+  if (target.empty() || !fs::is_directory(target, ec)) throw AppError("پوشه موردنظر پیدا نشد");
+  Services* services = app.services();
+  if (services == nullptr) throw AppError("باز کردن پوشه ناموفق بود: no file manager is available");
+  try {
+    services->open_folder(fs::absolute(target));
+  } catch (const std::exception& e) {
+    throw AppError(std::string("باز کردن پوشه ناموفق بود: ") + e.what());
+  }
+  return nullptr;
+}
+
+void register_file_commands(CommandTable& table) {
+  for (const DialogCommand& cmd : dialog_commands()) {
+    std::vector<std::string> params;
+    if (cmd.kind == FileDialogKind::Save) params.push_back("defaultPath");
+    const DialogCommand* c = &cmd;
+    table.add(CommandSpec{cmd.name, CommandKind::Async, params, nullptr,
+                          [c](AppHandle& app, const Json& args, ReplyFn done) {
+                            run_dialog(*c, app, args, std::move(done));
+                          }});
+  }
+  table.add(CommandSpec{"write_file_bytes", CommandKind::Async, {"path", "bytes"}, &write_file_bytes, nullptr});
+  table.add(CommandSpec{"write_file_base64", CommandKind::Async, {"path", "base64Data"}, &write_file_base64, nullptr});
+  table.add(CommandSpec{"read_file_bytes", CommandKind::Async, {"path"}, &read_file_bytes, nullptr});
+  table.add(CommandSpec{"open_folder_in_file_manager", CommandKind::Async, {"path"}, &open_folder_in_file_manager,
+                        nullptr});
+}
+
+const CommandRegistrar registrar(&register_file_commands);
+
+}  // namespace
+
+}  // namespace varqesh
