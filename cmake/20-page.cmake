@@ -1,0 +1,49 @@
+# The embedded page: every file of ui/dist (the page build) packed into the program as Brotli streams;
+# without a page build, a small placeholder page, so a back-end-only build needs no Node. Also the
+# window-independent part of the shell (page requests, page permissions, injected scripts, setup
+# routine), which the window, the test page host and the unit tests share.
+pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
+
+add_executable(varqesh-embed-page ${CMAKE_SOURCE_DIR}/src/desktop/embed_tool.cpp)
+target_link_libraries(varqesh-embed-page PRIVATE PkgConfig::BROTLIENC)
+
+set(VARQESH_PAGE_ROOT ${CMAKE_SOURCE_DIR}/ui/dist)
+if(NOT EXISTS ${VARQESH_PAGE_ROOT}/index.html)
+  message(STATUS "No page build in ui/dist: embedding the placeholder page")
+  set(VARQESH_PAGE_ROOT ${CMAKE_SOURCE_DIR}/src/desktop/placeholder)
+endif()
+file(GLOB_RECURSE VARQESH_PAGE_FILES CONFIGURE_DEPENDS ${VARQESH_PAGE_ROOT}/*)
+
+set(VARQESH_PAGE_SOURCE ${CMAKE_BINARY_DIR}/generated/page_files_data.cpp)
+add_custom_command(
+  OUTPUT ${VARQESH_PAGE_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND varqesh-embed-page ${VARQESH_PAGE_SOURCE} ${VARQESH_PAGE_ROOT}
+  DEPENDS varqesh-embed-page ${VARQESH_PAGE_FILES}
+  COMMENT "Packing the page files"
+  VERBATIM)
+
+# The page's files and the window-independent shell; no GTK here.
+add_library(varqesh_shell_core STATIC
+  ${CMAKE_SOURCE_DIR}/src/desktop/page_files.cpp
+  ${CMAKE_SOURCE_DIR}/src/desktop/permissions.cpp
+  ${CMAKE_SOURCE_DIR}/src/desktop/page_scripts.cpp
+  ${CMAKE_SOURCE_DIR}/src/main/setup.cpp)
+target_include_directories(varqesh_shell_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(varqesh_shell_core PUBLIC PkgConfig::SQLITE3 nlohmann_json::nlohmann_json
+  PkgConfig::BROTLIDEC Threads::Threads)
+
+add_library(varqesh_page_data STATIC ${VARQESH_PAGE_SOURCE})
+target_include_directories(varqesh_page_data PUBLIC ${CMAKE_SOURCE_DIR}/src)
+
+# The test-only page host: the same page and back end over plain HTTP on 127.0.0.1, for the
+# browser tests. Never installed.
+pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
+if(VARQESH_TESTS AND HTTPLIB_FOUND)
+  add_executable(varqesh-page-host ${CMAKE_SOURCE_DIR}/src/main/page_host_main.cpp)
+  target_link_libraries(varqesh-page-host PRIVATE varqesh_core varqesh_shell_core varqesh_page_data
+    PkgConfig::HTTPLIB)
+elseif(VARQESH_TESTS)
+  message(STATUS "cpp-httplib not found: no page host, no browser tests")
+endif()

@@ -1,0 +1,219 @@
+// The test page host: serves the embedded page over plain HTTP on 127.0.0.1, with a fetch-based
+// bridge object of the same shape as the window's, and answers `POST /ipc` {"cmd", "args"} through the
+// same dispatcher and the same page permissions. Dialogs answer from scripted queues that the tests
+// fill through the /__test/ endpoints. For tests only; never installed.
+//
+//   varqesh-page-host [--port N]      (N = 0 or absent: a free port; the data folder is XDG_DATA_HOME)
+//
+// It prints "[PageHost] listening on http://127.0.0.1:PORT" once it accepts connections, and stops on
+// SIGTERM, on SIGINT, or when its parent process ends.
+#include <httplib.h>
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "desktop/page_files.h"
+#include "desktop/page_scripts.h"
+#include "desktop/permissions.h"
+#include "dispatch/dispatcher.h"
+#include "main/setup.h"
+#include "util/error.h"
+#include "util/json.h"
+
+namespace varqesh {
+namespace {
+
+// What the page asked of the shell's plugins, and the scripted answers of its dialogs.
+class ScriptedShell {
+ public:
+  void queue_answers(const Json& answers) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Json& a : answers) answers_.push_back(a.is_boolean() && a.get<bool>());
+  }
+  Json record() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Json{{"opened", opened_}, {"messages", messages_}, {"destroyed", destroyed_}, {"zoom", zoom_}};
+  }
+
+  // A plugin command that passed the permission check.
+  Reply run(const std::string& name, const Json& args) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto text_arg = [&](const char* key) {
+      const auto it = args.find(key);
+      return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (name == "plugin:shell|open") {
+      const std::string path = text_arg("path");
+      if (!is_openable_address(path)) return fail("Not allowed to open path " + path);
+      opened_.push_back(path);
+      return ok(nullptr);
+    }
+    if (name == "plugin:dialog|message") {
+      messages_.push_back(text_arg("message"));
+      return ok(nullptr);
+    }
+    if (name == "plugin:dialog|confirm" || name == "plugin:dialog|ask") {
+      messages_.push_back(text_arg("message"));
+      if (answers_.empty()) return ok(false);
+      const bool answer = answers_.front();
+      answers_.pop_front();
+      return ok(answer);
+    }
+    if (name == "plugin:event|listen") return ok(++next_listener_);
+    if (name == "plugin:event|unlisten" || name == "plugin:event|emit") return ok(nullptr);
+    if (name == "plugin:window|destroy") {
+      ++destroyed_;
+      return ok(nullptr);
+    }
+    if (name == "plugin:webview|set_webview_zoom") {
+      const auto it = args.find("value");
+      if (it == args.end() || !it->is_number()) return fail("invalid args `value` for command `set_webview_zoom`");
+      zoom_ = it->get<double>();
+      return ok(nullptr);
+    }
+    return fail("Command " + name + " is not available in this shell");
+  }
+
+  // Only web and mail/phone addresses are ever handed to the system.
+  static bool is_openable_address(const std::string& a) {
+    return a.rfind("http://", 0) == 0 || a.rfind("https://", 0) == 0 || a.rfind("mailto:", 0) == 0 ||
+           a.rfind("tel:", 0) == 0;
+  }
+
+ private:
+  static Reply ok(Json value) { return Reply{true, std::move(value), {}}; }
+  static Reply fail(std::string text) { return Reply{false, nullptr, std::move(text)}; }
+
+  mutable std::mutex mutex_;
+  std::deque<bool> answers_;
+  std::vector<std::string> opened_;
+  std::vector<std::string> messages_;
+  int destroyed_ = 0;
+  double zoom_ = 1.0;
+  long long next_listener_ = 0;
+};
+
+std::string inject_scripts(const std::string& html) {
+  const std::string scripts = "<script>" + desktop::fetch_bridge_script() + desktop::link_handler_script() +
+                              desktop::dialog_script() + "</script>";
+  const std::size_t head = html.find("<head>");
+  if (head == std::string::npos) return scripts + html;
+  std::string out = html;
+  out.insert(head + 6, scripts);
+  return out;
+}
+
+int run(int argc, char** argv) {
+  int port = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--port" && i + 1 < argc) {
+      port = std::atoi(argv[++i]);
+    } else {
+      std::cerr << "usage: varqesh-page-host [--port N]\n";
+      return 2;
+    }
+  }
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  AppHandle app;
+  try {
+    setup_app(app, [](AppHandle&, uint16_t) {
+      std::cout << "[PageHost] the LAN server is never started by the page host" << std::endl;
+    });
+  } catch (const std::exception& e) {
+    std::cerr << "setup failed: " << e.what() << std::endl;
+    return 101;
+  }
+
+  ScriptedShell shell;
+  httplib::Server server;
+  std::string own_origin;
+
+  server.Post("/ipc", [&](const httplib::Request& req, httplib::Response& res) {
+    // Only our own page may drive the back end through the host.
+    if (req.has_header("Origin") && req.get_header_value("Origin") != own_origin) {
+      res.status = 403;
+      return;
+    }
+    Reply reply;
+    const Json message = Json::parse(req.body, nullptr, false);
+    if (message.is_discarded() || !message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+      reply = Reply{false, nullptr, "invalid message"};
+    } else {
+      const std::string name = message["cmd"].get<std::string>();
+      const Json args = message.contains("args") ? message["args"] : Json::object();
+      if (desktop::is_plugin_command(name)) {
+        if (auto refusal = desktop::check_page_permission(name, desktop::kMainWindowLabel, true)) {
+          reply = Reply{false, nullptr, *refusal};
+        } else {
+          reply = shell.run(name, args);
+        }
+      } else {
+        reply = run_command_blocking(app, name, args);
+      }
+    }
+    res.set_content(reply.envelope().dump(), "application/json");
+  });
+  server.Post("/__test/dialog-answers", [&](const httplib::Request& req, httplib::Response& res) {
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_array()) {
+      res.status = 400;
+      return;
+    }
+    shell.queue_answers(body);
+    res.set_content("{}", "application/json");
+  });
+  server.Get("/__test/record", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(shell.record().dump(), "application/json");
+  });
+  server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    auto page = desktop::serve_page_request(desktop::embedded_page_files(), req.path);
+    if (!page) {
+      res.status = 404;
+      return;
+    }
+    if (page->path == "/index.html") page->bytes = inject_scripts(page->bytes);
+    res.set_content(page->bytes, page->content_type);
+  });
+
+  const int bound = port > 0 ? (server.bind_to_port("127.0.0.1", port) ? port : -1)
+                             : server.bind_to_any_port("127.0.0.1");
+  if (bound <= 0) {
+    std::cerr << "[PageHost] cannot listen on 127.0.0.1:" << port << std::endl;
+    return 1;
+  }
+  own_origin = "http://127.0.0.1:" + std::to_string(bound);
+
+  std::thread stopper([&] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    server.stop();
+  });
+  // The socket listens from the bind on, so connections made after this line wait for the loop.
+  std::thread listener([&] { server.listen_after_bind(); });
+  std::cout << "[PageHost] listening on " << own_origin << std::endl;
+  listener.join();
+  // The listener ended on its own (it never does unless stopped): wake the stopper to finish.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  return 0;
+}
+
+}  // namespace
+}  // namespace varqesh
+
+int main(int argc, char** argv) { return varqesh::run(argc, argv); }

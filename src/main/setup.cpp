@@ -1,0 +1,116 @@
+// The setup routine and its steps.
+#include "main/setup.h"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.h"
+#include "commands/attachments_dir.h"
+#include "db/location.h"
+#include "db/state.h"
+#include "util/error.h"
+#include "util/files.h"
+#include "util/text.h"
+
+namespace varqesh {
+
+// The LAN server's entry, when the server is linked in. Declared weak so that a build without the
+// server still links, and start-up then goes on without it.
+void start_lan_server(AppHandle& app, uint16_t port) __attribute__((weak));
+
+namespace {
+
+// The default content: compact, no line end.
+constexpr const char* kDefaultPreferences = R"({"printing":{"print_header_footer":false}})";
+
+bool read_whole_file(const std::filesystem::path& p, std::string& out) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  out = buffer.str();
+  return true;
+}
+
+}  // namespace
+
+void apply_printing_preferences(const std::filesystem::path& app_folder) {
+  namespace fs = std::filesystem;
+  const fs::path candidates[] = {
+      app_folder / "Default" / "Preferences",
+      app_folder / "webview2-data" / "Default" / "Preferences",
+      app_folder / "WebView2" / "Default" / "Preferences",
+      app_folder / "EBWebView" / "Default" / "Preferences",
+  };
+  for (const fs::path& candidate : candidates) {
+    if (!entry_exists(candidate)) continue;
+    std::string text;
+    if (!read_whole_file(candidate, text) || !is_valid_utf8(text)) return;
+    // A plain (sorted) json object: written back, its members come out in ascending byte order.
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded()) return;
+    if (doc.is_object()) {
+      auto printing = doc.find("printing");
+      if (printing != doc.end() && printing->is_object()) {
+        auto flag = printing->find("print_header_footer");
+        if (flag != printing->end() && flag->is_boolean() && !flag->get<bool>()) return;
+      }
+      if (!doc.contains("printing")) doc["printing"] = nlohmann::json::object();
+      nlohmann::json& member = doc["printing"];
+      if (member.is_object()) member["print_header_footer"] = false;
+    }
+    try {
+      write_file_atomically(candidate, doc.dump());
+    } catch (const std::exception&) {
+    }
+    return;
+  }
+  std::error_code ec;
+  fs::create_directories(candidates[0].parent_path(), ec);
+  if (ec) return;
+  try {
+    write_file_atomically(candidates[0], kDefaultPreferences);
+  } catch (const std::exception&) {
+  }
+}
+
+void start_lan_server_if_available(AppHandle& app, uint16_t port) {
+  if (&start_lan_server == nullptr) {
+    std::cout << "[Server] the LAN server is not available in this build; port " << port << " stays closed"
+              << std::endl;
+    return;
+  }
+  start_lan_server(app, port);
+}
+
+void setup_app(AppHandle& app, const LanServerStarter& start_lan) {
+  try {
+    apply_printing_preferences(app_data_dir());
+  } catch (const std::exception&) {
+    // No application folder: the step is skipped; the database step reports the folder's failure.
+  }
+
+  install_database_state(app);
+
+  try {
+    const std::filesystem::path dir = attachments_dir(app);
+    cleanup_orphan_attachments(app, dir);
+  } catch (const std::exception& e) {
+    std::cerr << "[Attachments] cleanup failed: " << e.what() << std::endl;
+  }
+
+  if (read_network_mode(app) == "server") {
+    const uint16_t port = read_server_port(app);
+    start_lan(app, port);
+    std::cout << "[Server] Network mode is 'server', starting HTTP server on port " << port << std::endl;
+  }
+}
+
+}  // namespace varqesh

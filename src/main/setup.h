@@ -1,0 +1,31 @@
+// The setup routine: what runs once at start-up, after the window exists and before the page's first
+// command is answered.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+namespace varqesh {
+
+class AppHandle;
+
+// Sets the web view's printing preference `printing.print_header_footer` to false in the first of the
+// four candidate "Preferences" files under `app_folder` that exists, or writes a new one under
+// "Default" when none does. Every failure is ignored: an unreadable or invalid file is left as it is,
+// and a file that already holds the value is not rewritten.
+void apply_printing_preferences(const std::filesystem::path& app_folder);
+
+// Starts the LAN server on its own thread when the server is part of the build; otherwise says so on
+// standard output and returns.
+void start_lan_server_if_available(AppHandle& app, uint16_t port);
+
+using LanServerStarter = std::function<void(AppHandle&, uint16_t)>;
+
+// Runs the start-up steps in order: printing preferences, the book (open, migrate, register the
+// shared state), the attachments folder with the clean-up of stale temporary attachments, and the
+// LAN server in server mode (through `start_lan`). Throws AppError only when the book cannot be
+// opened; the later steps then do not run.
+void setup_app(AppHandle& app, const LanServerStarter& start_lan = &start_lan_server_if_available);
+
+}  // namespace varqesh

@@ -1,0 +1,210 @@
+// The setup routine: the printing preference over the states a profile folder can be in, the book and
+// the attachments clean-up, and the LAN server step.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "commands/attachments_dir.h"
+#include "db/location.h"
+#include "main/setup.h"
+#include "support/temp_home.h"
+
+namespace varqesh {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text_file;
+using testing::write_text_file;
+
+const char* const kCandidates[] = {"Default/Preferences", "webview2-data/Default/Preferences",
+                                   "WebView2/Default/Preferences", "EBWebView/Default/Preferences"};
+
+TEST(DesktopSetup, PrintingPreferenceOverFolderStates) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> before;  // candidate index -> content
+    std::vector<std::pair<int, std::string>> after;   // expected contents; -1 content "" = absent
+  };
+  const std::string kDefault = R"({"printing":{"print_header_footer":false})" "}";
+  const Case cases[] = {
+      {"no file writes the default", {}, {{0, kDefault}}},
+      {"only candidate 2: sorted, compact, set to false",
+       {{1, R"({"printing": {"print_header_footer": true}, "b": 1, "a": 2})"}},
+       {{1, R"({"a":2,"b":1,"printing":{"print_header_footer":false}})"}}},
+      {"invalid JSON is left alone and no other candidate is tried",
+       {{0, "{not json"}, {1, R"({"printing":{"print_header_footer":true}})"}},
+       {{0, "{not json"}, {1, R"({"printing":{"print_header_footer":true}})"}}},
+      {"already false is not rewritten",
+       {{0, "{ \"z\": 1,\n \"printing\": { \"x\": [1, 2], \"print_header_footer\": false } }"}},
+       {{0, "{ \"z\": 1,\n \"printing\": { \"x\": [1, 2], \"print_header_footer\": false } }"}}},
+      {"a top-level array is written back compact", {{0, "[ 1, 2,\n 3 ]"}}, {{0, "[1,2,3]"}}},
+      {"missing printing is added", {{0, R"({"z": "ی"})"}},
+       {{0, R"({"printing":{"print_header_footer":false},"z":"ی"})"}}},
+      {"printing that is no object stays", {{0, R"({"printing": 5})"}}, {{0, R"({"printing":5})"}}},
+      {"other printing members are kept", {{2, R"({"printing":{"zoom":1,"print_header_footer":"no"}})"}},
+       {{2, R"({"printing":{"print_header_footer":false,"zoom":1}})"}}},
+      {"invalid UTF-8 is left alone", {{0, "{\"a\":\"\xff\"}"}}, {{0, "{\"a\":\"\xff\"}"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempHome home;
+    const fs::path app = home.app_dir();
+    for (const auto& [i, content] : c.before) write_text_file(app / kCandidates[i], content);
+    apply_printing_preferences(app);
+    std::vector<bool> expected_present(4, false);
+    for (const auto& [i, content] : c.after) {
+      expected_present[i] = true;
+      EXPECT_EQ(read_text_file(app / kCandidates[i]), content) << kCandidates[i];
+    }
+    for (int i = 0; i < 4; ++i) {
+      if (!expected_present[i]) EXPECT_FALSE(fs::exists(app / kCandidates[i])) << kCandidates[i];
+    }
+  }
+}
+
+void ensure_attachments_table(Connection& conn) {
+  conn.execute_batch(
+      "CREATE TABLE IF NOT EXISTS attachments (id INTEGER PRIMARY KEY AUTOINCREMENT, entity_type TEXT NOT NULL,"
+      " entity_id INTEGER NOT NULL, file_name TEXT NOT NULL, stored_name TEXT NOT NULL, mime_type TEXT,"
+      " size_bytes INTEGER NOT NULL DEFAULT 0, description TEXT, created_at TEXT DEFAULT CURRENT_TIMESTAMP);");
+}
+
+class DesktopAttachmentsCleanup : public testing::BookTest {};
+
+TEST_F(DesktopAttachmentsCleanup, RemovesOnlyStaleTemporaryFilesByPlainName) {
+  const fs::path dir = attachments_dir(app_);
+  EXPECT_EQ(dir, resolve_database_path().parent_path() / "attachments");
+  ASSERT_TRUE(fs::is_directory(dir));
+  ensure_attachments_table(conn());
+  struct Row {
+    int entity_id;
+    const char* stored;
+    const char* created;  // SQL expression
+    bool removed;
+  };
+  const Row rows[] = {
+      {-1, "old-temp.pdf", "datetime('now', '-2 days')", true},
+      {-5, "day-old.pdf", "datetime('now', '-1 day')", true},
+      {-1, "fresh-temp.pdf", "datetime('now', '-1 hour')", false},
+      {7, "saved.pdf", "datetime('now', '-30 days')", false},
+  };
+  for (const Row& r : rows) {
+    write_text_file(dir / r.stored, "x");
+    conn().execute(std::string("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, created_at)"
+                               " VALUES ('expense', ?1, 'f.pdf', ?2, ") + r.created + ")",
+                   {r.entity_id, r.stored});
+  }
+  // A stored name that is not a plain file name never reaches outside the folder.
+  write_text_file(dir.parent_path() / "outside.txt", "keep");
+  conn().execute("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, created_at)"
+                 " VALUES ('expense', -1, 'f', '../outside.txt', datetime('now', '-3 days'))");
+
+  cleanup_orphan_attachments(app_, dir);
+
+  for (const Row& r : rows) EXPECT_EQ(fs::exists(dir / r.stored), !r.removed) << r.stored;
+  EXPECT_TRUE(fs::exists(dir.parent_path() / "outside.txt"));
+  auto left = conn().query_rows("SELECT stored_name FROM attachments ORDER BY id", {},
+                                [](const varqesh::Row& r) { return r.text(0); });
+  EXPECT_EQ(left, (std::vector<std::string>{"fresh-temp.pdf", "saved.pdf"}));
+}
+
+TEST(DesktopAttachmentsName, PlainFileNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"a.pdf", true}, {"", false}, {".", false}, {"..", false}, {"../a", false},
+      {"a/b", false},  {"a\\b", false}, {"/etc/passwd", false}, {"..a", true},
+  };
+  for (const auto& [name, plain] : cases) EXPECT_EQ(is_plain_file_name(name), plain) << name;
+}
+
+struct LanCall {
+  bool called = false;
+  uint16_t port = 0;
+};
+
+LanServerStarter recorder(LanCall& call) {
+  return [&call](AppHandle&, uint16_t port) {
+    call.called = true;
+    call.port = port;
+  };
+}
+
+TEST(DesktopSetup, OpensTheBookAndStartsTheServerOnlyInServerMode) {
+  struct Case {
+    const char* mode;
+    bool starts;
+  };
+  const Case cases[] = {{"server", true}, {"Server", false}, {" server", false}, {"local", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    testing::TempHome home;
+    {
+      AppHandle first;
+      LanCall none;
+      setup_app(first, recorder(none));
+      EXPECT_FALSE(none.called);
+      EXPECT_TRUE(fs::exists(home.app_dir() / "varqesh.db"));
+      EXPECT_TRUE(fs::is_directory(home.app_dir() / "attachments"));
+      EXPECT_TRUE(fs::exists(home.app_dir() / "Default" / "Preferences"));
+      auto guard = first.lock_db();
+      guard.conn().execute_batch("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT);");
+      guard.conn().execute("INSERT OR REPLACE INTO settings (key, value) VALUES ('network_mode', ?1)", {c.mode});
+      guard.conn().execute("INSERT OR REPLACE INTO settings (key, value) VALUES ('server_port', '8080')");
+    }
+    AppHandle app;
+    LanCall call;
+    ::testing::internal::CaptureStdout();
+    setup_app(app, recorder(call));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(call.called, c.starts);
+    if (c.starts) {
+      EXPECT_EQ(call.port, 8080);
+      EXPECT_NE(out.find("[Server] Network mode is 'server', starting HTTP server on port 8080\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(out.find("[Server]"), std::string::npos);
+    }
+  }
+}
+
+TEST(DesktopSetup, FailedCleanupIsReportedAndSetupGoesOn) {
+  testing::TempHome home;
+  {
+    AppHandle first;
+    setup_app(first, [](AppHandle&, uint16_t) {});
+    auto guard = first.lock_db();
+    // A view in place of the table: reading works, deleting fails with the database's text.
+    guard.conn().execute_batch(
+        "DROP TABLE IF EXISTS attachments;"
+        "CREATE VIEW attachments AS SELECT -1 AS entity_id, 'x' AS stored_name, '2000-01-01' AS created_at;"
+        "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT);"
+        "INSERT OR REPLACE INTO settings (key, value) VALUES ('network_mode', 'server');");
+  }
+  AppHandle app;
+  LanCall call;
+  ::testing::internal::CaptureStderr();
+  setup_app(app, recorder(call));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[Attachments] cleanup failed: cannot modify attachments because it is a view"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(call.called);
+}
+
+TEST(DesktopSetup, ABookThatCannotBeOpenedFailsSetupBeforeTheLaterSteps) {
+  testing::TempHome home;
+  fs::create_directories(home.app_dir());
+  // The pointer file names a file inside a folder that is a regular file.
+  write_text_file(home.root() / "blocker", "x");
+  write_text_file(home.app_dir() / "database_path.txt", (home.root() / "blocker" / "book.db").string());
+  AppHandle app;
+  LanCall call;
+  EXPECT_THROW(setup_app(app, recorder(call)), std::exception);
+  EXPECT_FALSE(call.called);
+  EXPECT_FALSE(fs::exists(home.root() / "blocker" / "attachments"));
+  EXPECT_EQ(app.db_state_if_registered(), nullptr);
+}
+
+}  // namespace
+}  // namespace varqesh
