@@ -1,0 +1,48 @@
+// Test support for every test that moves money: the ledger's balance invariant (every account's
+// stored balance equals the sum of its ledger entries; an opening balance is itself an entry), and
+// a book fixture that checks it after every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "db/sqlite.h"
+#include "util/error.h"
+#include "support/temp_home.h"
+
+namespace varqesh::testing {
+
+// Success when every account's balance equals the sum of its entries; otherwise a failure naming
+// each account that differs with both figures.
+::testing::AssertionResult ledger_balanced(Connection& conn);
+
+// The text with every U+200C removed: texts are compared without the zero-width non-joiner.
+std::string without_zwnj(std::string text);
+
+// The text of the AppError that `f` throws, without U+200C; empty when it throws nothing.
+template <class F>
+std::string error_text_of(F&& f) {
+  try {
+    f();
+  } catch (const AppError& e) {
+    return without_zwnj(e.what());
+  }
+  return "";
+}
+
+// A fresh book whose ledger invariant is checked when the test ends.
+class LedgerBookTest : public BookTest {
+ protected:
+  void TearDown() override { EXPECT_TRUE(ledger_balanced(conn())); }
+
+  // Adds an account straight into the table with balance 0 and no entry; gives its id.
+  int64_t add_account_row(const std::string& name, bool is_default = false, bool is_active = true);
+  int64_t balance_of(int64_t account_id);
+  int64_t entry_count();
+  // The id of the seeded cash box "صندوق".
+  int64_t cash_box_id();
+};
+
+}  // namespace varqesh::testing
