@@ -2,10 +2,11 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 
-// Relative asset paths: the page is served from varqesh://localhost/ by the desktop shell and from
-// a 127.0.0.1 address by the test page host, so nothing may assume an absolute base.
+// Assets are addressed from the origin's root: the page is served at varqesh://localhost/ by the
+// desktop shell and at a 127.0.0.1 address by the test page host, and a reload on a deep route
+// such as /contacts/5/ledger must still find /assets/.
 export default defineConfig({
-  base: './',
+  base: '/',
   plugins: [react()],
   build: {
     outDir: 'dist',

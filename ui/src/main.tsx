@@ -1,9 +1,9 @@
 import React from 'react';
 import ReactDOM from 'react-dom/client';
-
-function Root() {
-  return <div>ورقش</div>;
-}
+import 'vazirmatn/Vazirmatn-font-face.css';
+import 'vazirmatn/misc/Farsi-Digits/Vazirmatn-FD-font-face.css';
+import './shell/styles.css';
+import { Root } from './shell/Root';
 
 ReactDOM.createRoot(document.getElementById('root')!).render(
   <React.StrictMode>

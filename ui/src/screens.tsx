@@ -1,0 +1,20 @@
+// The screens behind the routes. A screen that is not built yet shows a placeholder with its
+// route's name; replace the placeholder with the screen's component as it arrives.
+
+import type { ComponentType } from 'react';
+import { Placeholder } from './shell/Placeholder';
+
+const placeholder = (name: string): ComponentType => () => <Placeholder name={name} />;
+
+export const screens: Record<string, ComponentType> = {
+  contacts: placeholder('contacts'),
+  contactNew: placeholder('contacts/new'),
+  contactEdit: placeholder('contacts/edit'),
+  contactLedger: placeholder('contacts/ledger'),
+  cashflow: placeholder('cashflow'),
+  accounts: placeholder('accounts'),
+  calendar: placeholder('calendar'),
+  crm: placeholder('crm'),
+  smsCampaigns: placeholder('sms-campaigns'),
+  settings: placeholder('settings'),
+};

@@ -1,0 +1,143 @@
+// The application component: applies density and theme to the component kit, runs the start-up
+// sequence, owns the list polling and the close-request handling, and renders the routes.
+
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { ConfigProvider, theme as antdTheme } from 'antd';
+import { AppRoutes } from './routes';
+import { ExitBackupModal } from './ExitBackupModal';
+import { applyStartupZoom, currentScreenWidth, densityForWidth, type DensityPreset } from './density';
+import { forceExit, onCloseRequested } from './desktopShell';
+import { settingsStore, useSettingsStore } from '../stores/settingsStore';
+import { refreshSharedLists, refreshStartupLists } from './listRefresh';
+
+export const SHARED_POLL_MS = 10_000;
+export const ANNOUNCEMENT_POLL_MS = 14_400_000;
+
+function useDensity(): DensityPreset {
+  const [preset, setPreset] = useState(() => densityForWidth(currentScreenWidth()));
+  useEffect(() => {
+    let frame = 0;
+    const apply = () => {
+      frame = 0;
+      const next = densityForWidth(currentScreenWidth());
+      document.documentElement.setAttribute('data-density', next.name);
+      setPreset((prev) => (prev.name === next.name ? prev : next));
+    };
+    apply();
+    const onResize = () => {
+      if (!frame) frame = requestAnimationFrame(apply);
+    };
+    window.addEventListener('resize', onResize);
+    return () => {
+      window.removeEventListener('resize', onResize);
+      if (frame) cancelAnimationFrame(frame);
+    };
+  }, []);
+  return preset;
+}
+
+export function AppShell() {
+  const density = useDensity();
+  const themeName = useSettingsStore((s) => s.theme);
+  const promptOnClose = useSettingsStore((s) => s.closeBackupPromptEnabled);
+  const activeUsers = useSettingsStore((s) => s.activeUsers);
+  const [exitOpen, setExitOpen] = useState(false);
+  const exitFlowActive = useRef(false);
+  const unlistenClose = useRef<(() => void) | null>(null);
+
+  // Zoom override, settings, timers; stopped when the shell goes away.
+  useEffect(() => {
+    applyStartupZoom();
+    void settingsStore.getState().loadSettings();
+    return () => {
+      settingsStore.getState().stopConnectionHeartbeat();
+      settingsStore.getState().stopAutoBackupScheduler();
+    };
+  }, []);
+
+  // Close requests: held for the exit prompt when it is on, else the window just closes.
+  useEffect(() => {
+    let cancelled = false;
+    let unlisten: (() => void) | null = null;
+    onCloseRequested((event) => {
+      if (!promptOnClose) return;
+      event.preventDefault();
+      if (exitFlowActive.current) return;
+      exitFlowActive.current = true;
+      setExitOpen(true);
+    })
+      .then((fn) => {
+        if (cancelled) fn();
+        else {
+          unlisten = fn;
+          unlistenClose.current = fn;
+        }
+      })
+      .catch((error) => console.error('Error registering close listener:', error));
+    return () => {
+      cancelled = true;
+      unlisten?.();
+      if (unlistenClose.current === unlisten) unlistenClose.current = null;
+    };
+  }, [promptOnClose]);
+
+  // Lists at start and whenever the number of active users changes; polling while it is above 1.
+  useEffect(() => {
+    refreshStartupLists();
+    const announcements = setInterval(() => void refreshSharedLists.announcements(), ANNOUNCEMENT_POLL_MS);
+    let poll: ReturnType<typeof setInterval> | null = null;
+    const onFocus = () => refreshSharedLists.all();
+    if (activeUsers > 1) {
+      poll = setInterval(onFocus, SHARED_POLL_MS);
+      window.addEventListener('focus', onFocus);
+    }
+    return () => {
+      clearInterval(announcements);
+      if (poll) clearInterval(poll);
+      window.removeEventListener('focus', onFocus);
+    };
+  }, [activeUsers]);
+
+  const exitProgram = useCallback(async () => {
+    unlistenClose.current?.();
+    unlistenClose.current = null;
+    try {
+      await forceExit();
+    } catch (error) {
+      console.error('Error exiting:', error);
+    }
+  }, []);
+
+  const cancelExit = useCallback(() => {
+    exitFlowActive.current = false;
+    setExitOpen(false);
+  }, []);
+
+  const leave = useCallback(() => {
+    setExitOpen(false);
+    void exitProgram();
+  }, [exitProgram]);
+
+  return (
+    <ConfigProvider
+      componentSize={density.componentSize}
+      theme={{
+        algorithm: themeName === 'dark' ? antdTheme.darkAlgorithm : antdTheme.defaultAlgorithm,
+        token: {
+          fontSize: density.fontSize,
+          ...(density.sizeUnit ? { sizeUnit: density.sizeUnit } : {}),
+          fontFamily: 'var(--font-family, "Vazirmatn FD", "Vazirmatn", sans-serif)',
+        },
+        components: {
+          Table: {
+            ...(density.tableCellPaddingBlock ? { cellPaddingBlock: density.tableCellPaddingBlock, cellPaddingBlockSM: density.tableCellPaddingBlock } : {}),
+            ...(density.tableCellPaddingInline ? { cellPaddingInline: density.tableCellPaddingInline, cellPaddingInlineSM: density.tableCellPaddingInline } : {}),
+          },
+        },
+      }}
+    >
+      <ExitBackupModal open={exitOpen} onCancel={cancelExit} onExit={leave} />
+      <AppRoutes />
+    </ConfigProvider>
+  );
+}

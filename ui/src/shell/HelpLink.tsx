@@ -1,0 +1,29 @@
+// A link-style help button opening the documentation of a topic on the maker's site.
+
+import { Button, Tooltip } from 'antd';
+import { QuestionCircleOutlined } from '@ant-design/icons';
+import { openWithSystem } from './desktopShell';
+import { DOCS_CATEGORY_PAGE, docsPage, type HelpTopic } from './siteLinks';
+
+interface Props {
+  topic?: HelpTopic;
+  href?: string;
+  label?: string;
+  iconOnly?: boolean;
+}
+
+export function HelpLink({ topic, href, label = 'راهنما', iconOnly = false }: Props) {
+  const address = href ?? (topic ? docsPage(topic) : DOCS_CATEGORY_PAGE);
+  const open = () => {
+    openWithSystem(address).catch(() => {
+      window.open(address, '_blank', 'noopener,noreferrer');
+    });
+  };
+  return (
+    <Tooltip title={`${label} — مشاهده در سایت`}>
+      <Button type="link" icon={<QuestionCircleOutlined />} onClick={open} aria-label={label}>
+        {iconOnly ? null : label}
+      </Button>
+    </Tooltip>
+  );
+}

@@ -1,0 +1,120 @@
+// The header: today's long Jalali date and the bell; zoom, search, theme and view menu.
+
+import { useEffect, useState } from 'react';
+import { Button, Dropdown, Space, Tooltip } from 'antd';
+import { EyeOutlined, MoonOutlined, SearchOutlined, SunOutlined, ZoomInOutlined, ZoomOutOutlined } from '@ant-design/icons';
+import { useNavigate } from 'react-router-dom';
+import { settingsStore, useSettingsStore, type DashboardLayout } from '../../stores/settingsStore';
+import { useContactsStore } from '../../stores/contactsStore';
+import { useCashflowStore } from '../../stores/cashflowStore';
+import { todayLongJalali } from '../dates';
+import { NotificationBell } from './NotificationBell';
+import { SearchDialog } from './SearchDialog';
+
+export const DASHBOARD_LAYOUTS: ReadonlyArray<{ id: DashboardLayout; label: string; description: string }> = [
+  { id: 'imprest', label: 'تنخواه', description: 'نمای دوره‌های تنخواه، مانده و هزینه‌های اخیر' },
+  { id: 'calendar', label: 'تقویم مالی', description: 'نمایش تقویم مالی با رویدادها و یادآوری‌ها' },
+];
+
+export const ZOOM_MIN = 70;
+export const ZOOM_MAX = 150;
+export const ZOOM_STEP = 10;
+
+// The date shown in the header, moved on at midnight.
+function useTodayLong(): string {
+  const [text, setText] = useState(() => todayLongJalali());
+  useEffect(() => {
+    const timer = setInterval(() => setText(todayLongJalali()), 60_000);
+    return () => clearInterval(timer);
+  }, []);
+  return text;
+}
+
+export function AppHeader() {
+  const navigate = useNavigate();
+  const today = useTodayLong();
+  const uiZoom = useSettingsStore((s) => s.uiZoom);
+  const theme = useSettingsStore((s) => s.theme);
+  const dashboardLayout = useSettingsStore((s) => s.dashboardLayout);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [searchLoading, setSearchLoading] = useState(false);
+  const dark = theme === 'dark';
+
+  const openSearch = () => {
+    setSearchOpen(true);
+    setSearchLoading(true);
+    Promise.allSettled([useContactsStore.getState().fetchContacts(), useCashflowStore.getState().fetchAll()])
+      .finally(() => setSearchLoading(false));
+  };
+
+  const toggleTheme = () => {
+    const next = dark ? 'light' : 'dark';
+    settingsStore.getState().setTheme(next);
+    void settingsStore.getState().saveSetting('theme', next);
+  };
+
+  const chooseLayout = (id: DashboardLayout) => {
+    settingsStore.getState().setDashboardLayout(id);
+    void settingsStore.getState().saveSetting('dashboard_layout', id);
+  };
+
+  const viewMenu = {
+    items: [
+      {
+        key: 'layout',
+        label: 'طرح داشبورد',
+        children: DASHBOARD_LAYOUTS.map((l) => ({
+          key: `layout:${l.id}`,
+          label: <span title={l.description}>{l.label}</span>,
+          disabled: l.id === dashboardLayout,
+        })),
+      },
+      { key: 'appearance', label: 'تنظیمات ظاهر' },
+    ],
+    onClick: ({ key }: { key: string }) => {
+      if (key === 'appearance') navigate('/settings');
+      else if (key.startsWith('layout:')) chooseLayout(key.slice(7) as DashboardLayout);
+    },
+  };
+
+  return (
+    <header
+      className="main-layout-header"
+      style={{
+        display: 'flex', alignItems: 'center', justifyContent: 'space-between', padding: '10px 24px',
+        background: dark ? '#1f1f1f' : '#fff', boxShadow: '0 1px 4px rgba(0,0,0,0.06)',
+      }}
+    >
+      <Space size="middle">
+        <span data-testid="header-date" style={{ fontSize: 18, fontWeight: 700 }}>{today}</span>
+        <NotificationBell />
+      </Space>
+      <Space size="small">
+        <Tooltip title="کوچک کردن نوشته‌ها و آیتم‌ها">
+          <Button
+            type="text" icon={<ZoomOutOutlined />} aria-label="کوچک کردن نوشته‌ها و آیتم‌ها"
+            disabled={uiZoom <= ZOOM_MIN}
+            onClick={() => settingsStore.getState().setUiZoom(uiZoom - ZOOM_STEP)}
+          />
+        </Tooltip>
+        <Tooltip title="بزرگ کردن نوشته‌ها و آیتم‌ها">
+          <Button
+            type="text" icon={<ZoomInOutlined />} aria-label="بزرگ کردن نوشته‌ها و آیتم‌ها"
+            disabled={uiZoom >= ZOOM_MAX}
+            onClick={() => settingsStore.getState().setUiZoom(uiZoom + ZOOM_STEP)}
+          />
+        </Tooltip>
+        <Tooltip title="جستجو">
+          <Button type="text" icon={<SearchOutlined />} aria-label="جستجو" onClick={openSearch} />
+        </Tooltip>
+        <Tooltip title={dark ? 'حالت روشن' : 'حالت تاریک'}>
+          <Button type="text" icon={dark ? <SunOutlined /> : <MoonOutlined />} aria-label={dark ? 'حالت روشن' : 'حالت تاریک'} onClick={toggleTheme} />
+        </Tooltip>
+        <Dropdown menu={viewMenu} trigger={['click']}>
+          <Button type="text" icon={<EyeOutlined />}>نمایش</Button>
+        </Dropdown>
+      </Space>
+      <SearchDialog open={searchOpen} loading={searchLoading} onClose={() => setSearchOpen(false)} />
+    </header>
+  );
+}

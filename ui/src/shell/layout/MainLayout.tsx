@@ -1,0 +1,55 @@
+// The layout route: fixed sidebar on the right, and beside it the header, the screen and a footer
+// with the path of the open database.
+
+import { useState } from 'react';
+import { Layout, Tooltip, Typography, theme } from 'antd';
+import { DatabaseOutlined } from '@ant-design/icons';
+import { Outlet } from 'react-router-dom';
+import { useSettingsStore } from '../../stores/settingsStore';
+import { AppHeader } from './AppHeader';
+import { SIDEBAR_WIDTH_COLLAPSED, SIDEBAR_WIDTH_EXPANDED, Sidebar } from './Sidebar';
+
+export function MainLayout() {
+  const [collapsed, setCollapsed] = useState(true);
+  const databasePath = useSettingsStore((s) => s.databasePath);
+  const dark = useSettingsStore((s) => s.theme === 'dark');
+  const { token } = theme.useToken();
+
+  return (
+    <Layout style={{ height: '100vh' }}>
+      <Sidebar collapsed={collapsed} onToggle={() => setCollapsed((c) => !c)} />
+      <Layout
+        style={{
+          marginRight: collapsed ? SIDEBAR_WIDTH_COLLAPSED : SIDEBAR_WIDTH_EXPANDED,
+          transition: 'margin-right 0.2s',
+          height: '100vh',
+          display: 'flex',
+          flexDirection: 'column',
+        }}
+      >
+        <AppHeader />
+        <Layout.Content
+          className="main-layout-content"
+          style={{
+            margin: '8px 8px 0',
+            padding: '10px 12px',
+            overflow: 'auto',
+            flex: 1,
+            borderRadius: token.borderRadiusLG,
+            background: dark ? '#141414' : token.colorBgContainer,
+          }}
+        >
+          <Outlet />
+        </Layout.Content>
+        <Layout.Footer
+          style={{ padding: '6px 16px', borderTop: `1px solid ${token.colorBorderSecondary}`, display: 'flex', justifyContent: 'flex-end', direction: 'ltr' }}
+        >
+          <Typography.Text type="secondary" style={{ fontSize: 12, maxWidth: '100%' }} ellipsis={{ tooltip: databasePath || undefined }}>
+            <DatabaseOutlined style={{ marginRight: 6 }} />
+            {databasePath ? <Tooltip title={databasePath}>{databasePath}</Tooltip> : 'No connected database'}
+          </Typography.Text>
+        </Layout.Footer>
+      </Layout>
+    </Layout>
+  );
+}

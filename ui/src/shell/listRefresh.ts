@@ -1,0 +1,38 @@
+// The list fetches the shell makes at start, on a change of the active-user count, and while
+// several users share the book. Each store handles and logs its own failures.
+
+import { useContactsStore } from '../stores/contactsStore';
+import { useCashflowStore } from '../stores/cashflowStore';
+import { useImprestStore } from '../stores/imprestStore';
+import { useAccountsStore } from '../stores/accountsStore';
+import { useNotificationsStore } from '../stores/notificationsStore';
+
+const quiet = (work: () => Promise<unknown>) => {
+  work().catch(() => {
+    // the store keeps the error text for its screen
+  });
+};
+
+function fetchLists() {
+  quiet(() => useContactsStore.getState().fetchContacts());
+  quiet(() => useCashflowStore.getState().fetchAll());
+  quiet(() => useImprestStore.getState().fetchPeriods());
+  quiet(() => useAccountsStore.getState().fetchAccounts());
+}
+
+export const refreshSharedLists = {
+  all() {
+    fetchLists();
+    quiet(() => useNotificationsStore.getState().fetchNotifications());
+  },
+  announcements: () => useNotificationsStore.getState().syncRemoteAnnouncements(),
+};
+
+// The lists side by side; the notifications and then the announcement check one after the other.
+export function refreshStartupLists() {
+  fetchLists();
+  quiet(async () => {
+    await useNotificationsStore.getState().fetchNotifications();
+    await useNotificationsStore.getState().syncRemoteAnnouncements();
+  });
+}
