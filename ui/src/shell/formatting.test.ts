@@ -51,16 +51,22 @@ describe('calendar conversion', () => {
   test('every day from 1300 to 1500 follows the one before and converts back', () => {
     let prev = gregorianToJalali(1921, 3, 21);
     expect(prev).toEqual({ year: 1300, month: 1, day: 1 });
+    const wrong: string[] = [];
     for (let i = 1; i < 200 * 366; i += 1) {
       const d = new Date(1921, 2, 21 + i);
-      const j = gregorianToJalali(d.getFullYear(), d.getMonth() + 1, d.getDate());
-      const next = prev.day < jalaliMonthLength(prev.year, prev.month)
-        ? { ...prev, day: prev.day + 1 }
-        : prev.month < 12 ? { year: prev.year, month: prev.month + 1, day: 1 } : { year: prev.year + 1, month: 1, day: 1 };
-      expect(j).toEqual(next);
-      expect(jalaliToGregorian(j.year, j.month, j.day)).toEqual({ year: d.getFullYear(), month: d.getMonth() + 1, day: d.getDate() });
+      const [gy, gm, gd] = [d.getFullYear(), d.getMonth() + 1, d.getDate()];
+      const j = gregorianToJalali(gy, gm, gd);
+      const last = prev.day === jalaliMonthLength(prev.year, prev.month);
+      const ey = last && prev.month === 12 ? prev.year + 1 : prev.year;
+      const em = last ? (prev.month % 12) + 1 : prev.month;
+      const ed = last ? 1 : prev.day + 1;
+      const back = jalaliToGregorian(j.year, j.month, j.day);
+      if (j.year !== ey || j.month !== em || j.day !== ed || back.year !== gy || back.month !== gm || back.day !== gd) {
+        wrong.push(`${gy}-${gm}-${gd}`);
+      }
       prev = j;
     }
+    expect(wrong).toEqual([]);
   });
 });
 
