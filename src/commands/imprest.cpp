@@ -1,0 +1,262 @@
+// Imprest periods: the four reads and the five lifecycle commands. Each body holds the book's lock
+// for its whole run; every change is a single statement, so a failed command leaves the table as it
+// was. Nothing here touches the account ledger or the period links of expenses and incomes.
+#include "commands/imprest.h"
+
+#include <limits>
+
+#include "app/app.h"
+#include "commands/ledger.h"
+#include "db/readers.h"
+#include "dispatch/args.h"
+#include "dispatch/registry.h"
+#include "util/error.h"
+#include "util/text.h"
+
+namespace varqesh {
+
+namespace {
+
+constexpr const char* kPeriodSelect =
+    "SELECT p.id, p.period_number, p.title, p.holder_contact_id, p.holder_name, p.account_id, "
+    "p.start_date, p.end_date, p.cap_amount, p.opening_amount, p.status, p.settled_at, "
+    "p.settlement_amount, p.notes, p.created_at, "
+    "COALESCE((SELECT SUM(e.total_amount) FROM expenses e WHERE e.imprest_period_id = p.id), 0) AS spent, "
+    "COALESCE((SELECT COUNT(*) FROM expenses e WHERE e.imprest_period_id = p.id), 0) AS cnt, "
+    "COALESCE((SELECT SUM(i.total_amount) FROM incomes i WHERE i.imprest_period_id = p.id), 0) AS charged "
+    "FROM imprest_periods p";
+
+constexpr const char* kNumberPrefix = "IMP-";
+
+int64_t read_count(const Row& r) { return r.integer(0); }
+
+// The numeric part of an issued-style number ("IMP-" and decimal digits only), or none for any other
+// text, including digit runs too long for 64 bits (an issued number can never reach those).
+std::optional<int64_t> issued_number_value(const std::string& text) {
+  const std::string prefix = kNumberPrefix;
+  if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  int64_t value = 0;
+  for (size_t i = prefix.size(); i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value)) {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
+// The next issued period number: one more than the larger of the row count and the highest number
+// in use under the prefix, so numbers freed by a deletion never make every later add collide.
+std::string next_period_number(Connection& conn) {
+  int64_t base = conn.query_row("SELECT COUNT(*) FROM imprest_periods", {}, read_count);
+  const auto numbers = conn.query_rows("SELECT period_number FROM imprest_periods WHERE period_number LIKE 'IMP-%'",
+                                       {}, [](const Row& r) { return r.opt_text(0); });
+  for (const auto& n : numbers) {
+    if (!n) continue;
+    if (auto v = issued_number_value(*n); v && *v > base) base = *v;
+  }
+  if (base == std::numeric_limits<int64_t>::max()) throw AppError("integer overflow", ErrorKind::OutOfRange);
+  std::string digits = std::to_string(base + 1);
+  if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
+  return kNumberPrefix + digits;
+}
+
+}  // namespace
+
+std::string imprest_delete_refusal_text(int64_t count) {
+  return "این دوره " + std::to_string(count) + " هزینه دارد و قابل حذف نیست";
+}
+
+std::vector<ImprestPeriod> get_imprest_periods(AppHandle& app) {
+  auto db = app.lock_db();
+  return db.conn().query_rows(std::string(kPeriodSelect) + " ORDER BY p.status ASC, p.start_date DESC, p.id DESC",
+                              {}, map_imprest_period_row);
+}
+
+ImprestPeriod get_imprest_period(AppHandle& app, int64_t id) {
+  auto db = app.lock_db();
+  return db.conn().query_row(std::string(kPeriodSelect) + " WHERE p.id = ?1", {id}, map_imprest_period_row);
+}
+
+std::vector<ImprestPeriodExpense> get_imprest_period_expenses(AppHandle& app, int64_t id) {
+  auto db = app.lock_db();
+  return db.conn().query_rows(
+      "SELECT e.id, e.expense_number, e.expense_date, c.name, e.amount, e.total_amount, "
+      "e.description, e.supplier_name, e.payment_method, e.payment_status "
+      "FROM expenses e "
+      "INNER JOIN expense_categories c ON e.category_id = c.id "
+      "WHERE e.imprest_period_id = ?1 "
+      "ORDER BY e.expense_date ASC, e.id ASC",
+      {id}, map_imprest_period_expense_row);
+}
+
+std::vector<ImprestPeriodIncome> get_imprest_period_incomes(AppHandle& app, int64_t id) {
+  auto db = app.lock_db();
+  return db.conn().query_rows(
+      "SELECT i.id, i.income_number, i.income_date, c.name, i.amount, i.total_amount, "
+      "i.description, i.payment_method, i.payment_status "
+      "FROM incomes i "
+      "INNER JOIN income_categories c ON i.category_id = c.id "
+      "WHERE i.imprest_period_id = ?1 "
+      "ORDER BY i.income_date ASC, i.id ASC",
+      {id}, map_imprest_period_income_row);
+}
+
+int64_t add_imprest_period(AppHandle& app, const ImprestPeriodInput& period) {
+  const std::string title = trim_unicode_whitespace(period.title);
+  if (title.empty()) throw AppError(kImprestTitleRequiredText);
+  const std::string start_date = trim_unicode_whitespace(period.start_date);
+  if (start_date.empty()) throw AppError(kImprestStartDateRequiredText);
+  if (period.cap_amount < 0) throw AppError(kImprestCapNegativeText);
+  check_money_ceiling(period.cap_amount);
+  check_money_ceiling(period.opening_amount);
+
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  std::optional<std::string> number = normalize_optional_text(period.period_number);
+  if (!number) number = next_period_number(conn);
+  conn.execute(
+      "INSERT INTO imprest_periods (period_number, title, holder_contact_id, holder_name, account_id, "
+      "start_date, end_date, cap_amount, opening_amount, status, notes) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 'open', ?10)",
+      {*number, title, period.holder_contact_id, normalize_optional_text(period.holder_name), period.account_id,
+       start_date, normalize_optional_text(period.end_date), period.cap_amount, period.opening_amount.value_or(0),
+       normalize_optional_text(period.notes)});
+  return conn.last_insert_rowid();
+}
+
+void update_imprest_period(AppHandle& app, int64_t id, const ImprestPeriodInput& period) {
+  const std::string title = trim_unicode_whitespace(period.title);
+  if (title.empty()) throw AppError(kImprestTitleRequiredText);
+  check_money_ceiling(period.cap_amount);
+  check_money_ceiling(period.opening_amount);
+
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  std::optional<std::string> status;
+  try {
+    status = conn.query_optional("SELECT status FROM imprest_periods WHERE id = ?1", {id},
+                                 [](const Row& r) { return r.text(0); });
+  } catch (const AppError&) {
+    status.reset();
+  }
+  if (!status) throw AppError(kImprestNotFoundText);
+  if (*status == "settled") throw AppError(kImprestSettledNotEditableText);
+
+  const int64_t changed = conn.execute(
+      "UPDATE imprest_periods SET "
+      "title = ?1, holder_contact_id = ?2, holder_name = ?3, account_id = ?4, "
+      "start_date = ?5, end_date = ?6, cap_amount = ?7, opening_amount = ?8, notes = ?9 "
+      "WHERE id = ?10",
+      {title, period.holder_contact_id, normalize_optional_text(period.holder_name), period.account_id,
+       trim_unicode_whitespace(period.start_date), normalize_optional_text(period.end_date), period.cap_amount,
+       period.opening_amount.value_or(0), normalize_optional_text(period.notes), id});
+  if (changed == 0) throw AppError(kImprestNotFoundText);
+}
+
+void settle_imprest_period(AppHandle& app, int64_t id, const std::string& settled_at,
+                           std::optional<int64_t> settlement_amount) {
+  const std::string date = trim_unicode_whitespace(settled_at);
+  if (date.empty()) throw AppError(kImprestSettleDateRequiredText);
+  check_money_ceiling(settlement_amount);
+
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  // The proposed amount is what the period spent. A failing sum is reported rather than settled as 0:
+  // a wrong settlement stored silently would be worse than a refusal.
+  if (!settlement_amount) {
+    settlement_amount = conn.query_row(
+        "SELECT COALESCE(SUM(total_amount), 0) FROM expenses WHERE imprest_period_id = ?1", {id}, read_count);
+  }
+  const int64_t changed = conn.execute(
+      "UPDATE imprest_periods SET status = 'settled', settled_at = ?1, settlement_amount = ?2, end_date = ?1 "
+      "WHERE id = ?3 AND status = 'open'",
+      {date, *settlement_amount, id});
+  if (changed == 0) throw AppError(kImprestOpenNotFoundText);
+}
+
+void reopen_imprest_period(AppHandle& app, int64_t id) {
+  auto db = app.lock_db();
+  const int64_t changed = db.conn().execute(
+      "UPDATE imprest_periods SET status = 'open', settled_at = NULL, settlement_amount = 0, end_date = NULL "
+      "WHERE id = ?1",
+      {id});
+  if (changed == 0) throw AppError(kImprestNotFoundText);
+}
+
+void delete_imprest_period(AppHandle& app, int64_t id) {
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  // The guard's own failure is reported: letting the delete through would orphan linked expenses.
+  const int64_t linked =
+      conn.query_row("SELECT COUNT(*) FROM expenses WHERE imprest_period_id = ?1", {id}, read_count);
+  if (linked > 0) throw AppError(imprest_delete_refusal_text(linked));
+  if (conn.execute("DELETE FROM imprest_periods WHERE id = ?1", {id}) == 0) throw AppError(kImprestNotFoundText);
+}
+
+
+// ---- Commands: decode the arguments, run the body, answer JSON ----
+
+namespace {
+
+template <class Record>
+Json json_list(const std::vector<Record>& rows) {
+  Json out = Json::array();
+  for (const auto& row : rows) out.push_back(row.to_json());
+  return out;
+}
+
+int64_t id_arg(const Json& args, std::string_view command) { return decode_arg<int64_t>(args, command, "id"); }
+
+void register_imprest_commands(CommandTable& table) {
+  const auto add = [&table](const char* name, std::vector<std::string> params, CommandFn fn) {
+    CommandSpec spec;
+    spec.name = name;
+    spec.kind = CommandKind::Async;
+    spec.params = std::move(params);
+    spec.fn = std::move(fn);
+    table.add(std::move(spec));
+  };
+  add("get_imprest_periods", {}, [](AppHandle& app, const Json&) { return json_list(get_imprest_periods(app)); });
+  add("get_imprest_period", {"id"}, [](AppHandle& app, const Json& args) {
+    return get_imprest_period(app, id_arg(args, "get_imprest_period")).to_json();
+  });
+  add("get_imprest_period_expenses", {"id"}, [](AppHandle& app, const Json& args) {
+    return json_list(get_imprest_period_expenses(app, id_arg(args, "get_imprest_period_expenses")));
+  });
+  add("get_imprest_period_incomes", {"id"}, [](AppHandle& app, const Json& args) {
+    return json_list(get_imprest_period_incomes(app, id_arg(args, "get_imprest_period_incomes")));
+  });
+  add("add_imprest_period", {"period"}, [](AppHandle& app, const Json& args) {
+    return Json(add_imprest_period(app, decode_arg<ImprestPeriodInput>(args, "add_imprest_period", "period")));
+  });
+  add("update_imprest_period", {"id", "period"}, [](AppHandle& app, const Json& args) {
+    CommandArgs a(args, "update_imprest_period");
+    const int64_t id = a.get<int64_t>("id");
+    update_imprest_period(app, id, a.get<ImprestPeriodInput>("period"));
+    return Json(nullptr);
+  });
+  add("settle_imprest_period", {"id", "settledAt", "settlementAmount"}, [](AppHandle& app, const Json& args) {
+    CommandArgs a(args, "settle_imprest_period");
+    const int64_t id = a.get<int64_t>("id");
+    const std::string settled_at = a.get<std::string>("settledAt");
+    const std::optional<int64_t> amount = a.get<std::optional<int64_t>>("settlementAmount");
+    settle_imprest_period(app, id, settled_at, amount);
+    return Json(nullptr);
+  });
+  add("reopen_imprest_period", {"id"}, [](AppHandle& app, const Json& args) {
+    reopen_imprest_period(app, id_arg(args, "reopen_imprest_period"));
+    return Json(nullptr);
+  });
+  add("delete_imprest_period", {"id"}, [](AppHandle& app, const Json& args) {
+    delete_imprest_period(app, id_arg(args, "delete_imprest_period"));
+    return Json(nullptr);
+  });
+}
+
+CommandRegistrar registrar(&register_imprest_commands);
+
+}  // namespace
+
+}  // namespace varqesh

@@ -1,0 +1,99 @@
+// Row readers and JSON writers of the imprest period result records.
+#include "records/imprest_records.h"
+
+namespace varqesh {
+
+namespace {
+
+template <class T>
+Json optional_json(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+}  // namespace
+
+ImprestPeriod map_imprest_period_row(const Row& row) {
+  ImprestPeriod p;
+  p.id = row.integer(0);
+  p.period_number = row.opt_text(1);
+  p.title = row.text(2);
+  p.holder_contact_id = row.opt_integer(3);
+  p.holder_name = row.opt_text(4);
+  p.account_id = row.opt_integer(5);
+  p.start_date = row.text(6);
+  p.end_date = row.opt_text(7);
+  p.cap_amount = row.integer(8);
+  p.opening_amount = row.integer(9);
+  p.status = row.text(10);
+  p.settled_at = row.opt_text(11);
+  p.settlement_amount = row.opt_integer(12);
+  p.notes = row.opt_text(13);
+  p.created_at = row.opt_text(14);
+  p.spent_amount = row.integer(15);
+  p.expense_count = row.integer(16);
+  p.charged_amount = row.integer(17);
+  // Totals are summed by the database, which already refuses a sum that overflows; the one
+  // computation of our own is checked the same way.
+  int64_t with_charges = 0;
+  if (__builtin_add_overflow(p.opening_amount, p.charged_amount, &with_charges) ||
+      __builtin_sub_overflow(with_charges, p.spent_amount, &p.remaining_amount)) {
+    throw AppError("integer overflow", ErrorKind::OutOfRange);
+  }
+  return p;
+}
+
+ImprestPeriodExpense map_imprest_period_expense_row(const Row& row) {
+  ImprestPeriodExpense e;
+  e.id = row.integer(0);
+  e.expense_number = row.text(1);
+  e.expense_date = row.text(2);
+  e.category_name = row.text(3);
+  e.amount = row.integer(4);
+  e.total_amount = row.integer(5);
+  e.description = row.opt_text(6);
+  e.supplier_name = row.opt_text(7);
+  e.payment_method = row.text(8);
+  e.payment_status = row.text(9);
+  return e;
+}
+
+Json ImprestPeriod::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["period_number"] = optional_json(period_number);
+  j["title"] = title;
+  j["holder_contact_id"] = optional_json(holder_contact_id);
+  j["holder_name"] = optional_json(holder_name);
+  j["account_id"] = optional_json(account_id);
+  j["start_date"] = start_date;
+  j["end_date"] = optional_json(end_date);
+  j["cap_amount"] = cap_amount;
+  j["opening_amount"] = opening_amount;
+  j["status"] = status;
+  j["settled_at"] = optional_json(settled_at);
+  j["settlement_amount"] = optional_json(settlement_amount);
+  j["notes"] = optional_json(notes);
+  j["created_at"] = optional_json(created_at);
+  j["spent_amount"] = spent_amount;
+  j["charged_amount"] = charged_amount;
+  j["remaining_amount"] = remaining_amount;
+  j["expense_count"] = expense_count;
+  return j;
+}
+
+Json ImprestPeriodExpense::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["expense_number"] = expense_number;
+  j["expense_date"] = expense_date;
+  j["category_name"] = category_name;
+  j["amount"] = amount;
+  j["total_amount"] = total_amount;
+  j["description"] = optional_json(description);
+  j["supplier_name"] = optional_json(supplier_name);
+  j["payment_method"] = payment_method;
+  j["payment_status"] = payment_status;
+  return j;
+}
+
+}  // namespace varqesh

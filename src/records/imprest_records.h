@@ -1,0 +1,63 @@
+// Result records of the imprest periods: a period as read with its computed totals, and one expense
+// of a period (a top-up of a period is ImprestPeriodIncome of the row readers). They are only
+// written to JSON, never read from it: every key present, an absent optional value as null, in
+// declaration order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "db/sqlite.h"
+#include "util/json.h"
+
+namespace varqesh {
+
+struct ImprestPeriod {
+  int64_t id = 0;
+  std::optional<std::string> period_number;
+  std::string title;
+  std::optional<int64_t> holder_contact_id;
+  std::optional<std::string> holder_name;
+  std::optional<int64_t> account_id;
+  std::string start_date;
+  std::optional<std::string> end_date;
+  int64_t cap_amount = 0;
+  int64_t opening_amount = 0;
+  std::string status;
+  std::optional<std::string> settled_at;
+  std::optional<int64_t> settlement_amount;
+  std::optional<std::string> notes;
+  std::optional<std::string> created_at;
+  int64_t spent_amount = 0;
+  int64_t charged_amount = 0;
+  int64_t remaining_amount = 0;
+  int64_t expense_count = 0;
+  Json to_json() const;
+};
+
+struct ImprestPeriodExpense {
+  int64_t id = 0;
+  std::string expense_number;
+  std::string expense_date;
+  std::string category_name;
+  int64_t amount = 0;
+  int64_t total_amount = 0;
+  std::optional<std::string> description;
+  std::optional<std::string> supplier_name;
+  std::string payment_method;
+  std::string payment_status;
+  Json to_json() const;
+};
+
+
+// Reads a row of the period statement: columns 0-14 the stored fields in field order, 15 the spent
+// sum, 16 the expense count, 17 the charged sum. The remaining amount is worked out here; a result
+// that does not fit in 64 bits fails the read ("integer overflow") rather than wrapping.
+ImprestPeriod map_imprest_period_row(const Row& row);
+
+// Reads a row of the period expense list: columns 0-9 in field order.
+ImprestPeriodExpense map_imprest_period_expense_row(const Row& row);
+
+
+}  // namespace varqesh
