@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -195,6 +197,26 @@ TEST_F(DispatchTest, EveryCallIsAnsweredOnce) {
   EXPECT_EQ(run_command_blocking(app_, "probe_later", Json::object()).value, "first");
   const Reply thrown = run_command_blocking(app_, "probe_later_throws", Json::object());
   EXPECT_EQ(thrown.error, "Dialog cancelled");
+}
+
+}  // namespace
+}  // namespace varqesh
+
+namespace varqesh {
+namespace {
+
+TEST(ForceExit, EndsTheProcessWithoutAnswering) {
+  if (CommandTable::global().find("force_exit") == nullptr) GTEST_SKIP() << "force_exit is not registered";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        AppHandle app;
+        dispatch_command(app, "force_exit", Json::parse(R"({"x":[1,{"y":null}]})"),
+                         [](Reply) { std::fprintf(stderr, "answered\n"); });
+        std::fprintf(stderr, "returned\n");
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The page's access to the local PC: native file dialogs, writing and reading whole files, showing a
-// folder in the file manager.
+// folder in the file manager, and ending the program.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -340,6 +341,15 @@ Json open_folder_in_file_manager(AppHandle& app, const Json& args) {
   return nullptr;
 }
 
+// Ends the process at once with code 0, whatever the arguments. Nothing is answered and nothing
+// else runs: no window closes, no statement runs, no running command is waited for; SQLite takes up
+// its write-ahead log at the next open.
+[[noreturn]] Json force_exit(AppHandle&, const Json&) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
 void register_file_commands(CommandTable& table) {
   for (const DialogCommand& cmd : dialog_commands()) {
     std::vector<std::string> params;
@@ -355,6 +365,7 @@ void register_file_commands(CommandTable& table) {
   table.add(CommandSpec{"read_file_bytes", CommandKind::Async, {"path"}, &read_file_bytes, nullptr});
   table.add(CommandSpec{"open_folder_in_file_manager", CommandKind::Async, {"path"}, &open_folder_in_file_manager,
                         nullptr});
+  table.add(CommandSpec{"force_exit", CommandKind::Sync, {}, &force_exit, nullptr});
 }
 
 const CommandRegistrar registrar(&register_file_commands);

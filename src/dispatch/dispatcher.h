@@ -25,6 +25,8 @@ using ReplyFn = std::function<void(Reply)>;
 // (the reply is given before this returns), an asynchronous one on the worker pool (the reply is
 // given on a worker thread; the desktop shell marshals it back to its main loop). An unknown name is
 // answered with "Command <name> not found".
+// Asynchronous commands run on WorkerPool::commands() (dispatch/worker_pool.h); a program stops it
+// with shutdown() before its AppHandle goes away.
 void dispatch_command(AppHandle& app, std::string_view name, const Json& args, ReplyFn reply);
 
 // Runs a command to its end on the calling thread, whatever its kind, and gives its reply.
