@@ -151,7 +151,9 @@ TEST_F(FilesTest, Base64IsDecodedStrictly) {
     write_text_file(target, "old");
     const Reply r = run("write_file_base64", {{"path", target.string()}, {"base64Data", c.text}});
     EXPECT_EQ(r.ok ? read_text_file(target) : r.error, c.result) << c.text;
-    if (!r.ok) EXPECT_EQ(read_text_file(target), "old") << c.text;
+    if (!r.ok) {
+      EXPECT_EQ(read_text_file(target), "old") << c.text;
+    }
   }
   EXPECT_EQ(answer("write_file_base64", {{"path", target.string()}}),
             "invalid args `base64Data` for command `write_file_base64`: command write_file_base64 missing required key "
