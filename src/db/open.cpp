@@ -1,13 +1,87 @@
-// The opening sequence: connection settings, then every table, added column, fill, rebuild and seed,
-// in a fixed order.
+// The opening sequence: connection settings, then every table, added column, fill, rebuild, repair
+// and seed, in the fixed order of opening_steps().
+//
+// Every step after the settings runs in one transaction, with foreign keys off until it commits
+// (the table rebuilds must drop a table that others reference, and the pragma cannot change inside a
+// transaction). So a failing step leaves the file as it was before the open, and the next open
+// starts from the same state. Steps whose errors are ignored lose only their own statement; if the
+// engine gave up the whole transaction instead, the open fails rather than carry on half-done.
 #include "db/open.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "db/schema.h"
 
 namespace varqesh {
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// Makes the folder of a plain file path when it cannot be found.
+void ensure_parent_folder(const std::string& path) {
+  if (path.rfind("file:", 0) == 0 || path == ":memory:") return;
+  const fs::path parent = fs::path(path).parent_path();
+  if (parent.empty()) return;
+  std::error_code ec;
+  const fs::file_status st = fs::status(parent, ec);
+  if (!ec && st.type() != fs::file_type::not_found) return;
+  ec.clear();
+  fs::create_directories(parent, ec);
+  if (ec) throw AppError("Invalid path: " + parent.string(), ErrorKind::Other);
+}
+
+void run_step(Connection& conn, const OpeningStep& step) {
+  switch (step.kind) {
+    case StepKind::Batch:
+      conn.execute_batch(step.sql);
+      break;
+    case StepKind::Statement:
+      conn.execute(step.sql);
+      break;
+    case StepKind::AddColumn:
+      add_column_if_missing(conn, step.sql);
+      break;
+    case StepKind::Routine:
+      step.routine(conn);
+      break;
+  }
+}
+
+}  // namespace
+
+void migrate_database(Connection& conn) {
+  conn.execute_batch(kConnectionSettingsSql);
+  conn.execute_batch("PRAGMA foreign_keys = OFF");
+  try {
+    Transaction tx(conn, "BEGIN IMMEDIATE");
+    for (const OpeningStep& step : opening_steps()) {
+      try {
+        run_step(conn, step);
+      } catch (const AppError&) {
+        if (step.on_error == OnError::Fail) throw;
+        if (sqlite3_get_autocommit(conn.handle())) {
+          throw AppError(std::string("the opening transaction ended unexpectedly at: ") + step.name,
+                         ErrorKind::Database);
+        }
+      }
+    }
+    tx.commit();
+  } catch (...) {
+    sqlite3_exec(conn.handle(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    throw;
+  }
+  conn.execute_batch("PRAGMA foreign_keys = ON");
+}
+
 std::unique_ptr<Connection> open_database(const std::string& path) {
+  ensure_parent_folder(path);
   auto conn = std::make_unique<Connection>(
       path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-  conn->execute_batch("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
+  sqlite3_busy_timeout(conn->handle(), 5000);
+  sqlite3_extended_result_codes(conn->handle(), 1);
+  migrate_database(*conn);
   return conn;
 }
 

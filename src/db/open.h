@@ -10,8 +10,13 @@
 namespace varqesh {
 
 // Opens (creating when missing) the database file at `path` and runs the whole opening sequence on
-// it. Throws AppError with the failing step's text; the file is then as the failed step left it
-// (every step that changes several things runs in a transaction of its own).
+// it. Throws AppError with the failing step's text ("Invalid path: <folder>" when the folder cannot
+// be made). The steps after the connection settings run in one transaction: a failed open leaves the
+// file exactly as it was before it.
 std::unique_ptr<Connection> open_database(const std::string& path);
+
+// Runs the opening sequence's steps on an already open connection (the connection settings apply
+// first). Throws the first failing step's error after rolling everything back.
+void migrate_database(Connection& conn);
 
 }  // namespace varqesh

@@ -1,0 +1,1005 @@
+// The database format shared with the sibling products: the statement texts of every table, index,
+// added column and fill, and the order in which the opening sequence runs them. Every step can run
+// again on a database that already has its effect (IF NOT EXISTS, INSERT OR IGNORE, tolerant ADD
+// COLUMN, fills that only touch blank values), so there is no table of applied migrations.
+#include "db/schema.h"
+
+#include <algorithm>
+
+#include "db/migrations.h"
+#include "db/seeds.h"
+
+namespace varqesh {
+
+const char* const kConnectionSettingsSql =
+    "PRAGMA journal_mode = WAL;"
+    "PRAGMA synchronous = FULL;"
+    "PRAGMA foreign_keys = ON;"
+    "PRAGMA busy_timeout = 5000;"
+    "PRAGMA wal_autocheckpoint = 1000;"
+    "PRAGMA temp_store = MEMORY;"
+    "PRAGMA cache_size = -20000;";
+
+namespace {
+
+// Step 3: the main schema. Tables first, then the default settings, then their indexes.
+// idx_documents_invoice_number is not here: an old documents table may still lack invoice_number at
+// this point, so the index follows the column additions of documents instead.
+const char* const kMainSchemaSql = R"SQL(
+CREATE TABLE IF NOT EXISTS products (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  code TEXT UNIQUE NOT NULL,
+  name TEXT NOT NULL,
+  item_type TEXT DEFAULT 'good' CHECK(item_type IN ('good', 'service')),
+  category TEXT,
+  unit TEXT,
+  location TEXT,
+  sale_price INTEGER DEFAULT 0,
+  initial_stock REAL DEFAULT 0,
+  current_stock REAL DEFAULT 0,
+  reorder_point REAL DEFAULT 0,
+  expiry_date TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS contacts (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  type TEXT DEFAULT 'customer',
+  economic_number TEXT,
+  national_id TEXT,
+  province TEXT,
+  city TEXT,
+  address_detail TEXT,
+  postal_code TEXT,
+  registration_number TEXT,
+  phone_fax TEXT,
+  phone TEXT,
+  address TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS documents (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  type TEXT NOT NULL DEFAULT 'sale',
+  invoice_kind TEXT DEFAULT 'invoice',
+  payment_type TEXT DEFAULT 'cash',
+  contact_id INTEGER,
+  date TEXT NOT NULL,
+  description TEXT,
+  invoice_number TEXT,
+  subtotal INTEGER DEFAULT 0,
+  tax_enabled TEXT DEFAULT 'false',
+  tax_mode TEXT DEFAULT 'percent',
+  tax_rate REAL DEFAULT 0,
+  tax_value INTEGER DEFAULT 0,
+  discount_enabled TEXT DEFAULT 'false',
+  discount_mode TEXT DEFAULT 'percent',
+  discount_rate REAL DEFAULT 0,
+  discount_value INTEGER DEFAULT 0,
+  payable_amount INTEGER DEFAULT 0,
+  currency_label TEXT DEFAULT 'تومان',
+  currency_precision INTEGER DEFAULT 0,
+  total_amount INTEGER DEFAULT 0,
+  seller_branding TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (contact_id) REFERENCES contacts(id)
+);
+CREATE TABLE IF NOT EXISTS document_items (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  document_id INTEGER NOT NULL,
+  product_id INTEGER NOT NULL,
+  quantity REAL NOT NULL,
+  unit_price INTEGER DEFAULT 0,
+  line_total INTEGER DEFAULT 0,
+  note TEXT,
+  FOREIGN KEY (document_id) REFERENCES documents(id) ON DELETE CASCADE,
+  FOREIGN KEY (product_id) REFERENCES products(id)
+);
+CREATE TABLE IF NOT EXISTS settings (
+  key TEXT PRIMARY KEY,
+  value TEXT
+);
+CREATE TABLE IF NOT EXISTS active_sessions (
+  client_id TEXT PRIMARY KEY,
+  device_name TEXT,
+  last_seen TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS document_payments (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  document_id INTEGER NOT NULL,
+  payment_date TEXT NOT NULL,
+  payment_amount INTEGER NOT NULL DEFAULT 0,
+  payment_method TEXT DEFAULT 'cash',
+  reference_number TEXT,
+  bank_name TEXT,
+  account_number TEXT,
+  cheque_number TEXT,
+  cheque_date TEXT,
+  description TEXT,
+  status TEXT DEFAULT 'completed',
+  installment_id INTEGER REFERENCES installments(id),
+  manual_payment_id INTEGER REFERENCES contact_manual_payments(id),
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (document_id) REFERENCES documents(id) ON DELETE CASCADE
+);
+CREATE TABLE IF NOT EXISTS stock_movements (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  product_id INTEGER NOT NULL,
+  document_id INTEGER,
+  movement_date TEXT NOT NULL,
+  movement_type TEXT NOT NULL,
+  quantity REAL NOT NULL,
+  unit_price INTEGER DEFAULT 0,
+  balance_after REAL,
+  reference_number TEXT,
+  description TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (product_id) REFERENCES products(id),
+  FOREIGN KEY (document_id) REFERENCES documents(id) ON DELETE SET NULL
+);
+CREATE TABLE IF NOT EXISTS import_meta (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  source_kind TEXT NOT NULL,
+  source_path TEXT,
+  oz_store_id TEXT,
+  legacy_table TEXT NOT NULL,
+  legacy_id TEXT NOT NULL,
+  local_table TEXT NOT NULL,
+  local_id INTEGER NOT NULL,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  UNIQUE(legacy_table, legacy_id, oz_store_id)
+);
+CREATE TABLE IF NOT EXISTS expense_categories (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  description TEXT,
+  parent_id INTEGER REFERENCES expense_categories(id),
+  sort_order INTEGER NOT NULL DEFAULT 0,
+  is_active INTEGER DEFAULT 1,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS income_categories (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  description TEXT,
+  parent_id INTEGER REFERENCES income_categories(id),
+  sort_order INTEGER NOT NULL DEFAULT 0,
+  is_active INTEGER DEFAULT 1,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS expenses (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  expense_number TEXT UNIQUE,
+  expense_date TEXT NOT NULL,
+  category_id INTEGER NOT NULL,
+  amount INTEGER NOT NULL DEFAULT 0,
+  total_amount INTEGER NOT NULL DEFAULT 0,
+  description TEXT,
+  payment_method TEXT DEFAULT 'cash',
+  payment_status TEXT DEFAULT 'paid',
+  reference_number TEXT,
+  receipt_number TEXT,
+  supplier_name TEXT,
+  supplier_phone TEXT,
+  supplier_address TEXT,
+  tax_amount INTEGER DEFAULT 0,
+  notes TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (category_id) REFERENCES expense_categories(id)
+);
+CREATE TABLE IF NOT EXISTS imprest_periods (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  period_number TEXT UNIQUE,
+  title TEXT NOT NULL,
+  holder_contact_id INTEGER,
+  holder_name TEXT,
+  account_id INTEGER,
+  start_date TEXT NOT NULL,
+  end_date TEXT,
+  cap_amount INTEGER NOT NULL DEFAULT 0,
+  opening_amount INTEGER NOT NULL DEFAULT 0,
+  status TEXT NOT NULL DEFAULT 'open',
+  settled_at TEXT,
+  settlement_amount INTEGER DEFAULT 0,
+  notes TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (holder_contact_id) REFERENCES contacts(id),
+  FOREIGN KEY (account_id) REFERENCES financial_accounts(id)
+);
+CREATE TABLE IF NOT EXISTS incomes (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  income_number TEXT UNIQUE,
+  income_date TEXT NOT NULL,
+  category_id INTEGER NOT NULL,
+  amount INTEGER NOT NULL DEFAULT 0,
+  total_amount INTEGER NOT NULL DEFAULT 0,
+  description TEXT,
+  payment_method TEXT DEFAULT 'cash',
+  payment_status TEXT DEFAULT 'received',
+  reference_number TEXT,
+  receipt_number TEXT,
+  customer_name TEXT,
+  customer_phone TEXT,
+  customer_address TEXT,
+  tax_amount INTEGER DEFAULT 0,
+  notes TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (category_id) REFERENCES income_categories(id)
+);
+CREATE TABLE IF NOT EXISTS installment_sales (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  document_id INTEGER NOT NULL UNIQUE,
+  total_amount INTEGER NOT NULL DEFAULT 0,
+  down_payment INTEGER DEFAULT 0,
+  installment_amount INTEGER NOT NULL DEFAULT 0,
+  profit_percentage REAL DEFAULT 0,
+  profit_amount INTEGER DEFAULT 0,
+  total_with_profit INTEGER NOT NULL DEFAULT 0,
+  number_of_installments INTEGER NOT NULL,
+  installment_period TEXT DEFAULT 'monthly',
+  start_date TEXT NOT NULL,
+  paid_amount INTEGER DEFAULT 0,
+  remaining_amount INTEGER NOT NULL DEFAULT 0,
+  paid_installments INTEGER DEFAULT 0,
+  remaining_installments INTEGER NOT NULL,
+  status TEXT DEFAULT 'active',
+  description TEXT,
+  internal_notes TEXT,
+  profit_method TEXT DEFAULT 'simple',
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  updated_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (document_id) REFERENCES documents(id) ON DELETE CASCADE
+);
+CREATE TABLE IF NOT EXISTS installments (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  installment_sale_id INTEGER NOT NULL,
+  document_id INTEGER NOT NULL,
+  installment_number INTEGER NOT NULL,
+  due_date TEXT NOT NULL,
+  amount INTEGER NOT NULL DEFAULT 0,
+  paid_amount INTEGER DEFAULT 0,
+  remaining_amount INTEGER NOT NULL DEFAULT 0,
+  payment_date TEXT,
+  payment_method TEXT,
+  reference_number TEXT,
+  bank_name TEXT,
+  cheque_number TEXT,
+  cheque_date TEXT,
+  status TEXT DEFAULT 'unpaid',
+  is_overdue INTEGER DEFAULT 0,
+  overdue_days INTEGER DEFAULT 0,
+  description TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  updated_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (installment_sale_id) REFERENCES installment_sales(id) ON DELETE CASCADE,
+  FOREIGN KEY (document_id) REFERENCES documents(id) ON DELETE CASCADE,
+  UNIQUE(installment_sale_id, installment_number)
+);
+CREATE TABLE IF NOT EXISTS contact_manual_payments (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  contact_id INTEGER NOT NULL,
+  payment_type TEXT NOT NULL,
+  amount INTEGER NOT NULL DEFAULT 0,
+  remaining_amount INTEGER NOT NULL DEFAULT 0,
+  payment_date TEXT NOT NULL,
+  payment_method TEXT DEFAULT 'cash',
+  reference_number TEXT,
+  bank_name TEXT,
+  account_number TEXT,
+  cheque_number TEXT,
+  cheque_date TEXT,
+  description TEXT,
+  status TEXT DEFAULT 'active',
+  is_auto_credit INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  updated_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (contact_id) REFERENCES contacts(id) ON DELETE CASCADE
+);
+CREATE TABLE IF NOT EXISTS cheques_received (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  cheque_number TEXT NOT NULL,
+  bank_name TEXT NOT NULL,
+  branch_name TEXT,
+  account_number TEXT,
+  account_holder TEXT,
+  amount INTEGER NOT NULL DEFAULT 0,
+  issue_date TEXT NOT NULL,
+  due_date TEXT NOT NULL,
+  contact_id INTEGER,
+  contact_name TEXT NOT NULL,
+  contact_phone TEXT,
+  document_id INTEGER,
+  document_number TEXT,
+  document_type TEXT DEFAULT 'sale',
+  description TEXT,
+  internal_notes TEXT,
+  status TEXT DEFAULT 'pending',
+  cashed_date TEXT,
+  cashed_bank TEXT,
+  cashed_reference TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  updated_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (contact_id) REFERENCES contacts(id) ON DELETE SET NULL,
+  FOREIGN KEY (document_id) REFERENCES documents(id) ON DELETE SET NULL
+);
+CREATE TABLE IF NOT EXISTS cheques_issued (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  cheque_number TEXT NOT NULL,
+  bank_name TEXT NOT NULL,
+  branch_name TEXT,
+  account_number TEXT,
+  amount INTEGER NOT NULL DEFAULT 0,
+  issue_date TEXT NOT NULL,
+  due_date TEXT NOT NULL,
+  contact_id INTEGER,
+  payee_name TEXT NOT NULL,
+  payee_phone TEXT,
+  document_id INTEGER,
+  document_number TEXT,
+  document_type TEXT DEFAULT 'purchase',
+  description TEXT,
+  internal_notes TEXT,
+  status TEXT DEFAULT 'issued',
+  cashed_date TEXT,
+  cashed_bank TEXT,
+  cashed_reference TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  updated_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (contact_id) REFERENCES contacts(id) ON DELETE SET NULL,
+  FOREIGN KEY (document_id) REFERENCES documents(id) ON DELETE SET NULL
+);
+INSERT OR IGNORE INTO settings (key, value) VALUES
+  ('font_family', 'Vazirmatn FD'),
+  ('theme', 'light'),
+  ('last_backup', ''),
+  ('seller_name', ''),
+  ('seller_address', ''),
+  ('seller_economic_number', ''),
+  ('seller_province', ''),
+  ('seller_city', ''),
+  ('seller_address_detail', ''),
+  ('seller_postal_code', ''),
+  ('seller_phone', ''),
+  ('seller_registration', ''),
+  ('seller_national_id', ''),
+  ('bank_name', ''),
+  ('bank_card', ''),
+  ('invoice_footer', ''),
+  ('store_logo_path', ''),
+  ('store_stamp_path', ''),
+  ('store_signature_path', ''),
+  ('tax_enabled_default', 'false'),
+  ('tax_mode_default', 'percent'),
+  ('tax_value_default', '0'),
+  ('discount_enabled_default', 'false'),
+  ('discount_mode_default', 'percent'),
+  ('discount_value_default', '0'),
+  ('invoice_adjustments_enabled', 'false'),
+  ('invoice_account_summary_mode', 'none'),
+  ('currency_label', 'تومان'),
+  ('currency_precision', '0'),
+  ('currency_preset', 'toman');
+CREATE INDEX IF NOT EXISTS idx_products_code ON products(code);
+CREATE INDEX IF NOT EXISTS idx_products_name ON products(name);
+CREATE INDEX IF NOT EXISTS idx_contacts_type ON contacts(type);
+CREATE INDEX IF NOT EXISTS idx_documents_date ON documents(date);
+CREATE INDEX IF NOT EXISTS idx_document_items_document ON document_items(document_id);
+CREATE INDEX IF NOT EXISTS idx_document_items_product ON document_items(product_id);
+CREATE INDEX IF NOT EXISTS idx_document_payments_document ON document_payments(document_id);
+CREATE INDEX IF NOT EXISTS idx_stock_movements_product ON stock_movements(product_id);
+CREATE INDEX IF NOT EXISTS idx_stock_movements_document ON stock_movements(document_id);
+CREATE INDEX IF NOT EXISTS idx_expenses_date ON expenses(expense_date);
+CREATE INDEX IF NOT EXISTS idx_expenses_category ON expenses(category_id);
+CREATE INDEX IF NOT EXISTS idx_incomes_date ON incomes(income_date);
+CREATE INDEX IF NOT EXISTS idx_incomes_category ON incomes(category_id);
+CREATE INDEX IF NOT EXISTS idx_installment_sales_document ON installment_sales(document_id);
+CREATE INDEX IF NOT EXISTS idx_installments_sale ON installments(installment_sale_id);
+CREATE INDEX IF NOT EXISTS idx_installments_document ON installments(document_id);
+CREATE INDEX IF NOT EXISTS idx_installments_due_date ON installments(due_date);
+CREATE INDEX IF NOT EXISTS idx_installments_status ON installments(status);
+CREATE INDEX IF NOT EXISTS idx_contact_manual_payments_contact ON contact_manual_payments(contact_id);
+CREATE INDEX IF NOT EXISTS idx_contact_manual_payments_status ON contact_manual_payments(status);
+CREATE INDEX IF NOT EXISTS idx_cheques_received_status ON cheques_received(status);
+CREATE INDEX IF NOT EXISTS idx_cheques_received_due_date ON cheques_received(due_date);
+CREATE INDEX IF NOT EXISTS idx_cheques_received_document ON cheques_received(document_id);
+CREATE TABLE IF NOT EXISTS calendar_reminders (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  event_date TEXT NOT NULL,
+  title TEXT NOT NULL,
+  description TEXT,
+  event_type TEXT DEFAULT 'reminder',
+  color TEXT DEFAULT '#1677ff',
+  is_completed INTEGER DEFAULT 0,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  updated_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE INDEX IF NOT EXISTS idx_calendar_reminders_date ON calendar_reminders(event_date);
+CREATE INDEX IF NOT EXISTS idx_calendar_reminders_type ON calendar_reminders(event_type);
+CREATE INDEX IF NOT EXISTS idx_cheques_issued_status ON cheques_issued(status);
+CREATE INDEX IF NOT EXISTS idx_cheques_issued_due_date ON cheques_issued(due_date);
+CREATE INDEX IF NOT EXISTS idx_cheques_issued_document ON cheques_issued(document_id);
+CREATE TABLE IF NOT EXISTS users (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  username TEXT UNIQUE NOT NULL,
+  full_name TEXT,
+  password_hash TEXT NOT NULL,
+  is_active INTEGER DEFAULT 1,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS roles (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT UNIQUE NOT NULL,
+  title TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS permissions (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  key TEXT UNIQUE NOT NULL,
+  title TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS role_permissions (
+  role_id INTEGER NOT NULL,
+  permission_id INTEGER NOT NULL,
+  PRIMARY KEY(role_id, permission_id),
+  FOREIGN KEY (role_id) REFERENCES roles(id) ON DELETE CASCADE,
+  FOREIGN KEY (permission_id) REFERENCES permissions(id) ON DELETE CASCADE
+);
+CREATE TABLE IF NOT EXISTS user_roles (
+  user_id INTEGER NOT NULL,
+  role_id INTEGER NOT NULL,
+  PRIMARY KEY(user_id, role_id),
+  FOREIGN KEY (user_id) REFERENCES users(id) ON DELETE CASCADE,
+  FOREIGN KEY (role_id) REFERENCES roles(id) ON DELETE CASCADE
+);
+)SQL";
+
+// manual_debts closes the main batch; step 19 runs the same text again.
+
+const char* const kManualDebtsSql = R"SQL(
+CREATE TABLE IF NOT EXISTS manual_debts (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  contact_id INTEGER,
+  contact_name TEXT,
+  debt_type TEXT NOT NULL,
+  amount INTEGER NOT NULL DEFAULT 0,
+  remaining_amount INTEGER NOT NULL DEFAULT 0,
+  issue_date TEXT NOT NULL,
+  due_date TEXT,
+  description TEXT,
+  status TEXT DEFAULT 'active',
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  updated_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE INDEX IF NOT EXISTS idx_manual_debts_due_date ON manual_debts(due_date);
+CREATE INDEX IF NOT EXISTS idx_manual_debts_type ON manual_debts(debt_type);
+CREATE INDEX IF NOT EXISTS idx_manual_debts_status ON manual_debts(status);
+)SQL";
+
+// Step 20: SMS and CRM.
+const char* const kSmsCrmSql = R"SQL(
+CREATE TABLE IF NOT EXISTS sms_settings (
+  key TEXT PRIMARY KEY,
+  value TEXT
+);
+CREATE TABLE IF NOT EXISTS sms_templates (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  body TEXT NOT NULL,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS sms_campaigns (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  title TEXT NOT NULL,
+  template_id INTEGER,
+  message_text TEXT,
+  status TEXT DEFAULT 'pending',
+  recipient_count INTEGER DEFAULT 0,
+  sent_count INTEGER DEFAULT 0,
+  failed_count INTEGER DEFAULT 0,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  scheduled_at TEXT,
+  FOREIGN KEY (template_id) REFERENCES sms_templates(id) ON DELETE SET NULL
+);
+CREATE TABLE IF NOT EXISTS sms_campaign_recipients (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  campaign_id INTEGER NOT NULL,
+  contact_id INTEGER,
+  phone TEXT NOT NULL,
+  status TEXT DEFAULT 'pending',
+  error_message TEXT,
+  sent_at TEXT,
+  FOREIGN KEY (campaign_id) REFERENCES sms_campaigns(id) ON DELETE CASCADE,
+  FOREIGN KEY (contact_id) REFERENCES contacts(id) ON DELETE SET NULL
+);
+CREATE INDEX IF NOT EXISTS idx_sms_campaign_recipients_campaign ON sms_campaign_recipients(campaign_id);
+CREATE TABLE IF NOT EXISTS sms_log (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  contact_id INTEGER,
+  phone TEXT NOT NULL,
+  message TEXT NOT NULL,
+  direction TEXT DEFAULT 'outbound',
+  status TEXT DEFAULT 'pending',
+  campaign_id INTEGER,
+  response TEXT,
+  sent_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (contact_id) REFERENCES contacts(id) ON DELETE SET NULL,
+  FOREIGN KEY (campaign_id) REFERENCES sms_campaigns(id) ON DELETE SET NULL
+);
+CREATE INDEX IF NOT EXISTS idx_sms_log_phone ON sms_log(phone);
+CREATE INDEX IF NOT EXISTS idx_sms_log_campaign ON sms_log(campaign_id);
+CREATE INDEX IF NOT EXISTS idx_sms_log_sent_at ON sms_log(sent_at);
+CREATE TABLE IF NOT EXISTS crm_interactions (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  contact_id INTEGER NOT NULL,
+  interaction_type TEXT NOT NULL DEFAULT 'note',
+  title TEXT,
+  body TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  created_by INTEGER,
+  FOREIGN KEY (contact_id) REFERENCES contacts(id) ON DELETE CASCADE
+);
+CREATE INDEX IF NOT EXISTS idx_crm_interactions_contact ON crm_interactions(contact_id);
+CREATE INDEX IF NOT EXISTS idx_crm_interactions_type ON crm_interactions(interaction_type);
+CREATE TABLE IF NOT EXISTS crm_tasks (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  contact_id INTEGER,
+  title TEXT NOT NULL,
+  description TEXT,
+  due_date TEXT,
+  status TEXT DEFAULT 'pending',
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  created_by INTEGER,
+  FOREIGN KEY (contact_id) REFERENCES contacts(id) ON DELETE SET NULL
+);
+CREATE INDEX IF NOT EXISTS idx_crm_tasks_due_date ON crm_tasks(due_date);
+CREATE INDEX IF NOT EXISTS idx_crm_tasks_status ON crm_tasks(status);
+CREATE INDEX IF NOT EXISTS idx_crm_tasks_contact ON crm_tasks(contact_id);
+)SQL";
+
+// Step 23: cheque books and print layouts.
+const char* const kChequeBooksSql = R"SQL(
+CREATE TABLE IF NOT EXISTS cheque_books (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  bank_name TEXT NOT NULL,
+  branch_name TEXT,
+  branch_code TEXT,
+  c_series TEXT,
+  start_cheque_num TEXT NOT NULL,
+  start_sayadi_num TEXT,
+  page_count INTEGER NOT NULL DEFAULT 25,
+  account_number TEXT,
+  sheba_number TEXT,
+  card_number TEXT,
+  account_holder TEXT,
+  description TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE INDEX IF NOT EXISTS idx_cheque_books_bank ON cheque_books(bank_name);
+CREATE TABLE IF NOT EXISTS cheque_print_templates (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  width INTEGER DEFAULT 170,
+  height INTEGER DEFAULT 85,
+  items TEXT NOT NULL,
+  is_default INTEGER DEFAULT 0,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+)SQL";
+
+// Step 28: cost layers.
+const char* const kCostLayersSql = R"SQL(
+CREATE TABLE IF NOT EXISTS product_cost_layers (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  product_id INTEGER NOT NULL,
+  unit_cost INTEGER NOT NULL DEFAULT 0,
+  quantity_initial REAL NOT NULL DEFAULT 0,
+  quantity_remaining REAL NOT NULL DEFAULT 0,
+  source_type TEXT NOT NULL DEFAULT 'initial',
+  source_document_id INTEGER,
+  suggested_sale_price INTEGER DEFAULT 0,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (product_id) REFERENCES products(id) ON DELETE CASCADE,
+  FOREIGN KEY (source_document_id) REFERENCES documents(id) ON DELETE SET NULL
+);
+CREATE INDEX IF NOT EXISTS idx_cost_layers_product ON product_cost_layers(product_id);
+CREATE INDEX IF NOT EXISTS idx_cost_layers_source_doc ON product_cost_layers(source_document_id);
+CREATE TABLE IF NOT EXISTS document_item_cost_allocations (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  document_item_id INTEGER NOT NULL,
+  layer_id INTEGER NOT NULL,
+  quantity REAL NOT NULL,
+  unit_cost INTEGER NOT NULL DEFAULT 0,
+  FOREIGN KEY (document_item_id) REFERENCES document_items(id) ON DELETE CASCADE,
+  FOREIGN KEY (layer_id) REFERENCES product_cost_layers(id)
+);
+CREATE INDEX IF NOT EXISTS idx_cost_alloc_item ON document_item_cost_allocations(document_item_id);
+CREATE INDEX IF NOT EXISTS idx_cost_alloc_layer ON document_item_cost_allocations(layer_id);
+)SQL";
+
+// Step 31: recovery codes.
+const char* const kRecoveryCodesSql = R"SQL(
+CREATE TABLE IF NOT EXISTS admin_recovery_codes (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL,
+  code_hash TEXT NOT NULL,
+  used_at TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (user_id) REFERENCES users(id) ON DELETE CASCADE
+);
+CREATE INDEX IF NOT EXISTS idx_admin_recovery_codes_user ON admin_recovery_codes(user_id);
+)SQL";
+
+// Step 32: accounts and their ledger.
+const char* const kAccountsSql = R"SQL(
+CREATE TABLE IF NOT EXISTS financial_accounts (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  account_type TEXT NOT NULL DEFAULT 'bank',
+  initial_balance INTEGER NOT NULL DEFAULT 0,
+  balance INTEGER NOT NULL DEFAULT 0,
+  bank_name TEXT,
+  account_number TEXT,
+  card_number TEXT,
+  iban TEXT,
+  branch_name TEXT,
+  color TEXT,
+  is_default INTEGER NOT NULL DEFAULT 0,
+  is_active INTEGER NOT NULL DEFAULT 1,
+  notes TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE INDEX IF NOT EXISTS idx_financial_accounts_active ON financial_accounts(is_active);
+CREATE TABLE IF NOT EXISTS account_ledger_entries (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id INTEGER NOT NULL,
+  entry_date TEXT NOT NULL,
+  amount INTEGER NOT NULL,
+  direction TEXT NOT NULL,
+  source_type TEXT NOT NULL,
+  source_id INTEGER,
+  counterparty_account_id INTEGER,
+  description TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (account_id) REFERENCES financial_accounts(id) ON DELETE CASCADE,
+  FOREIGN KEY (counterparty_account_id) REFERENCES financial_accounts(id) ON DELETE SET NULL
+);
+CREATE INDEX IF NOT EXISTS idx_account_ledger_account ON account_ledger_entries(account_id);
+CREATE INDEX IF NOT EXISTS idx_account_ledger_date ON account_ledger_entries(entry_date);
+)SQL";
+
+// Step 36: transfers between accounts.
+const char* const kTransfersSql = R"SQL(
+CREATE TABLE IF NOT EXISTS account_transfers (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  source_account_id INTEGER NOT NULL,
+  destination_account_id INTEGER NOT NULL,
+  amount INTEGER NOT NULL,
+  transfer_date TEXT NOT NULL,
+  description TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (source_account_id) REFERENCES financial_accounts(id),
+  FOREIGN KEY (destination_account_id) REFERENCES financial_accounts(id)
+);
+CREATE INDEX IF NOT EXISTS idx_account_transfers_date ON account_transfers(transfer_date);
+)SQL";
+
+// Step 37: attachment records.
+const char* const kAttachmentsSql = R"SQL(
+CREATE TABLE IF NOT EXISTS attachments (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  entity_type TEXT NOT NULL,
+  entity_id INTEGER NOT NULL,
+  file_name TEXT NOT NULL,
+  stored_name TEXT NOT NULL,
+  mime_type TEXT,
+  size_bytes INTEGER NOT NULL DEFAULT 0,
+  description TEXT,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE INDEX IF NOT EXISTS idx_attachments_entity ON attachments(entity_type, entity_id);
+)SQL";
+
+const char* const kNotificationsIndexSql =
+    "CREATE UNIQUE INDEX IF NOT EXISTS idx_notifications_remote_id ON notifications(remote_id) "
+    "WHERE remote_id IS NOT NULL";
+
+// Step 38: notifications. On a table older than remote_id the index fails here (ignored); the
+// column and the index follow in steps 39 and 40.
+const std::string kNotificationsSql = std::string(R"SQL(
+CREATE TABLE IF NOT EXISTS notifications (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  level TEXT CHECK(level IN ('success', 'error', 'warning', 'info')) NOT NULL DEFAULT 'info',
+  title TEXT NOT NULL,
+  message TEXT,
+  is_read INTEGER NOT NULL DEFAULT 0,
+  remote_id INTEGER,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
+)SQL") + kNotificationsIndexSql + ";";
+
+const char* const kSellerAddressFillSql =
+    "UPDATE settings SET value = (SELECT value FROM settings WHERE key = 'seller_address' LIMIT 1) "
+    "WHERE key = 'seller_address_detail' "
+    "AND (value IS NULL OR TRIM(value) = '') "
+    "AND EXISTS (SELECT 1 FROM settings WHERE key = 'seller_address' AND TRIM(value) != '')";
+
+// Paid and remaining amounts of documents still owed, recomputed from their completed payments.
+const char* const kRecomputeOpenDocumentsSql =
+    "UPDATE documents SET "
+    "remaining_amount = MAX(0, payable_amount - COALESCE((SELECT SUM(dp.payment_amount) "
+    "FROM document_payments dp WHERE dp.document_id = documents.id AND dp.status = 'completed'), 0)), "
+    "paid_amount = COALESCE((SELECT SUM(dp.payment_amount) "
+    "FROM document_payments dp WHERE dp.document_id = documents.id AND dp.status = 'completed'), 0) "
+    "WHERE COALESCE(NULLIF(TRIM(payment_status), ''), 'unpaid') IN ('partial', 'unpaid')";
+
+OpeningStep batch(const std::string& sql, OnError on_error, const char* name) {
+  return OpeningStep{StepKind::Batch, on_error, sql, nullptr, name};
+}
+OpeningStep statement(const std::string& sql, OnError on_error, const char* name) {
+  return OpeningStep{StepKind::Statement, on_error, sql, nullptr, name};
+}
+OpeningStep routine(void (*fn)(Connection&), OnError on_error, const char* name) {
+  return OpeningStep{StepKind::Routine, on_error, "", fn, name};
+}
+
+// Appends one tolerant add-column step per column of `table`, in the order given.
+void add_columns(std::vector<OpeningStep>& steps, const char* table,
+                 std::initializer_list<const char*> column_declarations) {
+  for (const char* decl : column_declarations) {
+    steps.push_back(OpeningStep{StepKind::AddColumn, OnError::Fail,
+                                std::string("ALTER TABLE ") + table + " ADD COLUMN " + decl, nullptr, "add column"});
+  }
+}
+
+std::vector<OpeningStep> build_opening_steps() {
+  std::vector<OpeningStep> s;
+  const OnError fail = OnError::Fail;
+  const OnError ignore = OnError::Ignore;
+
+  // Step 2 precedes the main batch, which indexes contacts(type).
+  s.push_back(statement("ALTER TABLE contacts ADD COLUMN type TEXT DEFAULT 'customer'", ignore, "contacts.type"));
+  s.push_back(batch(std::string(kMainSchemaSql) + kManualDebtsSql, fail, "main schema"));
+  s.push_back(batch(access_seed_script(), fail, "access seed"));
+
+  // Step 5.
+  add_columns(s, "expenses", {"imprest_period_id INTEGER"});
+  add_columns(s, "document_items", {"note TEXT"});
+  add_columns(s, "products",
+              {"unit TEXT", "location TEXT", "item_type TEXT DEFAULT 'good'", "sale_price INTEGER DEFAULT 0"});
+  // line_total: added together with the totals of existing lines (see ensure_line_total_column).
+  s.push_back(routine(&ensure_line_total_column, fail, "document_items.line_total"));
+  add_columns(s, "documents",
+              {"invoice_number TEXT", "subtotal INTEGER DEFAULT 0", "tax_enabled TEXT DEFAULT 'false'",
+               "tax_mode TEXT DEFAULT 'percent'", "tax_rate REAL DEFAULT 0", "tax_value INTEGER DEFAULT 0",
+               "discount_enabled TEXT DEFAULT 'false'", "discount_mode TEXT DEFAULT 'percent'",
+               "discount_rate REAL DEFAULT 0", "discount_value INTEGER DEFAULT 0", "payable_amount INTEGER DEFAULT 0",
+               "currency_label TEXT DEFAULT 'تومان'", "currency_precision INTEGER DEFAULT 0",
+               "adjustment_scope TEXT DEFAULT 'invoice'", "invoice_kind TEXT DEFAULT 'invoice'",
+               "payment_type TEXT DEFAULT 'cash'"});
+  // Now that invoice_number exists on every documents table, its index can be made.
+  s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_documents_invoice_number ON documents(invoice_number)", fail,
+                        "idx_documents_invoice_number"));
+
+  // Step 6.
+  s.push_back(statement("UPDATE documents SET payment_type = 'cash' WHERE payment_type IS NULL OR TRIM(payment_type) = ''",
+                        ignore, "fill payment_type"));
+  // Step 7.
+  add_columns(s, "contacts",
+              {"economic_number TEXT", "national_id TEXT", "province TEXT", "city TEXT", "address_detail TEXT",
+               "postal_code TEXT", "registration_number TEXT", "phone_fax TEXT"});
+  // Step 8.
+  s.push_back(statement("UPDATE contacts SET address_detail = address WHERE (address_detail IS NULL OR "
+                        "TRIM(address_detail) = '') AND address IS NOT NULL AND TRIM(address) != ''",
+                        ignore, "fill address_detail"));
+  s.push_back(statement("UPDATE contacts SET phone_fax = phone WHERE (phone_fax IS NULL OR TRIM(phone_fax) = '') "
+                        "AND phone IS NOT NULL AND TRIM(phone) != ''",
+                        ignore, "fill phone_fax"));
+  s.push_back(statement("UPDATE contacts SET type = 'customer' WHERE type IS NULL OR TRIM(type) = ''", ignore,
+                        "fill contacts.type"));
+  // Step 9.
+  s.push_back(routine(&seed_seller_settings, ignore, "seller settings"));
+  // Step 10.
+  s.push_back(statement(kSellerAddressFillSql, ignore, "fill seller_address_detail"));
+  // Step 11.
+  s.push_back(statement("UPDATE documents SET invoice_kind = 'invoice' WHERE invoice_kind IS NULL OR TRIM(invoice_kind) = ''",
+                        ignore, "fill invoice_kind"));
+  s.push_back(statement("UPDATE products SET item_type = 'good' WHERE item_type IS NULL OR TRIM(item_type) = ''", ignore,
+                        "fill item_type"));
+  s.push_back(statement("UPDATE documents SET type = 'sale' WHERE type IN ('out', 'in')", ignore, "fill documents.type"));
+  // Only a missing total is computed: a line whose total is 0 on purpose keeps it.
+  s.push_back(statement("UPDATE document_items SET line_total = CAST(ROUND(quantity * unit_price) AS INTEGER) "
+                        "WHERE line_total IS NULL",
+                        ignore, "fill line_total"));
+  // Step 12.
+  s.push_back(routine(&migrate_documents_table, fail, "rebuild documents"));
+  // Step 13.
+  add_columns(s, "documents",
+              {"document_type TEXT DEFAULT 'sale'", "status TEXT DEFAULT 'confirmed'", "paid_amount INTEGER DEFAULT 0",
+               "remaining_amount INTEGER DEFAULT 0", "payment_method TEXT DEFAULT 'cash'",
+               "payment_status TEXT DEFAULT 'paid'", "due_date TEXT", "internal_notes TEXT"});
+  // Step 14.
+  s.push_back(statement("UPDATE documents SET document_type = COALESCE(NULLIF(TRIM(type), ''), 'sale') "
+                        "WHERE document_type IS NULL OR TRIM(document_type) = ''",
+                        ignore, "fill document_type"));
+  s.push_back(statement("UPDATE documents SET status = 'confirmed' WHERE status IS NULL OR TRIM(status) = ''", ignore,
+                        "fill status"));
+  s.push_back(statement("UPDATE documents SET remaining_amount = payable_amount "
+                        "WHERE (remaining_amount IS NULL OR remaining_amount = 0) AND payable_amount > 0",
+                        ignore, "fill remaining_amount"));
+  // Step 15.
+  add_columns(s, "contacts", {"customer_code TEXT"});
+  add_columns(s, "products", {"purchase_price INTEGER DEFAULT 0"});
+  add_columns(s, "installment_sales", {"profit_method TEXT DEFAULT 'simple'"});
+  // Step 16.
+  s.push_back(routine(&run_stock_repair_once, fail, "stock repair"));
+  // Step 17.
+  add_columns(s, "document_items",
+              {"discount_rate REAL DEFAULT 0", "discount_value INTEGER DEFAULT 0", "tax_rate REAL DEFAULT 0",
+               "tax_value INTEGER DEFAULT 0"});
+  add_columns(s, "documents", {"created_by INTEGER"});
+  add_columns(s, "products", {"created_by INTEGER"});
+  add_columns(s, "contacts", {"created_by INTEGER"});
+  add_columns(s, "expenses", {"created_by INTEGER"});
+  add_columns(s, "incomes", {"created_by INTEGER"});
+  add_columns(s, "contacts", {"tags TEXT DEFAULT '[]'"});
+  // Step 18.
+  s.push_back(routine(&migrate_contact_tags, fail, "contact tags"));
+  // Step 19.
+  s.push_back(batch(kManualDebtsSql, fail, "manual debts"));
+  // Steps 20 to 22.
+  s.push_back(batch(kSmsCrmSql, fail, "sms and crm"));
+  add_columns(s, "crm_interactions", {"next_contact_date TEXT", "reminder_enabled INTEGER DEFAULT 0"});
+  s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_crm_interactions_next_contact ON crm_interactions(next_contact_date)",
+                        ignore, "idx_crm_interactions_next_contact"));
+  // Steps 23 to 25.
+  s.push_back(batch(kChequeBooksSql, fail, "cheque books"));
+  add_columns(s, "cheques_received", {"sayadi_number TEXT", "serial_number TEXT", "branch_code TEXT"});
+  add_columns(s, "cheques_issued",
+              {"sayadi_number TEXT", "serial_number TEXT", "branch_code TEXT", "payee_national_id TEXT",
+               "cheque_book_id INTEGER", "account_holder TEXT"});
+  s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_cheques_issued_book ON cheques_issued(cheque_book_id)", ignore,
+                        "idx_cheques_issued_book"));
+  // Step 26.
+  s.push_back(statement("UPDATE documents SET remaining_amount = 0 "
+                        "WHERE COALESCE(NULLIF(TRIM(payment_status), ''), 'unpaid') = 'paid' AND remaining_amount > 0",
+                        ignore, "fill paid remaining_amount"));
+  s.push_back(statement(kRecomputeOpenDocumentsSql, ignore, "recompute open documents"));
+  // Step 27.
+  s.push_back(routine(&seed_default_cheque_template, ignore, "cheque template"));
+  // Steps 28 to 30.
+  s.push_back(batch(kCostLayersSql, fail, "cost layers"));
+  add_columns(s, "document_items", {"unit_cost INTEGER DEFAULT 0", "suggested_sale_price INTEGER DEFAULT 0"});
+  add_columns(s, "product_cost_layers", {"suggested_sale_price INTEGER DEFAULT 0"});
+  s.push_back(statement("UPDATE product_cost_layers SET suggested_sale_price = (SELECT COALESCE(p.sale_price, 0) "
+                        "FROM products p WHERE p.id = product_cost_layers.product_id) "
+                        "WHERE COALESCE(suggested_sale_price, 0) = 0",
+                        ignore, "fill suggested_sale_price"));
+  // Steps 31 to 34.
+  s.push_back(batch(kRecoveryCodesSql, ignore, "recovery codes"));
+  s.push_back(batch(kAccountsSql, fail, "accounts"));
+  s.push_back(batch(accounts_permission_script(), ignore, "accounts permission"));
+  s.push_back(routine(&seed_default_cash_account, ignore, "cash account"));
+  // Step 35.
+  add_columns(s, "document_payments", {"account_id INTEGER REFERENCES financial_accounts(id)"});
+  add_columns(s, "contact_manual_payments",
+              {"account_id INTEGER REFERENCES financial_accounts(id)", "is_auto_credit INTEGER NOT NULL DEFAULT 0"});
+  add_columns(s, "expenses", {"account_id INTEGER REFERENCES financial_accounts(id)"});
+  add_columns(s, "incomes", {"account_id INTEGER REFERENCES financial_accounts(id)"});
+  add_columns(s, "cheques_received", {"cashed_account_id INTEGER REFERENCES financial_accounts(id)"});
+  add_columns(s, "cheques_issued", {"cashed_account_id INTEGER REFERENCES financial_accounts(id)"});
+  add_columns(s, "cheques_received",
+              {"status_note TEXT", "transferred_to TEXT", "transferred_date TEXT",
+               "transferred_to_contact_id INTEGER REFERENCES contacts(id)",
+               "transferred_document_id INTEGER REFERENCES documents(id)", "transferred_payment_id INTEGER",
+               "transferred_payment_kind TEXT"});
+  add_columns(s, "cheques_issued", {"status_note TEXT"});
+  add_columns(s, "document_payments",
+              {"installment_id INTEGER REFERENCES installments(id)",
+               "manual_payment_id INTEGER REFERENCES contact_manual_payments(id)"});
+  add_columns(s, "contact_manual_payments", {"batch_source_id INTEGER REFERENCES contact_manual_payments(id)"});
+  add_columns(s, "products", {"note TEXT"});
+  add_columns(s, "documents", {"seller_branding TEXT"});
+  // Steps 36 to 40.
+  s.push_back(batch(kTransfersSql, ignore, "account transfers"));
+  s.push_back(batch(kAttachmentsSql, ignore, "attachments"));
+  s.push_back(batch(kNotificationsSql, ignore, "notifications"));
+  add_columns(s, "notifications", {"remote_id INTEGER"});
+  s.push_back(statement(kNotificationsIndexSql, fail, "idx_notifications_remote_id"));
+  // Step 41.
+  add_columns(s, "contacts", {"phones TEXT DEFAULT '[]'", "bank_accounts TEXT DEFAULT '[]'"});
+  add_columns(s, "incomes", {"imprest_period_id INTEGER"});
+  // Steps 42 to 44.
+  s.push_back(routine(&migrate_expense_categories, fail, "expense categories"));
+  s.push_back(routine(&migrate_income_categories, fail, "income categories"));
+  s.push_back(routine(&seed_default_categories, fail, "default categories"));
+  return s;
+}
+
+}  // namespace
+
+const std::vector<OpeningStep>& opening_steps() {
+  static const std::vector<OpeningStep> steps = build_opening_steps();
+  return steps;
+}
+
+const std::vector<std::string>& known_tables() {
+  static const std::vector<std::string> tables = {
+      "settings", "active_sessions", "users", "roles", "permissions", "role_permissions", "user_roles",
+      "admin_recovery_codes", "notifications", "calendar_reminders", "attachments", "crm_interactions", "crm_tasks",
+      "sms_settings", "sms_templates", "sms_campaigns", "sms_campaign_recipients", "sms_log", "products",
+      "documents", "document_items", "document_payments", "stock_movements", "import_meta", "product_cost_layers",
+      "document_item_cost_allocations", "cheques_received", "cheques_issued", "cheque_books",
+      "cheque_print_templates", "installment_sales", "installments", "expense_categories", "income_categories",
+      "expenses", "incomes", "imprest_periods", "financial_accounts", "account_ledger_entries",
+      "account_transfers", "contacts", "tags", "contact_tags", "contact_manual_payments", "manual_debts"};
+  return tables;
+}
+
+bool is_known_table(std::string_view name) {
+  const auto& t = known_tables();
+  return std::find(t.begin(), t.end(), name) != t.end();
+}
+
+namespace {
+
+void require_known_table(std::string_view table) {
+  if (!is_known_table(table)) throw AppError("unknown table: " + std::string(table), ErrorKind::Other);
+}
+
+}  // namespace
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+void add_column_if_missing(Connection& conn, const std::string& alter_sql) {
+  try {
+    conn.execute(alter_sql);
+  } catch (const AppError& e) {
+    if (ascii_lower(e.what()).find("duplicate column name") != std::string::npos) return;
+    throw;
+  }
+}
+
+std::vector<std::string> table_column_names(Connection& conn, std::string_view table) {
+  require_known_table(table);
+  return conn.query_rows("PRAGMA table_info(" + std::string(table) + ")", {},
+                         [](const Row& r) { return r.text(1); });
+}
+
+std::string pick_column_name(const std::vector<std::string>& columns, std::string_view name,
+                             std::string_view fallback) {
+  const std::string wanted = ascii_lower(name);
+  for (const std::string& c : columns) {
+    if (ascii_lower(c) == wanted) return std::string(name);
+  }
+  return std::string(fallback);
+}
+
+bool table_is_empty(Connection& conn, std::string_view table) {
+  require_known_table(table);
+  return conn.query_row("SELECT COUNT(*) FROM " + std::string(table), {},
+                        [](const Row& r) { return r.integer(0); }) == 0;
+}
+
+Savepoint::Savepoint(Connection& conn, const char* name) : conn_(conn), name_(name) {
+  conn_.execute_batch("SAVEPOINT " + name_);
+}
+
+Savepoint::~Savepoint() {
+  if (open_) {
+    // ROLLBACK TO undoes the work and RELEASE closes the savepoint (and the transaction it may have
+    // opened). When the engine has already rolled back there is nothing left to undo.
+    sqlite3_exec(conn_.handle(), ("ROLLBACK TO " + name_).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(conn_.handle(), ("RELEASE " + name_).c_str(), nullptr, nullptr, nullptr);
+  }
+}
+
+void Savepoint::release() {
+  conn_.execute_batch("RELEASE " + name_);
+  open_ = false;
+}
+
+}  // namespace varqesh

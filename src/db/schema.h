@@ -1,0 +1,78 @@
+// The database format as data: every table, index, added column and fill statement, in the order
+// the opening sequence runs them, and the small helpers the steps and the migrations share.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/sqlite.h"
+
+namespace varqesh {
+
+// How one step of the opening sequence runs.
+enum class StepKind {
+  Batch,      // several statements separated by ";", the first failing one stops the batch
+  Statement,  // one statement without parameters
+  AddColumn,  // one ALTER TABLE ... ADD COLUMN through add_column_if_missing
+  Routine,    // a function over the connection (rebuilds, migrations, repairs, seeds)
+};
+
+// What an error of a step does to the open.
+enum class OnError {
+  Fail,    // the open ends with the step's error
+  Ignore,  // the error is dropped and the next step runs
+};
+
+struct OpeningStep {
+  StepKind kind;
+  OnError on_error;
+  std::string sql;                       // Batch, Statement, AddColumn
+  void (*routine)(Connection&) = nullptr;  // Routine
+  const char* name = "";                 // for diagnostics and tests
+};
+
+// Every step after the connection settings, in order.
+const std::vector<OpeningStep>& opening_steps();
+
+// The connection settings, run before the steps.
+extern const char* const kConnectionSettingsSql;
+
+// The 45 tables of the format. Helpers that must put a table name into SQL text accept only these.
+const std::vector<std::string>& known_tables();
+bool is_known_table(std::string_view name);
+
+// Runs one ALTER TABLE ... ADD COLUMN. An error whose text holds "duplicate column name" (ASCII case
+// ignored) counts as success; any other error is thrown unchanged ("no such table: x" and the like).
+void add_column_if_missing(Connection& conn, const std::string& alter_sql);
+
+// The column names of a known table in column order; a missing table gives an empty list.
+std::vector<std::string> table_column_names(Connection& conn, std::string_view table);
+
+// `name` when `columns` holds it (ASCII case ignored), else `fallback`.
+std::string pick_column_name(const std::vector<std::string>& columns, std::string_view name,
+                             std::string_view fallback);
+
+// True when the known table holds no row. A missing table gives the engine's "no such table" error.
+bool table_is_empty(Connection& conn, std::string_view table);
+
+// ASCII lower-casing, as the migration tests of stored CREATE texts use it.
+std::string ascii_lower(std::string_view s);
+
+// A savepoint that rolls back unless released. Works inside and outside a transaction, so a
+// migration is all-or-nothing whether it runs within the opening sequence or on its own.
+class Savepoint {
+ public:
+  Savepoint(Connection& conn, const char* name);
+  ~Savepoint();
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+  void release();
+
+ private:
+  Connection& conn_;
+  std::string name_;
+  bool open_ = true;
+};
+
+}  // namespace varqesh

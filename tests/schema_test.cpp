@@ -1,0 +1,261 @@
+// The opening sequence and the database format: a new book against the golden description, the
+// connection settings, reopening, older layouts gaining their columns, failing opens that change
+// nothing, the shared helpers, and the fill statements.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "db/schema.h"
+#include "schema_test_util.h"
+
+namespace varqesh::testing {
+namespace {
+
+struct Golden {
+  std::map<std::string, std::vector<std::string>> tables;
+  std::map<std::string, std::string> indexes;  // name -> table
+};
+
+Golden read_golden() {
+  Golden g;
+  std::istringstream in(schema_fixture("golden.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind == "table") {
+      std::string name;
+      words >> name;
+      name.pop_back();  // the colon
+      std::string column;
+      while (words >> column) g.tables[name].push_back(column);
+    } else if (kind == "index") {
+      std::string name, table;
+      words >> name >> table;
+      g.indexes[name] = table;
+    }
+  }
+  return g;
+}
+
+std::vector<std::string> columns_of(Connection& conn, const std::string& table) {
+  return conn.query_rows("SELECT name FROM pragma_table_info(?1)", {table}, [](const Row& r) { return r.text(0); });
+}
+
+Golden read_book(Connection& conn) {
+  Golden g;
+  for (const auto& name : conn.query_rows(
+           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", {},
+           [](const Row& r) { return r.text(0); })) {
+    g.tables[name] = columns_of(conn, name);
+  }
+  for (const auto& [name, table] : conn.query_rows(
+           "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'", {},
+           [](const Row& r) { return std::make_pair(r.text(0), r.text(1)); })) {
+    g.indexes[name] = table;
+  }
+  return g;
+}
+
+TEST_F(SchemaTest, NewBookHasExactlyTheGoldenTablesColumnsAndIndexes) {
+  auto conn = open_database(db_path());
+  const Golden expected = read_golden();
+  const Golden actual = read_book(*conn);
+  ASSERT_EQ(expected.tables.size(), 45u);
+  EXPECT_EQ(actual.tables, expected.tables);
+  EXPECT_EQ(actual.indexes, expected.indexes);
+}
+
+TEST_F(SchemaTest, ConnectionSettingsHold) {
+  auto conn = open_database(db_path());
+  const std::pair<const char*, const char*> cases[] = {
+      {"PRAGMA journal_mode", "wal"},     {"PRAGMA foreign_keys", "1"}, {"PRAGMA synchronous", "2"},
+      {"PRAGMA busy_timeout", "5000"},    {"PRAGMA temp_store", "2"},   {"PRAGMA cache_size", "-20000"},
+      {"PRAGMA wal_autocheckpoint", "1000"}, {"PRAGMA user_version", "1"},
+  };
+  for (const auto& [sql, value] : cases) EXPECT_EQ(scalar(*conn, sql), value) << sql;
+  // Foreign keys act on the returned connection: a line naming no document is refused.
+  EXPECT_THROW(conn->execute("INSERT INTO document_items (document_id, product_id, quantity) VALUES (99, 99, 1)"),
+               AppError);
+}
+
+TEST_F(SchemaTest, MissingFoldersAreCreated) {
+  const std::string path = (home_.root() / "a" / "b" / "book.db").string();
+  open_database(path);
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(SchemaTest, FolderThatCannotBeMadeGivesInvalidPath) {
+  write_text_file(home_.root() / "plain", "x");
+  const std::string folder = (home_.root() / "plain" / "sub").string();
+  try {
+    open_database(folder + "/book.db");
+    FAIL() << "opened";
+  } catch (const AppError& e) {
+    EXPECT_EQ(std::string(e.what()), "Invalid path: " + folder);
+  }
+}
+
+TEST_F(SchemaTest, ReopeningChangesNoSchemaTextAndNoRow) {
+  open_database(db_path());
+  const std::string first = dump_database(db_path());
+  open_database(db_path());
+  EXPECT_EQ(dump_database(db_path()), first);
+}
+
+TEST_F(SchemaTest, OldLayoutGainsEveryColumnAndKeepsItsRows) {
+  run_sql(db_path(), schema_fixture("old_layout.sql"));
+  auto conn = open_database(db_path());
+  const Golden expected = read_golden();
+  for (const char* table : {"products", "contacts", "documents", "document_items", "installment_sales",
+                            "notifications", "expense_categories", "cheques_issued"}) {
+    const auto cols = columns_of(*conn, table);
+    const auto& want = expected.tables.at(table);
+    EXPECT_EQ(std::set<std::string>(cols.begin(), cols.end()), std::set<std::string>(want.begin(), want.end()))
+        << table;
+  }
+  EXPECT_EQ(columns_of(*conn, "notifications").back(), "remote_id");
+  EXPECT_EQ(read_book(*conn).indexes, expected.indexes);
+
+  const std::pair<const char*, const char*> figures[] = {
+      // The new line_total of an existing line is its real total, not the column default 0.
+      {"SELECT line_total FROM document_items WHERE id = 1", "253"},
+      {"SELECT profit_method FROM installment_sales WHERE id = 1", "simple"},
+      {"SELECT address_detail || '/' || phone_fax || '/' || type FROM contacts WHERE id = 1", "Tehran/0912/customer"},
+      {"SELECT item_type FROM products WHERE id = 1", "good"},
+      {"SELECT document_type || '/' || status || '/' || invoice_kind FROM documents WHERE id = 1",
+       "sale/confirmed/invoice"},
+      {"SELECT COALESCE(sayadi_number, 'none') FROM cheques_issued WHERE id = 1", "none"},
+      {"SELECT title FROM notifications WHERE id = 1", "hello"},
+  };
+  for (const auto& [sql, value] : figures) EXPECT_EQ(scalar(*conn, sql), value) << sql;
+}
+
+struct FailingOpen {
+  const char* name;
+  const char* fixture_sql;
+  const char* error;
+};
+
+TEST_F(SchemaTest, FailingStepEndsTheOpenWithTheEngineTextAndChangesNothing) {
+  const FailingOpen cases[] = {
+      // An index holds the name, so the notifications table is never made and the add-column fails.
+      {"missing table", "DROP TABLE notifications; CREATE TABLE misc (x); CREATE INDEX notifications ON misc(x);",
+       "no such table: notifications"},
+      {"view in place of a table", "DROP TABLE notifications; CREATE VIEW notifications AS SELECT 1 AS id;", "Cannot add a column to a view"},
+  };
+  for (const FailingOpen& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    const std::string path = (home.root() / "book.db").string();
+    run_sql(path, schema_fixture("old_layout.sql"));
+    run_sql(path, c.fixture_sql);
+    const std::string before = dump_database(path);
+    try {
+      open_database(path);
+      ADD_FAILURE() << "opened";
+    } catch (const AppError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+    EXPECT_EQ(dump_database(path), before);
+  }
+}
+
+TEST_F(SchemaTest, FailedOpenOfANewFileLeavesNoTablesAndTheNextOpenSucceeds) {
+  run_sql(db_path(), "CREATE TABLE misc (x); CREATE INDEX notifications ON misc(x);");
+  EXPECT_THROW(open_database(db_path()), AppError);
+  auto raw = raw_connection(db_path());
+  EXPECT_EQ(scalar(*raw, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), "1");
+  raw->execute_batch("DROP INDEX notifications");
+  raw.reset();
+  auto conn = open_database(db_path());
+  EXPECT_EQ(scalar(*conn, "SELECT COUNT(*) FROM roles"), "6");
+}
+
+TEST_F(SchemaTest, AddColumnToleratesOnlyADuplicateColumn) {
+  auto conn = raw_connection(db_path());
+  conn->execute_batch("CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT)");
+  add_column_if_missing(*conn, "ALTER TABLE contacts ADD COLUMN city TEXT");
+  add_column_if_missing(*conn, "ALTER TABLE contacts ADD COLUMN CITY TEXT");
+  EXPECT_EQ(table_column_names(*conn, "contacts"), (std::vector<std::string>{"id", "name", "city"}));
+  try {
+    add_column_if_missing(*conn, "ALTER TABLE tags ADD COLUMN note TEXT");
+    FAIL() << "added";
+  } catch (const AppError& e) {
+    EXPECT_EQ(std::string(e.what()), "no such table: tags");
+  }
+}
+
+TEST_F(SchemaTest, ColumnAndEmptinessHelpers) {
+  auto conn = raw_connection(db_path());
+  conn->execute_batch("CREATE TABLE tags (Id INTEGER PRIMARY KEY, name TEXT)");
+  EXPECT_TRUE(table_column_names(*conn, "contacts").empty());
+  EXPECT_TRUE(table_is_empty(*conn, "tags"));
+  conn->execute("INSERT INTO tags (name) VALUES ('x')");
+  EXPECT_FALSE(table_is_empty(*conn, "tags"));
+  try {
+    table_is_empty(*conn, "contacts");
+    FAIL() << "counted a missing table";
+  } catch (const AppError& e) {
+    EXPECT_EQ(std::string(e.what()), "no such table: contacts");
+  }
+  // Only the tables of the format ever reach the SQL text.
+  EXPECT_THROW(table_is_empty(*conn, "tags; DROP TABLE tags"), AppError);
+  EXPECT_THROW(table_column_names(*conn, "tags)"), AppError);
+  EXPECT_EQ(scalar(*conn, "SELECT COUNT(*) FROM tags"), "1");
+
+  const std::vector<std::string> cols = table_column_names(*conn, "tags");
+  EXPECT_EQ(pick_column_name(cols, "id", "NULL"), "id");      // stored as "Id": the caller's spelling
+  EXPECT_EQ(pick_column_name(cols, "NAME", "NULL"), "NAME");
+  EXPECT_EQ(pick_column_name(cols, "slot", "0"), "0");
+  EXPECT_EQ(pick_column_name({}, "id", "CURRENT_TIMESTAMP"), "CURRENT_TIMESTAMP");
+}
+
+TEST_F(SchemaTest, FillStatementsGiveTheExpectedFigures) {
+  open_database(db_path());
+  run_sql(db_path(), schema_fixture("fills.sql"));
+  auto conn = open_database(db_path());
+  const std::pair<const char*, const char*> figures[] = {
+      {"SELECT payment_type || '/' || invoice_kind || '/' || document_type || '/' || status FROM documents WHERE id = 1",
+       "cash/invoice/purchase/confirmed"},
+      // Partial: 300 of the completed payments count, the pending 200 does not.
+      {"SELECT paid_amount || '/' || remaining_amount FROM documents WHERE id = 1", "300/700"},
+      {"SELECT paid_amount || '/' || remaining_amount FROM documents WHERE id = 2", "500/0"},
+      // A blank status counts as unpaid; paying more than is owed leaves nothing, never less.
+      {"SELECT type || '/' || paid_amount || '/' || remaining_amount FROM documents WHERE id = 3", "sale/1000/0"},
+      {"SELECT paid_amount || '/' || remaining_amount FROM documents WHERE id = 4", "0/600"},
+      {"SELECT line_total FROM document_items WHERE id = 1", "253"},
+      {"SELECT line_total FROM document_items WHERE id = 2", "0"},  // a zero total is kept
+      {"SELECT line_total FROM document_items WHERE id = 3", "77"},
+      {"SELECT item_type FROM products WHERE id = 11", "good"},
+      {"SELECT suggested_sale_price FROM product_cost_layers WHERE id = 1", "4000"},
+      {"SELECT suggested_sale_price FROM product_cost_layers WHERE id = 2", "5"},
+      {"SELECT type || '/' || address_detail || '/' || phone_fax FROM contacts WHERE id = 11", "customer/Tehran/0912"},
+      {"SELECT type || '/' || address_detail || '/' || phone_fax FROM contacts WHERE id = 12", "supplier/Kept/2"},
+      {"SELECT value FROM settings WHERE key = 'seller_address_detail'", "Main st"},
+  };
+  for (const auto& [sql, value] : figures) EXPECT_EQ(scalar(*conn, sql), value) << sql;
+}
+
+TEST_F(SchemaTest, SellerAddressIsCopiedOnlyIntoABlankDetail) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"UPDATE settings SET value = 'Kept' WHERE key = 'seller_address_detail';"
+       "UPDATE settings SET value = 'Main st' WHERE key = 'seller_address';",
+       "Kept"},
+      {"UPDATE settings SET value = '  ' WHERE key = 'seller_address';", ""},
+  };
+  for (const auto& [sql, detail] : cases) {
+    TempHome home;
+    const std::string path = (home.root() / "book.db").string();
+    open_database(path);
+    run_sql(path, sql);
+    auto conn = open_database(path);
+    EXPECT_EQ(scalar(*conn, "SELECT value FROM settings WHERE key = 'seller_address_detail'"), detail) << sql;
+  }
+}
+
+}  // namespace
+}  // namespace varqesh::testing
