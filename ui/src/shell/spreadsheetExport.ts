@@ -1,0 +1,152 @@
+// Spreadsheet exports: workbooks built in the page from rows of plain objects (one sheet per
+// list), saved through the save dialog and written by the back end from base64.
+
+import { message } from 'antd';
+import { errorText, invokeCommand } from './commandClient';
+import { utcDateStamp } from './backupFiles';
+import { withExtension } from './pdfExport';
+
+export type SheetRow = Record<string, string | number | null | undefined>;
+
+export interface SheetSpec {
+  name: string;
+  rows: SheetRow[];
+  // Headings in order; by default the keys of the first row.
+  columns?: string[];
+  // Character widths per column; 'fit' sizes each column to its longest text.
+  widths?: number[] | 'fit';
+}
+
+// Longest text in the column, its heading included, plus 2, kept within 10 to 42 characters.
+export function fittedColumnWidths(columns: string[], rows: SheetRow[]): number[] {
+  return columns.map((column) => {
+    let longest = column.length;
+    for (const row of rows) {
+      const v = row[column];
+      const len = v === null || v === undefined ? 0 : String(v).length;
+      if (len > longest) longest = len;
+    }
+    return Math.min(42, Math.max(10, longest + 2));
+  });
+}
+
+export async function buildWorkbook(sheets: SheetSpec[]): Promise<Uint8Array> {
+  const ExcelJS = (await import('exceljs')).default;
+  const workbook = new ExcelJS.Workbook();
+  for (const sheet of sheets) {
+    const ws = workbook.addWorksheet(sheet.name);
+    const columns = sheet.columns ?? Object.keys(sheet.rows[0] ?? {});
+    const widths = sheet.widths === 'fit' ? fittedColumnWidths(columns, sheet.rows) : sheet.widths;
+    ws.columns = columns.map((header, i) => ({ header, key: header, ...(widths?.[i] ? { width: widths[i] } : {}) }));
+    for (const row of sheet.rows) ws.addRow(columns.map((c) => row[c] ?? null));
+  }
+  const buffer = await workbook.xlsx.writeBuffer();
+  return new Uint8Array(buffer as ArrayBuffer);
+}
+
+// Standard base64 of the bytes, one character per byte first as the encoder wants it.
+export function bytesToBase64(bytes: Uint8Array): string {
+  let text = '';
+  const chunk = 0x8000;
+  for (let i = 0; i < bytes.length; i += chunk) {
+    text += String.fromCharCode(...bytes.subarray(i, i + chunk));
+  }
+  return btoa(text);
+}
+
+// Asks where to save and writes the workbook. Answers the written path, or null when cancelled.
+export async function writeSpreadsheet(bytes: Uint8Array, proposedName: string): Promise<string | null> {
+  const chosen = await invokeCommand<string | null>('save_excel_file_dialog', { defaultPath: proposedName });
+  if (!chosen) return null;
+  const path = withExtension(chosen, '.xlsx');
+  await invokeCommand('write_file_base64', { path, base64Data: bytesToBase64(bytes) });
+  return path;
+}
+
+// The export steps of a screen: build, save, and tell the user how it went. A cancelled dialog
+// shows nothing.
+export async function saveSpreadsheet(
+  build: Uint8Array | (() => Promise<Uint8Array>),
+  proposedName: string,
+  successMessage: string,
+  fallbackError: string,
+): Promise<string | null> {
+  try {
+    const bytes = typeof build === 'function' ? await build() : build;
+    const path = await writeSpreadsheet(bytes, proposedName);
+    if (path) message.success(successMessage);
+    return path;
+  } catch (error) {
+    message.error(errorText(error, fallbackError));
+    return null;
+  }
+}
+
+// ---- proposed file names ----
+
+export function cashflowExportName(filtered: boolean, now: Date = new Date()): string {
+  return `imprest-transactions-${filtered ? 'filtered-' : ''}${utcDateStamp(now)}.xlsx`;
+}
+
+export function accountLedgerExportName(accountName: string, now: Date = new Date()): string {
+  const safe = accountName.replace(/[\\/:*?"<>|]/g, '-') || 'account';
+  return `ledger-${safe}-${utcDateStamp(now)}.xlsx`;
+}
+
+export function allAccountsExportName(now: Date = new Date()): string {
+  return `all-accounts-${utcDateStamp(now)}.xlsx`;
+}
+
+export function smsCampaignExportName(title: string, now: Date = new Date()): string {
+  const reduced = title
+    .replace(/[^\p{L}\p{N}\u0600-\u06FF\s-]/gu, '')
+    .trim()
+    .replace(/\s+/g, '-')
+    .slice(0, 40);
+  return `sms-campaign-${reduced || 'campaign'}-${utcDateStamp(now)}.xlsx`;
+}
+
+// ---- ledger rows ----
+
+export interface LedgerLine<T> {
+  entry: T;
+  row: number;
+  balance: number;
+}
+
+// Entries oldest first (by date, then id), numbered from 1, each with the running sum of the
+// signed amounts as its balance.
+export function runningLedger<T extends { id: number; amount: number }>(entries: T[], dateOf: (e: T) => string): LedgerLine<T>[] {
+  const sorted = [...entries].sort((a, b) => {
+    const da = dateOf(a);
+    const db = dateOf(b);
+    return da < db ? -1 : da > db ? 1 : a.id - b.id;
+  });
+  let balance = 0;
+  return sorted.map((entry, i) => {
+    balance += entry.amount;
+    return { entry, row: i + 1, balance };
+  });
+}
+
+// Groups rows by kind, category and sub-category with their count and total, ordered in Persian
+// collation.
+export function summarizeByCategory<T>(
+  rows: T[],
+  keyOf: (r: T) => { kind: string; category: string; subCategory: string },
+  amountOf: (r: T) => number,
+) {
+  const groups = new Map<string, { kind: string; category: string; subCategory: string; count: number; total: number }>();
+  for (const r of rows) {
+    const k = keyOf(r);
+    const id = JSON.stringify([k.kind, k.category, k.subCategory]);
+    const g = groups.get(id) ?? { ...k, count: 0, total: 0 };
+    g.count += 1;
+    g.total += amountOf(r);
+    groups.set(id, g);
+  }
+  const collator = new Intl.Collator('fa');
+  return [...groups.values()].sort(
+    (a, b) => collator.compare(a.kind, b.kind) || collator.compare(a.category, b.category) || collator.compare(a.subCategory, b.subCategory),
+  );
+}
