@@ -3,14 +3,13 @@
 // (never from input).
 #include "commands/cashflow.h"
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
 
 #include "app/app.h"
+#include "commands/attachments_dir.h"
 #include "commands/ledger.h"
 #include "db/readers.h"
 #include "dispatch/args.h"
@@ -54,28 +53,6 @@ int64_t integer_or_zero(Connection& conn, const std::string& sql, const SqlParam
   } catch (const AppError&) {
     return 0;
   }
-}
-
-// The folder of the stored attachment files: "attachments" beside the database file, created when
-// missing.
-std::filesystem::path attachments_folder(Connection& conn) {
-  const char* db_file = sqlite3_db_filename(conn.handle(), "main");
-  const std::filesystem::path parent = db_file && *db_file ? std::filesystem::path(db_file).parent_path() : "";
-  if (parent.empty()) throw AppError("مسیر دیتابیس قابل تشخیص نیست");
-  const std::filesystem::path dir = parent / "attachments";
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) {
-    ec.clear();
-    std::filesystem::create_directories(dir, ec);
-    if (ec) throw AppError("ساخت پوشه پیوست‌ها ناموفق بود: " + ec.message());
-  }
-  return dir;
-}
-
-// A stored attachment name is one plain file name; anything else is never joined to the folder.
-bool is_plain_file_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
 // The values an add or edit stores, normalised.
@@ -243,12 +220,11 @@ void update_cashflow(AppHandle& app, CashflowKind kind, int64_t id, const Cashfl
 
 void delete_cashflow(AppHandle& app, CashflowKind kind, int64_t id) {
   const Side& s = side_of(kind);
+  const std::filesystem::path folder = attachments_dir(app);
   std::vector<std::string> stored_names;
-  std::filesystem::path folder;
   {
     auto db = app.lock_db();
     Connection& conn = db.conn();
-    folder = attachments_folder(conn);
     Transaction tx(conn);
     reverse_ledger_entries(conn, s.source_type, id);
     stored_names = conn.query_rows(
