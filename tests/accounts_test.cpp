@@ -249,6 +249,16 @@ TEST_F(AccountsTest, DeleteRefusesAccountsWithEntriesAndPassesTheDefaultOn) {
   EXPECT_EQ(get_accounts_summary(app_).second, 0);
 }
 
+TEST_F(AccountsTest, CashBoxIsSeededAgainWhenTheTableIsEmptyAtAnOpen) {
+  delete_financial_account(app_, cash_box_id());
+  EXPECT_TRUE(get_financial_accounts(app_).empty());
+  install_database_state(app_);  // the next opening of the book
+  const auto list = get_financial_accounts(app_);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "صندوق");
+  EXPECT_TRUE(list[0].is_default);
+}
+
 TEST_F(AccountsTest, CommandsThroughTheDispatcher) {
   Reply added = run_command_blocking(
       app_, "add_financial_account", Json::parse(R"({"account":{"name":"Saman","initial_balance":250,"is_default":true}})"));
