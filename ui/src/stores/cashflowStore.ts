@@ -1,7 +1,13 @@
-// Expenses, incomes and their category trees, fetched together.
+// Expenses, incomes (imprest top-ups) and their two category trees. Every change goes to the back
+// end first and the lists are read again afterwards; the store never patches its copies.
+//
+// A change whose command succeeded resolves as a success even when the refresh after it fails:
+// the record is stored, and a caller that saw a rejection would offer to do it again. The failed
+// refresh leaves its text in `error` and on the console.
 
 import { create } from 'zustand';
 import { errorText, invokeCommand } from '../shell/commandClient';
+import { useAccountsStore } from './accountsStore';
 
 export interface ExpenseRow {
   id: number;
@@ -14,7 +20,16 @@ export interface ExpenseRow {
   description: string | null;
   payment_method: string;
   payment_status: string;
+  reference_number?: string | null;
+  receipt_number?: string | null;
   supplier_name: string | null;
+  supplier_phone?: string | null;
+  supplier_address?: string | null;
+  tax_amount?: number;
+  notes?: string | null;
+  created_at?: string;
+  imprest_period_id?: number | null;
+  account_id?: number | null;
   [key: string]: unknown;
 }
 
@@ -22,6 +37,23 @@ export interface IncomeRow {
   id: number;
   income_number: string;
   income_date: string;
+  category_id?: number;
+  category_name?: string;
+  amount?: number;
+  total_amount?: number;
+  description?: string | null;
+  payment_method?: string;
+  payment_status?: string;
+  reference_number?: string | null;
+  receipt_number?: string | null;
+  customer_name?: string | null;
+  customer_phone?: string | null;
+  customer_address?: string | null;
+  tax_amount?: number;
+  notes?: string | null;
+  created_at?: string;
+  imprest_period_id?: number | null;
+  account_id?: number | null;
   [key: string]: unknown;
 }
 
@@ -35,7 +67,18 @@ export interface CategoryRow {
   is_active: boolean;
 }
 
-interface CashflowState {
+export interface CategoryInput {
+  name: string;
+  description: string | null;
+  parent_id: number | null;
+  is_active?: boolean;
+  sort_order?: number | null;
+}
+
+// What the form sends for a new or changed record; the party keys are the side's own.
+export type CashflowInput = Record<string, string | number | null | undefined>;
+
+export interface CashflowState {
   expenses: ExpenseRow[];
   incomes: IncomeRow[];
   expenseCategories: CategoryRow[];
@@ -43,35 +86,116 @@ interface CashflowState {
   loading: boolean;
   error: string | null;
   fetchAll: () => Promise<void>;
+  refreshWithAccounts: () => Promise<void>;
+  generateExpenseNumber: () => Promise<string>;
+  generateIncomeNumber: () => Promise<string>;
+  addExpense: (expense: CashflowInput) => Promise<number>;
+  updateExpense: (id: number, expense: CashflowInput) => Promise<void>;
+  deleteExpense: (id: number) => Promise<void>;
+  addIncome: (income: CashflowInput) => Promise<number>;
+  updateIncome: (id: number, income: CashflowInput) => Promise<void>;
+  deleteIncome: (id: number) => Promise<void>;
+  addExpenseCategory: (category: CategoryInput) => Promise<number>;
+  addIncomeCategory: (category: CategoryInput) => Promise<number>;
+  updateExpenseCategory: (id: number, category: CategoryInput) => Promise<void>;
+  updateIncomeCategory: (id: number, category: CategoryInput) => Promise<void>;
+  deleteExpenseCategory: (id: number) => Promise<void>;
+  deleteIncomeCategory: (id: number) => Promise<void>;
+  getExpenseById: (id: number | null | undefined) => ExpenseRow | undefined;
+  getIncomeById: (id: number | null | undefined) => IncomeRow | undefined;
 }
 
-export const useCashflowStore = create<CashflowState>()((set) => ({
-  expenses: [],
-  incomes: [],
-  expenseCategories: [],
-  incomeCategories: [],
-  loading: false,
-  error: null,
-  fetchAll: async () => {
-    set({ loading: true });
-    try {
-      const [expenses, incomes, expenseCategories, incomeCategories] = await Promise.all([
-        invokeCommand<ExpenseRow[] | null>('get_expenses'),
-        invokeCommand<IncomeRow[] | null>('get_incomes'),
-        invokeCommand<CategoryRow[] | null>('get_expense_categories'),
-        invokeCommand<CategoryRow[] | null>('get_income_categories'),
-      ]);
-      set({
-        expenses: expenses ?? [],
-        incomes: incomes ?? [],
-        expenseCategories: expenseCategories ?? [],
-        incomeCategories: incomeCategories ?? [],
-        loading: false,
-        error: null,
-      });
-    } catch (error) {
-      set({ loading: false, error: errorText(error) });
-      throw error;
-    }
-  },
-}));
+// Runs the refresh that follows a successful change; its failure is kept, not passed on.
+async function refreshAfterChange(refresh: () => Promise<void>): Promise<void> {
+  try {
+    await refresh();
+  } catch (error) {
+    console.error('Refreshing the cashflow lists failed:', errorText(error));
+  }
+}
+
+export const useCashflowStore = create<CashflowState>()((set, get) => {
+  // Runs a change command, then the given refresh, and answers the command's result.
+  async function change<T>(name: string, args: Record<string, unknown>, withAccounts: boolean): Promise<T> {
+    const result = await invokeCommand<T>(name, args);
+    await refreshAfterChange(withAccounts ? get().refreshWithAccounts : get().fetchAll);
+    return result;
+  }
+
+  return {
+    expenses: [],
+    incomes: [],
+    expenseCategories: [],
+    incomeCategories: [],
+    loading: false,
+    error: null,
+
+    fetchAll: async () => {
+      set({ loading: true, error: null });
+      try {
+        const [expenses, incomes, expenseCategories, incomeCategories] = await Promise.all([
+          invokeCommand<ExpenseRow[] | null>('get_expenses'),
+          invokeCommand<IncomeRow[] | null>('get_incomes'),
+          invokeCommand<CategoryRow[] | null>('get_expense_categories'),
+          invokeCommand<CategoryRow[] | null>('get_income_categories'),
+        ]);
+        set({
+          expenses: expenses ?? [],
+          incomes: incomes ?? [],
+          expenseCategories: expenseCategories ?? [],
+          incomeCategories: incomeCategories ?? [],
+          loading: false,
+          error: null,
+        });
+      } catch (error) {
+        set({ loading: false, error: errorText(error) });
+        throw error;
+      }
+    },
+
+    refreshWithAccounts: async () => {
+      await get().fetchAll();
+      try {
+        await useAccountsStore.getState().fetchAccounts();
+      } catch {
+        // the accounts store keeps its own error text
+      }
+    },
+
+    generateExpenseNumber: () => invokeCommand<string>('generate_expense_number'),
+    generateIncomeNumber: () => invokeCommand<string>('generate_income_number'),
+
+    addExpense: (expense) => change<number>('add_expense', { expense }, true),
+    updateExpense: async (id, expense) => {
+      await change('update_expense', { id, expense }, true);
+    },
+    deleteExpense: async (id) => {
+      await change('delete_expense', { id }, true);
+    },
+    addIncome: (income) => change<number>('add_income', { income }, true),
+    updateIncome: async (id, income) => {
+      await change('update_income', { id, income }, true);
+    },
+    deleteIncome: async (id) => {
+      await change('delete_income', { id }, true);
+    },
+
+    addExpenseCategory: (category) => change<number>('add_expense_category', { category }, false),
+    addIncomeCategory: (category) => change<number>('add_income_category', { category }, false),
+    updateExpenseCategory: async (id, category) => {
+      await change('update_expense_category', { id, category }, false);
+    },
+    updateIncomeCategory: async (id, category) => {
+      await change('update_income_category', { id, category }, false);
+    },
+    deleteExpenseCategory: async (id) => {
+      await change('delete_expense_category', { id }, false);
+    },
+    deleteIncomeCategory: async (id) => {
+      await change('delete_income_category', { id }, false);
+    },
+
+    getExpenseById: (id) => (id === null || id === undefined ? undefined : get().expenses.find((e) => e.id === id)),
+    getIncomeById: (id) => (id === null || id === undefined ? undefined : get().incomes.find((i) => i.id === id)),
+  };
+});
