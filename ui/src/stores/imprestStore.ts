@@ -1,26 +1,147 @@
-// Imprest periods with their computed totals.
+// Imprest periods with their computed totals, and the lists of one period's expenses and top-ups.
+// The store never patches its copy: every change is followed by a fresh read of the whole list,
+// so the chips, the table and the cashflow screen's tab count always show what the book holds.
 
 import { create } from 'zustand';
 import { invokeCommand } from '../shell/commandClient';
 
-export interface ImprestPeriodRow {
+// One period as the back end reads it; spent, charged and remaining are summed from the linked
+// expenses and top-ups at every read.
+export interface ImprestPeriod {
   id: number;
-  [key: string]: unknown;
+  period_number: string | null;
+  title: string;
+  holder_contact_id: number | null;
+  holder_name: string | null;
+  account_id: number | null;
+  start_date: string;
+  end_date: string | null;
+  cap_amount: number;
+  opening_amount: number;
+  status: string;
+  settled_at: string | null;
+  settlement_amount: number | null;
+  notes: string | null;
+  created_at: string | null;
+  spent_amount: number;
+  charged_amount: number;
+  remaining_amount: number;
+  expense_count: number;
+}
+
+// Kept for the screens that only need a period's id and a few of its fields.
+export type ImprestPeriodRow = ImprestPeriod;
+
+export interface ImprestPeriodExpense {
+  id: number;
+  expense_number: string;
+  expense_date: string;
+  category_name: string;
+  amount: number;
+  total_amount: number;
+  description: string | null;
+  supplier_name: string | null;
+  payment_method: string;
+  payment_status: string;
+}
+
+export interface ImprestPeriodIncome {
+  id: number;
+  income_number: string;
+  income_date: string;
+  category_name: string;
+  amount: number;
+  total_amount: number;
+  description: string | null;
+  payment_method: string;
+  payment_status: string;
+}
+
+// What the page sends to open or edit a period. The number is never sent: the back end issues it.
+export interface ImprestPeriodInput {
+  title: string;
+  holder_contact_id: number | null;
+  holder_name: string | null;
+  account_id: number | null;
+  start_date: string | null;
+  end_date: string | null;
+  cap_amount: number;
+  opening_amount: number;
+  notes: string | null;
 }
 
 interface ImprestState {
-  periods: ImprestPeriodRow[];
+  periods: ImprestPeriod[];
+  loading: boolean;
+  selectedPeriod: ImprestPeriod | null;
+  periodExpenses: ImprestPeriodExpense[];
   fetchPeriods: () => Promise<void>;
+  fetchPeriod: (id: number) => Promise<ImprestPeriod>;
+  fetchPeriodExpenses: (id: number) => Promise<ImprestPeriodExpense[]>;
+  fetchPeriodIncomes: (id: number) => Promise<ImprestPeriodIncome[]>;
+  addPeriod: (period: ImprestPeriodInput) => Promise<number>;
+  updatePeriod: (id: number, period: ImprestPeriodInput) => Promise<void>;
+  settlePeriod: (id: number, settledAt: string, settlementAmount?: number | null) => Promise<void>;
+  reopenPeriod: (id: number) => Promise<void>;
+  deletePeriod: (id: number) => Promise<void>;
 }
 
-export const useImprestStore = create<ImprestState>()((set) => ({
+export const useImprestStore = create<ImprestState>()((set, get) => ({
   periods: [],
+  loading: false,
+  selectedPeriod: null,
+  periodExpenses: [],
+
+  // Never rejects: the shell polls this, and a failed read leaves the previous list in place.
   fetchPeriods: async () => {
+    set({ loading: true });
     try {
-      const periods = await invokeCommand<ImprestPeriodRow[] | null>('get_imprest_periods');
-      set({ periods: periods ?? [] });
+      const periods = await invokeCommand<ImprestPeriod[] | null>('get_imprest_periods');
+      set({ periods: periods ?? [], loading: false });
     } catch (error) {
+      set({ loading: false });
       console.error('fetchPeriods failed:', error);
     }
+  },
+
+  fetchPeriod: async (id) => {
+    const period = await invokeCommand<ImprestPeriod>('get_imprest_period', { id });
+    set({ selectedPeriod: period });
+    return period;
+  },
+
+  fetchPeriodExpenses: async (id) => {
+    const expenses = (await invokeCommand<ImprestPeriodExpense[] | null>('get_imprest_period_expenses', { id })) ?? [];
+    set({ periodExpenses: expenses });
+    return expenses;
+  },
+
+  fetchPeriodIncomes: async (id) =>
+    (await invokeCommand<ImprestPeriodIncome[] | null>('get_imprest_period_incomes', { id })) ?? [],
+
+  addPeriod: async (period) => {
+    const id = await invokeCommand<number>('add_imprest_period', { period });
+    await get().fetchPeriods();
+    return id;
+  },
+
+  updatePeriod: async (id, period) => {
+    await invokeCommand('update_imprest_period', { id, period });
+    await get().fetchPeriods();
+  },
+
+  settlePeriod: async (id, settledAt, settlementAmount) => {
+    await invokeCommand('settle_imprest_period', { id, settledAt, settlementAmount: settlementAmount ?? null });
+    await get().fetchPeriods();
+  },
+
+  reopenPeriod: async (id) => {
+    await invokeCommand('reopen_imprest_period', { id });
+    await get().fetchPeriods();
+  },
+
+  deletePeriod: async (id) => {
+    await invokeCommand('delete_imprest_period', { id });
+    await get().fetchPeriods();
   },
 }));

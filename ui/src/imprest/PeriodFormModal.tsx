@@ -1,0 +1,111 @@
+// The window in which a period is opened or edited. The form is built afresh at every opening, so
+// nothing typed survives a close.
+
+import { useState } from 'react';
+import { Form, Input, Modal, Select, message } from 'antd';
+import type { ImprestPeriod } from '../stores/imprestStore';
+import { useImprestStore } from '../stores/imprestStore';
+import { useAccountsStore } from '../stores/accountsStore';
+import { errorText } from '../shell/commandClient';
+import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
+import { AmountInput } from '../shell/AmountInput';
+import { toPickerDate } from '../shell/pickerDates';
+import { todayJalali } from '../shell/dates';
+import { periodInputFromForm, type PeriodFormValues } from './periodFigures';
+
+interface Props {
+  open: boolean;
+  // The period being edited; null opens a new one.
+  period: ImprestPeriod | null;
+  onClose: () => void;
+}
+
+function initialValues(period: ImprestPeriod | null): PeriodFormValues {
+  if (!period) return { start_date: toPickerDate(todayJalali()), opening_amount: 0 };
+  return {
+    title: period.title,
+    holder_name: period.holder_name ?? '',
+    account_id: period.account_id ?? undefined,
+    start_date: toPickerDate(period.start_date),
+    opening_amount: period.opening_amount,
+    notes: period.notes ?? '',
+  };
+}
+
+function PeriodForm({ period, onClose }: Omit<Props, 'open'>) {
+  const [form] = Form.useForm<PeriodFormValues>();
+  const [saving, setSaving] = useState(false);
+  const accounts = useAccountsStore((s) => s.accounts);
+  const addPeriod = useImprestStore((s) => s.addPeriod);
+  const updatePeriod = useImprestStore((s) => s.updatePeriod);
+
+  const save = async () => {
+    let values: PeriodFormValues;
+    try {
+      values = await form.validateFields();
+    } catch {
+      return; // the fields show their own messages
+    }
+    setSaving(true);
+    try {
+      const input = periodInputFromForm(values, period);
+      if (period) {
+        await updatePeriod(period.id, input);
+        message.success('دوره تنخواه ویرایش شد');
+      } else {
+        await addPeriod(input);
+        message.success('دوره تنخواه ایجاد شد');
+      }
+      onClose();
+    } catch (error) {
+      message.error(errorText(error));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return (
+    <Modal
+      open
+      title={period ? 'ویرایش دوره تنخواه' : 'ایجاد دوره تنخواه'}
+      width={640}
+      okText="ذخیره"
+      cancelText="انصراف"
+      confirmLoading={saving}
+      onOk={save}
+      onCancel={onClose}
+      destroyOnHidden
+    >
+      <Form form={form} layout="vertical" initialValues={initialValues(period)} name="imprest-period">
+        <Form.Item name="title" label="عنوان دوره" rules={[{ required: true, message: 'عنوان الزامی است' }]}>
+          <Input placeholder="مثلاً تنخواه دفتر مرکزی – مهرماه" />
+        </Form.Item>
+        <Form.Item name="holder_name" label="تنخواه‌گردان">
+          <Input placeholder="نام تنخواه‌گردان" />
+        </Form.Item>
+        <Form.Item name="account_id" label="صندوق/بانک منبع">
+          <Select
+            allowClear
+            showSearch
+            optionFilterProp="label"
+            placeholder="حساب"
+            options={accounts.map((a) => ({ value: a.id, label: a.name }))}
+          />
+        </Form.Item>
+        <Form.Item name="start_date" label="تاریخ شروع" rules={[{ required: true }]}>
+          <JalaliDatePicker format={JALALI_PICKER_FORMAT} style={{ width: '100%' }} placeholder="انتخاب تاریخ" />
+        </Form.Item>
+        <Form.Item name="opening_amount" label="مانده اولیه">
+          <AmountInput min={0} step={1000} />
+        </Form.Item>
+        <Form.Item name="notes" label="یادداشت">
+          <Input.TextArea rows={2} />
+        </Form.Item>
+      </Form>
+    </Modal>
+  );
+}
+
+export function PeriodFormModal({ open, period, onClose }: Props) {
+  return open ? <PeriodForm period={period} onClose={onClose} /> : null;
+}

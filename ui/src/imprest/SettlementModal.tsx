@@ -1,0 +1,85 @@
+// The settlement window of an open period: a day and an amount, proposed as today and the
+// period's spent amount.
+
+import { useState } from 'react';
+import { Form, Modal, message } from 'antd';
+import type { ImprestPeriod } from '../stores/imprestStore';
+import { useImprestStore } from '../stores/imprestStore';
+import { errorText } from '../shell/commandClient';
+import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
+import { AmountInput } from '../shell/AmountInput';
+import { toPickerDate } from '../shell/pickerDates';
+import { todayJalali } from '../shell/dates';
+import { formatMoney, type MoneyOptions } from '../shell/persian';
+import { pickedIsoDate, wholeAmount } from './periodFigures';
+
+interface Props {
+  period: ImprestPeriod | null;
+  money: MoneyOptions;
+  onClose: () => void;
+}
+
+interface SettlementValues {
+  settled_at?: unknown;
+  settlement_amount?: number | null;
+}
+
+function SettlementForm({ period, money, onClose }: Props & { period: ImprestPeriod }) {
+  const [form] = Form.useForm<SettlementValues>();
+  const [saving, setSaving] = useState(false);
+  const settlePeriod = useImprestStore((s) => s.settlePeriod);
+
+  const save = async () => {
+    let values: SettlementValues;
+    try {
+      values = await form.validateFields();
+    } catch {
+      return;
+    }
+    setSaving(true);
+    try {
+      await settlePeriod(period.id, pickedIsoDate(values.settled_at) ?? '', wholeAmount(values.settlement_amount));
+      message.success('دوره تسویه شد');
+      onClose();
+    } catch (error) {
+      message.error(errorText(error));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return (
+    <Modal
+      open
+      title="تسویه دوره تنخواه"
+      okText="ثبت تسویه"
+      cancelText="انصراف"
+      confirmLoading={saving}
+      onOk={save}
+      onCancel={onClose}
+      destroyOnHidden
+    >
+      <Form
+        form={form}
+        layout="vertical"
+        name="imprest-settlement"
+        initialValues={{ settled_at: toPickerDate(todayJalali()), settlement_amount: period.spent_amount }}
+      >
+        <Form.Item name="settled_at" label="تاریخ تسویه" rules={[{ required: true }]}>
+          <JalaliDatePicker format={JALALI_PICKER_FORMAT} style={{ width: '100%' }} placeholder="انتخاب تاریخ" />
+        </Form.Item>
+        <Form.Item name="settlement_amount" label="مبلغ تسویه">
+          <AmountInput min={0} step={1000} />
+        </Form.Item>
+      </Form>
+      <div className="imprest-settlement-summary" style={{ background: '#f5f5f5', borderRadius: 6, padding: '8px 12px' }}>
+        <div>مصرف‌شده: {formatMoney(period.spent_amount, money)}</div>
+        <div>باقی‌مانده: {formatMoney(period.remaining_amount, money)}</div>
+      </div>
+    </Modal>
+  );
+}
+
+export function SettlementModal({ period, money, onClose }: Props) {
+  return period ? <SettlementForm period={period} money={money} onClose={onClose} /> : null;
+}

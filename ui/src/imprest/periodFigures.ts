@@ -1,0 +1,108 @@
+// The figures and texts the imprest tab derives from the period rows, and the records its two
+// forms send. Pure functions: the panel renders them, the tests check them over small tables.
+
+import type { ImprestPeriod, ImprestPeriodInput } from '../stores/imprestStore';
+import { toIsoDate } from '../shell/dates';
+import { fromPickerDate } from '../shell/pickerDates';
+import type { MoneyOptions } from '../shell/persian';
+
+export const isOpenPeriod = (period: Pick<ImprestPeriod, 'status'>) => period.status === 'open';
+
+// A figure of a row as a number; a missing or unreadable one counts as 0.
+export function amountOf(value: unknown): number {
+  const n = typeof value === 'number' ? value : Number(value ?? 0);
+  return Number.isFinite(n) ? n : 0;
+}
+
+export interface PeriodChips {
+  openCount: number;
+  openRemaining: number;
+  totalCount: number;
+}
+
+// The three chips above the list. Settled periods stay out of the remaining sum: their money is
+// accounted for; an overspent open period lowers it.
+export function periodChips(periods: ReadonlyArray<Pick<ImprestPeriod, 'status' | 'remaining_amount'>>): PeriodChips {
+  const open = periods.filter(isOpenPeriod);
+  return {
+    openCount: open.length,
+    openRemaining: open.reduce((sum, p) => sum + amountOf(p.remaining_amount), 0),
+    totalCount: periods.length,
+  };
+}
+
+export interface StatusTag {
+  label: string;
+  color?: string;
+}
+
+export function periodStatusTag(status: string | null | undefined): StatusTag {
+  if (status === 'open') return { label: 'باز', color: 'blue' };
+  if (status === 'settled') return { label: 'تسویه‌شده', color: 'green' };
+  return { label: String(status ?? '') };
+}
+
+// Which colour the remaining amount takes in the list.
+export const remainingTone = (remaining: unknown): 'error' | 'success' => (amountOf(remaining) < 0 ? 'error' : 'success');
+
+// Money options of the tab from the settings: an empty label means toman.
+export function moneyOptions(currencyLabel: string | null | undefined, currencyPrecision: unknown): MoneyOptions {
+  return { currencyLabel: currencyLabel || 'تومان', precision: currencyPrecision === 2 ? 2 : 0 };
+}
+
+// The amounts the forms send are whole numbers: the back end reads them as integers and refuses
+// anything with a fraction, so a fraction is rounded here rather than sent to fail.
+export function wholeAmount(value: unknown): number {
+  if (value === null || value === undefined || value === '') return 0;
+  const n = Number(value);
+  return Number.isFinite(n) ? Math.round(n) : 0;
+}
+
+// A picked day as the back end's "YYYY-MM-DD", or null when nothing readable was picked.
+export function pickedIsoDate(value: unknown): string | null {
+  const jalali = fromPickerDate(value);
+  const iso = jalali ? toIsoDate(jalali) : '';
+  return iso || null;
+}
+
+const textOrNull = (value: unknown) => {
+  const text = value === null || value === undefined ? '' : String(value);
+  return text === '' ? null : text;
+};
+
+export interface PeriodFormValues {
+  title?: string;
+  holder_name?: string | null;
+  account_id?: number | null;
+  start_date?: unknown;
+  opening_amount?: number | string | null;
+  notes?: string | null;
+}
+
+// The record sent by the period form. An edit keeps the period's end date as it was.
+export function periodInputFromForm(values: PeriodFormValues, editing: Pick<ImprestPeriod, 'end_date'> | null): ImprestPeriodInput {
+  return {
+    title: values.title ?? '',
+    holder_contact_id: null,
+    holder_name: textOrNull(values.holder_name),
+    account_id: values.account_id ?? null,
+    start_date: pickedIsoDate(values.start_date),
+    end_date: editing ? editing.end_date ?? null : null,
+    cap_amount: 0,
+    opening_amount: wholeAmount(values.opening_amount),
+    notes: textOrNull(values.notes),
+  };
+}
+
+// The PDF name of a period's report: its number, else its title, with the characters that no file
+// system takes replaced.
+export function reportFileName(period: Pick<ImprestPeriod, 'period_number' | 'title'>): string {
+  const base = period.period_number || period.title || 'imprest-period';
+  const cleaned = base.replace(/[\\/:*?"<>|]/g, '-').trim();
+  return `${cleaned || 'imprest-period'}.pdf`;
+}
+
+export function accountNameOf(accounts: ReadonlyArray<{ id: number; name: string }>, accountId: number | null | undefined): string {
+  if (accountId === null || accountId === undefined) return '—';
+  return accounts.find((a) => a.id === accountId)?.name || '—';
+}
