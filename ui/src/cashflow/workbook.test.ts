@@ -1,0 +1,58 @@
+import ExcelJS from 'exceljs';
+import { CashflowWorkbook, workbookSheets } from './workbook';
+import type { CategoryRow, ExpenseRow, IncomeRow } from '../stores/cashflowStore';
+
+const plain = (t: unknown) => String(t).replaceAll('\u200c', '');
+
+async function readBack(bytes: Uint8Array) {
+  const wb = new ExcelJS.Workbook();
+  await wb.xlsx.load(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer);
+  return wb;
+}
+
+const cat = (id: number, name: string, parent_id: number | null = null): CategoryRow =>
+  ({ id, name, description: null, parent_id, parent_name: null, sort_order: 0, is_active: true });
+
+test('empty lists give four empty sheets without widths', async () => {
+  const wb = await readBack(await CashflowWorkbook({}));
+  expect(wb.worksheets.map((w) => plain(w.name))).toEqual(['همه تراکنشها', 'هزینهها', 'شارژ تنخواه', 'خلاصه سرفصلها']);
+  for (const ws of wb.worksheets) {
+    expect(ws.rowCount).toBe(0);
+    expect(ws.columns ?? []).toHaveLength(0);
+  }
+});
+
+test('rows, categories, periods, order and summary', async () => {
+  const expenses = [
+    { id: 1, expense_number: 'EXP-000001', expense_date: '2024-03-20', category_id: 2, category_name: 'پیک', amount: 1000, total_amount: 1200, tax_amount: 200, payment_method: 'card', payment_status: 'pending', imprest_period_id: 7, description: 'x'.repeat(80) },
+    { id: 2, expense_number: 'EXP-000002', expense_date: '2024-03-19', category_id: 99, category_name: 'حذف‌شده', amount: 500, payment_method: 'cash', payment_status: 'paid', imprest_period_id: null },
+  ] as unknown as ExpenseRow[];
+  const incomes = [
+    { id: 1, income_number: 'INC-000001', income_date: '2024-03-20', category_id: 10, category_name: 'شارژ', amount: 9000, total_amount: 9000, payment_method: 'transfer', payment_status: 'received', imprest_period_id: 8 },
+  ] as unknown as IncomeRow[];
+  const sheets = workbookSheets({
+    expenses,
+    incomes,
+    expenseCategories: [cat(1, 'ایاب'), cat(2, 'پیک', 1)],
+    incomeCategories: [cat(10, 'شارژ')],
+    imprestPeriods: [{ id: 8, title: 'دوره یک' }],
+  });
+  const all = sheets[0].rows;
+  expect(all.map((r) => r['شماره'])).toEqual(['EXP-000001', 'INC-000001', 'EXP-000002']);
+  expect(all[0]).toMatchObject({ 'سرفصل': 'ایاب', 'زیرسرفصل': 'پیک', 'مبلغ': 1200, 'مالیات': 200, 'دوره تنخواه': '#7', 'روش پرداخت': 'کارت به کارت', 'وضعیت': 'در انتظار پرداخت', 'تاریخ': '۱۴۰۳/۰۱/۰۱' });
+  expect(all[1]).toMatchObject({ 'نوع': 'شارژ تنخواه', 'سرفصل': 'شارژ', 'زیرسرفصل': '', 'دوره تنخواه': 'دوره یک' });
+  expect(all[2]).toMatchObject({ 'سرفصل': 'حذف‌شده', 'زیرسرفصل': '', 'مبلغ': 500, 'مالیات': 0, 'دوره تنخواه': '' });
+  expect(sheets[3].rows).toHaveLength(3);
+
+  const wb = await readBack(await CashflowWorkbook({ expenses, incomes, expenseCategories: [cat(1, 'ایاب'), cat(2, 'پیک', 1)] }));
+  const ws = wb.worksheets[0];
+  expect(ws.rowCount).toBe(4);
+  expect(ws.getRow(1).getCell(7).value).toBe('مبلغ');
+  expect(ws.getRow(2).getCell(7).value).toBe(1200);
+  expect(typeof ws.getRow(2).getCell(8).value).toBe('number');
+  const widths = ws.columns.map((c) => c.width ?? 0);
+  expect(Math.min(...widths)).toBeGreaterThanOrEqual(10);
+  expect(Math.max(...widths)).toBe(42);
+  const summary = wb.worksheets[3];
+  expect(summary.getRow(1).values).toEqual([undefined, 'نوع', 'سرفصل', 'زیرسرفصل', 'تعداد', 'جمع مبلغ']);
+});

@@ -1,0 +1,89 @@
+// The cashflow workbook: all transactions, expenses, top-ups and a summary by category, one sheet
+// each, built in the page from the lists it holds.
+
+import { buildWorkbook, summarizeByCategory, type SheetRow } from '../shell/spreadsheetExport';
+import { formatJalaliDate } from '../shell/dates';
+import { expenseStatusLabel, incomeStatusLabel, paymentMethodLabel } from '../shell/persian';
+import type { CategoryRow, ExpenseRow, IncomeRow } from '../stores/cashflowStore';
+import type { PeriodLike } from './documents';
+
+export interface WorkbookInput {
+  expenses?: ExpenseRow[];
+  incomes?: IncomeRow[];
+  expenseCategories?: CategoryRow[];
+  incomeCategories?: CategoryRow[];
+  imprestPeriods?: PeriodLike[];
+}
+
+export const SHEET_NAMES = ['همه تراکنش‌ها', 'هزینه‌ها', 'شارژ تنخواه', 'خلاصه سرفصل‌ها'] as const;
+
+const text = (v: unknown) => (v === null || v === undefined ? '' : String(v));
+const num = (v: unknown) => {
+  const n = Number(v);
+  return v === null || v === undefined || v === '' || !Number.isFinite(n) ? 0 : n;
+};
+
+function categoryParts(list: CategoryRow[], id: unknown, storedName: unknown): [string, string] {
+  const row = list.find((c) => c.id === id);
+  if (!row) return [text(storedName), ''];
+  if (row.parent_id === null || row.parent_id === undefined) return [row.name, ''];
+  return [list.find((c) => c.id === row.parent_id)?.name ?? '', row.name];
+}
+
+function periodText(periods: PeriodLike[], id: unknown): string {
+  if (id === null || id === undefined) return '';
+  const p = periods.find((x) => x.id === id);
+  return p && !!p.title ? String(p.title) : `#${id}`;
+}
+
+// One transaction row; the keys are the column headings, in order.
+export function transactionRow(kind: 'expense' | 'income', record: ExpenseRow | IncomeRow, categories: CategoryRow[], periods: PeriodLike[]): SheetRow {
+  const r = record as Record<string, unknown>;
+  const income = kind === 'income';
+  const [root, sub] = categoryParts(categories, r.category_id, r.category_name);
+  const date = income ? r.income_date : r.expense_date;
+  return {
+    'نوع': income ? 'شارژ تنخواه' : 'هزینه',
+    'شماره': text(income ? r.income_number : r.expense_number),
+    'تاریخ': date ? formatJalaliDate(date) : '',
+    'تاریخ میلادی': text(date),
+    'سرفصل': root,
+    'زیرسرفصل': sub,
+    'مبلغ': num(r.total_amount ?? r.amount ?? 0),
+    'مالیات': num(r.tax_amount),
+    'روش پرداخت': paymentMethodLabel(r.payment_method),
+    'وضعیت': income ? incomeStatusLabel(r.payment_status) : expenseStatusLabel(r.payment_status),
+    'دوره تنخواه': periodText(periods, r.imprest_period_id),
+    'طرف حساب': text(income ? r.customer_name : r.supplier_name),
+    'تلفن طرف حساب': text(income ? r.customer_phone : r.supplier_phone),
+    'شرح': text(r.description),
+    'شماره پیگیری': text(r.reference_number),
+    'شماره رسید': text(r.receipt_number),
+    'یادداشت': text(r.notes),
+    'ثبت در سامانه': text(r.created_at),
+  };
+}
+
+export function workbookSheets(input: WorkbookInput) {
+  const periods = input.imprestPeriods ?? [];
+  const expenseRows = (input.expenses ?? []).map((e) => transactionRow('expense', e, input.expenseCategories ?? [], periods));
+  const incomeRows = (input.incomes ?? []).map((i) => transactionRow('income', i, input.incomeCategories ?? [], periods));
+  const dateKey = (r: SheetRow) => String(r['تاریخ میلادی'] ?? '');
+  // Array.prototype.sort is stable: equal dates keep expenses ahead of top-ups.
+  const all = [...expenseRows, ...incomeRows].sort((a, b) => (dateKey(a) < dateKey(b) ? 1 : dateKey(a) > dateKey(b) ? -1 : 0));
+  const summary: SheetRow[] = summarizeByCategory(
+    all,
+    (r) => ({ kind: String(r['نوع']), category: String(r['سرفصل']), subCategory: String(r['زیرسرفصل']) }),
+    (r) => Number(r['مبلغ']) || 0,
+  ).map((g) => ({ 'نوع': g.kind, 'سرفصل': g.category, 'زیرسرفصل': g.subCategory, 'تعداد': g.count, 'جمع مبلغ': g.total }));
+  return [
+    { name: SHEET_NAMES[0], rows: all, widths: 'fit' as const },
+    { name: SHEET_NAMES[1], rows: expenseRows, widths: 'fit' as const },
+    { name: SHEET_NAMES[2], rows: incomeRows, widths: 'fit' as const },
+    { name: SHEET_NAMES[3], rows: summary, widths: 'fit' as const },
+  ];
+}
+
+export function CashflowWorkbook(input: WorkbookInput): Promise<Uint8Array> {
+  return buildWorkbook(workbookSheets(input));
+}
