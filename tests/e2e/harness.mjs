@@ -1,0 +1,157 @@
+// Shared helpers for the end-to-end tests: the page host on a free 127.0.0.1 port with a private data
+// folder, Debian's chromium through playwright-core with a new empty profile, screenshots under
+// tests/e2e/artifacts/, and the real window under Xvfb. Everything started here is stopped by the
+// returned stop() functions (and by the process group kill on time-out).
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const top = resolve(here, '..', '..');
+
+export const artifactsDir = join(here, 'artifacts');
+
+export const CHROMIUM_FLAGS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+// Texts compared without the zero-width non-joiner, which copies of Persian texts may have lost.
+export const plain = (text) => String(text).replaceAll('\u200c', '');
+
+export function binary(name, envName) {
+  const fromEnv = process.env[envName];
+  if (fromEnv) return fromEnv;
+  for (const dir of ['build', 'build-desktop']) {
+    const p = join(top, dir, name);
+    if (existsSync(p)) return p;
+  }
+  throw new Error(`${name} not found: set ${envName}`);
+}
+
+export function tempDir(prefix) {
+  return mkdtempSync(join(tmpdir(), prefix));
+}
+
+// Collects a child's output and waits for lines or its end, each wait bounded.
+class Child {
+  constructor(proc) {
+    this.proc = proc;
+    this.stdout = '';
+    this.stderr = '';
+    this.exit = new Promise((res) => proc.on('exit', (code, signal) => res({ code, signal })));
+    proc.stdout.on('data', (d) => { this.stdout += d; });
+    proc.stderr.on('data', (d) => { this.stderr += d; });
+  }
+
+  async waitFor(predicate, timeoutMs, what) {
+    const deadline = Date.now() + timeoutMs;
+    while (Date.now() < deadline) {
+      const found = predicate(this.stdout);
+      if (found) return found;
+      if (this.proc.exitCode !== null || this.proc.signalCode !== null) break;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    const found = predicate(this.stdout);
+    if (found) return found;
+    throw new Error(`timed out waiting for ${what}\nstdout:\n${this.stdout}\nstderr:\n${this.stderr}`);
+  }
+
+  // Waits for the end; after timeoutMs the whole process group is killed and the result says so.
+  async ended(timeoutMs) {
+    let timer;
+    const timeout = new Promise((res) => { timer = setTimeout(() => res(null), timeoutMs); });
+    const result = await Promise.race([this.exit, timeout]);
+    clearTimeout(timer);
+    if (result) return result;
+    this.kill();
+    await this.exit;
+    return { code: null, signal: 'timeout' };
+  }
+
+  kill() {
+    if (this.proc.exitCode !== null || this.proc.signalCode !== null) return;
+    try { process.kill(-this.proc.pid, 'SIGKILL'); } catch { /* already gone */ }
+  }
+}
+
+function startChild(command, args, env) {
+  const proc = spawn(command, args, { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  return new Child(proc);
+}
+
+// Starts varqesh-page-host on a free port of 127.0.0.1 with its own XDG_DATA_HOME.
+export async function startPageHost({ env = {} } = {}) {
+  const dataHome = tempDir('varqesh-e2e-home-');
+  const child = startChild(binary('varqesh-page-host', 'VARQESH_PAGE_HOST'), ['--port', '0'],
+    { ...process.env, XDG_DATA_HOME: dataHome, ...env });
+  const url = await child.waitFor((out) => out.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/)?.[1], 30000,
+    'the page host to listen');
+  const post = async (path, body) => {
+    const r = await fetch(url + path, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body), signal: AbortSignal.timeout(10000) });
+    if (!r.ok) throw new Error(`${path}: HTTP ${r.status}`);
+    return r.json();
+  };
+  return {
+    url,
+    dataHome,
+    child,
+    // Answers of the page's confirm/ask boxes, in order.
+    queueDialogAnswers: (answers) => post('/__test/dialog-answers', answers),
+    // Answers of the commands' file dialogs: {path}, null (cancelled) or {failed: true}.
+    queueFileDialogAnswers: (answers) => post('/__test/file-dialog-answers', answers),
+    // What the page asked of the shell: opened addresses, dialog messages, window destroys, zoom.
+    record: async () => (await fetch(url + '/__test/record', { signal: AbortSignal.timeout(10000) })).json(),
+    invoke: (cmd, args = {}) => post('/ipc', { cmd, args }),
+    async stop() {
+      if (child.proc.exitCode === null && child.proc.signalCode === null) {
+        child.proc.kill('SIGTERM');
+        const r = await child.ended(10000);
+        if (r.signal === 'timeout') child.kill();
+      }
+      rmSync(dataHome, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens Debian's chromium with a new empty profile; gives {context, page, stop}.
+export async function launchBrowser() {
+  const profile = tempDir('varqesh-e2e-profile-');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.VARQESH_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_FLAGS.filter((f) => f !== '--headless'),
+    timeout: 60000,
+  });
+  const page = context.pages()[0] || (await context.newPage());
+  page.setDefaultTimeout(20000);
+  return {
+    context,
+    page,
+    async stop() {
+      await context.close().catch(() => {});
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function screenshot(page, name) {
+  mkdirSync(artifactsDir, { recursive: true });
+  const path = join(artifactsDir, `${name}.png`);
+  await page.screenshot({ path, fullPage: false });
+  return path;
+}
+
+// Runs the real window under Xvfb with its own XDG_DATA_HOME (given or new) and the given
+// environment; gives the child (stdout/stderr/ended()).
+export function startWindow({ dataHome, env = {} } = {}) {
+  const home = dataHome || tempDir('varqesh-e2e-window-');
+  const child = startChild('xvfb-run', ['-a', '-s', '-screen 0 1600x1000x24', binary('varqesh', 'VARQESH_BIN')],
+    { ...process.env, XDG_DATA_HOME: home, ...env });
+  child.dataHome = home;
+  return child;
+}

@@ -1,0 +1,190 @@
+// The real program under Xvfb with a private XDG_DATA_HOME: the page from the embedded files, the
+// bridge, links handed to the system (a recorder file stands in for it), the close flow, the
+// start-up failures and the single instance. Each test script talks back through the test handler.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { startWindow, tempDir, plain } from '../harness.mjs';
+
+const TIMEOUT = 60000;
+
+// A page script: `body` is the inside of an async function with post/log/bridge at hand.
+function pageScript(body) {
+  return `(async function () {
+  const post = (m) => window.webkit.messageHandlers.varqeshTest.postMessage(JSON.stringify(m));
+  const log = (key, value) => post({ log: JSON.stringify([key, value === undefined ? null : value]) });
+  const bridge = window.__VARQESH_BRIDGE__;
+  // A close request as the close button makes it. The page may hold close requests (its exit prompt);
+  // this listener lets the request go ahead, so the window is destroyed either way.
+  const closeWindow = async () => {
+    await bridge.onCloseRequested(() => {});
+    post({ close: true });
+  };
+  try {
+${body}
+  } catch (e) {
+    log('script-error', String(e && e.message ? e.message : e));
+    post({ close: true });
+  }
+})();`;
+}
+
+function run(body, { dataHome, env = {} } = {}) {
+  const home = dataHome || tempDir('varqesh-window-');
+  const script = join(home, `script-${Date.now()}-${Math.random().toString(36).slice(2)}.js`);
+  writeFileSync(script, pageScript(body));
+  const child = startWindow({ dataHome: home, env: { VARQESH_TEST_SCRIPT: script, ...env } });
+  return child;
+}
+
+function logs(child) {
+  return child.stdout.split('\n').filter((l) => l.startsWith('[Test] [')).map((l) => JSON.parse(l.slice(7)));
+}
+
+function logged(child, key) {
+  return logs(child).filter(([k]) => k === key).map(([, v]) => v);
+}
+
+function sql(db, query) {
+  return execFileSync('sqlite3', [db, query], { encoding: 'utf8', timeout: 10000 }).trim();
+}
+
+test('first start: the page, a value and an error through the bridge, links, storage, close ends with 0', async () => {
+  const home = tempDir('varqesh-window-');
+  const opener = join(home, 'opened.txt');
+  const file = join(home, 'bridge.bin');
+  const body = `
+    log('title', document.title);
+    log('origin', location.origin);
+    log('stored', localStorage.getItem('k'));
+    localStorage.setItem('k', 'kept');
+    try { await bridge.invoke('no_such_command', {}); } catch (e) { log('error', [typeof e, e]); }
+    try { await bridge.invoke('plugin:shell|execute', {}); } catch (e) { log('error', [typeof e, e]); }
+    await bridge.invoke('write_file_base64', { path: ${JSON.stringify(file)}, base64Data: 'aGk=' });
+    log('value', await bridge.invoke('read_file_bytes', { path: ${JSON.stringify(file)} }));
+    const links = [['https://example.com/open', '_blank'], ['ftp://example.com/not', '_blank'],
+                   ['https://example.com/same-window', ''], ['file:///etc/passwd', '_blank']];
+    for (const [href, target] of links) {
+      const a = document.createElement('a');
+      a.href = href;
+      if (target) a.target = target;
+      document.body.appendChild(a);
+      const keep = (e) => e.preventDefault();
+      document.addEventListener('click', keep);
+      a.click();
+      document.removeEventListener('click', keep);
+    }
+    // The open request is a bridge call of its own; let it land before the window goes.
+    await new Promise((r) => setTimeout(r, 300));
+    await closeWindow();`;
+  try {
+    const first = run(body, { dataHome: home, env: { VARQESH_TEST_OPENER: opener } });
+    const r1 = await first.ended(TIMEOUT);
+    assert.equal(r1.code, 0, first.stderr);
+    assert.equal(plain(logged(first, 'title')[0]), plain('ورقش — مدیریت تنخواه‌گردان'));
+    assert.deepEqual(logged(first, 'origin'), ['varqesh://localhost']);
+    assert.deepEqual(logged(first, 'stored'), [null]);
+    assert.deepEqual(logged(first, 'error'), [
+      ['string', 'Command no_such_command not found'],
+      ['string', 'Command plugin:shell|execute not allowed by ACL'],
+    ]);
+    assert.deepEqual(logged(first, 'value'), [[104, 105]]);
+    assert.deepEqual(readFileSync(opener, 'utf8').split('\n').filter(Boolean), ['https://example.com/open']);
+
+    const db = join(home, 'com.varqesh.app', 'varqesh.db');
+    assert.ok(existsSync(db), 'the book is created on first start');
+    assert.ok(Number(sql(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")) > 0, 'the book has its tables');
+    assert.ok(existsSync(join(home, 'com.varqesh.app', 'attachments')));
+
+    // Local storage survives the restart.
+    const second = run(`log('stored', localStorage.getItem('k')); await closeWindow();`, { dataHome: home });
+    const r2 = await second.ended(TIMEOUT);
+    assert.equal(r2.code, 0, second.stderr);
+    assert.deepEqual(logged(second, 'stored'), ['kept']);
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('a close request goes to the page listener, which may keep the window once', async () => {
+  const body = `
+    let requests = 0;
+    await bridge.onCloseRequested((event) => {
+      requests += 1;
+      log('close-requested', requests);
+      if (requests === 1) {
+        event.preventDefault();
+        setTimeout(() => post({ close: true }), 100);
+      }
+    });
+    post({ close: true });`;
+  const child = run(body);
+  try {
+    const r = await child.ended(TIMEOUT);
+    assert.equal(r.code, 0, child.stderr);
+    assert.deepEqual(logged(child, 'close-requested'), [1, 2]);
+  } finally {
+    rmSync(child.dataHome, { recursive: true, force: true });
+  }
+});
+
+test('start-up failures end with 101 and a message on standard error', async () => {
+  const home = tempDir('varqesh-window-');
+  try {
+    mkdirSync(join(home, 'com.varqesh.app'), { recursive: true });
+    writeFileSync(join(home, 'blocker'), 'a file, not a folder');
+    writeFileSync(join(home, 'com.varqesh.app', 'database_path.txt'), join(home, 'blocker', 'book.db'));
+    const child = run(`post({ close: true });`, { dataHome: home });
+    const r = await child.ended(TIMEOUT);
+    assert.equal(r.code, 101);
+    assert.match(child.stderr, /setup failed: .+/);
+    assert.ok(!existsSync(join(home, 'attachments')));
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('an older-named book is opened when varqesh.db is absent, and no empty varqesh.db is made', async () => {
+  const home = tempDir('varqesh-window-');
+  try {
+    const folder = join(home, 'com.varqesh.app');
+    mkdirSync(folder, { recursive: true });
+    sql(join(folder, 'kavand.db'), 'CREATE TABLE marker (x); INSERT INTO marker VALUES (1);');
+    const child = run(`await closeWindow();`, { dataHome: home });
+    const r = await child.ended(TIMEOUT);
+    assert.equal(r.code, 0, child.stderr);
+    assert.ok(!existsSync(join(folder, 'varqesh.db')));
+    assert.ok(Number(sql(join(folder, 'kavand.db'), "SELECT count(*) FROM sqlite_master WHERE type = 'table'")) > 1);
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('a second start brings the first window forward and ends with 0', async () => {
+  const home = tempDir('varqesh-window-');
+  const flag = join(home, 'second-done');
+  // The first window stays until the test lets it go (bounded: 40 s).
+  const first = run(`
+    log('ready', true);
+    for (let i = 0; i < 200; i++) {
+      try { await bridge.invoke('read_file_bytes', { path: ${JSON.stringify(flag)} }); break; } catch { }
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    await closeWindow();`, { dataHome: home });
+  try {
+    await first.waitFor((out) => out.includes('[Test] ["ready",true]'), TIMEOUT, 'the first window');
+    const second = run(`log('second-page', true); await closeWindow();`, { dataHome: home });
+    const r2 = await second.ended(TIMEOUT);
+    assert.equal(r2.code, 0, second.stderr);
+    assert.match(second.stdout, /already running/);
+    assert.deepEqual(logged(second, 'second-page'), []);
+    writeFileSync(flag, 'go');
+    const r1 = await first.ended(TIMEOUT);
+    assert.equal(r1.code, 0, first.stderr);
+  } finally {
+    first.kill();
+    rmSync(home, { recursive: true, force: true });
+  }
+});
