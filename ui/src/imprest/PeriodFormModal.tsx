@@ -8,7 +8,7 @@ import { useImprestStore } from '../stores/imprestStore';
 import { useAccountsStore } from '../stores/accountsStore';
 import { errorText } from '../shell/commandClient';
 import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
-import { AmountInput } from '../shell/AmountInput';
+import { WholeAmountInput } from './WholeAmountInput';
 import { toPickerDate } from '../shell/pickerDates';
 import { todayJalali } from '../shell/dates';
 import { periodInputFromForm, type PeriodFormValues } from './periodFigures';
@@ -96,7 +96,7 @@ function PeriodForm({ period, onClose }: Omit<Props, 'open'>) {
           <JalaliDatePicker format={JALALI_PICKER_FORMAT} style={{ width: '100%' }} placeholder="انتخاب تاریخ" />
         </Form.Item>
         <Form.Item name="opening_amount" label="مانده اولیه">
-          <AmountInput min={0} step={1000} />
+          <WholeAmountInput min={0} step={1000} />
         </Form.Item>
         <Form.Item name="notes" label="یادداشت">
           <Input.TextArea rows={2} />

@@ -7,7 +7,7 @@ import type { ImprestPeriod } from '../stores/imprestStore';
 import { useImprestStore } from '../stores/imprestStore';
 import { errorText } from '../shell/commandClient';
 import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
-import { AmountInput } from '../shell/AmountInput';
+import { WholeAmountInput } from './WholeAmountInput';
 import { toPickerDate } from '../shell/pickerDates';
 import { todayJalali } from '../shell/dates';
 import { formatMoney, type MoneyOptions } from '../shell/persian';
@@ -69,7 +69,7 @@ function SettlementForm({ period, money, onClose }: Props & { period: ImprestPer
           <JalaliDatePicker format={JALALI_PICKER_FORMAT} style={{ width: '100%' }} placeholder="انتخاب تاریخ" />
         </Form.Item>
         <Form.Item name="settlement_amount" label="مبلغ تسویه">
-          <AmountInput min={0} step={1000} />
+          <WholeAmountInput min={0} step={1000} />
         </Form.Item>
       </Form>
       <div className="imprest-settlement-summary" style={{ background: '#f5f5f5', borderRadius: 6, padding: '8px 12px' }}>
