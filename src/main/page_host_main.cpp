@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/services.h"
 #include "desktop/page_files.h"
 #include "desktop/page_scripts.h"
 #include "desktop/permissions.h"
@@ -140,6 +141,8 @@ int run(int argc, char** argv) {
   }
 
   ScriptedShell shell;
+  ScriptedServices services;
+  app.set_services(&services);
   httplib::Server server;
   std::string own_origin;
 
@@ -177,6 +180,24 @@ int run(int argc, char** argv) {
     shell.queue_answers(body);
     res.set_content("{}", "application/json");
   });
+  // [{"path": "/chosen"}, null (cancelled), {"failed": true}, ...] for the commands' file dialogs.
+  server.Post("/__test/file-dialog-answers", [&](const httplib::Request& req, httplib::Response& res) {
+    const Json body = Json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_array()) {
+      res.status = 400;
+      return;
+    }
+    for (const Json& a : body) {
+      if (a.is_object() && a.contains("path") && a["path"].is_string()) {
+        services.push_answer(FileDialogAnswer::chosen(a["path"].get<std::string>()));
+      } else if (a.is_object() && a.contains("failed")) {
+        services.push_answer(FileDialogAnswer::failed());
+      } else {
+        services.push_answer(FileDialogAnswer::cancelled());
+      }
+    }
+    res.set_content("{}", "application/json");
+  });
   server.Get("/__test/record", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(shell.record().dump(), "application/json");
   });
@@ -210,6 +231,7 @@ int run(int argc, char** argv) {
   // The listener ended on its own (it never does unless stopped): wake the stopper to finish.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
+  app.set_services(nullptr);
   return 0;
 }
 
