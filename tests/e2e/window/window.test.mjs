@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { startWindow, tempDir, plain } from '../harness.mjs';
 
@@ -51,8 +52,30 @@ function sql(db, query) {
   return execFileSync('sqlite3', [db, query], { encoding: 'utf8', timeout: 10000 }).trim();
 }
 
+// A stand-in for a LAN server on another host: answers our page's origin only, with a preflight.
+async function startEchoServer() {
+  const origins = [];
+  const server = createServer((req, res) => {
+    origins.push(req.headers.origin ?? null);
+    if (req.headers.origin === 'varqesh://localhost') {
+      res.setHeader('Access-Control-Allow-Origin', 'varqesh://localhost');
+      res.setHeader('Vary', 'Origin');
+    }
+    if (req.method === 'OPTIONS') {
+      res.setHeader('Access-Control-Allow-Methods', 'GET, POST');
+      res.setHeader('Access-Control-Allow-Headers', 'Content-Type, X-Session-Token');
+      res.writeHead(204).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify({ pong: req.headers['x-session-token'] }));
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { url: `http://127.0.0.1:${server.address().port}`, origins, close: () => new Promise((r) => server.close(r)) };
+}
+
 test('first start: the page, a value and an error through the bridge, links, storage, close ends with 0', async () => {
   const home = tempDir('varqesh-window-');
+  const echo = await startEchoServer();
   const opener = join(home, 'opened.txt');
   const file = join(home, 'bridge.bin');
   const body = `
@@ -64,6 +87,9 @@ test('first start: the page, a value and an error through the bridge, links, sto
     try { await bridge.invoke('plugin:shell|execute', {}); } catch (e) { log('error', [typeof e, e]); }
     await bridge.invoke('write_file_base64', { path: ${JSON.stringify(file)}, base64Data: 'aGk=' });
     log('value', await bridge.invoke('read_file_bytes', { path: ${JSON.stringify(file)} }));
+    const lan = await fetch(${JSON.stringify(echo.url)} + '/ping', { method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Session-Token': 'tok' }, body: '{}' });
+    log('lan', await lan.json());
     const links = [['https://example.com/open', '_blank'], ['ftp://example.com/not', '_blank'],
                    ['https://example.com/same-window', ''], ['file:///etc/passwd', '_blank']];
     for (const [href, target] of links) {
@@ -91,11 +117,15 @@ test('first start: the page, a value and an error through the bridge, links, sto
       ['string', 'Command plugin:shell|execute not allowed by ACL'],
     ]);
     assert.deepEqual(logged(first, 'value'), [[104, 105]]);
+    // fetch from the page to http on another host works, after a preflight, with our origin.
+    assert.deepEqual(logged(first, 'lan'), [{ pong: 'tok' }]);
+    assert.ok(echo.origins.length >= 1 && echo.origins.every((o) => o === 'varqesh://localhost'), String(echo.origins));
     assert.deepEqual(readFileSync(opener, 'utf8').split('\n').filter(Boolean), ['https://example.com/open']);
 
     const db = join(home, 'com.varqesh.app', 'varqesh.db');
     assert.ok(existsSync(db), 'the book is created on first start');
     assert.ok(Number(sql(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'")) > 0, 'the book has its tables');
+    assert.ok(Number(sql(db, 'SELECT count(*) FROM settings')) > 0, 'the book has its default settings');
     assert.ok(existsSync(join(home, 'com.varqesh.app', 'attachments')));
 
     // Local storage survives the restart.
@@ -104,6 +134,7 @@ test('first start: the page, a value and an error through the bridge, links, sto
     assert.equal(r2.code, 0, second.stderr);
     assert.deepEqual(logged(second, 'stored'), ['kept']);
   } finally {
+    await echo.close();
     rmSync(home, { recursive: true, force: true });
   }
 });
