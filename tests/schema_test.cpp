@@ -99,6 +99,24 @@ TEST_F(SchemaTest, FolderThatCannotBeMadeGivesInvalidPath) {
   }
 }
 
+TEST_F(SchemaTest, UnusablePathsAreRefusedBeforeAnythingIsOpened) {
+  const std::string base = home_.root().string();
+  const std::pair<std::string, std::string> cases[] = {
+      {base + std::string("/bo\0ok.db", 8), "nul byte found in provided data at position: " +
+                                                  std::to_string(base.size() + 3)},
+      {base + "/\xff.db", "Invalid path: " + base + "/\xff.db"},
+  };
+  for (const auto& [path, error] : cases) {
+    try {
+      open_database(path);
+      ADD_FAILURE() << "opened";
+    } catch (const AppError& e) {
+      EXPECT_EQ(std::string(e.what()), error);
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(home_.root()));
+}
+
 TEST_F(SchemaTest, ReopeningChangesNoSchemaTextAndNoRow) {
   open_database(db_path());
   const std::string first = dump_database(db_path());

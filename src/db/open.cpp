@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "db/schema.h"
+#include "util/text.h"
 
 namespace varqesh {
 
@@ -76,6 +77,10 @@ void migrate_database(Connection& conn) {
 }
 
 std::unique_ptr<Connection> open_database(const std::string& path) {
+  if (const size_t nul = path.find('\0'); nul != std::string::npos) {
+    throw AppError("nul byte found in provided data at position: " + std::to_string(nul), ErrorKind::Other);
+  }
+  if (!is_valid_utf8(path)) throw AppError("Invalid path: " + path, ErrorKind::Other);
   ensure_parent_folder(path);
   auto conn = std::make_unique<Connection>(
       path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
