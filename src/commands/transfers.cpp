@@ -1,0 +1,82 @@
+// Transfers between accounts: the two bodies and their desktop commands.
+#include "commands/transfers.h"
+
+#include "app/app.h"
+#include "commands/ledger.h"
+#include "dispatch/args.h"
+#include "dispatch/registry.h"
+#include "util/text.h"
+
+namespace varqesh {
+
+void transfer_between_accounts(AppHandle& app, const AccountTransferInput& transfer) {
+  if (transfer.source_account_id == transfer.destination_account_id) throw AppError(kTransferSameAccountText);
+  const std::string date = trim_unicode_whitespace(transfer.transfer_date);
+  if (date.empty()) throw AppError(kTransferDateRequiredText);
+  if (transfer.amount <= 0) throw AppError(kTransferAmountNotPositiveText);
+  check_money_ceiling(transfer.amount);
+  const std::optional<std::string> description = trim_to_option(transfer.description);
+  const std::string ledger_description = description.value_or(kTransferDefaultDescription);
+
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  ensure_active_account(conn, transfer.source_account_id);
+  ensure_active_account(conn, transfer.destination_account_id);
+  const int64_t balance = conn.query_row("SELECT balance FROM financial_accounts WHERE id = ?1",
+                                         {transfer.source_account_id}, [](const Row& r) { return r.integer(0); });
+  if (balance < transfer.amount) throw AppError(kTransferInsufficientText);
+
+  Transaction tx(conn);
+  conn.execute(
+      "INSERT INTO account_transfers (source_account_id, destination_account_id, amount, transfer_date, description) "
+      "VALUES (?1, ?2, ?3, ?4, ?5)",
+      {transfer.source_account_id, transfer.destination_account_id, transfer.amount, date, description});
+  const int64_t id = conn.last_insert_rowid();
+  post_ledger_entry(conn, transfer.source_account_id, date, transfer.amount, "out", kSourceTransfer, id,
+                    transfer.destination_account_id, ledger_description);
+  post_ledger_entry(conn, transfer.destination_account_id, date, transfer.amount, "in", kSourceTransfer, id,
+                    transfer.source_account_id, ledger_description);
+  tx.commit();
+}
+
+void cancel_account_transfer(AppHandle& app, int64_t transfer_id) {
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  const int64_t count = conn.query_row("SELECT COUNT(*) FROM account_transfers WHERE id = ?1", {transfer_id},
+                                       [](const Row& r) { return r.integer(0); });
+  if (count == 0) throw AppError(kTransferNotFoundText);
+  Transaction tx(conn);
+  reverse_ledger_entries(conn, kSourceTransfer, transfer_id);
+  conn.execute("DELETE FROM account_transfers WHERE id = ?1", {transfer_id});
+  tx.commit();
+}
+
+namespace {
+
+void register_transfer_commands(CommandTable& t) {
+  CommandSpec transfer;
+  transfer.name = "transfer_between_accounts";
+  transfer.kind = CommandKind::Async;
+  transfer.params = {"transfer"};
+  transfer.fn = [](AppHandle& app, const Json& args) {
+    transfer_between_accounts(app, decode_arg<AccountTransferInput>(args, "transfer_between_accounts", "transfer"));
+    return Json(nullptr);
+  };
+  t.add(std::move(transfer));
+
+  CommandSpec cancel;
+  cancel.name = "cancel_account_transfer";
+  cancel.kind = CommandKind::Async;
+  cancel.params = {"transferId"};
+  cancel.fn = [](AppHandle& app, const Json& args) {
+    cancel_account_transfer(app, decode_arg<int64_t>(args, "cancel_account_transfer", "transferId"));
+    return Json(nullptr);
+  };
+  t.add(std::move(cancel));
+}
+
+const CommandRegistrar transfer_registrar(&register_transfer_commands);
+
+}  // namespace
+
+}  // namespace varqesh
