@@ -1,41 +1,188 @@
-// Cash boxes and bank accounts with their summary (total balance, number of accounts).
+// Cash boxes and bank accounts: the list with its summary (total balance, number of accounts), the
+// ledger of the one account whose ledger is open, and the commands that change them.
+//
+// A change whose command succeeded resolves as a success even when the reading of the lists after
+// it fails: the change is done, and the store keeps the failed reading's text for its screen.
 
 import { create } from 'zustand';
 import { errorText, invokeCommand } from '../shell/commandClient';
 
-export interface FinancialAccountRow {
+export interface FinancialAccount {
   id: number;
   name: string;
-  [key: string]: unknown;
+  account_type: string;
+  initial_balance: number;
+  balance: number;
+  bank_name: string | null;
+  account_number: string | null;
+  card_number: string | null;
+  iban: string | null;
+  branch_name: string | null;
+  color: string | null;
+  is_default: boolean;
+  is_active: boolean;
+  notes: string | null;
+  created_at: string;
 }
 
-interface AccountsState {
-  accounts: FinancialAccountRow[];
+// The older, looser name of the record, kept for the screens that imported it.
+export type FinancialAccountRow = FinancialAccount;
+
+export interface AccountLedgerEntry {
+  id: number;
+  account_id: number;
+  entry_date: string;
+  amount: number;
+  direction: string;
+  source_type: string;
+  source_id: number | null;
+  counterparty_account_id: number | null;
+  counterparty_account_name: string | null;
+  description: string | null;
+  created_at: string;
+  linked_invoice_numbers: string | null;
+}
+
+export interface FinancialAccountInput {
+  name: string;
+  account_type?: string;
+  initial_balance?: number;
+  bank_name?: string | null;
+  account_number?: string | null;
+  card_number?: string | null;
+  iban?: string | null;
+  branch_name?: string | null;
+  color?: string | null;
+  is_default?: boolean;
+  notes?: string | null;
+}
+
+export interface AccountTransferInput {
+  source_account_id: number;
+  destination_account_id: number;
+  amount: number;
+  transfer_date: string;
+  description?: string | null;
+}
+
+export interface AccountsState {
+  accounts: FinancialAccount[];
   totalBalance: number;
   accountCount: number;
+  ledger: AccountLedgerEntry[];
+  ledgerAccountId: number | null;
   loading: boolean;
+  ledgerLoading: boolean;
   error: string | null;
   fetchAccounts: () => Promise<void>;
+  addAccount: (account: FinancialAccountInput) => Promise<number>;
+  updateAccount: (id: number, account: FinancialAccountInput) => Promise<void>;
+  deleteAccount: (id: number) => Promise<void>;
+  transfer: (transfer: AccountTransferInput) => Promise<void>;
+  cancelTransfer: (transferId: number) => Promise<void>;
+  fetchLedger: (accountId: number) => Promise<void>;
+  clearLedger: () => void;
+  getDefaultAccountId: () => Promise<number | null>;
 }
 
-export const useAccountsStore = create<AccountsState>()((set) => ({
-  accounts: [],
-  totalBalance: 0,
-  accountCount: 0,
-  loading: false,
-  error: null,
-  fetchAccounts: async () => {
-    set({ loading: true });
-    try {
-      const [accounts, summary] = await Promise.all([
-        invokeCommand<FinancialAccountRow[] | null>('get_financial_accounts'),
-        invokeCommand<[number, number] | null>('get_accounts_summary'),
-      ]);
-      const [totalBalance, accountCount] = summary ?? [0, 0];
-      set({ accounts: accounts ?? [], totalBalance, accountCount, loading: false, error: null });
-    } catch (error) {
-      set({ loading: false, error: errorText(error) });
-      throw error;
-    }
-  },
-}));
+// Runs a reading that follows a successful change; its failure is logged, not passed on.
+async function refreshAfterChange(refresh: () => Promise<void>): Promise<void> {
+  try {
+    await refresh();
+  } catch (error) {
+    console.error('Reading the accounts again failed:', errorText(error));
+  }
+}
+
+export const useAccountsStore = create<AccountsState>()((set, get) => {
+  // Counts ledger readings so that only the latest one fills the panel: a slow answer for an
+  // account the user has already left must not replace the ledger now shown.
+  let ledgerRequest = 0;
+
+  async function refreshOpenLedger(onlyFor?: number) {
+    const open = get().ledgerAccountId;
+    if (open === null || (onlyFor !== undefined && open !== onlyFor)) return;
+    await refreshAfterChange(() => get().fetchLedger(open));
+  }
+
+  return {
+    accounts: [],
+    totalBalance: 0,
+    accountCount: 0,
+    ledger: [],
+    ledgerAccountId: null,
+    loading: false,
+    ledgerLoading: false,
+    error: null,
+
+    fetchAccounts: async () => {
+      set({ loading: true, error: null });
+      try {
+        const [accounts, summary] = await Promise.all([
+          invokeCommand<FinancialAccount[] | null>('get_financial_accounts'),
+          invokeCommand<[number, number] | null>('get_accounts_summary'),
+        ]);
+        const [totalBalance, accountCount] = summary ?? [0, 0];
+        set({ accounts: accounts ?? [], totalBalance: totalBalance ?? 0, accountCount: accountCount ?? 0, loading: false });
+      } catch (error) {
+        set({ loading: false, error: errorText(error) });
+        throw error;
+      }
+    },
+
+    addAccount: async (account) => {
+      const id = await invokeCommand<number>('add_financial_account', { account });
+      await refreshAfterChange(get().fetchAccounts);
+      return id;
+    },
+
+    updateAccount: async (id, account) => {
+      await invokeCommand('update_financial_account', { id, account });
+      await refreshAfterChange(get().fetchAccounts);
+      await refreshOpenLedger(id);
+    },
+
+    deleteAccount: async (id) => {
+      await invokeCommand('delete_financial_account', { id });
+      if (get().ledgerAccountId === id) get().clearLedger();
+      await refreshAfterChange(get().fetchAccounts);
+    },
+
+    transfer: async (transfer) => {
+      await invokeCommand('transfer_between_accounts', { transfer });
+      await refreshAfterChange(get().fetchAccounts);
+      await refreshOpenLedger();
+    },
+
+    cancelTransfer: async (transferId) => {
+      await invokeCommand('cancel_account_transfer', { transferId });
+      await refreshAfterChange(get().fetchAccounts);
+      await refreshOpenLedger();
+    },
+
+    fetchLedger: async (accountId) => {
+      const request = ++ledgerRequest;
+      // Another account's rows never show under this account's heading; a reading of the same
+      // account keeps its rows until the new ones come.
+      if (get().ledgerAccountId !== accountId) set({ ledger: [] });
+      set({ ledgerAccountId: accountId, ledgerLoading: true });
+      try {
+        const ledger = await invokeCommand<AccountLedgerEntry[] | null>('get_account_ledger', { accountId });
+        if (request === ledgerRequest) set({ ledger: ledger ?? [], ledgerLoading: false });
+      } catch (error) {
+        if (request === ledgerRequest) set({ ledgerLoading: false });
+        throw error;
+      }
+    },
+
+    clearLedger: () => {
+      ledgerRequest += 1;
+      set({ ledger: [], ledgerAccountId: null, ledgerLoading: false });
+    },
+
+    getDefaultAccountId: async () => {
+      const id = await invokeCommand<number | null>('get_default_financial_account_id');
+      return id ?? null;
+    },
+  };
+});

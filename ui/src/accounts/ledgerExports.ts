@@ -1,0 +1,62 @@
+// The two ledger workbooks: the full ledger of one account, and the ledgers of all accounts on one
+// sheet. Both are built in the page, saved through the save dialog, and report how it went.
+
+import { invokeCommand } from '../shell/commandClient';
+import {
+  accountLedgerExportName,
+  allAccountsExportName,
+  buildWorkbook,
+  saveSpreadsheet,
+} from '../shell/spreadsheetExport';
+import type { AccountLedgerEntry, FinancialAccount } from '../stores/accountsStore';
+import {
+  ALL_ACCOUNTS_SHEET_NAME,
+  LEDGER_SHEET_NAME,
+  allAccountsSheetColumns,
+  allAccountsSheetRows,
+  ledgerSheetColumns,
+  ledgerSheetRows,
+} from './ledgerFigures';
+
+const EXPORT_FAILED = 'خروجی اکسل انجام نشد';
+
+// The suggested name of one account's workbook; a name of only blanks or unsafe characters
+// becomes "account".
+export const ledgerWorkbookName = (accountName: string, now?: Date) => accountLedgerExportName(accountName.trim(), now);
+
+export function exportLedgerWorkbook(account: FinancialAccount, entries: AccountLedgerEntry[], currencyLabel: string) {
+  return saveSpreadsheet(
+    () =>
+      buildWorkbook([
+        { name: LEDGER_SHEET_NAME, columns: ledgerSheetColumns(currencyLabel), rows: ledgerSheetRows(entries, currencyLabel), widths: 'fit' },
+      ]),
+    ledgerWorkbookName(account.name),
+    'فایل اکسل ذخیره شد',
+    EXPORT_FAILED,
+  );
+}
+
+// Reads the accounts' ledgers one after the other (the back end serves one at a time anyway); the
+// first failure ends the export with its text.
+export function exportAllAccountsWorkbook(accounts: FinancialAccount[], currencyLabel: string) {
+  return saveSpreadsheet(
+    async () => {
+      const ledgers = [];
+      for (const account of accounts) {
+        const entries = await invokeCommand<AccountLedgerEntry[] | null>('get_account_ledger', { accountId: account.id });
+        ledgers.push({ account, entries: entries ?? [] });
+      }
+      return buildWorkbook([
+        {
+          name: ALL_ACCOUNTS_SHEET_NAME,
+          columns: allAccountsSheetColumns(currencyLabel),
+          rows: allAccountsSheetRows(ledgers, currencyLabel),
+          widths: 'fit',
+        },
+      ]);
+    },
+    allAccountsExportName(),
+    'فایل اکسل همه حساب‌ها ذخیره شد',
+    EXPORT_FAILED,
+  );
+}
