@@ -1,0 +1,493 @@
+// The window in which an expense or an imprest top-up is recorded or changed. A new expense may
+// also record a debt to a contact while it is unpaid and text the payee.
+//
+// A save never adds the same record twice: a second click while saving is ignored, and once the
+// add has succeeded in this opening a retry (after a later step failed) changes that record
+// instead of adding another, and runs only the steps that have not succeeded yet.
+
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { Button, Checkbox, Col, Collapse, Divider, Form, Input, Modal, Row, Select, Space, message } from 'antd';
+import { PlusOutlined } from '@ant-design/icons';
+import { AmountInput } from '../shell/AmountInput';
+import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
+import { toPickerDate } from '../shell/pickerDates';
+import { todayJalali } from '../shell/dates';
+import { errorText, invokeCommand } from '../shell/commandClient';
+import { formatMoney, type MoneyOptions } from '../shell/persian';
+import { AccountSelect } from '../accounts/AccountSelect';
+import { useAccountsStore } from '../stores/accountsStore';
+import { useCashflowStore, type ExpenseRow, type IncomeRow } from '../stores/cashflowStore';
+import { useContactsStore } from '../stores/contactsStore';
+import { useImprestStore } from '../stores/imprestStore';
+import { useSettingsStore } from '../stores/settingsStore';
+import { CategoryPicker } from './CategoryPicker';
+import { CategoryManager } from './CategoryManager';
+import { defaultCategoryId, isRootCategory } from './categories';
+import {
+  PAYMENT_METHOD_CHOICES, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, isValidMobile, manualDebtDescription,
+  periodChoices, smsText, temporaryOwnerId, type FormValues, type Kind,
+} from './formLogic';
+
+export interface FormSuccess {
+  kind: 'expense';
+  id: number;
+}
+
+interface Props {
+  open: boolean;
+  kind: Kind;
+  recordId?: number | null;
+  onClose: () => void;
+  onSuccess?: (result?: FormSuccess) => void;
+}
+
+interface SmsResult {
+  success?: boolean;
+  message?: string | null;
+}
+
+// Steps of one new record's save that have already succeeded in this opening.
+interface SavedSteps {
+  id: number | null;
+  attachmentsMoved: boolean;
+  debtRecorded: boolean;
+}
+
+export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSuccess }: Props) {
+  const [form] = Form.useForm<FormValues>();
+  const isNew = recordId === null || recordId === undefined;
+  const isExpense = kind === 'expense';
+
+  const store = useCashflowStore();
+  const categories = isExpense ? store.expenseCategories : store.incomeCategories;
+  const record: ExpenseRow | IncomeRow | undefined = isNew ? undefined : isExpense ? store.getExpenseById(recordId) : store.getIncomeById(recordId);
+  const periods = useImprestStore((s) => s.periods);
+  const contacts = useContactsStore((s) => s.contacts);
+  const currencyLabel = useSettingsStore((s) => s.currencyLabel) || 'تومان';
+  const currencyPrecision = useSettingsStore((s) => s.currencyPrecision) === 2 ? 2 : 0;
+  const requireAttachment = useSettingsStore((s) => s.requireExpenseAttachment);
+  const smsTemplate = useSettingsStore((s) => s.smsThankYouTemplate);
+  const defaultPeriodId = useSettingsStore((s) => s.defaultImprestPeriodId);
+  const money: MoneyOptions = { currencyLabel, precision: currencyPrecision };
+
+  const [saving, setSaving] = useState(false);
+  const savingRef = useRef(false);
+  const [ownerId, setOwnerId] = useState(() => temporaryOwnerId());
+  const [attachmentCount, setAttachmentCount] = useState(0);
+  const [debtorId, setDebtorId] = useState<number | null>(null);
+  const [newCategoryOpen, setNewCategoryOpen] = useState(false);
+  const [newCategoryName, setNewCategoryName] = useState('');
+  const [newCategoryParent, setNewCategoryParent] = useState<number | null>(null);
+  const [managerOpen, setManagerOpen] = useState(false);
+  const saved = useRef<SavedSteps>({ id: null, attachmentsMoved: false, debtRecorded: false });
+  const initialisedFor = useRef<string | null>(null);
+  const opening = useRef(0);
+
+  const method = Form.useWatch('payment_method', form);
+  const status = Form.useWatch('payment_status', form);
+  const sendSms = Form.useWatch('send_expense_sms', form);
+  const chosenPeriod = Form.useWatch('imprest_period_id', form);
+
+  // A new opening (or another record) starts afresh.
+  const key = open ? `${kind}:${recordId ?? 'new'}` : null;
+  useEffect(() => {
+    opening.current += 1;
+    initialisedFor.current = null;
+    if (!key) return;
+    form.resetFields();
+    setOwnerId(temporaryOwnerId());
+    setAttachmentCount(0);
+    setDebtorId(null);
+    saved.current = { id: null, attachmentsMoved: false, debtRecorded: false };
+    void useImprestStore.getState().fetchPeriods().catch(() => {});
+  }, [key, form]);
+
+  // Defaults, once per opening: an edit waits until the store holds the record.
+  useEffect(() => {
+    if (!key || initialisedFor.current === key) return;
+    if (!isNew) {
+      if (!record) return;
+      initialisedFor.current = key;
+      const r = record as Record<string, unknown>;
+      form.setFieldsValue({
+        number: String((isExpense ? r.expense_number : r.income_number) ?? ''),
+        date: toPickerDate(isExpense ? r.expense_date : r.income_date),
+        category_id: (r.category_id as number) ?? null,
+        amount: (r.amount as number) ?? null,
+        description: (r.description as string) ?? '',
+        payment_method: (r.payment_method as string) || 'cash',
+        payment_status: (r.payment_status as string) || (isExpense ? 'paid' : 'received'),
+        reference_number: (r.reference_number as string) ?? '',
+        receipt_number: (r.receipt_number as string) ?? '',
+        party_name: ((isExpense ? r.supplier_name : r.customer_name) as string) ?? '',
+        party_phone: ((isExpense ? r.supplier_phone : r.customer_phone) as string) ?? '',
+        notes: (r.notes as string) ?? '',
+        financial_account_id: (r.account_id as number | null) ?? null,
+        imprest_period_id: (r.imprest_period_id as number | null) ?? null,
+      });
+      return;
+    }
+    initialisedFor.current = key;
+    const mine = opening.current;
+    (async () => {
+      let number: string;
+      try {
+        number = await (isExpense ? store.generateExpenseNumber() : store.generateIncomeNumber());
+      } catch {
+        return; // the form stays empty; every field can still be typed
+      }
+      let account: number | null = null;
+      try {
+        account = await useAccountsStore.getState().getDefaultAccountId();
+      } catch {
+        account = null;
+      }
+      if (mine !== opening.current) return;
+      const state = useCashflowStore.getState();
+      form.setFieldsValue({
+        number,
+        date: toPickerDate(todayJalali()),
+        payment_method: 'cash',
+        payment_status: isExpense ? 'paid' : 'received',
+        category_id: defaultCategoryId(isExpense ? state.expenseCategories : state.incomeCategories) ?? null,
+        financial_account_id: account ?? null,
+        imprest_period_id: defaultPeriodOf(useImprestStore.getState().periods, defaultPeriodId) ?? null,
+        send_expense_sms: false,
+      });
+    })();
+  }, [key, isNew, record, isExpense, form, store, defaultPeriodId]);
+
+  const ownPeriodId = isNew ? null : ((record as Record<string, unknown> | undefined)?.imprest_period_id as number | null | undefined);
+  const periodOptions = useMemo(() => periodChoices(periods, ownPeriodId, defaultPeriodId), [periods, ownPeriodId, defaultPeriodId]);
+  const chosen = periods.find((p) => p.id === chosenPeriod);
+  const periodHint = chosen
+    ? isExpense
+      ? `باقی‌مانده: ${formatMoney(chosen.remaining_amount, money)}`
+      : `این مبلغ به باقی‌ماندهٔ این دوره اضافه می‌شود — باقی‌ماندهٔ فعلی: ${formatMoney(chosen.remaining_amount, money)}`
+    : 'اختیاری';
+
+  const showDebtor = isNew && isExpense && status === 'pending';
+  const cheque = method === 'cheque';
+
+  const title = isNew ? (isExpense ? 'هزینه جدید' : 'شارژ تنخواه جدید') : isExpense ? 'ویرایش هزینه' : 'ویرایش شارژ تنخواه';
+
+  const close = () => {
+    opening.current += 1;
+    onClose();
+  };
+
+  const cancel = async () => {
+    if (isNew && attachmentCount > 0) {
+      try {
+        const list = await invokeCommand<Array<{ id: number }> | null>('get_attachments', { entityType: kind, entityId: ownerId });
+        for (const a of list ?? []) {
+          try {
+            await invokeCommand('delete_attachment', { id: a.id });
+          } catch {
+            // a leftover is removed by the start-up clean-up
+          }
+        }
+      } catch {
+        // as above
+      }
+    }
+    close();
+  };
+
+  const runSms = async (phone: string, values: FormValues, amount: number) => {
+    const text = smsText(smsTemplate, values.party_name, values.number, amount, money);
+    try {
+      const reply = await invokeCommand<SmsResult>('send_bulk_sms', {
+        input: { phones: [phone], message: text, contact_ids: debtorId !== null && showDebtor ? [debtorId] : null },
+      });
+      if (reply?.success === true) message.success('پیامک دریافت‌کننده ارسال شد');
+      else message.warning(`هزینه ثبت شد، اما پیامک ارسال نشد: ${reply?.message || 'خطای نامشخص'}`);
+    } catch (error) {
+      message.warning(`هزینه ثبت شد، اما پیامک ارسال نشد: ${errorText(error, 'خطا')}`);
+    }
+  };
+
+  const save = async () => {
+    if (savingRef.current) return;
+    let values: FormValues;
+    try {
+      await form.validateFields();
+      values = form.getFieldsValue(true) as FormValues;
+    } catch {
+      message.warning('لطفاً فیلدهای الزامی را تکمیل کنید');
+      return;
+    }
+    if (isExpense && requireAttachment && attachmentCount === 0) {
+      message.warning('برای ثبت هزینه، پیوست کردن حداقل یک مدرک الزامی است');
+      return;
+    }
+    // A number typed for the SMS is the payee's phone even when the box was unticked again.
+    const smsPhone = isNew && isExpense ? String(values.sms_phone ?? '').trim() : null;
+    const input = buildCashflowRecord(values, { kind, isNew, existing: record, smsPhone });
+    savingRef.current = true;
+    setSaving(true);
+    try {
+      let result: FormSuccess | undefined;
+      if (!isNew) {
+        if (isExpense) await store.updateExpense(recordId as number, input);
+        else await store.updateIncome(recordId as number, input);
+        message.success('بروزرسانی شد');
+      } else {
+        const steps = saved.current;
+        if (steps.id === null) {
+          steps.id = isExpense ? await store.addExpense(input) : await store.addIncome(input);
+        } else if (isExpense) {
+          await store.updateExpense(steps.id, input);
+        } else {
+          await store.updateIncome(steps.id, input);
+        }
+        const id = steps.id;
+        if (attachmentCount > 0 && !steps.attachmentsMoved) {
+          await invokeCommand('reassign_attachments', { entityType: kind, fromEntityId: ownerId, toEntityId: id });
+          steps.attachmentsMoved = true;
+        }
+        if (isExpense) {
+          if (showDebtor && debtorId !== null && !steps.debtRecorded) {
+            await invokeCommand('create_manual_debt_command', {
+              debt: {
+                contact_id: debtorId,
+                amount: input.amount,
+                issue_date: input.expense_date,
+                due_date: null,
+                description: manualDebtDescription(values.number, values.description),
+              },
+            });
+            steps.debtRecorded = true;
+          }
+          message.success('هزینه ثبت شد');
+          const phone = String(values.sms_phone ?? '').trim();
+          if (values.send_expense_sms && phone) await runSms(phone, values, Number(input.amount));
+          result = { kind: 'expense', id };
+        } else {
+          message.success('شارژ تنخواه ثبت شد');
+        }
+      }
+      onSuccess?.(result);
+      close();
+    } catch (error) {
+      message.error(errorText(error, 'خطا'));
+    } finally {
+      savingRef.current = false;
+      setSaving(false);
+    }
+  };
+
+  const addCategory = async () => {
+    const name = newCategoryName.trim();
+    if (!name) return;
+    try {
+      const category = { name, description: null, parent_id: newCategoryParent ?? null };
+      const id = isExpense ? await store.addExpenseCategory(category) : await store.addIncomeCategory(category);
+      form.setFieldsValue({ category_id: id });
+      setNewCategoryOpen(false);
+      setNewCategoryName('');
+      setNewCategoryParent(null);
+      message.success('سرفصل اضافه شد');
+    } catch (error) {
+      message.error(errorText(error, 'خطا'));
+    }
+  };
+
+  const rootChoices = categories.filter(isRootCategory).map((c) => ({ value: c.id, label: c.name }));
+
+  return (
+    <>
+      <Modal
+        open={open}
+        title={title}
+        width={560}
+        onCancel={() => void cancel()}
+        forceRender
+        footer={[
+          <Button key="save" type="primary" loading={saving} onClick={() => void save()}>
+            {isNew ? 'ثبت' : 'ذخیره تغییرات'}
+          </Button>,
+        ]}
+      >
+        <Form form={form} layout="vertical" requiredMark>
+          <Row gutter={12}>
+            <Col span={8}>
+              <Form.Item name="number" label="شماره" rules={[{ required: true, message: 'شماره الزامی است' }]}>
+                <Input />
+              </Form.Item>
+            </Col>
+            <Col span={8}>
+              <Form.Item name="date" label="تاریخ" rules={[{ required: true, message: 'تاریخ الزامی است' }]}>
+                <JalaliDatePicker format={JALALI_PICKER_FORMAT} placeholder="انتخاب تاریخ" style={{ width: '100%' }} />
+              </Form.Item>
+            </Col>
+            <Col span={8}>
+              <Form.Item name="amount" label={`مبلغ (${currencyLabel})`} rules={[{ required: true, message: 'مبلغ الزامی است' }]}>
+                <AmountInput min={1} />
+              </Form.Item>
+            </Col>
+            <Col span={24}>
+              <Form.Item name="category_id" label="سرفصل" rules={[{ required: true, message: 'سرفصل را انتخاب کنید' }]}>
+                <CategoryPicker
+                  categories={categories}
+                  placeholder="سرفصل / زیرسرفصل"
+                  dropdownRender={(menu) => (
+                    <>
+                      {menu}
+                      <Divider style={{ margin: '4px 0' }} />
+                      <Space style={{ padding: '0 8px 4px' }}>
+                        <Button type="link" size="small" onClick={() => setNewCategoryOpen(true)}>+ سرفصل جدید</Button>
+                        <Button type="link" size="small" onClick={() => setManagerOpen(true)}>مدیریت سرفصل‌ها</Button>
+                      </Space>
+                    </>
+                  )}
+                />
+              </Form.Item>
+            </Col>
+            <Col span={cheque ? 12 : 8}>
+              <Form.Item name="payment_method" label="روش پرداخت">
+                <Select options={PAYMENT_METHOD_CHOICES} />
+              </Form.Item>
+            </Col>
+            <Col span={cheque ? 12 : 8}>
+              <Form.Item name="payment_status" label="وضعیت">
+                <Select options={STATUS_CHOICES[kind]} />
+              </Form.Item>
+            </Col>
+            <Col span={8} style={cheque ? { display: 'none' } : undefined}>
+              <Form.Item name="financial_account_id" label="حساب">
+                <AccountSelect preselectDefault />
+              </Form.Item>
+            </Col>
+            <Col span={12}>
+              <Form.Item name="receipt_number" label="شماره فاکتور" extra="روی سند پرداخت چاپ می‌شود">
+                <Input placeholder="شماره فاکتور یا رسید فروشنده" />
+              </Form.Item>
+            </Col>
+            <Col span={12}>
+              <Form.Item name="imprest_period_id" label="دوره تنخواه" extra={periodHint}>
+                <Select
+                  allowClear
+                  showSearch
+                  optionFilterProp="label"
+                  options={periodOptions}
+                  notFoundContent="دوره‌ی بازی وجود ندارد"
+                  placeholder={isExpense ? 'بدون اتصال به دوره تنخواه' : 'شارژ کدام دوره تنخواه است؟ (اختیاری)'}
+                />
+              </Form.Item>
+            </Col>
+            {showDebtor && (
+              <Col span={24}>
+                <Form.Item
+                  label="طرف‌حساب بدهکار (اختیاری)"
+                  extra="با انتخاب طرف‌حساب، این مبلغ به‌عنوان بدهی در کارت حساب او ثبت می‌شود."
+                >
+                  <Select
+                    allowClear
+                    showSearch
+                    optionFilterProp="label"
+                    value={debtorId ?? undefined}
+                    onChange={(v) => setDebtorId(v ?? null)}
+                    options={contacts.map((c) => ({ value: c.id, label: c.name }))}
+                    placeholder="این هزینه هنوز پرداخت نشده — طرف‌حساب را انتخاب کنید"
+                  />
+                </Form.Item>
+              </Col>
+            )}
+            {isNew && isExpense && (
+              <Col span={24}>
+                <Form.Item name="send_expense_sms" valuePropName="checked" style={{ marginBottom: sendSms ? 8 : undefined }}>
+                  <Checkbox>ارسال پیامک ثبت پرداخت برای دریافت‌کننده</Checkbox>
+                </Form.Item>
+                {sendSms && (
+                  <Form.Item
+                    name="sms_phone"
+                    label="شماره موبایل دریافت‌کننده"
+                    extra="متن پیامک از تنظیمات پیامک قابل تغییر است. هزینه حتی در صورت خطای ارسال، ثبت می‌شود."
+                    rules={[
+                      { required: true, message: 'شماره موبایل دریافت‌کننده را وارد کنید' },
+                      {
+                        validator: (_, v) =>
+                          !v || isValidMobile(String(v)) ? Promise.resolve() : Promise.reject(new Error('شماره موبایل معتبر نیست')),
+                      },
+                    ]}
+                  >
+                    <Input dir="ltr" inputMode="tel" placeholder="09121234567" />
+                  </Form.Item>
+                )}
+              </Col>
+            )}
+            {/* The attachments panel of the record (owner: the record id, or the temporary owner id
+                of a new record) goes here; it reports its count through setAttachmentCount. */}
+            <Col span={24}>
+              <Collapse
+                size="small"
+                items={[
+                  {
+                    key: 'more',
+                    label: 'جزئیات بیشتر (اختیاری)',
+                    forceRender: true,
+                    children: (
+                      <Row gutter={12}>
+                        <Col span={12}>
+                          <Form.Item name="party_name" label={isExpense ? 'تامین‌کننده / طرف حساب' : 'مشتری / طرف حساب'}>
+                            <Input placeholder="نام طرف حساب" />
+                          </Form.Item>
+                        </Col>
+                        <Col span={12}>
+                          <Form.Item name="party_phone" label="تلفن">
+                            <Input placeholder="شماره تماس" />
+                          </Form.Item>
+                        </Col>
+                        <Col span={12}>
+                          <Form.Item name="description" label="شرح">
+                            <Input placeholder="شرح تراکنش" />
+                          </Form.Item>
+                        </Col>
+                        <Col span={12}>
+                          <Form.Item name="reference_number" label="شماره پیگیری">
+                            <Input placeholder="شماره پیگیری یا رسید" />
+                          </Form.Item>
+                        </Col>
+                        <Col span={24}>
+                          <Form.Item name="notes" label="یادداشت">
+                            <Input.TextArea rows={2} placeholder="یادداشت داخلی" />
+                          </Form.Item>
+                        </Col>
+                      </Row>
+                    ),
+                  },
+                ]}
+              />
+            </Col>
+          </Row>
+        </Form>
+      </Modal>
+
+      <Modal
+        open={newCategoryOpen}
+        title="سرفصل جدید"
+        okText="افزودن"
+        cancelText="انصراف"
+        onOk={() => void addCategory()}
+        onCancel={() => setNewCategoryOpen(false)}
+      >
+        <Space direction="vertical" style={{ width: '100%' }}>
+          <Input placeholder="نام سرفصل یا زیرسرفصل" value={newCategoryName} onChange={(e) => setNewCategoryName(e.target.value)} prefix={<PlusOutlined />} />
+          <Select
+            allowClear
+            showSearch
+            optionFilterProp="label"
+            style={{ width: '100%' }}
+            value={newCategoryParent ?? undefined}
+            onChange={(v) => setNewCategoryParent(v ?? null)}
+            options={rootChoices}
+            placeholder="زیرمجموعهٔ کدام سرفصل؟ (خالی = سرفصل اصلی)"
+          />
+        </Space>
+      </Modal>
+
+      <CategoryManager open={managerOpen} kind={kind} onClose={() => setManagerOpen(false)} />
+    </>
+  );
+}

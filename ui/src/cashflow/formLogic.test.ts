@@ -1,0 +1,72 @@
+import { toPickerDate } from '../shell/pickerDates';
+import type { ImprestPeriod } from '../stores/imprestStore';
+import type { ExpenseRow } from '../stores/cashflowStore';
+import { buildCashflowRecord, isValidMobile, periodChoices, smsText, temporaryOwnerId, type FormValues } from './formLogic';
+
+const plain = (t: string) => t.replaceAll('\u200c', '');
+
+const values: FormValues = {
+  number: ' EXP-000007 ',
+  date: toPickerDate('1403/01/01'),
+  amount: 1234.6,
+  category_id: 4,
+  payment_method: 'cheque',
+  payment_status: 'pending',
+  financial_account_id: 2,
+  receipt_number: '  ',
+  party_name: ' علی ',
+  party_phone: '021-555',
+  description: ' خرید ',
+  sms_phone: ' 09121234567 ',
+};
+
+test('the record sent: rounded amount, Gregorian date, trimmed texts, the account even for a cheque', () => {
+  const r = buildCashflowRecord(values, { kind: 'expense', isNew: true, smsPhone: '09121234567' });
+  expect(r).toEqual({
+    expense_number: ' EXP-000007 ', expense_date: '2024-03-20', category_id: 4, amount: 1235, description: 'خرید',
+    payment_method: 'cheque', payment_status: 'pending', account_id: 2, reference_number: null, receipt_number: null,
+    notes: null, imprest_period_id: null, supplier_name: 'علی', supplier_phone: '09121234567',
+  });
+  expect(r).not.toHaveProperty('tax_amount');
+  expect(r).not.toHaveProperty('total_amount');
+});
+
+test('an edit sends back the tax amount and party address it does not show', () => {
+  const existing = { id: 7, tax_amount: 900, supplier_address: 'تهران', customer_address: 'x' } as unknown as ExpenseRow;
+  const expense = buildCashflowRecord(values, { kind: 'expense', isNew: false, existing, smsPhone: '0912' });
+  expect(expense).toMatchObject({ tax_amount: 900, supplier_address: 'تهران', supplier_phone: '021-555' });
+  const income = buildCashflowRecord(values, { kind: 'income', isNew: false, existing });
+  expect(income).toMatchObject({ tax_amount: 900, customer_address: 'x', customer_name: 'علی', income_date: '2024-03-20' });
+  expect(income).not.toHaveProperty('supplier_address');
+});
+
+test.each([
+  ['09121234567', true],
+  ['9121234567', true],
+  ['+98 912 123 4567', true],
+  ['0912-123-4567', true],
+  ['۰۹۱۲۱۲۳۴۵۶۷', false],
+  ['0812123456', false],
+  ['091212345678', false],
+])('mobile %s valid: %s', (phone, ok) => {
+  expect(isValidMobile(phone)).toBe(ok);
+});
+
+test('temporary owner ids are negative and differ within one millisecond', () => {
+  expect(temporaryOwnerId(1_700_000_000_000, () => 0)).toBe(-1_700_000_000_000_000);
+  expect(temporaryOwnerId(1_700_000_000_000, () => 0.9999)).toBe(-1_700_000_000_000_999);
+  expect(Number.isSafeInteger(temporaryOwnerId())).toBe(true);
+});
+
+test('the SMS text replaces name, number and amount, and nothing else', () => {
+  const text = smsText('{name} {invoice_number} {amount} {phone} {name}', '  ', 'EXP-1', 150000, { currencyLabel: 'تومان', precision: 0 });
+  expect(plain(text)).toBe('دریافتکننده EXP-1 ۱۵۰٬۰۰۰ تومان {phone} دریافتکننده');
+  expect(smsText('', 'علی', null, 5, { currencyLabel: '' })).toBe('سلام علی عزیز، مبلغ ۵ به حساب شما پرداخت شد.');
+});
+
+test('period choices: open ones, the record own settled one, labels', () => {
+  const p = (id: number, status: string) => ({ id, title: `P${id}`, status }) as ImprestPeriod;
+  const periods = [p(1, 'open'), p(2, 'settled'), p(3, 'open')];
+  expect(periodChoices(periods, null, 3).map((o) => plain(o.label))).toEqual(['P1', 'P3 — پیشفرض']);
+  expect(periodChoices(periods, 2, 1).map((o) => plain(o.label))).toEqual(['P1 — پیشفرض', 'P2 (تسویهشده)', 'P3']);
+});

@@ -1,0 +1,135 @@
+// The expense and income form's rules that need no window: the record it sends, the SMS text,
+// the period choices and the temporary owner id of attachments added before the record exists.
+
+import { toIsoDate } from '../shell/dates';
+import { fromPickerDate, type PickerDate } from '../shell/pickerDates';
+import { formatMoney, type MoneyOptions } from '../shell/persian';
+import type { ExpenseRow, IncomeRow, CashflowInput } from '../stores/cashflowStore';
+import type { ImprestPeriod } from '../stores/imprestStore';
+
+export type Kind = 'expense' | 'income';
+
+export interface FormValues {
+  number?: string;
+  date?: PickerDate | null;
+  amount?: number | null;
+  category_id?: number | null;
+  payment_method?: string;
+  payment_status?: string;
+  financial_account_id?: number | null;
+  receipt_number?: string;
+  imprest_period_id?: number | null;
+  send_expense_sms?: boolean;
+  sms_phone?: string;
+  party_name?: string;
+  party_phone?: string;
+  description?: string;
+  reference_number?: string;
+  notes?: string;
+}
+
+export const PAYMENT_METHOD_CHOICES = [
+  { value: 'cash', label: 'نقد' },
+  { value: 'card', label: 'کارت' },
+  { value: 'transfer', label: 'حواله / واریز' },
+  { value: 'cheque', label: 'چک' },
+  { value: 'other', label: 'سایر' },
+];
+
+export const STATUS_CHOICES: Record<Kind, { value: string; label: string }[]> = {
+  expense: [
+    { value: 'paid', label: 'پرداخت شده' },
+    { value: 'pending', label: 'در انتظار پرداخت' },
+    { value: 'cancelled', label: 'لغو شده' },
+  ],
+  income: [
+    { value: 'received', label: 'دریافت شده' },
+    { value: 'pending', label: 'در انتظار دریافت' },
+    { value: 'cancelled', label: 'لغو شده' },
+  ],
+};
+
+export const DEFAULT_SMS_TEMPLATE = 'سلام {name} عزیز، مبلغ {amount} به حساب شما پرداخت شد.';
+
+const trimmed = (v: unknown) => {
+  const t = v === null || v === undefined ? '' : String(v).trim();
+  return t === '' ? null : t;
+};
+
+// A mobile number counts by its ASCII digits alone: an optional 98 or 0, then 9 and nine digits.
+export const isValidMobile = (value: string) => /^(98|0)?9\d{9}$/.test(value.replace(/\D/g, ''));
+
+// Negative, below every real id, and unlike any other window's: milliseconds times a thousand
+// plus a random 0–999, so two windows opened in the same millisecond do not share an owner.
+export const temporaryOwnerId = (now: number = Date.now(), random: () => number = Math.random) =>
+  -(now * 1000 + Math.floor(random() * 1000));
+
+export interface RecordContext {
+  kind: Kind;
+  isNew: boolean;
+  // The stored record of an edit: the fields the form does not show are sent back as they are.
+  existing?: ExpenseRow | IncomeRow;
+  // The SMS number typed in this opening, if any.
+  smsPhone?: string | null;
+}
+
+export function buildCashflowRecord(values: FormValues, ctx: RecordContext): CashflowInput {
+  const income = ctx.kind === 'income';
+  const jalali = fromPickerDate(values.date ?? null);
+  const smsPhone = trimmed(ctx.smsPhone);
+  const phone = ctx.isNew && !income && smsPhone ? smsPhone : trimmed(values.party_phone);
+  const record: CashflowInput = {
+    [income ? 'income_number' : 'expense_number']: values.number ?? '',
+    [income ? 'income_date' : 'expense_date']: jalali ? toIsoDate(jalali) : '',
+    category_id: values.category_id ?? null,
+    amount: Math.round(Number(values.amount ?? 0)),
+    description: trimmed(values.description),
+    payment_method: values.payment_method ?? 'cash',
+    payment_status: values.payment_status ?? (income ? 'received' : 'paid'),
+    account_id: values.financial_account_id ?? null,
+    reference_number: trimmed(values.reference_number),
+    receipt_number: trimmed(values.receipt_number),
+    notes: trimmed(values.notes),
+    imprest_period_id: values.imprest_period_id ?? null,
+    [income ? 'customer_name' : 'supplier_name']: trimmed(values.party_name),
+    [income ? 'customer_phone' : 'supplier_phone']: phone,
+  };
+  // An edit replaces the whole record: send back the tax amount and the party address the form
+  // does not show, or the edit would clear them.
+  if (!ctx.isNew && ctx.existing) {
+    const e = ctx.existing as Record<string, unknown>;
+    const tax = Number(e.tax_amount ?? 0);
+    record.tax_amount = Number.isFinite(tax) ? tax : 0;
+    const addressKey = income ? 'customer_address' : 'supplier_address';
+    record[addressKey] = (e[addressKey] as string | null | undefined) ?? null;
+  }
+  return record;
+}
+
+export function smsText(template: string | null | undefined, partyName: unknown, number: unknown, amount: number, money: MoneyOptions): string {
+  const name = trimmed(partyName) ?? 'دریافت‌کننده';
+  return (template || DEFAULT_SMS_TEMPLATE)
+    .split('{name}').join(name)
+    .split('{invoice_number}').join(number === null || number === undefined ? '' : String(number))
+    .split('{amount}').join(formatMoney(amount, money));
+}
+
+// The open periods plus, when editing, the record's own period whatever its state; store order.
+export function periodChoices(periods: ImprestPeriod[], ownPeriodId: number | null | undefined, defaultPeriodId: number | null | undefined) {
+  return periods
+    .filter((p) => p.status === 'open' || (ownPeriodId !== null && ownPeriodId !== undefined && p.id === ownPeriodId))
+    .map((p) => ({
+      value: p.id,
+      label: `${p.title}${p.status === 'settled' ? ' (تسویه‌شده)' : ''}${p.id === defaultPeriodId ? ' — پیش‌فرض' : ''}`,
+    }));
+}
+
+export function defaultPeriodOf(periods: ImprestPeriod[], defaultPeriodId: number | null | undefined): number | undefined {
+  const p = periods.find((x) => x.id === defaultPeriodId);
+  return p && p.status === 'open' ? p.id : undefined;
+}
+
+export function manualDebtDescription(number: unknown, description: unknown): string {
+  const d = trimmed(description);
+  return `هزینه ${number ?? ''}${d ? ` — ${d}` : ''}`;
+}
