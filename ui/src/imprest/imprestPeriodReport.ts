@@ -73,7 +73,7 @@ table.ledger th { background: #fafafa; }
 table.ledger thead { display: table-header-group; }
 table.ledger tr { page-break-inside: avoid; break-inside: avoid; }
 table.ledger td.desc { text-align: right; max-width: 190px; word-wrap: break-word; }
-table.ledger td.money { direction: ltr; white-space: nowrap; font-weight: 600; }
+table.ledger td.money { text-align: left; white-space: nowrap; font-weight: 600; }
 table.ledger tfoot td { font-weight: 700; background: #fafafa; }
 table.ledger td.empty { color: #8c8c8c; padding: 10px; }
 .notes { border: 1px solid #d9d9d9; min-height: 36px; padding: 6px 8px; margin-top: 12px; }

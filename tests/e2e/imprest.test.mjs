@@ -1,0 +1,144 @@
+// The imprest tab in Debian's chromium against the page host's real back end: open a period, charge
+// two expenses to it, read its remaining amount, settle it, reopen it and print its report.
+//
+// No screen of the program hosts the tab yet, so the tab is built on its own (ui/src/imprest/e2e)
+// and served in place of the page's script, under the page host's origin and with its bridge.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, rmSync } from 'node:fs';
+import { dirname, extname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startPageHost, launchBrowser, screenshot, tempDir, plain } from './harness.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const ui = resolve(here, '..', '..', 'ui');
+const PANEL_BASE = '/__imprest-panel/';
+const TYPES = { '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.svg': 'image/svg+xml' };
+
+let host;
+let browser;
+let panelDir;
+
+// The page host's own document, with its bridge scripts kept and its program script replaced by the tab.
+function tabDocument(hostHtml) {
+  const withoutProgram = hostHtml
+    .replace(/<script\b[^>]*type="module"[^>]*>\s*<\/script>/g, '')
+    .replace(/<link\b[^>]*rel="(?:stylesheet|modulepreload)"[^>]*>/g, '');
+  const tab = `<link rel="stylesheet" href="${PANEL_BASE}assets/panelPage.css">` +
+    `<script type="module" src="${PANEL_BASE}panel.js"></script>`;
+  return withoutProgram.replace('</head>', `${tab}</head>`);
+}
+
+async function ipc(cmd, args = {}) {
+  const reply = await host.invoke(cmd, args);
+  if (!reply.ok) throw new Error(`${cmd}: ${reply.error}`);
+  return reply.value;
+}
+
+before(async () => {
+  panelDir = tempDir('varqesh-e2e-imprest-panel-');
+  execFileSync(process.execPath, [join(ui, 'node_modules/vite/bin/vite.js'), 'build', '--config',
+    'src/imprest/e2e/panel.vite.config.ts'], {
+    cwd: ui, env: { ...process.env, VARQESH_PANEL_OUT: panelDir }, timeout: 150000, stdio: 'pipe',
+  });
+  host = await startPageHost();
+  browser = await launchBrowser();
+  const { page, context } = browser;
+  await page.setViewportSize({ width: 1600, height: 900 });
+  await context.route(`${host.url}${PANEL_BASE}**`, (route) => {
+    const path = new URL(route.request().url()).pathname.slice(PANEL_BASE.length);
+    const file = resolve(panelDir, path);
+    if (!file.startsWith(panelDir + '/')) return route.fulfill({ status: 404 });
+    try {
+      return route.fulfill({ body: readFileSync(file), contentType: TYPES[extname(file)] ?? 'application/octet-stream' });
+    } catch {
+      return route.fulfill({ status: 404 });
+    }
+  });
+  await context.route(`${host.url}/imprest-tab`, async (route) => {
+    const response = await route.fetch();
+    return route.fulfill({ response, body: tabDocument(await response.text()), contentType: 'text/html' });
+  });
+  await page.goto(`${host.url}/imprest-tab`);
+}, { timeout: 240000 });
+
+after(async () => {
+  await browser?.stop();
+  await host?.stop();
+  if (panelDir) rmSync(panelDir, { recursive: true, force: true });
+});
+
+const TITLE = 'تنخواه دفتر مرکزی – مهرماه';
+const periodRow = () => browser.page.locator('.imprest-periods-table tr.ant-table-row', { hasText: TITLE });
+const textOf = async (locator) => plain(await locator.innerText());
+
+async function waitForPeriod(predicate, what) {
+  const deadline = Date.now() + 10000;
+  let period;
+  while (Date.now() < deadline) {
+    period = (await ipc('get_imprest_periods')).find((p) => p.title === TITLE);
+    if (period && predicate(period)) return period;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail(`${what}: ${JSON.stringify(period)}`);
+}
+
+test('a period is opened, charged, settled, reopened and printed', async () => {
+  const { page } = browser;
+  await page.getByText('هنوز دوره تنخواه').waitFor();
+
+  // Open the period with one million in the fund.
+  await page.getByRole('button', { name: /دوره جدید/ }).click();
+  const form = page.getByRole('dialog');
+  await form.getByPlaceholder(/تنخواه دفتر مرکزی/).fill(TITLE);
+  await form.getByRole('spinbutton').fill('1000000');
+  await form.getByRole('button', { name: /ذخیره/ }).click();
+  await form.waitFor({ state: 'detached' });
+  await periodRow().waitFor();
+  const opened = await waitForPeriod((p) => p.status === 'open', 'the period was not opened');
+  assert.equal(opened.opening_amount, 1000000);
+  assert.match(opened.start_date, /^\d{4}-\d{2}-\d{2}$/);
+
+  // Two expenses charged to it, recorded through the bridge.
+  const category = (await ipc('get_expense_categories')).find((c) => c.parent_id !== null);
+  for (const amount of [120000, 180000]) {
+    await ipc('add_expense', { expense: {
+      expense_date: opened.start_date, category_id: category.id, amount, payment_method: 'cash',
+      payment_status: 'paid', imprest_period_id: opened.id, description: `هزینه ${amount}`,
+    } });
+  }
+  await page.reload();
+  await periodRow().waitFor();
+  assert.match(await textOf(periodRow()), /۷۰۰٬۰۰۰ تومان/);
+  assert.match(await textOf(page.locator('.imprest-chip').nth(1)), /۷۰۰٬۰۰۰ تومان/);
+  await screenshot(page, 'imprest-periods-open');
+
+  // Settle it with the proposed amount: what was spent.
+  await periodRow().getByRole('button', { name: /تسویه/ }).click();
+  const settle = page.getByRole('dialog');
+  assert.equal(await settle.getByRole('spinbutton').inputValue(), '۳۰۰٬۰۰۰');
+  await settle.getByRole('button', { name: /ثبت تسویه/ }).click();
+  await settle.waitFor({ state: 'detached' });
+  const settled = await waitForPeriod((p) => p.status === 'settled', 'the period was not settled');
+  assert.equal(settled.settlement_amount, 300000);
+  await periodRow().getByText(/تسویه.?شده/).waitFor();
+
+  // Reopen it: its figures are those it had before.
+  await periodRow().getByRole('button', { name: /بازگشایی/ }).click();
+  await page.locator('.ant-popconfirm .ant-btn-primary').click();
+  const reopened = await waitForPeriod((p) => p.status === 'open', 'the period was not reopened');
+  assert.deepEqual([reopened.settled_at, reopened.settlement_amount, reopened.remaining_amount], [null, 0, 700000]);
+  await periodRow().getByRole('button', { name: /تسویه/ }).waitFor();
+
+  // Its report in the preview.
+  await periodRow().getByRole('button', { name: /چاپ/ }).click();
+  const preview = page.getByRole('dialog');
+  await preview.getByText(plain(`گزارش دوره تنخواه: ${TITLE}`)).waitFor();
+  const report = page.frameLocator('iframe.invoice-print-preview__iframe');
+  await report.locator('h1').waitFor();
+  assert.equal(plain(await report.locator('h1').innerText()), plain(`گزارش دوره تنخواه — ${TITLE}`));
+  assert.equal(await report.locator('table.ledger.expenses tbody tr').count(), 2);
+  assert.match(plain(await report.locator('table.ledger.expenses tfoot').innerText()), /۳۰۰٬۰۰۰ تومان/);
+  await screenshot(page, 'imprest-period-report');
+});
