@@ -1,0 +1,62 @@
+// One account's ledger as the accounts screen shows it, and the deletion of one ledger entry.
+//
+// Deleting an entry sets the account's balance right and, by mode, either detaches the entry's
+// source (the money leaves the account, the source record stays and no longer names an account) or
+// deletes the source with what hangs on it. A transfer is always removed whole, a cashed cheque can
+// only be undone whole, and opening balances are never deleted here (the account form changes them).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "records/db_records.h"
+
+namespace varqesh {
+
+class AppHandle;
+class Connection;
+
+inline constexpr const char* kLedgerEntryNotFoundText = "تراکنش یافت نشد";
+inline constexpr const char* kOpeningEntryNotDeletableText =
+    "موجودی اولیه از اینجا حذف نمی‌شود؛ از فرم ویرایش حساب استفاده کنید";
+inline constexpr const char* kChequeNeedsFullDeleteText =
+    "برای چک باید حالت «حذف کامل» انتخاب شود (چک به وضعیت قبل برمی‌گردد)";
+inline constexpr const char* kDocumentPaymentNotFoundText = "پرداخت فاکتور یافت نشد";
+// Refusal of a full delete that would have to bring invoices back in step while no invoice
+// reconciler is installed (see below): nothing is changed rather than leaving invoices wrong.
+inline constexpr const char* kInvoiceReconcilerMissingText =
+    "حذف کامل پرداخت‌های فاکتور در این نسخه پشتیبانی نمی‌شود";
+
+// "حذف برای نوع «<source type>» پشتیبانی نمی‌شود"
+std::string unsupported_source_type_text(const std::string& source_type);
+
+// Every entry of an active account, newest date first (text order), then the newest id first, each
+// with the name of the other party and, for a manual payment, the numbers of the invoices it settled
+// joined by ",". "حساب یافت نشد" for an account that is missing or inactive. One consistent read.
+std::vector<AccountLedgerEntry> get_account_ledger(AppHandle& app, int64_t account_id);
+
+// Deletes one entry: detach (`cascade` false) or full delete (`cascade` true) of its source. All
+// changes are one transaction; on any refusal or failure the book is as it was.
+void delete_account_ledger_entry(AppHandle& app, int64_t entry_id, bool cascade);
+
+// Bringing invoices back in step after their payments were removed. The contact-payments area owns
+// these operations and installs them at start-up:
+//   static const InvoiceReconcilerRegistrar reg({&reconcile_document_payments,
+//                                                &release_manual_payment_allocation});
+// Both run on the caller's connection, inside the caller's transaction, and throw AppError on failure.
+struct InvoiceReconciler {
+  // Fits the document's completed payments into its payable amount and rewrites its paid and
+  // remaining figures.
+  void (*reconcile_document_payments)(Connection& conn, int64_t document_id) = nullptr;
+  // Gives `amount` of a removed allocation back to the manual payment it came from.
+  void (*release_manual_payment_allocation)(Connection& conn, int64_t manual_payment_id, int64_t amount) = nullptr;
+};
+
+// Installs the reconciler and gives the one installed before (empty when none was).
+InvoiceReconciler install_invoice_reconciler(InvoiceReconciler reconciler);
+
+struct InvoiceReconcilerRegistrar {
+  explicit InvoiceReconcilerRegistrar(InvoiceReconciler r) { install_invoice_reconciler(r); }
+};
+
+}  // namespace varqesh
