@@ -151,3 +151,19 @@ test('a new period is sent with whole amounts; a refusal is shown and the window
   expect(sent[1].start_date).toMatch(/^\d{4}-\d{2}-\d{2}$/);
   expect(calls.filter(([n]) => n === 'get_imprest_periods').length).toBeGreaterThanOrEqual(2);
 });
+
+test('details read both lists and show the row\'s figures; top-ups get their own table only when there are some', async () => {
+  const expense = { id: 5, expense_number: 'EXP-000005', expense_date: '2024-09-23', category_name: 'آژانس', amount: 150_000,
+    total_amount: 150_000, description: 'رفت', supplier_name: null, payment_method: 'cash', payment_status: 'paid' };
+  const calls = await renderPanel(PERIODS, { get_imprest_period_expenses: () => [expense], get_imprest_period_incomes: () => [] });
+  fireEvent.click(within(tableRows()[1]).getByRole('button', { name: /جزئیات/ }));
+  const dialog = await screen.findByRole('dialog');
+  expect(calls.filter(([n]) => n.startsWith('get_imprest_period_')).map(([n, a]) => [n, a.id]))
+    .toEqual([['get_imprest_period_expenses', 1], ['get_imprest_period_incomes', 1]]);
+  const text = plain(dialog.textContent);
+  expect(text).toContain('جزئیات دوره: شهریور');
+  expect(text).toMatch(/باقیمانده\u200e?\u2212۱۵۰٬۰۰۰ تومان/);
+  expect(text).toContain('تعداد هزینه۱');
+  expect(text).toContain('EXP-۰۰۰۰۰۵');
+  expect(text).not.toContain('شارژهای این دوره');
+});
