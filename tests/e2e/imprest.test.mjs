@@ -84,7 +84,7 @@ async function waitForPeriod(predicate, what) {
   assert.fail(`${what}: ${JSON.stringify(period)}`);
 }
 
-test('a period is opened, charged, settled, reopened and printed', async () => {
+test('a period is opened, charged, settled, reopened and printed', { timeout: 120000 }, async () => {
   const { page } = browser;
   await page.getByText('هنوز دوره تنخواه').waitFor();
 
