@@ -18,5 +18,7 @@ export default defineConfig({
     globals: true,
     setupFiles: ['./src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
+    // Rendering whole screens in jsdom is slow on a busy machine; a hung test still ends.
+    testTimeout: 30_000,
   },
 });

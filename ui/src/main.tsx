@@ -4,6 +4,9 @@ import 'vazirmatn/Vazirmatn-font-face.css';
 import 'vazirmatn/misc/Farsi-Digits/Vazirmatn-FD-font-face.css';
 import './shell/styles.css';
 import { Root } from './shell/Root';
+import { installPageTools } from './shell/pageTools';
+
+installPageTools();
 
 ReactDOM.createRoot(document.getElementById('root')!).render(
   <React.StrictMode>

@@ -12,14 +12,14 @@ test('the page starts against a back end without its commands, right-to-left, on
   };
   const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
   render(<Root />);
-  await waitFor(() => expect(window.location.pathname).toBe('/cashflow'), { timeout: 5000 });
-  expect(document.querySelector('[data-placeholder="cashflow"]')).not.toBeNull();
+  await waitFor(() => expect(window.location.pathname).toBe('/cashflow'), { timeout: 20000 });
+  expect(document.querySelector('.main-layout-content')).not.toBeNull();
   for (const label of ['هزینه‌ها', 'صندوق و بانک', 'طرف‌حساب‌ها', 'تنظیمات']) {
     expect(screen.getByRole('menuitem', { name: new RegExp(label) })).toBeInTheDocument();
   }
   expect(document.querySelector('.ant-layout-sider')?.closest('[class*="-rtl"]') ?? document.querySelector('.ant-menu-rtl')).not.toBeNull();
   expect(document.documentElement.getAttribute('data-density')).toMatch(/compact|mid|normal/);
-  await waitFor(() => expect(calls).toEqual(expect.arrayContaining(['get_setting', 'get_contacts', 'get_notifications'])), { timeout: 5000 });
+  await waitFor(() => expect(calls).toEqual(expect.arrayContaining(['get_setting', 'get_contacts', 'get_notifications'])), { timeout: 20000 });
   expect(errors).toHaveBeenCalledWith('Error loading settings:', 'Command get_setting not found');
   expect(screen.queryByText('نمایش این بخش با خطا روبه‌رو شد')).toBeNull();
   errors.mockRestore();

@@ -1,0 +1,108 @@
+// Printing and export in Debian's chromium against the page host: the print preview's page labels,
+// a spreadsheet written through a scripted save dialog and read back, and a PDF that poppler turns
+// into a page image.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startPageHost, launchBrowser, plain, artifactsDir } from './harness.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+// The spreadsheet library of the page itself reads the written workbook back.
+const ExcelJS = createRequire(resolve(here, '..', '..', 'ui', 'package.json'))('exceljs');
+
+let host;
+let browser;
+
+before(async () => {
+  host = await startPageHost();
+  browser = await launchBrowser();
+  await browser.page.goto(host.url + '/');
+  await browser.page.waitForURL(/\/cashflow$/);
+  await browser.page.waitForFunction(() => !!window.__varqeshPageTools);
+});
+
+after(async () => {
+  await browser?.stop();
+  await host?.stop();
+});
+
+// A ledger report of `rows` rows on A4 portrait with a 10 mm margin.
+function ledgerDocument(rows) {
+  const body = Array.from({ length: rows }, (_, i) =>
+    `<tr style="height:40px"><td>${i + 1}</td><td>هزینه شماره ${i + 1}</td><td>۱٬۰۰۰</td></tr>`).join('');
+  return `<!DOCTYPE html><html dir="rtl" lang="fa" data-print-width-mm="210" data-print-height-mm="297" data-print-layout="a4_portrait">
+<head><meta charset="utf-8"><style>@page { size: A4; margin: 10mm; } body { margin: 0; font-family: "Vazirmatn FD", Tahoma, sans-serif; }
+table { width: 100%; border-collapse: collapse; } td { border: 1px solid #999; padding: 4px; }</style></head>
+<body><div class="report-top"><h1>گردش حساب</h1></div><table class="ledger"><tbody>${body}</tbody>
+<tfoot><tr><td colspan="3">جمع</td></tr></tfoot></table><div class="report-footer">پایان گزارش</div></body></html>`;
+}
+
+test('the print preview of a long ledger labels its pages', async () => {
+  const page = browser.page;
+  await page.evaluate((html) => window.__varqeshPageTools.openPrintPreview(html, { paginate: true }), ledgerDocument(60));
+  const frame = page.frameLocator('iframe.invoice-print-preview__iframe');
+  const labels = frame.locator('tr.kavandpro-page-break-label');
+  await labels.first().waitFor();
+  const texts = (await labels.allTextContents()).map(plain);
+  assert.ok(texts.length >= 2, `labels: ${texts}`);
+  const n = texts.length;
+  const digits = (k) => String(k).replace(/[0-9]/g, (d) => String.fromCharCode(0x06f0 + Number(d)));
+  assert.deepEqual(texts, Array.from({ length: n }, (_, i) => `صفحه ${digits(i + 1)} از ${digits(n)}`));
+  assert.equal(await frame.locator('tr.kavandpro-page-break-gap').count(), n - 1);
+  assert.equal(await frame.locator('tr[data-kvp-page-break="1"]').count(), n - 1);
+  for (const name of ['چاپ', 'دانلود PDF', 'بستن']) {
+    assert.equal(await page.getByRole('button', { name }).count(), 1, name);
+  }
+  await page.getByRole('button', { name: 'بستن' }).click();
+});
+
+test('a spreadsheet export writes a workbook with its sheets and heading row', async () => {
+  const target = join(host.dataHome, 'export-test');
+  await host.queueFileDialogAnswers([{ path: target }]);
+  const written = await browser.page.evaluate(async () => {
+    const tools = window.__varqeshPageTools;
+    const bytes = await tools.buildWorkbook([
+      { name: 'همه تراکنش‌ها', columns: ['نوع', 'شماره', 'مبلغ'], rows: [{ نوع: 'هزینه', شماره: 'EXP-000001', مبلغ: 1500000 }], widths: 'fit' },
+      { name: 'خلاصه سرفصل‌ها', columns: ['نوع', 'سرفصل', 'زیرسرفصل', 'تعداد', 'جمع مبلغ'], rows: [] },
+    ]);
+    return tools.writeSpreadsheet(bytes, 'imprest-transactions-2024-07-22.xlsx');
+  });
+  assert.equal(written, `${target}.xlsx`);
+  const workbook = new ExcelJS.Workbook();
+  await workbook.xlsx.load(readFileSync(written));
+  assert.deepEqual(workbook.worksheets.map((w) => w.name), ['همه تراکنش‌ها', 'خلاصه سرفصل‌ها']);
+  assert.deepEqual(workbook.worksheets[0].getRow(1).values.slice(1), ['نوع', 'شماره', 'مبلغ']);
+  assert.equal(workbook.worksheets[0].getRow(2).getCell(3).value, 1500000);
+  assert.deepEqual(workbook.worksheets[1].getRow(1).values.slice(1), ['نوع', 'سرفصل', 'زیرسرفصل', 'تعداد', 'جمع مبلغ']);
+});
+
+test('a cancelled save dialog writes nothing', async () => {
+  await host.queueFileDialogAnswers([null]);
+  const written = await browser.page.evaluate(async () => {
+    const tools = window.__varqeshPageTools;
+    return tools.writeSpreadsheet(await tools.buildWorkbook([{ name: 'x', rows: [{ a: 1 }] }]), 'x.xlsx');
+  });
+  assert.equal(written, null);
+});
+
+test('a PDF export writes a file that poppler renders to page images', async () => {
+  const target = join(host.dataHome, 'ledger-report');
+  await host.queueFileDialogAnswers([{ path: target }]);
+  const result = await browser.page.evaluate(async (html) => {
+    const tools = window.__varqeshPageTools;
+    return tools.savePdf(await tools.renderPdf(html), 'ledger.pdf');
+  }, ledgerDocument(60));
+  assert.deepEqual(result, { saved: true, path: `${target}.pdf` });
+  const pdf = readFileSync(result.path);
+  assert.equal(pdf.subarray(0, 5).toString('latin1'), '%PDF-');
+  const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [result.path], { timeout: 30000 }).toString())[1]);
+  assert.ok(pages >= 2, `pages: ${pages}`);
+  const prefix = join(artifactsDir, 'export-ledger-page');
+  execFileSync('pdftoppm', ['-png', '-r', '40', '-f', '1', '-l', '1', result.path, prefix], { timeout: 30000 });
+  const image = [`${prefix}-1.png`, `${prefix}-01.png`].find(existsSync);
+  assert.ok(image && statSync(image).size > 1000, 'the first page became an image');
+});

@@ -1,0 +1,93 @@
+// The page shell in Debian's chromium against the page host: right-to-left Persian, the four menu
+// entries, today's Jalali date in the header, the zoom buttons, and a screenshot of the first screen.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPageHost, launchBrowser, screenshot, plain } from './harness.mjs';
+
+let host;
+let browser;
+
+before(async () => {
+  host = await startPageHost();
+  browser = await launchBrowser();
+  await browser.page.setViewportSize({ width: 1600, height: 900 });
+  await browser.page.goto(host.url + '/');
+  await browser.page.waitForURL(/\/cashflow$/);
+  await browser.page.locator('.main-layout-header').waitFor();
+});
+
+after(async () => {
+  await browser?.stop();
+  await host?.stop();
+});
+
+// Today as the header writes it, from the engine's own Persian calendar: an independent reading.
+function todayLong() {
+  const parts = Object.fromEntries(
+    new Intl.DateTimeFormat('fa-IR-u-ca-persian', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' })
+      .formatToParts(new Date()).map((p) => [p.type, p.value]));
+  return `${parts.weekday} ${parts.day} ${parts.month} ${parts.year.replace(/\s.*$/, '')}`;
+}
+
+test('the index redirects to the cashflow screen without keeping / in the history', async () => {
+  const page = browser.page;
+  const before = await page.evaluate(() => history.length);
+  await page.goto(host.url + '/');
+  await page.waitForURL(/\/cashflow$/);
+  const after = await page.evaluate(() => history.length);
+  assert.equal(after - before, 1);
+});
+
+test('the page is right-to-left Persian with the sidebar on the right', async () => {
+  const page = browser.page;
+  assert.deepEqual(await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir]), ['fa', 'rtl']);
+  assert.equal(plain(await page.title()), plain('ورقش — مدیریت تنخواه‌گردان'));
+  const sider = await page.locator('.ant-layout-sider').boundingBox();
+  const width = page.viewportSize().width;
+  assert.ok(sider.x + sider.width >= width - 1 && sider.x > width / 2, `sidebar at ${sider.x}`);
+  assert.ok(await page.locator('.ant-menu-rtl').count() > 0, 'the menu is laid out right-to-left');
+  const font = await page.evaluate(() => getComputedStyle(document.querySelector('button')).fontFamily);
+  assert.match(font, /Vazirmatn FD/);
+});
+
+test('the menu has its four entries in order, and the cashflow entry is selected', async () => {
+  const page = browser.page;
+  const entries = await page.locator('.ant-menu-item').evaluateAll((items) => items.map((i) => i.textContent.trim()));
+  assert.deepEqual(entries.map(plain), ['هزینه‌ها', 'صندوق و بانک', 'طرف‌حساب‌ها', 'تنظیمات'].map(plain));
+  assert.equal(plain(await page.locator('.ant-menu-item-selected').textContent()), plain('هزینه‌ها'));
+});
+
+test("the header shows today's long Jalali date in Persian digits", async () => {
+  const text = (await browser.page.getByTestId('header-date').textContent()).trim();
+  assert.equal(plain(text), plain(todayLong()));
+  assert.match(text, /[۰-۹]/);
+  assert.doesNotMatch(text, /[0-9]/);
+});
+
+test('the zoom buttons set the web view zoom in steps of ten percent', async () => {
+  await browser.page.getByRole('button', { name: plain('بزرگ کردن نوشته‌ها و آیتم‌ها') }).or(
+    browser.page.getByRole('button', { name: 'بزرگ کردن نوشته‌ها و آیتم‌ها' })).first().click();
+  const deadline = Date.now() + 5000;
+  let zoom;
+  do {
+    zoom = (await host.record()).zoom;
+    if (zoom === 1.1) break;
+    await new Promise((r) => setTimeout(r, 50));
+  } while (Date.now() < deadline);
+  assert.equal(zoom, 1.1);
+});
+
+test('a contact ledger path selects the contacts entry; an unknown path shows nothing', async () => {
+  const page = browser.page;
+  await page.goto(host.url + '/contacts/7/ledger');
+  await page.locator('.main-layout-header').waitFor();
+  assert.equal(plain(await page.locator('.ant-menu-item-selected').textContent()), plain('طرف‌حساب‌ها'));
+  await page.goto(host.url + '/no-such-screen');
+  await page.waitForTimeout(500);
+  assert.equal(await page.locator('.main-layout-header').count(), 0);
+  await page.goto(host.url + '/');
+  await page.waitForURL(/\/cashflow$/);
+  await page.locator('.main-layout-header').waitFor();
+  await page.waitForTimeout(300);
+  await screenshot(page, 'shell-first-screen');
+});
