@@ -3,6 +3,7 @@
 
 import type { ComponentType } from 'react';
 import { Placeholder } from './shell/Placeholder';
+import { AccountsPage } from './accounts/AccountsPage';
 
 const placeholder = (name: string): ComponentType => () => <Placeholder name={name} />;
 
@@ -12,7 +13,7 @@ export const screens: Record<string, ComponentType> = {
   contactEdit: placeholder('contacts/edit'),
   contactLedger: placeholder('contacts/ledger'),
   cashflow: placeholder('cashflow'),
-  accounts: placeholder('accounts'),
+  accounts: AccountsPage,
   calendar: placeholder('calendar'),
   crm: placeholder('crm'),
   smsCampaigns: placeholder('sms-campaigns'),

@@ -1,0 +1,91 @@
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { useAccountsStore } from '../stores/accountsStore';
+import { AccountsPage } from './AccountsPage';
+
+const plain = (t: string | null | undefined) => (t ?? '').replaceAll('\u200c', '');
+
+const account = (id: number, name: string, balance: number, extra = {}) => ({
+  id, name, account_type: 'bank', initial_balance: 0, balance, bank_name: null, account_number: null, card_number: null,
+  iban: null, branch_name: null, color: null, is_default: id === 1, is_active: true, notes: null, created_at: '', ...extra,
+});
+
+function serve(accounts: unknown[], summary: [number, number], ledger: unknown[] = []) {
+  window.__VARQESH_BRIDGE__ = {
+    invoke: async (name: string) => {
+      if (name === 'get_financial_accounts') return accounts;
+      if (name === 'get_accounts_summary') return summary;
+      if (name === 'get_account_ledger') return ledger;
+      throw `Command ${name} not found`;
+    },
+  };
+}
+
+function present(selector: string): HTMLElement {
+  const el = document.querySelector(selector);
+  if (!el) throw new Error(`${selector} not shown`);
+  return el as HTMLElement;
+}
+
+const button = (text: string) => screen.getAllByRole('button').find((b) => plain(b.textContent).includes(plain(text)))!;
+
+beforeEach(() => {
+  useAccountsStore.setState({ accounts: [], totalBalance: 0, accountCount: 0, ledger: [], ledgerAccountId: null, loading: false, ledgerLoading: false, error: null });
+});
+
+afterEach(() => {
+  delete window.__VARQESH_BRIDGE__;
+});
+
+test('no account: the empty state, and neither transfer nor the all-accounts workbook', async () => {
+  serve([], [0, 0]);
+  render(<AccountsPage />);
+  expect(await screen.findByText('هنوز حسابی تعریف نشده')).toBeInTheDocument();
+  expect(button('Excel همه حساب‌ها')).toBeDisabled();
+  expect(button('انتقال')).toBeDisabled();
+});
+
+test('one account allows no transfer; two do; the summary shows the answered total and the list length', async () => {
+  serve([account(1, 'صندوق', 100)], [100, 1]);
+  const { unmount } = render(<AccountsPage />);
+  await waitFor(() => expect(document.querySelectorAll('[data-account-card]').length).toBe(1));
+  expect(button('انتقال')).toBeDisabled();
+  expect(button('Excel همه حساب‌ها')).toBeEnabled();
+  unmount();
+
+  serve([account(1, 'صندوق', 100), account(2, 'ملت', -40)], [60, 5]);
+  render(<AccountsPage />);
+  await waitFor(() => expect(document.querySelectorAll('[data-account-card]').length).toBe(2));
+  expect(button('انتقال')).toBeEnabled();
+  const summary = document.querySelector('[data-accounts-summary]')!;
+  expect(summary.textContent).toContain('۶۰ تومان');
+  expect(summary.textContent).toContain('تعداد: ۲');
+  const red = document.querySelector('[data-account-card="2"] [data-account-balance]') as HTMLElement;
+  expect(red.style.color).toBe('rgb(255, 77, 79)');
+});
+
+test('the ledger toggle opens the panel with the actions each row allows, and closes it again', async () => {
+  const row = (id: number, source_type: string, source_id: number | null) => ({
+    id, account_id: 1, entry_date: '2024-01-01', amount: 10, direction: 'in', source_type, source_id,
+    counterparty_account_id: null, counterparty_account_name: null, description: `row ${id}`, created_at: '',
+    linked_invoice_numbers: null,
+  });
+  serve([account(1, 'صندوق', 100)], [100, 1], [row(3, 'transfer', 8), row(2, 'cheque_cashed', 4), row(1, 'opening', null)]);
+  render(<AccountsPage />);
+  const card = await waitFor(() => present('[data-account-card="1"]'));
+  fireEvent.click(within(card).getByText('گردش'));
+  const panel = await waitFor(() => present('[data-ledger-panel]'));
+  await within(panel).findByText('row 3');
+  const actionOf = (text: string) => within(panel).getByText(text).closest('tr')!.querySelector('button')?.getAttribute('aria-label') ?? null;
+  expect([actionOf('row 3'), actionOf('row 2'), actionOf('row 1')]).toEqual(['لغو انتقال', 'حذف تراکنش', null]);
+
+  fireEvent.click(within(panel).getByLabelText('حذف تراکنش'));
+  const dialog = await waitFor(() => present('[data-ledger-delete-dialog]'));
+  expect(plain(dialog.textContent)).toContain(plain('برای این نوع تراکنش، فقط «حذف کامل» ممکن است.'));
+  expect(within(dialog).queryByText('فقط از این حساب حذف')).toBeNull();
+
+  fireEvent.change(within(panel).getByPlaceholderText('جستجو در گردش...'), { target: { value: ' ROW 3 ' } });
+  expect(plain(panel.textContent)).toContain(plain('۱ ردیف از ۳ نمایش داده می‌شود'));
+
+  fireEvent.click(within(card).getByText('بستن'));
+  await waitFor(() => expect(document.querySelector('[data-ledger-panel]')).toBeNull());
+});
