@@ -1,0 +1,495 @@
+// The benchmarks of the book at scale. Each works on its own copy of a generated book (see
+// gen_book.cpp) and prints its figures as plain "name: value" lines.
+//
+//   varqesh-bench --book FILE --page-host EXE --work DIR [--rounds N] [--adds N]
+//
+//   list     get_expenses through the page host's POST /ipc, beside the same statement printed by the
+//            sqlite3 command-line tool in JSON mode, round by round in the same run; then where the
+//            host's time goes (statement, records, JSON text) measured in this process.
+//   add      add_expense of a paid cash expense, one call at a time through the real command bodies,
+//            beside the same three statements on a bare connection with the program's settings.
+//   startup  start of the page host on the book to its first answered command and to the expense list.
+//
+// The page host listens on 127.0.0.1 only; every child is stopped before the program ends.
+#include <fcntl.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "commands/cashflow.h"
+#include "dispatch/dispatcher.h"
+#include "util/json.h"
+
+extern char** environ;
+
+namespace varqesh::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void line(const std::string& name, double value, const char* unit) { std::printf("%-44s %12.2f %s\n", (name + ":").c_str(), value, unit); }
+void line_text(const std::string& name, const std::string& value) { std::printf("%-44s %s\n", (name + ":").c_str(), value.c_str()); }
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fflush(stdout);
+  std::cerr << "[Bench] " << what << std::endl;
+  std::exit(1);
+}
+
+// The book the program opens under `data_home`, copied fresh from the generated one.
+fs::path fresh_copy(const fs::path& book, const fs::path& data_home) {
+  const fs::path dir = data_home / "com.varqesh.app";
+  fs::remove_all(data_home);
+  fs::create_directories(dir);
+  fs::copy_file(book, dir / "varqesh.db");
+  return dir / "varqesh.db";
+}
+
+// A child process whose standard output comes through a pipe.
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+
+  static Child spawn(const std::vector<std::string>& args, const std::optional<fs::path>& data_home) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+      if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0) env_text.emplace_back(*e);
+    }
+    if (data_home) env_text.push_back("XDG_DATA_HOME=" + data_home->string());
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    Child c;
+    const int rc = posix_spawnp(&c.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) fail("cannot start " + args[0] + ": " + std::strerror(rc));
+    c.out = fds[0];
+    return c;
+  }
+
+  // Reads until `stop` says enough of the output has come, or the time-out ends, or the output ends.
+  std::string read_until(const std::function<bool(const std::string&)>& stop, int timeout_ms, std::string so_far = {}) {
+    const auto t0 = Clock::now();
+    char buf[1 << 16];
+    while (!stop(so_far)) {
+      const int left = timeout_ms - static_cast<int>(ms_since(t0));
+      if (left <= 0) break;
+      pollfd p{out, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) continue;
+      const ssize_t n = read(out, buf, sizeof buf);
+      if (n <= 0) break;
+      so_far.append(buf, static_cast<size_t>(n));
+    }
+    return so_far;
+  }
+
+  // Waits for the child to end; after `grace_ms` it is killed.
+  int finish(int grace_ms) {
+    if (pid < 0) return 0;
+    int status = 0;
+    const auto t0 = Clock::now();
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (ms_since(t0) > grace_ms) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      usleep(2000);
+    }
+    pid = -1;
+    if (out >= 0) close(out);
+    out = -1;
+    return status;
+  }
+
+  void stop() {
+    if (pid > 0) kill(pid, SIGTERM);
+    finish(5000);
+  }
+};
+
+// The page host on a data folder, with its port once it listens.
+struct Host {
+  Child child;
+  int port = 0;
+
+  static std::optional<int> port_in(const std::string& out) {
+    const std::string mark = "listening on http://127.0.0.1:";
+    const size_t at = out.find(mark);
+    if (at == std::string::npos) return std::nullopt;
+    const size_t end = out.find('\n', at);
+    if (end == std::string::npos) return std::nullopt;
+    return std::atoi(out.c_str() + at + mark.size());
+  }
+
+  void start(const std::string& exe, const fs::path& data_home) {
+    child = Child::spawn({exe, "--port", "0"}, data_home);
+    const std::string out = child.read_until([](const std::string& s) { return port_in(s).has_value(); }, 30000);
+    const auto p = port_in(out);
+    if (!p) {
+      child.stop();
+      fail("the page host did not start: " + out);
+    }
+    port = *p;
+  }
+};
+
+// Posts one command and gives the answer's text; fails the run on anything but an "ok" answer.
+std::string ipc(httplib::Client& client, const std::string& cmd, const Json& args) {
+  const Json message = {{"cmd", cmd}, {"args", args}};
+  auto res = client.Post("/ipc", message.dump(), "application/json");
+  if (!res || res->status != 200) fail("POST /ipc " + cmd + " failed");
+  if (res->body.compare(0, 10, "{\"ok\":true") != 0) fail(cmd + " answered " + res->body.substr(0, 300));
+  return res->body;
+}
+
+std::unique_ptr<httplib::Client> client_for(int port) {
+  auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
+  c->set_connection_timeout(10);
+  c->set_read_timeout(120);
+  c->set_write_timeout(30);
+  c->set_keep_alive(true);
+  return c;
+}
+
+// The listing statement of get_expenses, as the command runs it.
+const char* kListSql =
+    "SELECT e.id, e.expense_number, e.expense_date, e.category_id, c.name, e.amount, e.total_amount, "
+    "e.description, e.payment_method, e.payment_status, e.reference_number, e.receipt_number, e.supplier_name, "
+    "e.supplier_phone, e.supplier_address, e.tax_amount, e.notes, e.created_at, e.imprest_period_id, e.account_id "
+    "FROM expenses e INNER JOIN expense_categories c ON e.category_id = c.id "
+    "ORDER BY e.expense_date DESC, e.id DESC";
+
+struct Options {
+  fs::path book, page_host, work;
+  int rounds = 7;
+  int adds = 300;
+};
+
+void bench_list(const Options& o) {
+  std::printf("== get_expenses over the whole table ==\n");
+  const fs::path home = o.work / "list";
+  const fs::path db = fresh_copy(o.book, home);
+  Host host;
+  host.start(o.page_host.string(), home);
+  auto client = client_for(host.port);
+
+  // One call outside the timing, to check the rows and warm both sides alike.
+  const std::string first = ipc(*client, "get_expenses", Json::object());
+  const size_t rows = Json::parse(first)["value"].size();
+  std::vector<double> ipc_ms, cli_ms;
+  size_t ipc_bytes = first.size(), cli_bytes = 0;
+  for (int r = 0; r <= o.rounds; ++r) {
+    auto t0 = Clock::now();
+    const std::string body = ipc(*client, "get_expenses", Json::object());
+    const double t_ipc = ms_since(t0);
+    ipc_bytes = body.size();
+
+    t0 = Clock::now();
+    Child cli = Child::spawn({"sqlite3", "-readonly", "-json", db.string(), kListSql}, std::nullopt);
+    const std::string out = cli.read_until([](const std::string&) { return false; }, 120000);
+    const int status = cli.finish(1000);
+    const double t_cli = ms_since(t0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("sqlite3 failed");
+    cli_bytes = out.size();
+    if (r == 0) continue;  // warm-up round of the tool
+    ipc_ms.push_back(t_ipc);
+    cli_ms.push_back(t_cli);
+  }
+  host.child.stop();
+
+  const double ipc_med = median(ipc_ms), cli_med = median(cli_ms);
+  line_text("rows listed", std::to_string(rows));
+  line("get_expenses via /ipc (median)", ipc_med, "ms");
+  line("get_expenses via /ipc (best)", *std::min_element(ipc_ms.begin(), ipc_ms.end()), "ms");
+  line("sqlite3 -json same rows (median)", cli_med, "ms");
+  line("sqlite3 -json same rows (best)", *std::min_element(cli_ms.begin(), cli_ms.end()), "ms");
+  line("answer size /ipc", ipc_bytes / 1048576.0, "MiB");
+  line("output size sqlite3 -json", cli_bytes / 1048576.0, "MiB");
+  line("ratio /ipc : sqlite3 -json (target <= 1.5)", ipc_med / cli_med, "x");
+
+  // Where the host's time goes: the same steps in this process, on the same book.
+  AppHandle app;
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  install_database_state(app);
+  std::vector<double> t_rows, t_json, t_dump;
+  for (int r = 0; r < std::max(3, o.rounds / 2); ++r) {
+    auto t0 = Clock::now();
+    const auto records = list_cashflow(app, CashflowKind::Expense);
+    t_rows.push_back(ms_since(t0));
+    t0 = Clock::now();
+    Json value = Json::array();
+    for (const auto& rec : records) value.push_back(to_json(CashflowKind::Expense, rec));
+    t_json.push_back(ms_since(t0));
+    t0 = Clock::now();
+    const std::string text = Json{{"ok", true}, {"value", std::move(value)}}.dump();
+    t_dump.push_back(ms_since(t0));
+  }
+  line("  in process: statement + records (median)", median(t_rows), "ms");
+  line("  in process: records to JSON values", median(t_json), "ms");
+  line("  in process: JSON values to text", median(t_dump), "ms");
+}
+
+// The three statements of recording a paid expense, on a connection opened as the program opens one.
+class BareBook {
+ public:
+  explicit BareBook(const fs::path& db, const char* synchronous) {
+    if (sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                                              SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+      fail("bare open failed");
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_extended_result_codes(db_, 1);
+    const std::string settings = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + synchronous +
+                                 "; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000; PRAGMA wal_autocheckpoint=1000;"
+                                 " PRAGMA temp_store=MEMORY; PRAGMA cache_size=-20000;";
+    exec(settings.c_str());
+    insert_ = prepare(
+        "INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, description, "
+        "payment_method, payment_status, reference_number, receipt_number, supplier_name, supplier_phone, "
+        "supplier_address, tax_amount, notes, account_id, imprest_period_id, created_by) VALUES "
+        "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
+    ledger_ = prepare(
+        "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id, "
+        "counterparty_account_id, description) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    balance_ = prepare("UPDATE financial_accounts SET balance = balance + ?1 WHERE id = ?2");
+  }
+  ~BareBook() {
+    sqlite3_finalize(insert_);
+    sqlite3_finalize(ledger_);
+    sqlite3_finalize(balance_);
+    sqlite3_close(db_);
+  }
+
+  void add(const std::string& number, const std::string& date, int64_t category, int64_t amount, int64_t account) {
+    exec("BEGIN DEFERRED");
+    sqlite3_bind_text(insert_, 1, number.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert_, 2, date.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert_, 3, category);
+    sqlite3_bind_int64(insert_, 4, amount);
+    sqlite3_bind_int64(insert_, 5, amount);
+    sqlite3_bind_text(insert_, 6, "خرید لوازم التحریر", -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert_, 7, "cash", -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert_, 8, "paid", -1, SQLITE_STATIC);
+    for (int i = 9; i <= 13; ++i) sqlite3_bind_null(insert_, i);
+    sqlite3_bind_int64(insert_, 14, 0);
+    sqlite3_bind_null(insert_, 15);
+    sqlite3_bind_int64(insert_, 16, account);
+    sqlite3_bind_null(insert_, 17);
+    sqlite3_bind_null(insert_, 18);
+    run(insert_);
+    const int64_t id = sqlite3_last_insert_rowid(db_);
+    sqlite3_bind_int64(ledger_, 1, account);
+    sqlite3_bind_text(ledger_, 2, date.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(ledger_, 3, -amount);
+    sqlite3_bind_text(ledger_, 4, "out", -1, SQLITE_STATIC);
+    sqlite3_bind_text(ledger_, 5, "expense", -1, SQLITE_STATIC);
+    sqlite3_bind_int64(ledger_, 6, id);
+    sqlite3_bind_null(ledger_, 7);
+    sqlite3_bind_text(ledger_, 8, "خرید لوازم التحریر", -1, SQLITE_STATIC);
+    run(ledger_);
+    sqlite3_bind_int64(balance_, 1, -amount);
+    sqlite3_bind_int64(balance_, 2, account);
+    run(balance_);
+    exec("COMMIT");
+  }
+
+ private:
+  void exec(const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) fail(std::string("bare: ") + (err ? err : sql));
+  }
+  sqlite3_stmt* prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) fail(std::string("bare prepare: ") + sqlite3_errmsg(db_));
+    return s;
+  }
+  void run(sqlite3_stmt* s) {
+    if (sqlite3_step(s) != SQLITE_DONE) fail(std::string("bare step: ") + sqlite3_errmsg(db_));
+    sqlite3_reset(s);
+  }
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+  sqlite3_stmt* ledger_ = nullptr;
+  sqlite3_stmt* balance_ = nullptr;
+};
+
+// A paid cash expense as the page's form sends it, with or without the number it proposed.
+Json paid_expense(int64_t n, bool with_number) {
+  Json e = {{"expense_date", "2025-01-15"},
+            {"category_id", 1},
+            {"amount", 250000 + n},
+            {"description", "خرید لوازم التحریر"},
+            {"payment_method", "cash"},
+            {"payment_status", "paid"}};
+  if (with_number) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "EXP-%06lld", static_cast<long long>(n));
+    e["expense_number"] = buf;
+  }
+  return Json{{"expense", e}};
+}
+
+int64_t default_account(const fs::path& db) {
+  sqlite3* h = nullptr;
+  sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(h, "SELECT id FROM financial_accounts WHERE is_default = 1 AND is_active = 1 ORDER BY id LIMIT 1", -1, &s, nullptr);
+  const int64_t id = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 1;
+  sqlite3_finalize(s);
+  sqlite3_close(h);
+  return id;
+}
+
+// Calls per second of `call(i)` for i = 0 .. n-1, one after another.
+double per_second(int n, const std::function<void(int)>& call) {
+  const auto t0 = Clock::now();
+  for (int i = 0; i < n; ++i) call(i);
+  return n / (ms_since(t0) / 1000.0);
+}
+
+void bench_add(const Options& o) {
+  std::printf("== add_expense, paid cash, one call at a time ==\n");
+  const int64_t first = 200001;  // numbers above every generated one
+  for (const char* sync : {"FULL", "OFF"}) {
+    const bool durable = std::strcmp(sync, "FULL") == 0;
+    const std::string tag = durable ? "" : " [synchronous=OFF]";
+
+    const fs::path home = o.work / "add";
+    const fs::path db = fresh_copy(o.book, home);
+    const int64_t account = default_account(db);
+    double program = 0, program_unnumbered = 0;
+    {
+      AppHandle app;
+      setenv("XDG_DATA_HOME", home.c_str(), 1);
+      install_database_state(app);
+      if (!durable) app.lock_db()->execute_batch("PRAGMA synchronous=OFF");
+      auto add = [&](int64_t n, bool numbered) {
+        Reply r = run_command_blocking(app, "add_expense", paid_expense(n, numbered));
+        if (!r.ok) fail("add_expense: " + r.error);
+      };
+      for (int i = 0; i < 5; ++i) add(first + i, true);  // warm-up
+      program = per_second(o.adds, [&](int i) { add(first + 10 + i, true); });
+      program_unnumbered = per_second(std::max(20, o.adds / 5), [&](int) { add(0, false); });
+    }
+    const fs::path bare_db = fresh_copy(o.book, o.work / "add-bare") ;
+    double bare = 0;
+    {
+      BareBook b(bare_db, sync);
+      for (int i = 0; i < 5; ++i) b.add("EXP-" + std::to_string(first + i), "2025-01-15", 1, 250000, account);
+      bare = per_second(o.adds, [&](int i) {
+        b.add("EXP-" + std::to_string(first + 10 + i), "2025-01-15", 1, 250000 + i, account);
+      });
+    }
+    line("add_expense, number sent (calls/s)" + tag, program, "/s");
+    line("add_expense, numbered by program (calls/s)" + tag, program_unnumbered, "/s");
+    line("bare SQLite, same statements (calls/s)" + tag, bare, "/s");
+    line("ratio bare : add_expense" + std::string(durable ? " (target <= 2)" : tag), bare / program, "x");
+  }
+
+  // The same call through the page host, as the page makes it.
+  const fs::path home = o.work / "add-ipc";
+  fresh_copy(o.book, home);
+  Host host;
+  host.start(o.page_host.string(), home);
+  auto client = client_for(host.port);
+  for (int i = 0; i < 5; ++i) ipc(*client, "add_expense", paid_expense(first + i, true));
+  const double via_ipc = per_second(o.adds, [&](int i) { ipc(*client, "add_expense", paid_expense(first + 10 + i, true)); });
+  host.child.stop();
+  line("add_expense via /ipc, number sent (calls/s)", via_ipc, "/s");
+}
+
+void bench_startup(const Options& o) {
+  std::printf("== start-up of the page host on the book ==\n");
+  const fs::path home = o.work / "startup";
+  fresh_copy(o.book, home);
+  std::vector<double> to_listen, to_answer, to_list;
+  for (int r = 0; r < std::max(3, o.rounds - 2); ++r) {
+    const auto t0 = Clock::now();
+    Host host;
+    host.start(o.page_host.string(), home);
+    to_listen.push_back(ms_since(t0));
+    auto client = client_for(host.port);
+    ipc(*client, "get_financial_accounts", Json::object());
+    to_answer.push_back(ms_since(t0));
+    ipc(*client, "get_expenses", Json::object());
+    to_list.push_back(ms_since(t0));
+    host.child.stop();
+  }
+  line("start to listening (median)", median(to_listen), "ms");
+  line("start to first answered command (median)", median(to_answer), "ms");
+  line("start to first answered command (worst)", *std::max_element(to_answer.begin(), to_answer.end()), "ms");
+  line("start to expense list answered (median)", median(to_list), "ms");
+  line_text("target: first answer under 1000 ms", median(to_answer) < 1000 ? "met" : "missed");
+}
+
+int run(int argc, char** argv) {
+  Options o;
+  std::vector<std::string> which;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) fail("missing value after " + a);
+      return argv[++i];
+    };
+    if (a == "--book") o.book = value();
+    else if (a == "--page-host") o.page_host = value();
+    else if (a == "--work") o.work = value();
+    else if (a == "--rounds") o.rounds = std::max(2, std::atoi(value().c_str()));
+    else if (a == "--adds") o.adds = std::max(10, std::atoi(value().c_str()));
+    else which.push_back(a);
+  }
+  if (o.book.empty() || o.page_host.empty() || o.work.empty())
+    fail("usage: varqesh-bench --book FILE --page-host EXE --work DIR [--rounds N] [--adds N] [list|add|startup...]");
+  signal(SIGPIPE, SIG_IGN);
+  o.book = fs::absolute(o.book);
+  o.work = fs::absolute(o.work);
+  if (which.empty()) which = {"list", "add", "startup"};
+  for (const std::string& w : which) {
+    if (w == "list") bench_list(o);
+    else if (w == "add") bench_add(o);
+    else if (w == "startup") bench_startup(o);
+    else fail("unknown benchmark " + w);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace varqesh::bench
+
+int main(int argc, char** argv) { return varqesh::bench::run(argc, argv); }
