@@ -77,6 +77,28 @@ test('the zoom buttons set the web view zoom in steps of ten percent', async () 
   assert.equal(zoom, 1.1);
 });
 
+test('the component kit speaks Persian: the empty notification list', async () => {
+  const page = browser.page;
+  await page.getByRole('button', { name: plain('اعلان‌ها') }).or(page.getByRole('button', { name: 'اعلان‌ها' })).first().click();
+  const empty = page.locator('.ant-popover .ant-empty-description');
+  await empty.waitFor();
+  // English here would mean the kit's Persian locale was lost in the build.
+  assert.equal(plain(await empty.textContent()), plain('داده‌ای موجود نیست'));
+  await page.keyboard.press('Escape');
+  await page.locator('.main-layout-header').click({ position: { x: 600, y: 20 } });
+});
+
+test('the search dialog opens with its title and placeholder', async () => {
+  const page = browser.page;
+  await page.getByRole('button', { name: 'جستجو' }).click();
+  const dialog = page.locator('.ant-modal');
+  await dialog.waitFor();
+  assert.equal(plain(await dialog.locator('.ant-modal-title').textContent()), 'جستجو');
+  assert.equal(plain(await dialog.locator('input').getAttribute('placeholder')), plain('نام طرف‌حساب، شماره هزینه، شرح هزینه...'));
+  await dialog.locator('.ant-modal-close').click();
+  await dialog.waitFor({ state: 'hidden' });
+});
+
 test('a contact ledger path selects the contacts entry; an unknown path shows nothing', async () => {
   const page = browser.page;
   await page.goto(host.url + '/contacts/7/ledger');

@@ -21,7 +21,7 @@ export function NotificationBell() {
       )}
     />
   ) : (
-    <Empty description="اعلانی وجود ندارد" />
+    <Empty image={Empty.PRESENTED_IMAGE_SIMPLE} />
   );
   return (
     <Popover content={content} trigger="click" placement="bottomLeft">
