@@ -186,8 +186,7 @@ export interface ReportFilters {
 
 export interface PeriodLike {
   id: number;
-  title?: unknown;
-  [key: string]: unknown;
+  title?: string | null;
 }
 
 export interface ListReportOptions {

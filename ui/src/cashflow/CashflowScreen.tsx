@@ -1,0 +1,526 @@
+// The cashflow screen: expenses and imprest top-ups with filters and search, the balance and
+// unpaid figures, the imprest periods tab, and the windows of the form, the category manager, the
+// voucher and report previews and the spreadsheet export. Tables page their rows, so the screen
+// stays quick with tens of thousands of records.
+
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
+import {
+  Button, Dropdown, Input, Modal, Popconfirm, Popover, Select, Space, Table, Tabs, Tag, Tooltip, Typography, message,
+} from 'antd';
+import type { ColumnsType } from 'antd/es/table';
+import {
+  DeleteOutlined, EditOutlined, EyeOutlined, FileExcelOutlined, PaperClipOutlined, PlusOutlined, PrinterOutlined,
+  SearchOutlined,
+} from '@ant-design/icons';
+import type { Dayjs } from 'dayjs';
+import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
+import { HelpLink } from '../shell/HelpLink';
+import { PastelIconButton } from '../shell/PastelIconButton';
+import { PrintPreviewModal } from '../shell/PrintPreviewModal';
+import { useTableScrollHeight } from '../shell/useTableScrollHeight';
+import { errorText, invokeCommand } from '../shell/commandClient';
+import { formatJalaliDate, toIsoDate } from '../shell/dates';
+import { fromPickerDate } from '../shell/pickerDates';
+import {
+  expenseStatusLabel, formatMoney, incomeStatusLabel, paymentMethodLabel, toPersianDigits, type MoneyOptions,
+} from '../shell/persian';
+import { cashflowExportName, saveSpreadsheet } from '../shell/spreadsheetExport';
+import { ImprestPeriodsPanel } from '../imprest/ImprestPeriodsPanel';
+import { useAccountsStore } from '../stores/accountsStore';
+import { useCashflowStore, type ExpenseRow, type IncomeRow } from '../stores/cashflowStore';
+import { useImprestStore } from '../stores/imprestStore';
+import { useSettingsStore } from '../stores/settingsStore';
+import { CategoryManager } from './CategoryManager';
+import { ExpenseIncomeForm, type FormSuccess } from './ExpenseIncomeForm';
+import { categoryPathLabel } from './categories';
+import { CashflowListReport, ExpensePaymentVoucher, reportFileName, voucherFileName } from './documents';
+import {
+  METHOD_FILTER_CHOICES, START_FILTERS, STATUS_FILTER_CHOICES, categoryFilterChoices, filtersDiffer, rowFilter,
+  unpaidExpenses, unpaidTotal, type Filters, type Tab,
+} from './screenLogic';
+import { CashflowWorkbook } from './workbook';
+
+type Kind = 'expense' | 'income';
+type Counts = Record<string, number>;
+
+interface Preview {
+  html: string;
+  fileName: string;
+}
+
+interface AttachmentsWindow {
+  entityType: Kind;
+  entityId: number;
+  title: string;
+}
+
+const dayOf = (d: Dayjs | null): string | null => {
+  const jalali = fromPickerDate(d);
+  return jalali ? toIsoDate(jalali) || null : null;
+};
+
+// Reads an answer of get_attachment_counts: every value as a number, anything else 0.
+function readCounts(answer: unknown): Counts {
+  const out: Counts = {};
+  if (answer && typeof answer === 'object') {
+    for (const [k, v] of Object.entries(answer as Record<string, unknown>)) {
+      const n = Number(v);
+      out[k] = Number.isFinite(n) ? n : 0;
+    }
+  }
+  return out;
+}
+
+function SummaryCard({ color, background, children }: { color: string; background: string; children: ReactNode }) {
+  return (
+    <div
+      style={{
+        display: 'flex', alignItems: 'center', gap: 8, padding: '6px 14px', borderRadius: 8, color, background,
+        border: `1px solid ${color}59`, fontWeight: 600,
+      }}
+    >
+      {children}
+    </div>
+  );
+}
+
+export function CashflowScreen() {
+  const expenses = useCashflowStore((s) => s.expenses);
+  const incomes = useCashflowStore((s) => s.incomes);
+  const expenseCategories = useCashflowStore((s) => s.expenseCategories);
+  const incomeCategories = useCashflowStore((s) => s.incomeCategories);
+  const loading = useCashflowStore((s) => s.loading);
+  const accounts = useAccountsStore((s) => s.accounts);
+  const totalBalance = useAccountsStore((s) => s.totalBalance);
+  const periods = useImprestStore((s) => s.periods);
+  const theme = useSettingsStore((s) => s.theme);
+  const sellerName = useSettingsStore((s) => s.sellerName);
+  const currencyLabel = useSettingsStore((s) => s.currencyLabel) || 'تومان';
+  const currencyPrecision = useSettingsStore((s) => s.currencyPrecision) === 2 ? 2 : 0;
+  const money: MoneyOptions = { currencyLabel, precision: currencyPrecision };
+  const dark = theme === 'dark';
+  const [modal, modalHolder] = Modal.useModal();
+
+  const [tab, setTab] = useState<Tab>('expenses');
+  const [filters, setFilters] = useState<Filters>(START_FILTERS);
+  const [fromDay, setFromDay] = useState<Dayjs | null>(null);
+  const [toDay, setToDay] = useState<Dayjs | null>(null);
+  const [counts, setCounts] = useState<{ expense: Counts; income: Counts }>({ expense: {}, income: {} });
+  const [form, setForm] = useState<{ kind: Kind; id: number | null } | null>(null);
+  const [managerOpen, setManagerOpen] = useState(false);
+  const [attachments, setAttachments] = useState<AttachmentsWindow | null>(null);
+  const [voucher, setVoucher] = useState<Preview | null>(null);
+  const [report, setReport] = useState<Preview | null>(null);
+  const [exporting, setExporting] = useState(false);
+
+  const loadCounts = useCallback(() => {
+    const read = (entityType: Kind) =>
+      invokeCommand('get_attachment_counts', { entityType }).then(readCounts);
+    Promise.all([read('expense'), read('income')])
+      .then(([expense, income]) => setCounts({ expense, income }))
+      .catch(() => {
+        // the old counts stay
+      });
+  }, []);
+
+  useEffect(() => {
+    useCashflowStore.getState().fetchAll().catch((error) => message.error(errorText(error, 'خطا در بارگذاری')));
+    useAccountsStore.getState().fetchAccounts().catch(() => {});
+    loadCounts();
+  }, [loadCounts]);
+
+  const activeKind: Kind = tab === 'incomes' ? 'income' : 'expense';
+  const activeTree = tab === 'incomes' ? incomeCategories : expenseCategories;
+
+  const shownExpenses = useMemo(() => expenses.filter(rowFilter('expense', filters, activeTree)), [expenses, filters, activeTree]);
+  const shownIncomes = useMemo(() => incomes.filter(rowFilter('income', filters, activeTree)), [incomes, filters, activeTree]);
+  const categoryChoices = useMemo(() => categoryFilterChoices(activeTree), [activeTree]);
+  const unpaid = useMemo(() => unpaidExpenses(expenses), [expenses]);
+  const unpaidSum = useMemo(() => unpaidTotal(expenses), [expenses]);
+
+  const changeTab = (next: string) => {
+    setTab(next as Tab);
+    setFilters((f) => ({ ...f, categoryId: 'all', status: 'all' }));
+  };
+  const patch = (p: Partial<Filters>) => setFilters((f) => ({ ...f, ...p }));
+  const clearFilters = () => {
+    setFilters(START_FILTERS);
+    setFromDay(null);
+    setToDay(null);
+  };
+
+  const periodTitleOf = (id: unknown) => {
+    const p = periods.find((x) => x.id === id);
+    return p?.title ? String(p.title) : '';
+  };
+
+  const openVoucher = (expense: ExpenseRow) => {
+    const html = ExpensePaymentVoucher({
+      expense,
+      categoryLabel: categoryPathLabel(expenseCategories, expense.category_id, ''),
+      periodTitle: periodTitleOf(expense.imprest_period_id),
+      storeName: sellerName,
+      currencyLabel,
+      currencyPrecision,
+    });
+    setVoucher({ html, fileName: voucherFileName(expense.expense_number) });
+  };
+
+  const openReport = () => {
+    const rows = activeKind === 'income' ? shownIncomes : shownExpenses;
+    const html = CashflowListReport({
+      kind: activeKind,
+      rows,
+      categories: activeTree,
+      periods,
+      filters: {
+        dateFrom: filters.from,
+        dateTo: filters.to,
+        categoryId: filters.categoryId,
+        paymentMethod: filters.method,
+        paymentStatus: filters.status,
+        searchText: filters.search.trim(),
+      },
+      storeName: sellerName,
+      currencyLabel,
+      currencyPrecision,
+    });
+    setReport({ html, fileName: reportFileName(activeKind) });
+  };
+
+  const onFormSuccess = async (result?: FormSuccess) => {
+    try {
+      await useCashflowStore.getState().fetchAll();
+    } catch {
+      // the lists stay as they were; the record is stored
+    }
+    if (!result) return;
+    const expense = useCashflowStore.getState().getExpenseById(result.id);
+    if (!expense) return;
+    modal.confirm({
+      title: 'سند پرداخت چاپ شود؟',
+      content: 'برای گرفتن امضای دریافت‌کننده وجه، سند پرداخت در قطع A5 چاپ می‌شود.',
+      okText: 'چاپ سند',
+      cancelText: 'بعداً',
+      onOk: () => openVoucher(expense),
+    });
+  };
+
+  const exportWorkbook = async (filtered: boolean) => {
+    setExporting(true);
+    try {
+      await saveSpreadsheet(
+        () =>
+          CashflowWorkbook({
+            expenses: filtered ? shownExpenses : expenses,
+            incomes: filtered ? shownIncomes : incomes,
+            expenseCategories,
+            incomeCategories,
+            imprestPeriods: periods,
+          }),
+        cashflowExportName(filtered),
+        'فایل Excel ذخیره شد',
+        'خطا در خروجی Excel',
+      );
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  const remove = async (kind: Kind, id: number) => {
+    try {
+      if (kind === 'expense') await useCashflowStore.getState().deleteExpense(id);
+      else await useCashflowStore.getState().deleteIncome(id);
+      message.success('حذف شد');
+    } catch (error) {
+      message.error(errorText(error, 'خطا'));
+    }
+  };
+
+  const attachmentCell = (kind: Kind, id: number, number: string) => {
+    const n = counts[kind][String(id)] ?? 0;
+    return (
+      <Tooltip title={n > 0 ? `${toPersianDigits(n)} مدرک پیوست — برای مشاهده کلیک کنید` : 'مدرکی پیوست نشده'}>
+        <Button
+          type="text"
+          size="small"
+          icon={<PaperClipOutlined />}
+          style={{ color: n > 0 ? '#1677ff' : '#bfbfbf' }}
+          onClick={() => setAttachments({ entityType: kind, entityId: id, title: `${kind === 'expense' ? 'مدارک هزینه ' : 'مدارک شارژ '}${number || id}` })}
+        >
+          {n > 0 ? toPersianDigits(n) : null}
+        </Button>
+      </Tooltip>
+    );
+  };
+
+  const statusTag = (kind: Kind, code: string) => {
+    const done = kind === 'expense' ? 'paid' : 'received';
+    const color = code === done ? 'green' : code === 'pending' ? 'orange' : 'default';
+    return <Tag color={color}>{kind === 'expense' ? expenseStatusLabel(code) : incomeStatusLabel(code)}</Tag>;
+  };
+
+  const expenseColumns: ColumnsType<ExpenseRow> = [
+    { title: 'شماره', dataIndex: 'expense_number', width: 110 },
+    { title: 'تاریخ', dataIndex: 'expense_date', width: 100, render: (d) => formatJalaliDate(d) },
+    { title: 'سرفصل', key: 'category', render: (_, r) => categoryPathLabel(expenseCategories, r.category_id, r.category_name) },
+    { title: 'مبلغ', dataIndex: 'total_amount', align: 'center', render: (v) => formatMoney(v, money) },
+    { title: 'روش', dataIndex: 'payment_method', width: 90, render: (m) => paymentMethodLabel(m) },
+    { title: 'وضعیت', dataIndex: 'payment_status', width: 120, render: (s) => statusTag('expense', s) },
+    { title: 'تامین‌کننده', dataIndex: 'supplier_name', ellipsis: true, render: (n) => n || '—' },
+    { title: 'مدرک', key: 'attachments', width: 80, align: 'center', render: (_, r) => attachmentCell('expense', r.id, r.expense_number) },
+    {
+      title: 'عملیات',
+      key: 'actions',
+      width: 140,
+      align: 'center',
+      render: (_, r) => (
+        <Space size={2}>
+          <PastelIconButton variant="blue" icon={<PrinterOutlined />} title="چاپ سند پرداخت (A5)" onClick={() => openVoucher(r)} />
+          <PastelIconButton variant="edit" icon={<EditOutlined />} title="ویرایش" onClick={() => setForm({ kind: 'expense', id: r.id })} />
+          <Popconfirm title="این هزینه حذف شود؟" okText="حذف" cancelText="انصراف" onConfirm={() => remove('expense', r.id)}>
+            <PastelIconButton variant="delete" icon={<DeleteOutlined />} title="حذف" />
+          </Popconfirm>
+        </Space>
+      ),
+    },
+  ];
+
+  const incomeColumns: ColumnsType<IncomeRow> = [
+    { title: 'شماره', dataIndex: 'income_number', width: 110 },
+    { title: 'تاریخ', dataIndex: 'income_date', width: 100, render: (d) => formatJalaliDate(d) },
+    { title: 'سرفصل', key: 'category', render: (_, r) => categoryPathLabel(incomeCategories, r.category_id, r.category_name ?? '') },
+    { title: 'مبلغ', dataIndex: 'total_amount', align: 'center', render: (v) => formatMoney(v, money) },
+    { title: 'روش', dataIndex: 'payment_method', width: 90, render: (m) => paymentMethodLabel(m) },
+    { title: 'وضعیت', dataIndex: 'payment_status', width: 120, render: (s) => statusTag('income', s) },
+    { title: 'مشتری', dataIndex: 'customer_name', ellipsis: true, render: (n) => n || '—' },
+    { title: 'مدرک', key: 'attachments', width: 80, align: 'center', render: (_, r) => attachmentCell('income', r.id, r.income_number) },
+    {
+      title: 'عملیات',
+      key: 'actions',
+      width: 100,
+      align: 'center',
+      render: (_, r) => (
+        <Space size={2}>
+          <PastelIconButton variant="edit" icon={<EditOutlined />} title="ویرایش" onClick={() => setForm({ kind: 'income', id: r.id })} />
+          <Popconfirm title="این شارژ تنخواه حذف شود؟" okText="حذف" cancelText="انصراف" onConfirm={() => remove('income', r.id)}>
+            <PastelIconButton variant="delete" icon={<DeleteOutlined />} title="حذف" />
+          </Popconfirm>
+        </Space>
+      ),
+    },
+  ];
+
+  const { ref: tableBox, height: tableHeight } = useTableScrollHeight<HTMLDivElement>(0, `${tab}:${shownExpenses.length}:${shownIncomes.length}`);
+  const pagination = { defaultPageSize: 20, showSizeChanger: true, pageSizeOptions: [20, 50, 100, 200] };
+
+  const balanceColor = totalBalance < 0 ? '#ff4d4f' : '#52c41a';
+  const balanceBackground = totalBalance < 0 ? (dark ? '#2e1010' : '#fff1f0') : dark ? '#1a2e1a' : '#f0fdf4';
+
+  const accountsList = (
+    <div style={{ maxHeight: 300, overflowY: 'auto', minWidth: 220 }}>
+      {accounts.length === 0 ? (
+        <Typography.Text type="secondary">حسابی تعریف نشده</Typography.Text>
+      ) : (
+        accounts.map((a) => (
+          <div key={a.id} style={{ display: 'flex', justifyContent: 'space-between', gap: 16, padding: '3px 0' }}>
+            <span>{a.name || '—'}</span>
+            <span style={{ color: Number(a.balance) < 0 ? '#ff4d4f' : '#52c41a' }}>{formatMoney(a.balance, money)}</span>
+          </div>
+        ))
+      )}
+    </div>
+  );
+
+  const unpaidList = (
+    <div style={{ maxHeight: 300, overflowY: 'auto', minWidth: 280 }}>
+      {unpaid.length === 0 ? (
+        <Typography.Text type="secondary">موردی یافت نشد</Typography.Text>
+      ) : (
+        unpaid.map((e) => (
+          <div key={e.id} style={{ display: 'flex', justifyContent: 'space-between', gap: 16, padding: '4px 0' }}>
+            <div>
+              <div>
+                #{e.expense_number || '—'} — <strong>{e.supplier_name || '—'}</strong>
+              </div>
+              <Typography.Text type="secondary" style={{ fontSize: 12 }}>
+                {e.category_name} • {formatJalaliDate(e.expense_date)}
+              </Typography.Text>
+            </div>
+            <span style={{ color: '#faad14', whiteSpace: 'nowrap' }}>{formatMoney(e.total_amount, money)}</span>
+          </div>
+        ))
+      )}
+    </div>
+  );
+
+  const filterBar = (
+    <Space wrap size={8} style={{ marginBottom: 8 }}>
+      <Input
+        allowClear
+        prefix={<SearchOutlined />}
+        placeholder="جستجو شماره، دسته، طرف حساب..."
+        value={filters.search}
+        onChange={(e) => patch({ search: e.target.value })}
+        style={{ width: 240 }}
+      />
+      <Select
+        value={filters.categoryId}
+        onChange={(v) => patch({ categoryId: v })}
+        options={categoryChoices as never}
+        style={{ width: 200 }}
+        aria-label="category-filter"
+      />
+      <Select value={filters.method} onChange={(v) => patch({ method: v })} options={METHOD_FILTER_CHOICES} style={{ width: 140 }} />
+      <Select value={filters.status} onChange={(v) => patch({ status: v })} options={STATUS_FILTER_CHOICES[activeKind]} style={{ width: 160 }} />
+      <JalaliDatePicker
+        value={fromDay}
+        format={JALALI_PICKER_FORMAT}
+        placeholder="از تاریخ"
+        style={{ width: 120 }}
+        onChange={(d) => {
+          setFromDay(d ?? null);
+          patch({ from: dayOf(d ?? null) });
+        }}
+      />
+      <JalaliDatePicker
+        value={toDay}
+        format={JALALI_PICKER_FORMAT}
+        placeholder="تا تاریخ"
+        style={{ width: 120 }}
+        onChange={(d) => {
+          setToDay(d ?? null);
+          patch({ to: dayOf(d ?? null) });
+        }}
+      />
+      <Button icon={<PrinterOutlined />} onClick={openReport}>چاپ گزارش</Button>
+      {filtersDiffer(filters) && <Button onClick={clearFilters}>پاک کردن فیلترها</Button>}
+    </Space>
+  );
+
+  const tableArea = (content: ReactNode) => (
+    <div style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
+      {filterBar}
+      <div ref={tableBox} style={{ flex: 1, minHeight: 0 }}>
+        {content}
+      </div>
+    </div>
+  );
+
+  const toolbar = (
+    <Space wrap size={6}>
+      <Button type="primary" icon={<PlusOutlined />} onClick={() => setForm({ kind: 'expense', id: null })}>هزینه جدید</Button>
+      <Button icon={<PlusOutlined />} onClick={() => setForm({ kind: 'income', id: null })}>شارژ تنخواه</Button>
+      {tab !== 'imprest' && <Button onClick={() => setManagerOpen(true)}>مدیریت سرفصل‌ها</Button>}
+      <Dropdown.Button
+        loading={exporting}
+        onClick={() => void exportWorkbook(false)}
+        menu={{
+          items: [
+            { key: 'all', label: 'همهٔ تراکنش‌ها' },
+            { key: 'filtered', label: 'فقط نتایج فیلترشده' },
+          ],
+          onClick: ({ key }) => void exportWorkbook(key === 'filtered'),
+        }}
+      >
+        <FileExcelOutlined /> خروجی اکسل
+      </Dropdown.Button>
+      <HelpLink topic="kavandpro-cashflow" label="راهنمای هزینه و درآمد" iconOnly />
+    </Space>
+  );
+
+  return (
+    <div className="cashflow-screen" style={{ display: 'flex', flexDirection: 'column', height: '100%', minHeight: 0 }}>
+      {modalHolder}
+      <Space size={12} wrap style={{ marginBottom: 8 }}>
+        <SummaryCard color={balanceColor} background={balanceBackground}>
+          <span data-testid="balance-card">
+            موجودی فعلی: {formatMoney(Math.abs(totalBalance), money)}
+            {totalBalance < 0 && <small style={{ marginRight: 4 }}>(منفی)</small>}
+          </span>
+          <Popover title="مانده حساب‌ها" content={accountsList} trigger="click">
+            <EyeOutlined style={{ cursor: 'pointer' }} />
+          </Popover>
+        </SummaryCard>
+        <SummaryCard color="#faad14" background={dark ? '#332608' : '#fffbe6'}>
+          <span data-testid="unpaid-card">پرداخت‌نشده: {formatMoney(unpaidSum, money)}</span>
+          <Popover title="لیست هزینه‌های پرداخت‌نشده" content={unpaidList} trigger="click">
+            <EyeOutlined style={{ cursor: 'pointer' }} />
+          </Popover>
+        </SummaryCard>
+      </Space>
+      <Tabs
+        activeKey={tab}
+        onChange={changeTab}
+        tabBarExtraContent={toolbar}
+        style={{ flex: 1, minHeight: 0 }}
+        className="cashflow-tabs"
+        items={[
+          {
+            key: 'expenses',
+            label: `هزینه‌ها (${toPersianDigits(shownExpenses.length)})`,
+            children: tab === 'expenses' && tableArea(
+              <Table<ExpenseRow>
+                rowKey="id"
+                size="small"
+                loading={loading}
+                dataSource={shownExpenses}
+                columns={expenseColumns}
+                pagination={pagination}
+                scroll={{ x: 1100, y: tableHeight }}
+                locale={{ emptyText: 'هزینه‌ای ثبت نشده' }}
+              />,
+            ),
+          },
+          {
+            key: 'incomes',
+            label: `شارژ تنخواه (${toPersianDigits(shownIncomes.length)})`,
+            children: tab === 'incomes' && tableArea(
+              <Table<IncomeRow>
+                rowKey="id"
+                size="small"
+                loading={loading}
+                dataSource={shownIncomes}
+                columns={incomeColumns}
+                pagination={pagination}
+                scroll={{ x: 1100, y: tableHeight }}
+                locale={{ emptyText: 'شارژ تنخواهی ثبت نشده' }}
+              />,
+            ),
+          },
+          {
+            key: 'imprest',
+            label: `دوره‌های تنخواه (${toPersianDigits(periods.length)})`,
+            children: tab === 'imprest' && <ImprestPeriodsPanel embedded />,
+          },
+        ]}
+      />
+
+      {form && (
+        <ExpenseIncomeForm
+          open
+          kind={form.kind}
+          recordId={form.id}
+          onClose={() => setForm(null)}
+          onSuccess={(result) => void onFormSuccess(result)}
+        />
+      )}
+      <CategoryManager open={managerOpen} kind={activeKind} onClose={() => setManagerOpen(false)} />
+      <Modal
+        open={!!attachments}
+        width={620}
+        footer={null}
+        destroyOnHidden
+        title={attachments?.title}
+        onCancel={() => {
+          setAttachments(null);
+          loadCounts();
+        }}
+      >
+        {/* The attachments panel of the chosen record goes here. */}
+      </Modal>
+      <PrintPreviewModal open={!!voucher} html={voucher?.html} title="سند پرداخت وجه" fileName={voucher?.fileName} onClose={() => setVoucher(null)} />
+      <PrintPreviewModal open={!!report} html={report?.html} title="گزارش چاپی" fileName={report?.fileName} paginate onClose={() => setReport(null)} />
+    </div>
+  );
+}

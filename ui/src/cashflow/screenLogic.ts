@@ -1,0 +1,108 @@
+// The cashflow screen's filtering and figures, kept apart from the components so that they can
+// be run over large lists and tested alone.
+
+import { toIsoDate } from '../shell/dates';
+import type { CategoryRow, ExpenseRow, IncomeRow } from '../stores/cashflowStore';
+import { categoryPathLabel, categoryTree, categoryWithChildIds } from './categories';
+
+export type Tab = 'expenses' | 'incomes' | 'imprest';
+
+export interface Filters {
+  search: string;
+  categoryId: number | 'all';
+  method: string;
+  status: string;
+  // Gregorian "YYYY-MM-DD" days, or null.
+  from: string | null;
+  to: string | null;
+}
+
+export const START_FILTERS: Filters = { search: '', categoryId: 'all', method: 'all', status: 'all', from: null, to: null };
+
+export const filtersDiffer = (f: Filters) =>
+  f.search !== '' || f.categoryId !== 'all' || f.method !== 'all' || f.status !== 'all' || f.from !== null || f.to !== null;
+
+export const METHOD_FILTER_CHOICES = [
+  { value: 'all', label: 'همه روش‌ها' },
+  { value: 'cash', label: 'نقد' },
+  { value: 'card', label: 'کارت به کارت' },
+  { value: 'transfer', label: 'واریز بانکی' },
+  { value: 'cheque', label: 'چک' },
+  { value: 'other', label: 'سایر' },
+];
+
+export const STATUS_FILTER_CHOICES = {
+  expense: [
+    { value: 'all', label: 'همه وضعیت‌ها' },
+    { value: 'paid', label: 'پرداخت شده' },
+    { value: 'pending', label: 'در انتظار پرداخت' },
+    { value: 'cancelled', label: 'لغو شده' },
+  ],
+  income: [
+    { value: 'all', label: 'همه وضعیت‌ها' },
+    { value: 'received', label: 'دریافت شده' },
+    { value: 'pending', label: 'در انتظار دریافت' },
+    { value: 'cancelled', label: 'لغو شده' },
+  ],
+};
+
+type Choice = { value: number | 'all'; label: string };
+type Group = { label: string; options: Choice[] };
+
+export function categoryFilterChoices(list: CategoryRow[]): Array<Choice | Group> {
+  const out: Array<Choice | Group> = [{ value: 'all', label: 'همه دسته‌ها' }];
+  for (const root of categoryTree(list)) {
+    if (!root.children.length) out.push({ value: root.id, label: root.name });
+    else
+      out.push({
+        label: root.name,
+        options: [{ value: root.id, label: `همهٔ ${root.name}` }, ...root.children.map((c) => ({ value: c.id, label: c.name }))],
+      });
+  }
+  return out;
+}
+
+export type AnyRecord = ExpenseRow | IncomeRow;
+
+const lower = (v: unknown) => (v === null || v === undefined ? '' : String(v).toLowerCase());
+
+// The predicate of both tables for the given filters and the active tab's tree.
+export function rowFilter(kind: 'expense' | 'income', filters: Filters, tree: CategoryRow[]): (r: AnyRecord) => boolean {
+  const ids = filters.categoryId === 'all' ? null : new Set(categoryWithChildIds(tree, filters.categoryId));
+  const search = filters.search.trim().toLowerCase();
+  const bounded = filters.from !== null || filters.to !== null;
+  const income = kind === 'income';
+  return (record) => {
+    const r = record as Record<string, unknown>;
+    if (ids && !ids.has(r.category_id as number)) return false;
+    if (filters.method !== 'all' && r.payment_method !== filters.method) return false;
+    if (filters.status !== 'all' && r.payment_status !== filters.status) return false;
+    if (bounded) {
+      const day = toIsoDate(income ? r.income_date : r.expense_date);
+      if (!day) return false;
+      if (filters.from !== null && day < filters.from) return false;
+      if (filters.to !== null && day > filters.to) return false;
+    }
+    if (!search) return true;
+    const fields = [
+      income ? r.income_number : r.expense_number,
+      categoryPathLabel(tree, r.category_id as number, String(r.category_name ?? '')),
+      income ? r.customer_name : r.supplier_name,
+      r.description,
+    ];
+    return fields.some((f) => lower(f).includes(search));
+  };
+}
+
+const numberOr0 = (v: unknown) => {
+  const n = typeof v === 'number' ? v : Number(v);
+  return Number.isFinite(n) ? n : 0;
+};
+
+export function unpaidExpenses(expenses: ExpenseRow[]): ExpenseRow[] {
+  return expenses.filter((e) => e.payment_status === 'pending');
+}
+
+export function unpaidTotal(expenses: ExpenseRow[]): number {
+  return unpaidExpenses(expenses).reduce((s, e) => s + numberOr0(e.total_amount), 0);
+}
