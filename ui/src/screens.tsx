@@ -3,6 +3,7 @@
 
 import type { ComponentType } from 'react';
 import { Placeholder } from './shell/Placeholder';
+import { CashflowScreen } from './cashflow/CashflowScreen';
 import { AccountsPage } from './accounts/AccountsPage';
 
 const placeholder = (name: string): ComponentType => () => <Placeholder name={name} />;
@@ -12,7 +13,7 @@ export const screens: Record<string, ComponentType> = {
   contactNew: placeholder('contacts/new'),
   contactEdit: placeholder('contacts/edit'),
   contactLedger: placeholder('contacts/ledger'),
-  cashflow: placeholder('cashflow'),
+  cashflow: CashflowScreen,
   accounts: AccountsPage,
   calendar: placeholder('calendar'),
   crm: placeholder('crm'),
