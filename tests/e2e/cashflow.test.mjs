@@ -1,0 +1,125 @@
+// The cashflow screen in Debian's chromium against the page host: record an expense with a
+// category, find it in the list, change its status, export the workbook and read it back, delete it.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { existsSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startPageHost, launchBrowser, screenshot, plain } from './harness.mjs';
+
+const top = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+// The page's own copy of the spreadsheet library reads the exported file back.
+const ExcelJS = createRequire(join(top, 'ui', 'package.json'))('exceljs');
+
+let host;
+let browser;
+let page;
+
+before(async () => {
+  host = await startPageHost();
+  browser = await launchBrowser();
+  page = browser.page;
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto(host.url + '/');
+  await page.waitForURL(/\/cashflow$/);
+});
+
+after(async () => {
+  await browser?.stop();
+  await host?.stop();
+});
+
+const expenseRow = () => page.locator('.ant-table-tbody tr.ant-table-row').filter({ hasText: 'EXP-000001' });
+
+async function expenses() {
+  const answer = await host.invoke('get_expenses');
+  assert.equal(answer.ok, true, JSON.stringify(answer));
+  return answer.value;
+}
+
+test('an expense is recorded, listed, changed, exported and deleted as a user does it', async () => {
+  await page.getByRole('tab', { name: /هزینه‌ها \(۰\)/ }).waitFor();
+  await page.getByText('هزینه‌ای ثبت نشده').waitFor();
+  await screenshot(page, 'cashflow-screen-empty');
+
+  // New expense: the number is proposed, the category is picked from the two-level picker.
+  await page.getByRole('button', { name: 'هزینه جدید' }).click();
+  const dialog = page.locator('.ant-modal').filter({ hasText: 'هزینه جدید' }).filter({ has: page.locator('form') });
+  await dialog.waitFor();
+  const number = dialog.locator('#number');
+  await page.waitForFunction(() => document.querySelector('#number')?.value === 'EXP-000001');
+  assert.equal(await number.inputValue(), 'EXP-000001');
+  await dialog.locator('#amount').fill('150000');
+  await dialog.locator('.ant-cascader').click();
+  await page.locator('.ant-cascader-menu-item[title="ایاب و ذهاب"]').hover();
+  await page.locator('.ant-cascader-menu-item[title="پیک موتوری"]').click();
+  assert.match(await dialog.locator('.ant-cascader').innerText(), /ایاب و ذهاب \/ پیک موتوری/);
+  await dialog.getByText('جزئیات بیشتر (اختیاری)').click();
+  await dialog.locator('#party_name').fill('پیک <سریع> & شرکا');
+  await screenshot(page, 'cashflow-expense-form');
+  await dialog.getByRole('button', { name: 'ثبت' }).click();
+
+  // The voucher question follows a new expense; "later" closes it.
+  const question = page.locator('.ant-modal-confirm').filter({ hasText: 'سند پرداخت چاپ شود؟' });
+  await question.waitFor();
+  await question.getByRole('button', { name: 'بعداً' }).click();
+
+  await expenseRow().waitFor();
+  const rowText = await expenseRow().innerText();
+  assert.match(rowText, /EXP-000001/);
+  assert.match(rowText, /۱۵۰٬۰۰۰ تومان/);
+  assert.match(rowText, /ایاب و ذهاب \/ پیک موتوری/);
+  assert.match(rowText, /پرداخت شده/);
+  assert.match(rowText, /پیک <سریع> & شرکا/);
+  await page.getByRole('tab', { name: /هزینه‌ها \(۱\)/ }).waitFor();
+  let stored = await expenses();
+  assert.equal(stored.length, 1);
+  assert.deepEqual(
+    { amount: stored[0].amount, status: stored[0].payment_status, method: stored[0].payment_method, category: stored[0].category_name },
+    { amount: 150000, status: 'paid', method: 'cash', category: 'پیک موتوری' });
+  await screenshot(page, 'cashflow-screen-with-expense');
+
+  // Edit: the status becomes pending and the unpaid figure follows.
+  await expenseRow().getByRole('button', { name: 'ویرایش' }).click();
+  const edit = page.locator('.ant-modal').filter({ hasText: 'ویرایش هزینه' }).filter({ has: page.locator('form') });
+  await edit.waitFor();
+  await page.waitForFunction(() => document.querySelector('#number')?.value === 'EXP-000001');
+  await edit.locator('#payment_status').click({ force: true });
+  await page.locator('.ant-select-item-option').filter({ hasText: 'در انتظار پرداخت' }).click();
+  await edit.getByRole('button', { name: 'ذخیره تغییرات' }).click();
+  await page.getByText('بروزرسانی شد').waitFor();
+  await expenseRow().filter({ hasText: 'در انتظار پرداخت' }).waitFor();
+  assert.match(plain(await page.getByTestId('unpaid-card').innerText()), /۱۵۰٬۰۰۰ تومان/);
+  stored = await expenses();
+  assert.equal(stored[0].payment_status, 'pending');
+  assert.equal(stored[0].amount, 150000);
+
+  // Export everything: the save dialog answers a path without the extension, which is added.
+  const chosen = join(host.dataHome, 'cashflow-export');
+  await host.queueFileDialogAnswers([{ path: chosen }]);
+  await page.locator('.ant-dropdown-button').getByRole('button', { name: /خروجی اکسل/ }).click();
+  await page.getByText('فایل Excel ذخیره شد').waitFor();
+  assert.ok(existsSync(`${chosen}.xlsx`));
+  const workbook = new ExcelJS.Workbook();
+  await workbook.xlsx.readFile(`${chosen}.xlsx`);
+  assert.deepEqual(workbook.worksheets.map((w) => plain(w.name)), ['همه تراکنشها', 'هزینهها', 'شارژ تنخواه', 'خلاصه سرفصلها']);
+  const sheet = workbook.worksheets[1];
+  const headings = sheet.getRow(1).values.slice(1);
+  const row = sheet.getRow(2).values.slice(1);
+  const cell = (heading) => row[headings.indexOf(heading)];
+  assert.equal(cell('شماره'), 'EXP-000001');
+  assert.equal(cell('مبلغ'), 150000);
+  assert.equal(cell('سرفصل'), 'ایاب و ذهاب');
+  assert.equal(cell('زیرسرفصل'), 'پیک موتوری');
+  assert.equal(cell('وضعیت'), 'در انتظار پرداخت');
+  assert.equal(workbook.worksheets[3].getRow(2).values[4], 1);
+
+  // Delete after the confirmation.
+  await expenseRow().getByRole('button', { name: 'حذف' }).click();
+  await page.mouse.move(5, 5); // the button's tooltip would cover the confirmation
+  await page.locator('.ant-tooltip').filter({ hasText: 'حذف' }).waitFor({ state: 'hidden' });
+  await page.locator('.ant-popconfirm').getByRole('button', { name: 'حذف' }).click();
+  await page.getByText('هزینه‌ای ثبت نشده').waitFor();
+  assert.deepEqual(await expenses(), []);
+});
