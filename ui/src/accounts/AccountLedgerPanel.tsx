@@ -76,7 +76,7 @@ export function AccountLedgerPanel({ format }: { format: MoneyFormat }) {
       align: 'left',
       render: (amount: number) => {
         const shown = screenAmount(amount, format);
-        return <span style={{ color: shown.color, direction: 'ltr', unicodeBidi: 'isolate' }}>{shown.text}</span>;
+        return <span style={{ color: shown.color }}>{shown.text}</span>;
       },
     },
     { title: 'طرف', dataIndex: 'counterparty_account_name', width: 140, render: (name: string | null) => name || '—' },
