@@ -184,6 +184,7 @@ std::unique_ptr<httplib::Client> client_for(int port) {
   c->set_read_timeout(120);
   c->set_write_timeout(30);
   c->set_keep_alive(true);
+  c->set_tcp_nodelay(true);
   return c;
 }
 
@@ -210,7 +211,9 @@ void bench_list(const Options& o) {
   auto client = client_for(host.port);
 
   // One call outside the timing, to check the rows and warm both sides alike.
+  const auto t_first = Clock::now();
   const std::string first = ipc(*client, "get_expenses", Json::object());
+  const double first_ms = ms_since(t_first);
   const size_t rows = Json::parse(first)["value"].size();
   std::vector<double> ipc_ms, cli_ms;
   size_t ipc_bytes = first.size(), cli_bytes = 0;
@@ -235,6 +238,7 @@ void bench_list(const Options& o) {
 
   const double ipc_med = median(ipc_ms), cli_med = median(cli_ms);
   line_text("rows listed", std::to_string(rows));
+  line("get_expenses via /ipc, first call after start", first_ms, "ms");
   line("get_expenses via /ipc (median)", ipc_med, "ms");
   line("get_expenses via /ipc (best)", *std::min_element(ipc_ms.begin(), ipc_ms.end()), "ms");
   line("sqlite3 -json same rows (median)", cli_med, "ms");
@@ -243,11 +247,13 @@ void bench_list(const Options& o) {
   line("output size sqlite3 -json", cli_bytes / 1048576.0, "MiB");
   line("ratio /ipc : sqlite3 -json (target <= 1.5)", ipc_med / cli_med, "x");
 
-  // Where the host's time goes: the same steps in this process, on the same book.
+  // Where the host's time goes: the same steps in this process, on the same book, as the page host
+  // runs them (records, their JSON values, the reply envelope, its text), and two other ways to the
+  // same text.
   AppHandle app;
   setenv("XDG_DATA_HOME", home.c_str(), 1);
   install_database_state(app);
-  std::vector<double> t_rows, t_json, t_dump;
+  std::vector<double> t_rows, t_json, t_env, t_dump, t_moved, t_direct;
   for (int r = 0; r < std::max(3, o.rounds / 2); ++r) {
     auto t0 = Clock::now();
     const auto records = list_cashflow(app, CashflowKind::Expense);
@@ -256,13 +262,55 @@ void bench_list(const Options& o) {
     Json value = Json::array();
     for (const auto& rec : records) value.push_back(to_json(CashflowKind::Expense, rec));
     t_json.push_back(ms_since(t0));
+    Reply reply{true, std::move(value), {}};
     t0 = Clock::now();
-    const std::string text = Json{{"ok", true}, {"value", std::move(value)}}.dump();
+    const Json envelope = reply.envelope();
+    t_env.push_back(ms_since(t0));
+    t0 = Clock::now();
+    const std::string text = envelope.dump();
     t_dump.push_back(ms_since(t0));
+
+    t0 = Clock::now();
+    {
+      Json moved = Json::object();
+      moved["ok"] = true;
+      moved["value"] = std::move(reply.value);
+      const std::string same = moved.dump();
+      if (same.size() != text.size()) fail("the moved envelope differs");
+    }
+    t_moved.push_back(ms_since(t0));
+
+    t0 = Clock::now();
+    {
+      std::string direct;
+      direct.reserve(text.size() + 4096);
+      direct = "{\"ok\":true,\"value\":[";
+      nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(direct), ' ');
+      for (size_t i = 0; i < records.size(); ++i) {
+        if (i) direct += ',';
+        writer.dump(to_json(CashflowKind::Expense, records[i]), false, false, 0);
+      }
+      direct += "]}";
+      if (direct != text) fail("the directly written answer differs");
+    }
+    t_direct.push_back(ms_since(t0));
   }
-  line("  in process: statement + records (median)", median(t_rows), "ms");
-  line("  in process: records to JSON values", median(t_json), "ms");
-  line("  in process: JSON values to text", median(t_dump), "ms");
+  // Best of the rounds: on a busy machine the least disturbed round is nearest the real cost.
+  auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+  line("  in process: statement + records (best)", best(t_rows), "ms");
+  line("  in process: records to JSON values", best(t_json), "ms");
+  line("  in process: Reply::envelope (copies the value)", best(t_env), "ms");
+  line("  in process: envelope to text", best(t_dump), "ms");
+  line("  other way: envelope moving the value + text", best(t_moved), "ms");
+  line("  other way: each record written into one text", best(t_direct), "ms");
+  const double ipc_best = *std::min_element(ipc_ms.begin(), ipc_ms.end());
+  const double cli_best = *std::min_element(cli_ms.begin(), cli_ms.end());
+  const double now_total = best(t_rows) + best(t_json) + best(t_env) + best(t_dump);
+  const double rest = std::max(0.0, ipc_best - now_total);
+  line("  rest of /ipc (HTTP, copies, sending)", rest, "ms");
+  line("  best-round ratio as built", ipc_best / cli_best, "x");
+  line("  best-round ratio, envelope moving the value", (best(t_rows) + best(t_json) + best(t_moved) + rest) / cli_best, "x");
+  line("  best-round ratio, records written directly", (best(t_rows) + best(t_direct) + rest) / cli_best, "x");
 }
 
 // The three statements of recording a paid expense, on a connection opened as the program opens one.
@@ -375,11 +423,11 @@ int64_t default_account(const fs::path& db) {
   return id;
 }
 
-// Calls per second of `call(i)` for i = 0 .. n-1, one after another.
-double per_second(int n, const std::function<void(int)>& call) {
+// Seconds taken by `call(i)` for i = from .. from+n-1, one after another.
+double seconds_for(int from, int n, const std::function<void(int)>& call) {
   const auto t0 = Clock::now();
-  for (int i = 0; i < n; ++i) call(i);
-  return n / (ms_since(t0) / 1000.0);
+  for (int i = from; i < from + n; ++i) call(i);
+  return ms_since(t0) / 1000.0;
 }
 
 void bench_add(const Options& o) {
@@ -388,37 +436,47 @@ void bench_add(const Options& o) {
   for (const char* sync : {"FULL", "OFF"}) {
     const bool durable = std::strcmp(sync, "FULL") == 0;
     const std::string tag = durable ? "" : " [synchronous=OFF]";
-
     const fs::path home = o.work / "add";
     const fs::path db = fresh_copy(o.book, home);
+    const fs::path bare_db = fresh_copy(o.book, o.work / "add-bare");
     const int64_t account = default_account(db);
-    double program = 0, program_unnumbered = 0;
-    {
-      AppHandle app;
-      setenv("XDG_DATA_HOME", home.c_str(), 1);
-      install_database_state(app);
-      if (!durable) app.lock_db()->execute_batch("PRAGMA synchronous=OFF");
-      auto add = [&](int64_t n, bool numbered) {
-        Reply r = run_command_blocking(app, "add_expense", paid_expense(n, numbered));
-        if (!r.ok) fail("add_expense: " + r.error);
-      };
-      for (int i = 0; i < 5; ++i) add(first + i, true);  // warm-up
-      program = per_second(o.adds, [&](int i) { add(first + 10 + i, true); });
-      program_unnumbered = per_second(std::max(20, o.adds / 5), [&](int) { add(0, false); });
+
+    AppHandle app;
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    install_database_state(app);
+    if (!durable) app.lock_db()->execute_batch("PRAGMA synchronous=OFF");
+    BareBook bare(bare_db, sync);
+    auto add = [&](int64_t n, bool numbered) {
+      Reply r = run_command_blocking(app, "add_expense", paid_expense(n, numbered));
+      if (!r.ok) fail("add_expense: " + r.error);
+    };
+    auto add_bare = [&](int64_t n) { bare.add("EXP-" + std::to_string(n), "2025-01-15", 1, 250000 + n % 1000, account); };
+    for (int i = 0; i < 5; ++i) {  // warm-up
+      add(first + i, true);
+      add_bare(first + i);
     }
-    const fs::path bare_db = fresh_copy(o.book, o.work / "add-bare") ;
-    double bare = 0;
-    {
-      BareBook b(bare_db, sync);
-      for (int i = 0; i < 5; ++i) b.add("EXP-" + std::to_string(first + i), "2025-01-15", 1, 250000, account);
-      bare = per_second(o.adds, [&](int i) {
-        b.add("EXP-" + std::to_string(first + 10 + i), "2025-01-15", 1, 250000 + i, account);
-      });
+    // Blocks of the two, taking turns, so that both meet the same disk and the same load.
+    const int block = 25;
+    double program_s = 0, bare_s = 0;
+    int done = 0;
+    for (int from = first + 10; done < o.adds; from += block, done += block) {
+      program_s += seconds_for(from, block, [&](int i) { add(i, true); });
+      bare_s += seconds_for(from, block, [&](int i) { add_bare(i); });
     }
+    const int unnumbered = std::max(10, o.adds / 10);
+    const double unnumbered_s = seconds_for(0, unnumbered, [&](int) { add(0, false); });
+    const double program = done / program_s, bare_rate = done / bare_s;
     line("add_expense, number sent (calls/s)" + tag, program, "/s");
-    line("add_expense, numbered by program (calls/s)" + tag, program_unnumbered, "/s");
-    line("bare SQLite, same statements (calls/s)" + tag, bare, "/s");
-    line("ratio bare : add_expense" + std::string(durable ? " (target <= 2)" : tag), bare / program, "x");
+    line("bare SQLite, same statements (calls/s)" + tag, bare_rate, "/s");
+    line("ratio bare : add_expense" + std::string(durable ? " (target <= 2)" : tag), bare_rate / program, "x");
+    line("add_expense, numbered by the program (calls/s)" + tag, unnumbered / unnumbered_s, "/s");
+    if (durable) {
+      const int n = 20;
+      const double s_num = seconds_for(0, n, [&](int) {
+        if (!run_command_blocking(app, "generate_expense_number", Json::object()).ok) fail("generate_expense_number");
+      });
+      line("generate_expense_number (per call)", s_num * 1000 / n, "ms");
+    }
   }
 
   // The same call through the page host, as the page makes it.
@@ -428,9 +486,9 @@ void bench_add(const Options& o) {
   host.start(o.page_host.string(), home);
   auto client = client_for(host.port);
   for (int i = 0; i < 5; ++i) ipc(*client, "add_expense", paid_expense(first + i, true));
-  const double via_ipc = per_second(o.adds, [&](int i) { ipc(*client, "add_expense", paid_expense(first + 10 + i, true)); });
+  const double ipc_s = seconds_for(first + 10, o.adds, [&](int i) { ipc(*client, "add_expense", paid_expense(i, true)); });
   host.child.stop();
-  line("add_expense via /ipc, number sent (calls/s)", via_ipc, "/s");
+  line("add_expense via /ipc, number sent (calls/s)", o.adds / ipc_s, "/s");
 }
 
 void bench_startup(const Options& o) {
