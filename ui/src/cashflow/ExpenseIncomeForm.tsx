@@ -208,23 +208,26 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
   };
 
   const save = async () => {
+    // Taken before the first await, so that a second click during validation is ignored too.
     if (savingRef.current) return;
+    savingRef.current = true;
     let values: FormValues;
     try {
       await form.validateFields();
       values = form.getFieldsValue(true) as FormValues;
     } catch {
+      savingRef.current = false;
       message.warning('لطفاً فیلدهای الزامی را تکمیل کنید');
       return;
     }
     if (isExpense && requireAttachment && attachmentCount === 0) {
+      savingRef.current = false;
       message.warning('برای ثبت هزینه، پیوست کردن حداقل یک مدرک الزامی است');
       return;
     }
     // A number typed for the SMS is the payee's phone even when the box was unticked again.
     const smsPhone = isNew && isExpense ? String(values.sms_phone ?? '').trim() : null;
     const input = buildCashflowRecord(values, { kind, isNew, existing: record, smsPhone });
-    savingRef.current = true;
     setSaving(true);
     try {
       let result: FormSuccess | undefined;

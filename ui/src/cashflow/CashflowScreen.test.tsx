@@ -1,0 +1,102 @@
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { CashflowScreen } from './CashflowScreen';
+import { useCashflowStore } from '../stores/cashflowStore';
+import { useContactsStore } from '../stores/contactsStore';
+
+const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };
+const expense = (id: number) => ({
+  id, expense_number: `EXP-${String(id).padStart(6, '0')}`, expense_date: '2024-03-20', category_id: 1, category_name: 'ایاب و ذهاب',
+  amount: 1000, total_amount: 1000, description: null, payment_method: 'cash', payment_status: id % 2 ? 'pending' : 'paid',
+  reference_number: null, receipt_number: null, supplier_name: null, supplier_phone: null, supplier_address: null,
+  tax_amount: 0, notes: null, created_at: '2024-03-20 10:00:00', imprest_period_id: null, account_id: null,
+});
+
+function bridge(expenses: unknown[], extra: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
+  const calls: string[] = [];
+  const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
+    get_expenses: () => expenses,
+    get_incomes: () => [],
+    get_expense_categories: () => [category],
+    get_income_categories: () => [],
+    get_financial_accounts: () => [{ id: 1, name: 'صندوق', balance: 0, is_default: true }],
+    get_accounts_summary: () => [0, 1],
+    get_attachment_counts: () => ({}),
+    get_imprest_periods: () => [],
+    generate_expense_number: () => 'EXP-000001',
+    get_default_financial_account_id: () => 1,
+    ...extra,
+  };
+  window.__VARQESH_BRIDGE__ = {
+    invoke: async (name: string, args: Record<string, unknown>) => {
+      calls.push(name);
+      if (!answers[name]) throw `Command ${name} not found`;
+      return answers[name](args);
+    },
+  };
+  return calls;
+}
+
+beforeEach(() => {
+  useCashflowStore.setState({ expenses: [], incomes: [], expenseCategories: [], incomeCategories: [], loading: false, error: null });
+});
+
+afterEach(() => {
+  delete window.__VARQESH_BRIDGE__;
+});
+
+test('twenty thousand expenses: counted in the tab, summed as unpaid, one page of rows drawn', async () => {
+  bridge(Array.from({ length: 20_000 }, (_, i) => expense(i + 1)));
+  render(<CashflowScreen />);
+  await screen.findByText(/هزینه‌ها \(۲۰۰۰۰\)/, undefined, { timeout: 10000 });
+  expect(screen.getByTestId('unpaid-card').textContent).toContain('۱۰٬۰۰۰٬۰۰۰');
+  await waitFor(() => expect(document.querySelectorAll('.ant-table-tbody tr.ant-table-row').length).toBe(20));
+}, 30000);
+
+test('a save retried after a failed debt step changes the added expense instead of adding another', async () => {
+  let debtAttempts = 0;
+  const sent: Array<[string, Record<string, unknown>]> = [];
+  const calls = bridge([], {
+    add_expense: (args) => {
+      sent.push(['add', args]);
+      return 5;
+    },
+    update_expense: (args) => {
+      sent.push(['update', args]);
+      return null;
+    },
+    create_manual_debt_command: (args) => {
+      sent.push(['debt', args]);
+      debtAttempts += 1;
+      if (debtAttempts === 1) throw 'database is locked';
+      return 1;
+    },
+  });
+  useContactsStore.setState({ contacts: [{ id: 3, name: 'رضا' }] });
+  render(<CashflowScreen />);
+  fireEvent.click(await screen.findByRole('button', { name: /هزینه جدید/ }));
+  await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000001'), { timeout: 10000 });
+  fireEvent.change(document.querySelector('#amount') as HTMLInputElement, { target: { value: '5000' } });
+  const choose = async (selector: Element, option: string) => {
+    fireEvent.mouseDown(selector);
+    const item = await waitFor(() => {
+      const found = [...document.querySelectorAll('.ant-select-item-option')].find((o) => o.textContent === option);
+      if (!found) throw new Error(`no option ${option}`);
+      return found;
+    });
+    fireEvent.click(item);
+  };
+  await choose(document.querySelector('#payment_status')!.closest('.ant-select-selector')!, 'در انتظار پرداخت');
+  const debtor = await screen.findByText('این هزینه هنوز پرداخت نشده — طرف‌حساب را انتخاب کنید');
+  await choose(debtor.closest('.ant-select-selector')!, 'رضا');
+
+  const save = screen.getByRole('button', { name: 'ثبت' });
+  fireEvent.click(save);
+  await waitFor(() => expect(document.querySelector('.ant-message')?.textContent).toContain('database is locked'));
+  expect(debtAttempts).toBe(1);
+  fireEvent.click(save);
+  await waitFor(() => expect(debtAttempts).toBe(2));
+  await waitFor(() => expect(calls.filter((c) => c === 'get_expenses').length).toBeGreaterThanOrEqual(3));
+  expect(sent.map(([kind]) => kind)).toEqual(['add', 'debt', 'update', 'debt']);
+  expect(sent[2][1]).toMatchObject({ id: 5, expense: { amount: 5000, payment_status: 'pending' } });
+  expect(sent[3][1]).toMatchObject({ debt: { contact_id: 3, amount: 5000, description: 'هزینه EXP-000001' } });
+}, 30000);
