@@ -115,6 +115,28 @@ test('an expense is recorded, listed, changed, exported and deleted as a user do
   assert.equal(cell('وضعیت'), 'در انتظار پرداخت');
   assert.equal(workbook.worksheets[3].getRow(2).values[4], 1);
 
+  // The payment voucher of the row, in its A5 preview.
+  await expenseRow().getByRole('button', { name: 'چاپ سند پرداخت (A5)' }).click();
+  const preview = page.locator('.ant-modal').filter({ hasText: 'سند پرداخت وجه' }).filter({ has: page.locator('iframe') });
+  await preview.waitFor();
+  const voucher = page.frameLocator('iframe[title="print-preview"]');
+  await voucher.getByText('صد و پنجاه هزار').waitFor();
+  assert.match(await voucher.locator('body').innerText(), /پیک <سریع> & شرکا/);
+  await screenshot(page, 'cashflow-voucher-preview');
+  await preview.getByRole('button', { name: 'بستن' }).click();
+  await preview.waitFor({ state: 'hidden' });
+
+  // The category manager shows the expense tree; the imprest tab hides its button.
+  await page.getByRole('button', { name: 'مدیریت سرفصل‌ها' }).click();
+  const manager = page.locator('.ant-modal').filter({ hasText: 'سرفصل‌های هزینه' });
+  await manager.getByText('ایاب و ذهاب', { exact: true }).waitFor();
+  await manager.getByRole('button', { name: 'بستن' }).click();
+  await manager.waitFor({ state: 'hidden' });
+  await page.getByRole('tab', { name: /دوره‌های تنخواه/ }).click();
+  await page.getByRole('button', { name: 'مدیریت سرفصل‌ها' }).waitFor({ state: 'detached' });
+  await page.getByRole('tab', { name: /هزینه‌ها/ }).click();
+  await expenseRow().waitFor();
+
   // Delete after the confirmation.
   await expenseRow().getByRole('button', { name: 'حذف' }).click();
   await page.mouse.move(5, 5); // the button's tooltip would cover the confirmation
