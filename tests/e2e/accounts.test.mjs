@@ -52,9 +52,13 @@ async function expectMessage(text) {
   await notice.first().waitFor();
 }
 
+// Picks an option of a choice field; waits for its list to close, so that the next field's list is
+// the only one open.
 async function choose(label, option) {
+  const open = '.ant-select-dropdown:not(.ant-select-dropdown-hidden)';
   await formItem(label).locator('.ant-select-selector').click();
-  await browser.page.locator(`.ant-select-dropdown:visible .ant-select-item-option[title="${option}"]`).click();
+  await browser.page.locator(`${open} .ant-select-item-option[title="${option}"]`).click();
+  await browser.page.waitForFunction((sel) => document.querySelectorAll(sel).length === 0, open);
 }
 
 const card = (id) => browser.page.locator(`[data-account-card="${id}"]`);
@@ -146,4 +150,16 @@ test('a bank account, a transfer from the cash box, its ledger lines, the workbo
   await page.locator('[data-ledger-panel] .ant-table-placeholder').filter({ hasText: 'گردشی ثبت نشده' }).waitFor();
   assert.deepEqual(await ipc('get_account_ledger', { accountId: bank.id }), []);
   assert.equal((await ipc('get_account_ledger', { accountId: cash.id })).filter((e) => e.source_type === 'transfer').length, 0);
+
+  // The workbook of all ledgers: the cash box's one remaining line (its opening balance), none of the bank.
+  const allTarget = join(host.dataHome, 'all-ledgers.XLSX');
+  await host.queueFileDialogAnswers([{ path: allTarget }]);
+  await page.locator('[data-screen="accounts"] button').filter({ hasText: /^Excel همه حساب/ }).click();
+  await expectMessage('فایل اکسل همه حساب');
+  const all = new ExcelJS.Workbook();
+  await all.xlsx.load(readFileSync(allTarget));
+  assert.deepEqual(all.worksheets.map((w) => plain(w.name)), [plain('همه-حساب‌ها')]);
+  assert.equal(all.worksheets[0].rowCount, 2);
+  const only = all.worksheets[0].getRow(2).values.slice(1);
+  assert.deepEqual([only[0], only[1], only[3], only[4], only[5]], [cash.name, 1, 'تعدیل موجودی اولیه', CASH_START, CASH_START]);
 });
