@@ -249,6 +249,42 @@ TEST_F(AccountsTest, DeleteRefusesAccountsWithEntriesAndPassesTheDefaultOn) {
   EXPECT_EQ(get_accounts_summary(app_).second, 0);
 }
 
+TEST_F(AccountsTest, AFailedPostingUndoesTheWholeAddOrEdit) {
+  const int64_t cash = cash_box_id();
+  FinancialAccountInput in = input("bank");
+  const int64_t id = add_financial_account(app_, in);
+  conn().execute_batch(
+      "CREATE TEMP TRIGGER refuse BEFORE INSERT ON account_ledger_entries BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+
+  FinancialAccountInput funded = input("funded");
+  funded.initial_balance = 700;
+  funded.is_default = true;
+  EXPECT_EQ(error_text_of([&] { add_financial_account(app_, funded); }), "refused");
+  FinancialAccountInput edit = input("renamed");
+  edit.initial_balance = 300;
+  edit.is_default = true;
+  EXPECT_EQ(error_text_of([&] { update_financial_account(app_, id, edit); }), "refused");
+
+  EXPECT_EQ(get_accounts_summary(app_), std::make_pair(int64_t{0}, int64_t{2}));
+  EXPECT_EQ(flagged(), std::vector<int64_t>{cash});
+  EXPECT_EQ(account(id).name, "bank");
+  EXPECT_EQ(account(id).initial_balance, 0);
+}
+
+TEST_F(AccountsTest, DeleteOfAnAccountThatARecordNamesChangesNothing) {
+  const int64_t cash = cash_box_id();
+  const int64_t other = add_account_row("other");
+  conn().execute("INSERT INTO expense_categories (name) VALUES ('c')");
+  conn().execute(
+      "INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, payment_status, "
+      "account_id) VALUES ('EXP-000001', '2024-01-01', ?1, 5, 5, 'pending', ?2)",
+      {conn().last_insert_rowid(), cash});
+  EXPECT_EQ(error_text_of([&] { delete_financial_account(app_, cash); }), "FOREIGN KEY constraint failed");
+  EXPECT_EQ(flagged(), std::vector<int64_t>{cash});
+  EXPECT_EQ(get_accounts_summary(app_).second, 2);
+  (void)other;
+}
+
 TEST_F(AccountsTest, CashBoxIsSeededAgainWhenTheTableIsEmptyAtAnOpen) {
   delete_financial_account(app_, cash_box_id());
   EXPECT_TRUE(get_financial_accounts(app_).empty());

@@ -48,6 +48,10 @@ class CashflowTest : public testing::LedgerBookTest {
     return conn().query_rows("SELECT account_id, amount FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2",
                              {source, id}, [](const Row& r) { return std::pair{r.integer(0), r.integer(1)}; });
   }
+  void TearDown() override {
+    EXPECT_TRUE(testing::cashflow_postings_follow_records(conn()));
+    LedgerBookTest::TearDown();
+  }
   int64_t expense_category_ = 0, income_category_ = 0, cash_ = 0;
 };
 

@@ -29,6 +29,30 @@ std::string without_zwnj(std::string text) {
   return ::testing::AssertionFailure() << "ledger out of balance:" << report;
 }
 
+::testing::AssertionResult cashflow_postings_follow_records(Connection& conn) {
+  std::string report;
+  struct Side {
+    const char *source, *table, *date, *done, *sign;
+  } sides[] = {{"expense", "expenses", "expense_date", "paid", "-"}, {"income", "incomes", "income_date", "received", ""}};
+  for (const Side& s : sides) {
+    // Entries that name no record, or differ from the record they name.
+    const auto bad = conn.query_rows(
+        std::string("SELECT e.id FROM account_ledger_entries e LEFT JOIN ") + s.table +
+            " r ON r.id = e.source_id WHERE e.source_type = ?1 AND (r.id IS NULL OR e.amount != " + s.sign +
+            "r.total_amount OR e.account_id IS NOT r.account_id OR e.entry_date != r." + s.date +
+            " OR r.payment_status != ?2 OR r.payment_method = 'cheque')",
+        {s.source, s.done}, [](const Row& r) { return r.integer(0); });
+    for (int64_t id : bad) report += " " + std::string(s.source) + " entry " + std::to_string(id) + " does not follow its record;";
+    const auto doubled = conn.query_rows(
+        "SELECT source_id FROM account_ledger_entries WHERE source_type = ?1 GROUP BY source_id HAVING COUNT(*) > 1",
+        {s.source}, [](const Row& r) { return r.opt_integer(0); });
+    for (const auto& id : doubled)
+      report += " " + std::string(s.source) + " " + (id ? std::to_string(*id) : "NULL") + " has several entries;";
+  }
+  if (report.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "postings out of step:" << report;
+}
+
 int64_t LedgerBookTest::add_account_row(const std::string& name, bool is_default, bool is_active) {
   conn().execute("INSERT INTO financial_accounts (name, account_type, is_default, is_active) VALUES (?1, 'bank', ?2, ?3)",
                  {name, is_default ? 1 : 0, is_active ? 1 : 0});

@@ -18,6 +18,12 @@ namespace varqesh::testing {
 // each account that differs with both figures.
 ::testing::AssertionResult ledger_balanced(Connection& conn);
 
+// Success when the expenses' and incomes' entries follow their records: every entry of source
+// "expense" ("income") names a record that exists and may post (done status, not a cheque), carries
+// minus (plus) its total on the account the record names, with its date, and no record has more
+// than one entry. A record that may post but has no entry is allowed (its entry can be detached).
+::testing::AssertionResult cashflow_postings_follow_records(Connection& conn);
+
 // The text with every U+200C removed: texts are compared without the zero-width non-joiner.
 std::string without_zwnj(std::string text);
 
