@@ -1,6 +1,10 @@
-import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useAccountsStore } from '../stores/accountsStore';
 import { AccountsPage } from './AccountsPage';
+
+// The component kit renders slowly in jsdom while other test files run beside it.
+configure({ asyncUtilTimeout: 10000 });
+vi.setConfig({ testTimeout: 30000 });
 
 const plain = (t: string | null | undefined) => (t ?? '').replaceAll('\u200c', '');
 

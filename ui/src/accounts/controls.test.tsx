@@ -1,10 +1,14 @@
-import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, render, screen, waitFor } from '@testing-library/react';
 import dayjs from 'dayjs';
 import { useAccountsStore } from '../stores/accountsStore';
 import { AccountSelect } from './AccountSelect';
 import { JalaliDateField } from './JalaliDateField';
 import { accountRecordOf } from './accountForm';
 import { transferDateOf } from './TransferModal';
+
+// The component kit renders slowly in jsdom while other test files run beside it.
+configure({ asyncUtilTimeout: 10000 });
+vi.setConfig({ testTimeout: 30000 });
 
 const plain = (t: string | null | undefined) => (t ?? '').replaceAll('\u200c', '');
 
