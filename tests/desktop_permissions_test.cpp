@@ -53,7 +53,9 @@ TEST(DesktopPermissions, PluginCommandsAgainstTheTable) {
     SCOPED_TRACE(c.name);
     const auto refusal = check_page_permission(c.name, kMainWindowLabel, true);
     EXPECT_EQ(!refusal.has_value(), c.allowed);
-    if (refusal) EXPECT_EQ(*refusal, std::string("Command ") + c.name + " not allowed by ACL");
+    if (refusal) {
+      EXPECT_EQ(*refusal, std::string("Command ") + c.name + " not allowed by ACL");
+    }
   }
 }
 

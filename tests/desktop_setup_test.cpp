@@ -60,7 +60,9 @@ TEST(DesktopSetup, PrintingPreferenceOverFolderStates) {
       EXPECT_EQ(read_text_file(app / kCandidates[i]), content) << kCandidates[i];
     }
     for (int i = 0; i < 4; ++i) {
-      if (!expected_present[i]) EXPECT_FALSE(fs::exists(app / kCandidates[i])) << kCandidates[i];
+      if (!expected_present[i]) {
+        EXPECT_FALSE(fs::exists(app / kCandidates[i])) << kCandidates[i];
+      }
     }
   }
 }
