@@ -7,6 +7,7 @@
 
 #include "commands/cashflow.h"
 #include "commands/ledger.h"
+#include "commands/record_numbers.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
 
@@ -101,6 +102,51 @@ TEST_F(CashflowTest, NumberingAfterADeletionNeverCollides) {
     add_cashflow(app_, kExpense, in, std::nullopt);
   }
   EXPECT_EQ(generate_cashflow_number(app_, kExpense), "EXP-000121");
+}
+
+TEST_F(CashflowTest, EverySeriesNumbersPastItsHighestNumberInUse) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> stored;  // numbers already in the table
+    const char* next;                 // for expenses; incomes and periods give the same digits
+  } cases[] = {
+      {"empty table", {}, "000001"},
+      {"count beats the highest", {"A", "B", "EXP-000001"}, "000004"},
+      {"leading zeros beyond six digits", {"EXP-0000000000000000000000041"}, "000042"},
+      {"more digits are kept", {"EXP-999999"}, "1000000"},
+      {"largest value that fits", {"EXP-9223372036854775806"}, "9223372036854775807"},
+      {"runs too long for 64 bits are no numbers", {"EXP-9223372036854775808", "EXP-123456789012345678901"}, "000003"},
+      {"other prefixes, cases and shapes are no numbers", {"exp-000050", "EXP-00007a", "X-EXP-000090", "EXP-", "EXP- 12"},
+       "000006"},
+  };
+  struct Series {
+    RecordSeries series;
+    const char *table, *column, *prefix;
+  } series[] = {{RecordSeries::Expense, "expenses", "expense_number", "EXP-"},
+                {RecordSeries::Income, "incomes", "income_number", "INC-"},
+                {RecordSeries::ImprestPeriod, "imprest_periods", "period_number", "IMP-"}};
+  for (const Series& s : series) {
+    for (const Case& c : cases) {
+      conn().execute_batch(std::string("DELETE FROM ") + s.table);
+      for (std::string number : c.stored) {
+        if (number.rfind("EXP-", 0) == 0) number.replace(0, 4, s.prefix);
+        if (s.series == RecordSeries::ImprestPeriod)
+          conn().execute("INSERT INTO imprest_periods (period_number, title, start_date, cap_amount) "
+                         "VALUES (?1, 't', '2024-01-01', 0)", {number});
+        else
+          conn().execute(std::string("INSERT INTO ") + s.table + " (" + s.column + ", " +
+                             (s.series == RecordSeries::Expense ? "expense_date" : "income_date") +
+                             ", category_id, amount, total_amount, payment_status) VALUES (?1, '2024-01-01', ?2, 1, 1, 'pending')",
+                         {number, s.series == RecordSeries::Expense ? expense_category_ : income_category_});
+      }
+      EXPECT_EQ(next_record_number(conn(), s.series), std::string(s.prefix) + c.next) << s.table << ": " << c.label;
+    }
+    conn().execute_batch(std::string("DELETE FROM ") + s.table);
+  }
+  CashflowInput last = record(kExpense, 10, "pending");
+  last.number = "EXP-9223372036854775807";
+  add_cashflow(app_, kExpense, last, std::nullopt);
+  EXPECT_EQ(error_text_of([&] { generate_cashflow_number(app_, kExpense); }), "integer overflow");
 }
 
 TEST_F(CashflowTest, PostingRuleOverStatusMethodAndAccount) {

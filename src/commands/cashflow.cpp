@@ -3,7 +3,6 @@
 // (never from input).
 #include "commands/cashflow.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -11,6 +10,7 @@
 #include "app/app.h"
 #include "commands/attachments_dir.h"
 #include "commands/ledger.h"
+#include "commands/record_numbers.h"
 #include "db/readers.h"
 #include "dispatch/args.h"
 #include "dispatch/registry.h"
@@ -124,18 +124,7 @@ bool cashflow_posts_to_ledger(CashflowKind kind, const std::string& method, cons
 }
 
 std::string next_cashflow_number(Connection& conn, CashflowKind kind) {
-  const Side& s = side_of(kind);
-  const int64_t count = single_integer(conn, "SELECT COUNT(*) FROM " + s.table);
-  // The highest number in use with the prefix: digits only after it, at most 18 so it fits.
-  const int64_t highest = single_integer(
-      conn,
-      "SELECT COALESCE(MAX(CAST(substr(" + s.number_col + ", 5) AS INTEGER)), 0) FROM " + s.table +
-          " WHERE substr(" + s.number_col + ", 1, 4) = ?1 AND length(" + s.number_col +
-          ") BETWEEN 5 AND 22 AND substr(" + s.number_col + ", 5) NOT GLOB '*[^0-9]*'",
-      {s.prefix});
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%s%06lld", s.prefix, static_cast<long long>(std::max(count, highest) + 1));
-  return buf;
+  return next_record_number(conn, kind == CashflowKind::Expense ? RecordSeries::Expense : RecordSeries::Income);
 }
 
 std::string generate_cashflow_number(AppHandle& app, CashflowKind kind) {

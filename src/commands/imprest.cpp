@@ -3,10 +3,10 @@
 // was. Nothing here touches the account ledger or the period links of expenses and incomes.
 #include "commands/imprest.h"
 
-#include <limits>
 
 #include "app/app.h"
 #include "commands/ledger.h"
+#include "commands/record_numbers.h"
 #include "db/readers.h"
 #include "dispatch/args.h"
 #include "dispatch/registry.h"
@@ -26,41 +26,9 @@ constexpr const char* kPeriodSelect =
     "COALESCE((SELECT SUM(i.total_amount) FROM incomes i WHERE i.imprest_period_id = p.id), 0) AS charged "
     "FROM imprest_periods p";
 
-constexpr const char* kNumberPrefix = "IMP-";
-
 int64_t read_count(const Row& r) { return r.integer(0); }
 
-// The numeric part of an issued-style number ("IMP-" and decimal digits only), or none for any other
-// text, including digit runs too long for 64 bits (an issued number can never reach those).
-std::optional<int64_t> issued_number_value(const std::string& text) {
-  const std::string prefix = kNumberPrefix;
-  if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-  int64_t value = 0;
-  for (size_t i = prefix.size(); i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value)) {
-      return std::nullopt;
-    }
-  }
-  return value;
-}
-
-// The next issued period number: one more than the larger of the row count and the highest number
-// in use under the prefix, so numbers freed by a deletion never make every later add collide.
-std::string next_period_number(Connection& conn) {
-  int64_t base = conn.query_row("SELECT COUNT(*) FROM imprest_periods", {}, read_count);
-  const auto numbers = conn.query_rows("SELECT period_number FROM imprest_periods WHERE period_number LIKE 'IMP-%'",
-                                       {}, [](const Row& r) { return r.opt_text(0); });
-  for (const auto& n : numbers) {
-    if (!n) continue;
-    if (auto v = issued_number_value(*n); v && *v > base) base = *v;
-  }
-  if (base == std::numeric_limits<int64_t>::max()) throw AppError("integer overflow", ErrorKind::OutOfRange);
-  std::string digits = std::to_string(base + 1);
-  if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
-  return kNumberPrefix + digits;
-}
+std::string next_period_number(Connection& conn) { return next_record_number(conn, RecordSeries::ImprestPeriod); }
 
 }  // namespace
 

@@ -1,0 +1,56 @@
+// The next record number of a series. Table, column and prefix come from the fixed list below, never
+// from input.
+#include "commands/record_numbers.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "db/sqlite.h"
+#include "util/error.h"
+
+namespace varqesh {
+
+namespace {
+
+struct Series {
+  const char* table;
+  const char* column;
+  const char* prefix;  // four ASCII characters
+};
+
+const Series& series_of(RecordSeries series) {
+  static const Series expense{"expenses", "expense_number", "EXP-"};
+  static const Series income{"incomes", "income_number", "INC-"};
+  static const Series period{"imprest_periods", "period_number", "IMP-"};
+  switch (series) {
+    case RecordSeries::Expense: return expense;
+    case RecordSeries::Income: return income;
+    case RecordSeries::ImprestPeriod: break;
+  }
+  return period;
+}
+
+}  // namespace
+
+std::string next_record_number(Connection& conn, RecordSeries series) {
+  const Series& s = series_of(series);
+  const std::string table = s.table;
+  const std::string col = s.column;
+  const int64_t count =
+      conn.query_row("SELECT COUNT(*) FROM " + table, {}, [](const Row& r) { return r.integer(0); });
+  // The digits after the prefix without leading zeros; only values that fit 64 bits are taken, so
+  // the cast is exact (a longer run would saturate).
+  const int64_t highest = conn.query_row(
+      "SELECT COALESCE(MAX(CAST(d AS INTEGER)), 0) FROM (SELECT ltrim(substr(" + col + ", 5), '0') AS d FROM " +
+          table + " WHERE substr(" + col + ", 1, 4) = ?1 AND length(" + col + ") > 4 AND substr(" + col +
+          ", 5) NOT GLOB '*[^0-9]*') WHERE length(d) < 19 OR (length(d) = 19 AND d <= '9223372036854775807')",
+      {std::string(s.prefix)}, [](const Row& r) { return r.integer(0); });
+  const int64_t base = std::max(count, highest);
+  if (base == std::numeric_limits<int64_t>::max()) throw AppError("integer overflow", ErrorKind::OutOfRange);
+  std::string digits = std::to_string(base + 1);
+  if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
+  return s.prefix + digits;
+}
+
+}  // namespace varqesh

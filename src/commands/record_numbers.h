@@ -1,0 +1,20 @@
+// Record numbers of the series the program issues: "EXP-" (expenses), "INC-" (incomes) and "IMP-"
+// (imprest periods). The next number is one more than the larger of the table's row count and the
+// highest number in use with the prefix, zero-padded to six digits, so a deletion never makes the
+// next proposal collide with a number still in use.
+#pragma once
+
+#include <string>
+
+namespace varqesh {
+
+class Connection;
+
+enum class RecordSeries { Expense, Income, ImprestPeriod };
+
+// The next number of the series. Only numbers that are the prefix followed by decimal digits (that
+// fit a 64-bit integer) count as in use. Fails with the database's text when a query fails, and with
+// "integer overflow" when the highest number in use is the largest 64-bit integer.
+std::string next_record_number(Connection& conn, RecordSeries series);
+
+}  // namespace varqesh
