@@ -35,6 +35,18 @@ TEST_F(SchemaTest, OldDocumentsTableIsRebuiltKeepingIdsAndLines) {
   EXPECT_EQ(conn->last_insert_rowid(), 8);
 }
 
+TEST_F(SchemaTest, OldDocumentWithoutDateIsRebuiltWithAnEmptyDate) {
+  // The old table lets date be NULL; the rebuilt one does not. Such a row must not block every open.
+  run_sql(db_path(), schema_fixture("old_documents.sql"));
+  run_sql(db_path(), "INSERT INTO documents (id, type, date) VALUES (9, 'out', NULL)");
+  auto conn = open_database(db_path());
+  expect_figures(*conn, {
+      {"SELECT group_concat(id || ':' || quote(date), ',') FROM (SELECT id, date FROM documents ORDER BY id)",
+       "3:'2023-05-01',7:'2023-06-01',9:''"},
+      {"SELECT instr(lower(sql), 'check') FROM sqlite_master WHERE name = 'documents'", "0"},
+  });
+}
+
 TEST_F(SchemaTest, DocumentsRebuildRunsOnlyOnTheOldCheck) {
   const std::pair<const char*, bool> cases[] = {
       {"CREATE TABLE documents (id INTEGER PRIMARY KEY, type TEXT CHECK(type IN ('in', 'out')), date TEXT, "

@@ -56,12 +56,15 @@ struct CarriedColumn {
   const char* name;
   const char* declaration;
   const char* fallback;
+  // The new column is NOT NULL while the old one may hold NULL: a NULL takes the fallback, or the
+  // copy would fail and no later open could ever get past the rebuild.
+  bool not_null = false;
 };
 
 // The columns of the rebuilt documents table after id and type, in order.
 const CarriedColumn kDocumentColumns[] = {
     {"contact_id", "INTEGER", "NULL"},
-    {"date", "TEXT NOT NULL", "''"},
+    {"date", "TEXT NOT NULL", "''", true},
     {"description", "TEXT", "NULL"},
     {"invoice_number", "TEXT", "NULL"},
     {"subtotal", "INTEGER DEFAULT 0", "COALESCE(total_amount, 0)"},
@@ -186,7 +189,10 @@ void migrate_documents_table(Connection& conn) {
   for (const CarriedColumn& c : kDocumentColumns) {
     create += std::string(",\n  ") + c.name + " " + c.declaration;
     insert_columns += std::string(", ") + c.name;
-    select_list += ", " + pick_column_name(columns, c.name, c.fallback);
+    const std::string picked = pick_column_name(columns, c.name, c.fallback);
+    select_list += ", " + (c.not_null && picked == c.name
+                               ? "COALESCE(" + picked + ", " + c.fallback + ")"
+                               : picked);
   }
   create += ",\n  FOREIGN KEY (contact_id) REFERENCES contacts(id)\n)";
 
