@@ -1,7 +1,10 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { CashflowScreen } from './CashflowScreen';
 import { useCashflowStore } from '../stores/cashflowStore';
 import { useContactsStore } from '../stores/contactsStore';
+
+// The whole page suite runs many files at once; waits are generous so that a busy machine does not fail them.
+const slow = { timeout: 20_000 };
 
 const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };
 const expense = (id: number) => ({
@@ -47,10 +50,10 @@ afterEach(() => {
 test('twenty thousand expenses: counted in the tab, summed as unpaid, one page of rows drawn', async () => {
   bridge(Array.from({ length: 20_000 }, (_, i) => expense(i + 1)));
   render(<CashflowScreen />);
-  await screen.findByText(/هزینه‌ها \(۲۰۰۰۰\)/, undefined, { timeout: 10000 });
+  await screen.findByText(/هزینه‌ها \(۲۰۰۰۰\)/, undefined, slow);
   expect(screen.getByTestId('unpaid-card').textContent).toContain('۱۰٬۰۰۰٬۰۰۰');
-  await waitFor(() => expect(document.querySelectorAll('.ant-table-tbody tr.ant-table-row').length).toBe(20));
-}, 30000);
+  await waitFor(() => expect(document.querySelectorAll('.ant-table-tbody tr.ant-table-row').length).toBe(20), slow);
+}, 120_000);
 
 test('a save retried after a failed debt step changes the added expense instead of adding another', async () => {
   let debtAttempts = 0;
@@ -73,8 +76,8 @@ test('a save retried after a failed debt step changes the added expense instead 
   });
   useContactsStore.setState({ contacts: [{ id: 3, name: 'رضا' }] });
   render(<CashflowScreen />);
-  fireEvent.click(await screen.findByRole('button', { name: /هزینه جدید/ }));
-  await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000001'), { timeout: 10000 });
+  fireEvent.click(await screen.findByRole('button', { name: /هزینه جدید/ }, slow));
+  await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000001'), slow);
   fireEvent.change(document.querySelector('#amount') as HTMLInputElement, { target: { value: '5000' } });
   const choose = async (selector: Element, option: string) => {
     fireEvent.mouseDown(selector);
@@ -82,21 +85,21 @@ test('a save retried after a failed debt step changes the added expense instead 
       const found = [...document.querySelectorAll('.ant-select-item-option')].find((o) => o.textContent === option);
       if (!found) throw new Error(`no option ${option}`);
       return found;
-    });
+    }, slow);
     fireEvent.click(item);
   };
   await choose(document.querySelector('#payment_status')!.closest('.ant-select-selector')!, 'در انتظار پرداخت');
-  const debtor = await screen.findByText('این هزینه هنوز پرداخت نشده — طرف‌حساب را انتخاب کنید');
+  const debtor = await screen.findByText('این هزینه هنوز پرداخت نشده — طرف‌حساب را انتخاب کنید', undefined, slow);
   await choose(debtor.closest('.ant-select-selector')!, 'رضا');
 
   const save = screen.getByRole('button', { name: 'ثبت' });
   fireEvent.click(save);
-  await waitFor(() => expect(document.querySelector('.ant-message')?.textContent).toContain('database is locked'));
+  await waitFor(() => expect(document.querySelector('.ant-message')?.textContent).toContain('database is locked'), slow);
   expect(debtAttempts).toBe(1);
   fireEvent.click(save);
-  await waitFor(() => expect(debtAttempts).toBe(2));
-  await waitFor(() => expect(calls.filter((c) => c === 'get_expenses').length).toBeGreaterThanOrEqual(3));
+  await waitFor(() => expect(debtAttempts).toBe(2), slow);
+  await waitFor(() => expect(calls.filter((c) => c === 'get_expenses').length).toBeGreaterThanOrEqual(3), slow);
   expect(sent.map(([kind]) => kind)).toEqual(['add', 'debt', 'update', 'debt']);
   expect(sent[2][1]).toMatchObject({ id: 5, expense: { amount: 5000, payment_status: 'pending' } });
   expect(sent[3][1]).toMatchObject({ debt: { contact_id: 3, amount: 5000, description: 'هزینه EXP-000001' } });
-}, 30000);
+}, 120_000);

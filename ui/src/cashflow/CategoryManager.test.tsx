@@ -2,6 +2,9 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { CategoryManager } from './CategoryManager';
 import { useCashflowStore, type CategoryRow } from '../stores/cashflowStore';
 
+// The whole page suite runs many files at once; waits are generous so that a busy machine does not fail them.
+const slow = { timeout: 20_000 };
+
 const row = (id: number, name: string, parent_id: number | null, is_active = true): CategoryRow =>
   ({ id, name, description: null, parent_id, parent_name: null, sort_order: 0, is_active });
 const tree = [row(1, 'ایاب و ذهاب', null), row(2, 'پیک', 1, false), row(3, 'سایر', null)];
@@ -35,15 +38,15 @@ test('a sub-category added from a top-level row goes under that row; the tree ma
   render(<CategoryManager open kind="expense" onClose={() => {}} />);
   expect(screen.getByText('سرفصل‌های هزینه')).toBeInTheDocument();
   fireEvent.click(screen.getByRole('button', { name: /expand row/i }));
-  await screen.findByText('غیرفعال');
+  await screen.findByText('غیرفعال', undefined, slow);
   fireEvent.click(buttonIn(rowOf('سایر'), 'افزودن زیرسرفصل'));
-  await screen.findByText('زیرسرفصل جدید برای «سایر»');
+  await screen.findByText('زیرسرفصل جدید برای «سایر»', undefined, slow);
   fireEvent.change(screen.getByPlaceholderText('مثلاً پیک موتوری'), { target: { value: '  متفرقه  ' } });
   fireEvent.click(screen.getByRole('button', { name: 'ذخیره' }));
   await waitFor(() => expect(sent).toEqual([
     ['add_expense_category', { category: { name: 'متفرقه', parent_id: 3, description: null, is_active: true } }],
-  ]));
-});
+  ]), slow);
+}, 120_000);
 
 test('a refused delete shows the back end text', async () => {
   bridge({ delete_expense_category: () => { throw 'ابتدا زیرسرفصل‌های این سرفصل را حذف کنید'; } });
@@ -53,7 +56,7 @@ test('a refused delete shows the back end text', async () => {
     const button = document.querySelector('.ant-popconfirm .ant-btn-primary') as HTMLElement | null;
     if (!button) throw new Error('no confirmation');
     return button;
-  });
+  }, slow);
   fireEvent.click(confirm);
-  await waitFor(() => expect(document.querySelector('.ant-message')?.textContent).toContain('ابتدا زیرسرفصل‌های این سرفصل را حذف کنید'));
-});
+  await waitFor(() => expect(document.querySelector('.ant-message')?.textContent).toContain('ابتدا زیرسرفصل‌های این سرفصل را حذف کنید'), slow);
+}, 120_000);

@@ -102,6 +102,14 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
     void useImprestStore.getState().fetchPeriods().catch(() => {});
   }, [key, form]);
 
+  // A late answer must not fill a window that has gone.
+  useEffect(
+    () => () => {
+      opening.current += 1;
+    },
+    [],
+  );
+
   // Defaults, once per opening: an edit waits until the store holds the record.
   useEffect(() => {
     if (!key || initialisedFor.current === key) return;
