@@ -98,6 +98,19 @@ TEST_F(LedgerTest, ReversalRestoresEveryBalanceOfTheSourceOnly) {
   EXPECT_EQ(entry_count(), 2);
 }
 
+TEST_F(LedgerTest, ReversalWithAnUnreadableEntryChangesNothing) {
+  const int64_t a = add_account_row("A");
+  post(a, 400, "out", "expense", 9);
+  conn().execute("INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
+                 "VALUES (?1, '2024-01-05', 12.5, 'in', 'expense', 9)",
+                 {a});
+  EXPECT_EQ(error_text_of([&] { reverse_ledger_entries(conn(), "expense", 9); }),
+            "Invalid column type Real at index: 2, name: amount");
+  EXPECT_EQ(entry_count(), 2);
+  EXPECT_EQ(balance_of(a), -400);
+  conn().execute("DELETE FROM account_ledger_entries WHERE typeof(amount) = 'real'");
+}
+
 TEST_F(LedgerTest, DefaultAccountResolution) {
   struct Case {
     const char* label;

@@ -53,12 +53,11 @@ void reverse_ledger_entries(Connection& conn, const std::string& source_type, in
     Statement stmt(conn,
                    "SELECT id, account_id, amount FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2");
     stmt.bind({source_type, source_id});
+    // An entry that cannot be read as integers fails the whole reversal before anything changes:
+    // passing over it would leave its money on the account while its source is edited or deleted.
     while (stmt.step()) {
-      try {
-        const Row r = stmt.row();
-        entries.push_back({r.integer(0), r.integer(1), r.integer(2)});
-      } catch (const AppError&) {
-      }
+      const Row r = stmt.row();
+      entries.push_back({r.integer(0), r.integer(1), r.integer(2)});
     }
   }
   for (const Entry& e : entries) {

@@ -52,9 +52,10 @@ void post_ledger_entry(Connection& conn, int64_t account_id, const std::string& 
                        const std::optional<std::string>& description);
 
 // Deletes every entry of one source (source_type, source_id) and takes each stored amount back from
-// its account's balance. No matching entry is no failure. Rows whose id, account or amount cannot be
-// read as integers are skipped; a failing statement stops with the database's text (what was
-// already reversed stays unless the caller rolls back). Entries without a source id are never found.
+// its account's balance. No matching entry is no failure. An entry whose id, account or amount cannot
+// be read as an integer fails with the read's text before anything is changed; a failing statement
+// stops with the database's text (what was already reversed stays unless the caller rolls back).
+// Entries without a source id are never found.
 void reverse_ledger_entries(Connection& conn, const std::string& source_type, int64_t source_id);
 
 // The account a movement goes to. With an id: that id when the account exists and is active, else
