@@ -39,6 +39,7 @@ import {
   unpaidExpenses, unpaidTotal, type Filters, type Tab,
 } from './screenLogic';
 import { CashflowWorkbook } from './workbook';
+import './cashflow.css';
 
 type Kind = 'expense' | 'income';
 type Counts = Record<string, number>;
