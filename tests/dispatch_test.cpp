@@ -152,6 +152,19 @@ TEST_F(DispatchTest, ArgumentTexts) {
     const Reply r = run_sync("probe_args", Json::parse(c.args));
     EXPECT_EQ(r.ok ? r.value.dump() : r.error, c.answer) << c.args;
   }
+  // A raw byte body holds no value for any key, an optional one included.
+  const std::string bytes_body =
+      "invalid args `contactId` for command `probe_args`: command probe_args expected a value for key contactId but "
+      "the IPC call used a bytes payload";
+  EXPECT_EQ(run_sync("probe_args", Json::binary({0x7B, 0x7D})).error, bytes_body);
+  try {
+    decode_arg<std::optional<bool>>(Json::binary({}), "probe_args", "hardDelete");
+    ADD_FAILURE() << "an optional key of a byte body decoded";
+  } catch (const AppError& e) {
+    EXPECT_EQ(std::string(e.text()),
+              "invalid args `hardDelete` for command `probe_args`: command probe_args expected a value for key "
+              "hardDelete but the IPC call used a bytes payload");
+  }
 }
 
 TEST_F(DispatchTest, SyncRunsInPlaceAsyncOnWorkers) {

@@ -28,4 +28,13 @@ std::string missing_key_text(std::string_view command, std::string_view key) {
   return out;
 }
 
+std::string bytes_payload_text(std::string_view command, std::string_view key) {
+  std::string out = "command ";
+  out += command;
+  out += " expected a value for key ";
+  out += key;
+  out += " but the IPC call used a bytes payload";
+  return out;
+}
+
 }  // namespace varqesh

@@ -21,6 +21,9 @@
 //   "invalid args `{key}` for command `{command}`: command {command} missing required key {key}"
 // and a value the reader refuses (records/reader.h) with
 //   "invalid args `{key}` for command `{command}`: {reader's message}".
+// A raw byte body (a JSON binary value) has no keys at all: every parameter, optional ones too,
+// fails with "... command {command} expected a value for key {key} but the IPC call used a bytes
+// payload".
 // Both are thrown as AppError, so the command's body never runs.
 #pragma once
 
@@ -43,8 +46,12 @@ std::string invalid_args_text(std::string_view command, std::string_view key, st
 // "command {command} missing required key {key}"
 std::string missing_key_text(std::string_view command, std::string_view key);
 
+// "command {command} expected a value for key {key} but the IPC call used a bytes payload"
+std::string bytes_payload_text(std::string_view command, std::string_view key);
+
 template <class T>
 T decode_arg(const Json& args, std::string_view command, std::string_view key) {
+  if (args.is_binary()) throw AppError(invalid_args_text(command, key, bytes_payload_text(command, key)));
   const Json* v = find_arg(args, key);
   if (v == nullptr) {
     if constexpr (reader_detail::is_optional<T>::value) {
