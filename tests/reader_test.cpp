@@ -1,6 +1,7 @@
 // The argument reader: JSON kinds per declared type, both record shapes, and the exact messages.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -174,7 +175,10 @@ TEST(ValueReader, IntegerRanges) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.message);
   EXPECT_EQ(read_value<std::vector<uint8_t>>(Json::parse("[0,1,255]")), (std::vector<uint8_t>{0, 1, 255}));
-  // Values built in code (signed integers) read the same as parsed ones.
+  // Values built in code (signed integers) read the same as parsed ones; reals that no JSON text
+  // can hold are still described.
+  EXPECT_EQ(describe_json_value(Json(std::nan(""))), "floating point `NaN`");
+  EXPECT_EQ(describe_json_value(Json(-HUGE_VAL)), "floating point `-inf`");
   EXPECT_EQ(read_value<uint16_t>(Json(8080)), 8080);
   EXPECT_EQ(integer_failure<uint16_t>("-1"), "invalid value: integer `-1`, expected u16");
 }

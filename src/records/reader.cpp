@@ -1,6 +1,7 @@
 #include "records/reader.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace varqesh {
@@ -10,6 +11,9 @@ namespace {
 // A real written the way the messages show it: the shortest digits that read back to the same
 // value, in plain positional notation (no exponent), with ".0" when there is no fraction.
 std::string format_real(double d) {
+  // Only a value built in code can be one of these; parsed JSON holds finite numbers.
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
   std::string sci(buf, res.ptr);
