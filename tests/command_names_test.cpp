@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dispatch/dispatcher.h"
 #include "dispatch/registry.h"
+#include "support/temp_home.h"
 
 namespace varqesh {
 namespace {
@@ -197,6 +200,60 @@ TEST(CommandNames, EveryRegisteredCommandIsKnown) {
     EXPECT_EQ(spec->params, it->second->params) << spec->name;
     EXPECT_TRUE(static_cast<bool>(spec->fn) != static_cast<bool>(spec->deferred))
         << spec->name << " needs exactly one of a function and a deferred function";
+  }
+}
+
+}  // namespace
+}  // namespace varqesh
+
+namespace varqesh {
+namespace {
+
+// What a decoding failure names: the key and the reason of
+// "invalid args `{key}` for command `{command}`: {reason}", for the command's own name.
+struct Named {
+  std::string key;
+  std::string reason;
+};
+
+std::optional<Named> named_failure(const std::string& command, const Reply& r) {
+  const std::string head = "invalid args `";
+  const std::string mid = "` for command `" + command + "`: ";
+  if (r.ok || r.error.rfind(head, 0) != 0) return std::nullopt;
+  const size_t at = r.error.find(mid, head.size());
+  if (at == std::string::npos) return std::nullopt;
+  return Named{r.error.substr(head.size(), at - head.size()), r.error.substr(at + mid.size())};
+}
+
+class CommandArguments : public testing::BookTest {};
+
+// Every registered command decodes its parameters in their declared order, under their declared
+// keys, and names itself in the texts. An object is a value that no parameter type takes (a record
+// reads it and misses its first field), so with the keys before position k left out and those from
+// k on holding an object, the failure must name the first required key before k, or else key k.
+TEST_F(CommandArguments, DecodedInDeclaredOrder) {
+  for (const CommandSpec* spec : CommandTable::global().all()) {
+    const std::vector<std::string>& params = spec->params;
+    std::optional<size_t> first_required;  // learnt from the missing-key answers
+    for (size_t k = 0; k < params.size(); ++k) {
+      Json args = Json::object();
+      for (size_t i = k; i < params.size(); ++i) args[params[i]] = Json::object();
+      const Reply r = run_command_blocking(app_, spec->name, args);
+      const auto named = named_failure(spec->name, r);
+      ASSERT_TRUE(named.has_value()) << spec->name << " with " << args.dump() << ": "
+                                     << (r.ok ? r.value.dump() : r.error);
+      const std::string missing = "command " + spec->name + " missing required key ";
+      if (first_required) {
+        EXPECT_EQ(named->key, params[*first_required]) << spec->name << " with " << args.dump();
+        EXPECT_EQ(named->reason, missing + named->key) << spec->name;
+      } else if (k > 0 && named->key == params[k - 1]) {
+        EXPECT_EQ(named->reason, missing + named->key) << spec->name;
+        first_required = k - 1;
+      } else {
+        EXPECT_EQ(named->key, params[k]) << spec->name << " with " << args.dump();
+        EXPECT_NE(named->reason.rfind("command ", 0), 0u) << spec->name << ": " << named->reason;
+      }
+    }
   }
 }
 
