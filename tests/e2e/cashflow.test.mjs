@@ -15,11 +15,13 @@ const ExcelJS = createRequire(join(top, 'ui', 'package.json'))('exceljs');
 let host;
 let browser;
 let page;
+const pageErrors = [];
 
 before(async () => {
   host = await startPageHost();
   browser = await launchBrowser();
   page = browser.page;
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto(host.url + '/');
   await page.waitForURL(/\/cashflow$/);
@@ -144,4 +146,5 @@ test('an expense is recorded, listed, changed, exported and deleted as a user do
   await page.locator('.ant-popconfirm').getByRole('button', { name: 'حذف' }).click();
   await page.getByText('هزینه‌ای ثبت نشده').waitFor();
   assert.deepEqual(await expenses(), []);
+  assert.deepEqual(pageErrors, []);
 });
