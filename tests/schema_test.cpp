@@ -14,28 +14,87 @@ namespace varqesh::testing {
 namespace {
 
 struct Golden {
-  std::map<std::string, std::vector<std::string>> tables;
-  std::map<std::string, std::string> indexes;  // name -> table
+  std::map<std::string, std::vector<std::string>> tables;       // column names in order
+  std::map<std::string, std::vector<std::string>> definitions;  // column declarations, then table constraints
+  std::map<std::string, std::string> indexes;                   // name -> table
+  std::map<std::string, std::string> index_sql;                 // name -> CREATE text
 };
+
+std::string single_blanks(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    if (blank) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string first_word(const std::string& s) { return s.substr(0, s.find_first_of(" (")); }
+
+bool is_table_constraint(const std::string& definition) {
+  const std::string w = ascii_lower(first_word(definition));
+  return w == "primary" || w == "foreign" || w == "unique" || w == "check" || w == "constraint";
+}
+
+// The pieces between the outer parentheses of a stored CREATE TABLE text, split at the commas that
+// stand outside quotes and inner parentheses. Added columns are stored after the table constraints,
+// so the columns are put first (in column order), then the constraints.
+std::vector<std::string> table_definitions(const std::string& sql) {
+  const std::string body = sql.substr(sql.find('(') + 1, sql.rfind(')') - sql.find('(') - 1);
+  std::vector<std::string> columns, constraints;
+  std::string piece;
+  int depth = 0;
+  bool quoted = false;
+  auto flush = [&] {
+    const std::string d = single_blanks(piece);
+    (is_table_constraint(d) ? constraints : columns).push_back(d);
+    piece.clear();
+  };
+  for (char c : body) {
+    if (c == '\'') quoted = !quoted;
+    if (!quoted && c == '(') ++depth;
+    if (!quoted && c == ')') --depth;
+    if (!quoted && depth == 0 && c == ',') {
+      flush();
+      continue;
+    }
+    piece += c;
+  }
+  flush();
+  columns.insert(columns.end(), constraints.begin(), constraints.end());
+  return columns;
+}
+
+void add_index(Golden& g, const std::string& sql) {
+  const std::string text = single_blanks(sql);
+  std::istringstream words(text);
+  std::string word, name, table;
+  while (words >> word && word != "INDEX") {
+  }
+  words >> name >> word >> table;  // name ON table(columns)
+  g.index_sql[name] = text;
+  g.indexes[name] = table.substr(0, table.find('('));
+}
 
 Golden read_golden() {
   Golden g;
   std::istringstream in(schema_fixture("golden.txt"));
-  std::string line;
+  std::string line, table;
   while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
-    if (kind == "table") {
-      std::string name;
-      words >> name;
-      name.pop_back();  // the colon
-      std::string column;
-      while (words >> column) g.tables[name].push_back(column);
-    } else if (kind == "index") {
-      std::string name, table;
-      words >> name >> table;
-      g.indexes[name] = table;
+    if (line.rfind("table ", 0) == 0) {
+      table = line.substr(6);
+      g.tables[table];
+    } else if (line.rfind("  ", 0) == 0) {
+      const std::string d = single_blanks(line);
+      g.definitions[table].push_back(d);
+      if (!is_table_constraint(d)) g.tables[table].push_back(first_word(d));
+    } else if (line.rfind("index ", 0) == 0) {
+      add_index(g, line.substr(6));
     }
   }
   return g;
@@ -47,15 +106,16 @@ std::vector<std::string> columns_of(Connection& conn, const std::string& table) 
 
 Golden read_book(Connection& conn) {
   Golden g;
-  for (const auto& name : conn.query_rows(
-           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", {},
-           [](const Row& r) { return r.text(0); })) {
-    g.tables[name] = columns_of(conn, name);
-  }
-  for (const auto& [name, table] : conn.query_rows(
-           "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'", {},
+  for (const auto& [name, sql] : conn.query_rows(
+           "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", {},
            [](const Row& r) { return std::make_pair(r.text(0), r.text(1)); })) {
-    g.indexes[name] = table;
+    g.tables[name] = columns_of(conn, name);
+    g.definitions[name] = table_definitions(sql);
+  }
+  for (const std::string& sql : conn.query_rows(
+           "SELECT sql FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'", {},
+           [](const Row& r) { return r.text(0); })) {
+    add_index(g, sql);
   }
   return g;
 }
@@ -66,7 +126,14 @@ TEST_F(SchemaTest, NewBookHasExactlyTheGoldenTablesColumnsAndIndexes) {
   const Golden actual = read_book(*conn);
   ASSERT_EQ(expected.tables.size(), 45u);
   EXPECT_EQ(actual.tables, expected.tables);
+  for (const auto& [table, definitions] : expected.definitions) {
+    EXPECT_EQ(actual.definitions.count(table) ? actual.definitions.at(table) : std::vector<std::string>{}, definitions)
+        << table;
+  }
   EXPECT_EQ(actual.indexes, expected.indexes);
+  for (const auto& [name, sql] : expected.index_sql) {
+    EXPECT_EQ(actual.index_sql.count(name) ? actual.index_sql.at(name) : "<missing>", sql) << name;
+  }
 }
 
 TEST_F(SchemaTest, ConnectionSettingsHold) {
@@ -136,7 +203,7 @@ TEST_F(SchemaTest, OldLayoutGainsEveryColumnAndKeepsItsRows) {
         << table;
   }
   EXPECT_EQ(columns_of(*conn, "notifications").back(), "remote_id");
-  EXPECT_EQ(read_book(*conn).indexes, expected.indexes);
+  EXPECT_EQ(read_book(*conn).index_sql, expected.index_sql);
 
   const std::pair<const char*, const char*> figures[] = {
       // The new line_total of an existing line is its real total, not the column default 0.
