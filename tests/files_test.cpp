@@ -176,6 +176,11 @@ TEST_F(FilesTest, WritesAndReadsWholeFiles) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(read_text_file(target), "hi");
 
+  // A replaced file keeps its permission bits.
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  EXPECT_EQ(answer("write_file_base64", {{"path", target.string()}, {"base64Data", "aGk="}}), "null");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
   const struct {
     const char* command;
     Json args;

@@ -167,7 +167,7 @@ void run_dialog(const DialogCommand& cmd, AppHandle& app, const Json& args, Repl
 
 // Writes a file whole. The bytes go to a temporary file beside it, renamed over the target, so a
 // failed write leaves the old content intact. A symbolic link is followed: its target is replaced,
-// not the link.
+// not the link. A file that is replaced keeps its permission bits (a private file stays private).
 void write_whole_file(const std::string& path, std::string_view data) {
   fs::path target(path);
   std::error_code ec;
@@ -175,7 +175,11 @@ void write_whole_file(const std::string& path, std::string_view data) {
     const fs::path resolved = fs::canonical(target, ec);
     if (!ec) target = resolved;
   }
+  std::optional<fs::perms> kept;
+  const fs::file_status old = fs::status(target, ec);
+  if (!ec && fs::is_regular_file(old)) kept = old.permissions();
   write_file_atomically(target, data);
+  if (kept) fs::permissions(target, *kept, fs::perm_options::replace, ec);
 }
 
 std::string read_whole_file(const std::string& path) {
