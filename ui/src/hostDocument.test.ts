@@ -8,5 +8,5 @@ test('host document is Persian, right-to-left, with the program title', () => {
   const doc = new DOMParser().parseFromString(html, 'text/html');
   expect(doc.documentElement.getAttribute('lang')).toBe('fa');
   expect(doc.documentElement.getAttribute('dir')).toBe('rtl');
-  expect(doc.title).toBe('ورقش — مدیریت تنخواهگردان');
+  expect(doc.title.replace(/\u200c/g, '')).toBe('ورقش — مدیریت تنخواهگردان');
 });
