@@ -1,6 +1,7 @@
 #include "util/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,9 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
       folder / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()) + std::to_string(getpid()));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) throw AppError(system_error_text(errno));
+  // A replaced file keeps its permission bits (a private 0600 file stays private).
+  struct stat old_stat;
+  if (::stat(target.c_str(), &old_stat) == 0) ::fchmod(fd, old_stat.st_mode & 07777);
   size_t written = 0;
   while (written < data.size()) {
     const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
@@ -40,8 +44,11 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
     }
     written += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int err = errno;
+  const bool synced = ::fsync(fd) == 0;
+  const int sync_err = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!synced || !closed) {
+    const int err = synced ? errno : sync_err;
     ::unlink(temp.c_str());
     throw AppError(system_error_text(err));
   }
