@@ -86,9 +86,9 @@ class PendingReply {
   }
 
   // From any thread. The references move to the main loop with the answer.
-  void answer(const Reply& reply) {
+  void answer(Reply reply) {
     if (answered_.exchange(true)) return;
-    post(reply_, context_, reply.envelope().dump());
+    post(reply_, context_, std::move(reply).envelope().dump());
     reply_ = nullptr;
     context_ = nullptr;
   }

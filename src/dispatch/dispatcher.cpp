@@ -7,13 +7,26 @@
 #include <mutex>
 #include <optional>
 
+#include <utility>
+
 #include "dispatch/registry.h"
 #include "dispatch/worker_pool.h"
 #include "util/error.h"
 
 namespace varqesh {
 
-Json Reply::envelope() const {
+Json Reply::envelope() && {
+  Json out = Json::object();
+  out["ok"] = ok;
+  if (ok) {
+    out["value"] = std::move(value);
+  } else {
+    out["error"] = std::move(error);
+  }
+  return out;
+}
+
+Json Reply::envelope() const& {
   Json out = Json::object();
   out["ok"] = ok;
   if (ok) {

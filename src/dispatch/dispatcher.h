@@ -16,7 +16,9 @@ struct Reply {
   bool ok = false;
   Json value;         // the answer when ok (null for a command that answers nothing)
   std::string error;  // the text the page shows when not ok
-  Json envelope() const;
+  Json envelope() const&;
+  // The same, moving the answer into the envelope instead of copying it (large lists).
+  Json envelope() &&;
 };
 
 using ReplyFn = std::function<void(Reply)>;

@@ -169,7 +169,7 @@ int run(int argc, char** argv) {
         reply = run_command_blocking(app, name, args);
       }
     }
-    res.set_content(reply.envelope().dump(), "application/json");
+    res.set_content(std::move(reply).envelope().dump(), "application/json");
   });
   server.Post("/__test/dialog-answers", [&](const httplib::Request& req, httplib::Response& res) {
     const Json body = Json::parse(req.body, nullptr, false);
