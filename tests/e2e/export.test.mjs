@@ -54,10 +54,12 @@ test('the print preview of a long ledger labels its pages', async () => {
   assert.deepEqual(texts, Array.from({ length: n }, (_, i) => `صفحه ${digits(i + 1)} از ${digits(n)}`));
   assert.equal(await frame.locator('tr.kavandpro-page-break-gap').count(), n - 1);
   assert.equal(await frame.locator('tr[data-kvp-page-break="1"]').count(), n - 1);
+  // The screen behind the preview has buttons of its own (the cashflow screen's print button).
+  const preview = page.getByRole('dialog');
   for (const name of ['چاپ', 'دانلود PDF', 'بستن']) {
-    assert.equal(await page.getByRole('button', { name }).count(), 1, name);
+    assert.equal(await preview.getByRole('button', { name }).count(), 1, name);
   }
-  await page.getByRole('button', { name: 'بستن' }).click();
+  await preview.getByRole('button', { name: 'بستن' }).click();
 });
 
 test('a spreadsheet export writes a workbook with its sheets and heading row', async () => {
