@@ -171,15 +171,6 @@ namespace varqesh {
 
 namespace {
 
-// One asynchronous desktop command.
-CommandSpec async_command(std::string name, std::vector<std::string> params, CommandFn fn) {
-  CommandSpec spec;
-  spec.name = std::move(name);
-  spec.kind = CommandKind::Async;
-  spec.params = std::move(params);
-  spec.fn = std::move(fn);
-  return spec;
-}
 
 void register_account_commands(CommandTable& t) {
   t.add(async_command("get_financial_accounts", {}, [](AppHandle& app, const Json&) {

@@ -308,15 +308,6 @@ namespace varqesh {
 
 namespace {
 
-// One asynchronous desktop command.
-CommandSpec async_command(std::string name, std::vector<std::string> params, CommandFn fn) {
-  CommandSpec spec;
-  spec.name = std::move(name);
-  spec.kind = CommandKind::Async;
-  spec.params = std::move(params);
-  spec.fn = std::move(fn);
-  return spec;
-}
 
 Json records_json(CashflowKind kind, const std::vector<CashflowRecord>& rows) {
   Json out = Json::array();

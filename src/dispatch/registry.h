@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dispatch/dispatcher.h"
@@ -35,6 +36,11 @@ struct CommandSpec {
   CommandFn fn;
   DeferredCommandFn deferred;  // set instead of `fn` for a command that answers from a callback
 };
+
+// An asynchronous command answered by its function's value.
+inline CommandSpec async_command(std::string name, std::vector<std::string> params, CommandFn fn) {
+  return CommandSpec{std::move(name), CommandKind::Async, std::move(params), std::move(fn), nullptr};
+}
 
 class CommandTable {
  public:
