@@ -110,40 +110,38 @@ std::string snake_case_key(std::string_view key) {
   return out;
 }
 
-Json snake_case_keys(const Json& value) {
+namespace {
+
+// Rebuilds a value with every object's keys in ascending byte order, each key passed through
+// `rename`. Keys are taken in ascending byte order of the key as sent, so when two of them rename to
+// the same key the later one (a snake_case key beats its camelCase twin) is the one that remains.
+template <class Rename>
+Json rebuild_sorted(const Json& value, const Rename& rename) {
   if (value.is_array()) {
     Json out = Json::array();
-    for (const Json& element : value) out.push_back(snake_case_keys(element));
+    for (const Json& element : value) out.push_back(rebuild_sorted(element, rename));
     return out;
   }
   if (!value.is_object()) return value;
-  // Keys are taken in ascending byte order of the key as sent, so when two of them rewrite to the
-  // same key the later one (a snake_case key beats its camelCase twin) is the one that remains.
   std::vector<const std::string*> keys;
   keys.reserve(value.size());
   for (auto it = value.begin(); it != value.end(); ++it) keys.push_back(&it.key());
   std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-  std::map<std::string, Json> rewritten;
-  for (const std::string* key : keys) rewritten[snake_case_key(*key)] = snake_case_keys(value.at(*key));
+  std::map<std::string, Json> rebuilt;
+  for (const std::string* key : keys) rebuilt[rename(*key)] = rebuild_sorted(value.at(*key), rename);
   Json out = Json::object();
-  for (auto& [key, member] : rewritten) out[key] = std::move(member);
+  for (auto& [key, member] : rebuilt) out[key] = std::move(member);
   return out;
 }
 
+}  // namespace
+
+Json snake_case_keys(const Json& value) {
+  return rebuild_sorted(value, [](const std::string& key) { return snake_case_key(key); });
+}
+
 Json to_lan_json(const Json& value) {
-  if (value.is_array()) {
-    Json out = Json::array();
-    for (const Json& element : value) out.push_back(to_lan_json(element));
-    return out;
-  }
-  if (!value.is_object()) return value;
-  std::vector<const std::string*> keys;
-  keys.reserve(value.size());
-  for (auto it = value.begin(); it != value.end(); ++it) keys.push_back(&it.key());
-  std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-  Json out = Json::object();
-  for (const std::string* key : keys) out[*key] = to_lan_json(value.at(*key));
-  return out;
+  return rebuild_sorted(value, [](const std::string& key) { return key; });
 }
 
 std::string invalid_param_prefix(std::string_view key) {
