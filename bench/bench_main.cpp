@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "commands/cashflow.h"
+#include "areas/cashflow/cashflow.h"
 #include "dispatch/dispatcher.h"
 #include "util/json.h"
 

@@ -11,10 +11,10 @@
 #include <functional>
 #include <map>
 
-#include "commands/account_ledger.h"
-#include "commands/cashflow.h"
-#include "commands/ledger.h"
-#include "commands/transfers.h"
+#include "areas/accounts/account_ledger.h"
+#include "areas/cashflow/cashflow.h"
+#include "areas/accounts/ledger.h"
+#include "areas/accounts/transfers.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
 

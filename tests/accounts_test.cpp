@@ -2,8 +2,8 @@
 // opening and adjustment entries that carry an account's opening balance into the ledger.
 #include <gtest/gtest.h>
 
-#include "commands/accounts.h"
-#include "commands/ledger.h"
+#include "areas/accounts/accounts.h"
+#include "areas/accounts/ledger.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
 

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "commands/cashflow.h"
-#include "commands/ledger.h"
-#include "commands/record_numbers.h"
+#include "areas/cashflow/cashflow.h"
+#include "areas/accounts/ledger.h"
+#include "areas/cashflow/record_numbers.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "commands/attachments_dir.h"
+#include "areas/attachments/attachments.h"
 #include "db/location.h"
 #include "main/setup.h"
 #include "support/temp_home.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/imprest.h"
+#include "areas/imprest/imprest.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/registry.h"
 #include "support/temp_home.h"

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "commands/ledger.h"
+#include "areas/accounts/ledger.h"
 #include "support/ledger_invariant.h"
 
 namespace varqesh {

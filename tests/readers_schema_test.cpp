@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/readers.h"
+#include "records/readers.h"
 #include "support/temp_home.h"
 
 using namespace varqesh;

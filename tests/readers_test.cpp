@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/readers.h"
+#include "records/readers.h"
 
 using namespace varqesh;
 

@@ -5,8 +5,8 @@
 
 #include <climits>
 
-#include "commands/ledger.h"
-#include "commands/transfers.h"
+#include "areas/accounts/ledger.h"
+#include "areas/accounts/transfers.h"
 #include "support/ledger_invariant.h"
 
 namespace varqesh {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "db/readers.h"
+#include "records/readers.h"
 #include "db/schema.h"
 #include "util/json.h"
 #include "util/text.h"

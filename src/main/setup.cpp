@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
-#include "commands/attachments_dir.h"
+#include "areas/attachments/attachments.h"
 #include "db/location.h"
 #include "db/state.h"
 #include "util/error.h"

@@ -1,6 +1,6 @@
 // Single-row readers: one query each, the first row mapped, no row the "Query returned no rows"
 // outcome. COUNT(*) and COALESCE(SUM(...), 0) queries always yield one row.
-#include "db/readers.h"
+#include "records/readers.h"
 
 namespace varqesh {
 

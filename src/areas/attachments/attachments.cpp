@@ -1,5 +1,5 @@
 // The attachments folder and its start-up clean-up.
-#include "commands/attachments_dir.h"
+#include "areas/attachments/attachments.h"
 
 #include <string>
 #include <system_error>

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "records/account_records.h"
+#include "areas/accounts/account_records.h"
 
 namespace varqesh {
 

@@ -1,6 +1,6 @@
 // The expense and income records: decoding of the input records under each side's keys, the row
 // reader of the listing statement, and the two JSON forms of a listed row.
-#include "records/cashflow_records.h"
+#include "areas/cashflow/cashflow_records.h"
 
 #include "records/db_records.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "records/category_records.h"
+#include "areas/cashflow/category_records.h"
 #include "records/db_records.h"
-#include "records/imprest_records.h"
+#include "areas/imprest/imprest_records.h"
 
 namespace varqesh {
 

@@ -1,8 +1,8 @@
 // Transfers between accounts: the two bodies and their desktop commands.
-#include "commands/transfers.h"
+#include "areas/accounts/transfers.h"
 
 #include "app/app.h"
-#include "commands/ledger.h"
+#include "areas/accounts/ledger.h"
 #include "dispatch/args.h"
 #include "dispatch/registry.h"
 #include "util/text.h"

@@ -1,5 +1,5 @@
 // Decoding of the category and imprest-period input records.
-#include "records/category_records.h"
+#include "areas/cashflow/category_records.h"
 
 namespace varqesh {
 

@@ -1,17 +1,17 @@
 // Expenses and incomes and their category trees: the bodies of the eighteen commands, one body per
 // pair of twin commands, with the side's table and column names taken from a fixed descriptor
 // (never from input).
-#include "commands/cashflow.h"
+#include "areas/cashflow/cashflow.h"
 
 #include <filesystem>
 #include <iostream>
 #include <system_error>
 
 #include "app/app.h"
-#include "commands/attachments_dir.h"
-#include "commands/ledger.h"
-#include "commands/record_numbers.h"
-#include "db/readers.h"
+#include "areas/attachments/attachments.h"
+#include "areas/accounts/ledger.h"
+#include "areas/cashflow/record_numbers.h"
+#include "records/readers.h"
 #include "dispatch/args.h"
 #include "dispatch/registry.h"
 #include "util/text.h"

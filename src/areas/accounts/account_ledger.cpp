@@ -1,5 +1,5 @@
 // The account ledger view and the deletion of one ledger entry, with their desktop commands.
-#include "commands/account_ledger.h"
+#include "areas/accounts/account_ledger.h"
 
 #include <mutex>
 #include <optional>
@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/app.h"
-#include "commands/cashflow.h"
-#include "commands/ledger.h"
-#include "db/readers.h"
+#include "areas/cashflow/cashflow.h"
+#include "areas/accounts/ledger.h"
+#include "records/readers.h"
 #include "db/sqlite.h"
 #include "dispatch/args.h"
 #include "dispatch/registry.h"

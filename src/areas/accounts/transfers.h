@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "records/account_records.h"
+#include "areas/accounts/account_records.h"
 
 namespace varqesh {
 

@@ -1,6 +1,6 @@
 // The account records: the JSON form of FinancialAccount, its row reader, and the decoding of the
 // two account input records.
-#include "records/account_records.h"
+#include "areas/accounts/account_records.h"
 
 #include "records/db_records.h"
 

@@ -1,5 +1,5 @@
 // Row readers and JSON writers of the imprest period result records.
-#include "records/imprest_records.h"
+#include "areas/imprest/imprest_records.h"
 
 namespace varqesh {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "records/cashflow_records.h"
-#include "records/category_records.h"
+#include "areas/cashflow/cashflow_records.h"
+#include "areas/cashflow/category_records.h"
 #include "records/db_records.h"
 
 namespace varqesh {

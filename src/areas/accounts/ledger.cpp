@@ -1,6 +1,6 @@
 // The account ledger's writing rules: posting, reversal by source, the default account and the small
 // vocabularies (account types, payment methods) that every money-moving command shares.
-#include "commands/ledger.h"
+#include "areas/accounts/ledger.h"
 
 #include <vector>
 

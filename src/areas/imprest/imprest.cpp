@@ -1,13 +1,13 @@
 // Imprest periods: the four reads and the five lifecycle commands. Each body holds the book's lock
 // for its whole run; every change is a single statement, so a failed command leaves the table as it
 // was. Nothing here touches the account ledger or the period links of expenses and incomes.
-#include "commands/imprest.h"
+#include "areas/imprest/imprest.h"
 
 
 #include "app/app.h"
-#include "commands/ledger.h"
-#include "commands/record_numbers.h"
-#include "db/readers.h"
+#include "areas/accounts/ledger.h"
+#include "areas/cashflow/record_numbers.h"
+#include "records/readers.h"
 #include "dispatch/args.h"
 #include "dispatch/registry.h"
 #include "util/error.h"

@@ -1,11 +1,11 @@
 // Financial accounts: the three read commands and the three maintenance commands, over the ledger
 // functions of commands/ledger.h.
-#include "commands/accounts.h"
+#include "areas/accounts/accounts.h"
 
 #include <ctime>
 
 #include "app/app.h"
-#include "commands/ledger.h"
+#include "areas/accounts/ledger.h"
 #include "dispatch/args.h"
 #include "dispatch/registry.h"
 #include "util/text.h"

@@ -1,6 +1,6 @@
 // The next record number of a series. Table, column and prefix come from the fixed list below, never
 // from input.
-#include "commands/record_numbers.h"
+#include "areas/cashflow/record_numbers.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Collected readers: every row that reads goes into the list in query order; a row that does not
 // read is left out and a failing step ends the list, neither reaching the caller. Preparing or
 // binding a statement can still fail, as it does for every query.
-#include "db/readers.h"
+#include "records/readers.h"
 
 namespace varqesh {
 

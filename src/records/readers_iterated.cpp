@@ -1,6 +1,6 @@
 // Row mappers for the listing queries. Each reads its columns in the order below and throws at the
 // first read that fails; the caller's query_rows then fails the whole list with that text.
-#include "db/readers.h"
+#include "records/readers.h"
 
 namespace varqesh {
 
