@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/book.h"
 #include "areas/cashflow/cashflow.h"
 #include "dispatch/dispatcher.h"
 #include "util/json.h"

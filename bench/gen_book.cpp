@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/book.h"
 #include "db/location.h"
-#include "db/state.h"
 #include "dispatch/dispatcher.h"
 #include "util/json.h"
 

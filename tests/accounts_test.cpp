@@ -2,6 +2,7 @@
 // opening and adjustment entries that carry an account's opening balance into the ledger.
 #include <gtest/gtest.h>
 
+#include "app/book.h"
 #include "areas/accounts/accounts.h"
 #include "areas/accounts/ledger.h"
 #include "dispatch/dispatcher.h"

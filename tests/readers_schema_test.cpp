@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "areas/accounts/account_readers.h"
+#include "db/readers.h"
 #include "records/readers.h"
 #include "support/temp_home.h"
 

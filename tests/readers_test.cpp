@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "areas/accounts/account_readers.h"
+#include "areas/accounts/account_records.h"
+#include "areas/cashflow/category_records.h"
+#include "areas/imprest/imprest_records.h"
+#include "db/readers.h"
 #include "records/readers.h"
 
 using namespace varqesh;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/book.h"
 #include "db/location.h"
 #include "support/temp_home.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "records/readers.h"
+#include "db/readers.h"
 #include "db/schema.h"
 #include "util/json.h"
 #include "util/text.h"
@@ -22,7 +22,7 @@ namespace {
 class ForeignKeysOff {
  public:
   explicit ForeignKeysOff(Connection& conn) : conn_(conn) {
-    const bool on = conn.query_row("PRAGMA foreign_keys", {}, [](const Row& r) { return r.integer(0); }) != 0;
+    const bool on = conn.query_integer("PRAGMA foreign_keys") != 0;
     if (!on) return;
     if (!sqlite3_get_autocommit(conn.handle())) {
       throw AppError("table rebuild needs foreign keys off before the transaction starts", ErrorKind::Other);
@@ -149,17 +149,14 @@ std::vector<std::string> parse_legacy_tag_list(const std::string& text) {
 
 // ---- stock repair ----
 
-#define EFFECTIVE_TYPE "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale')"
 const char* const kProductStockSql =
     "SELECT COALESCE(SUM(CASE "
-    "WHEN " EFFECTIVE_TYPE " IN ('purchase', 'return_sale') THEN di.quantity "
-    "WHEN " EFFECTIVE_TYPE " IN ('sale', 'return_purchase') THEN -di.quantity "
+    "WHEN " VQ_DOCUMENT_TYPE " IN ('purchase', 'return_sale') THEN di.quantity "
+    "WHEN " VQ_DOCUMENT_TYPE " IN ('sale', 'return_purchase') THEN -di.quantity "
     "ELSE 0 END), 0) "
     "FROM document_items di "
     "JOIN documents d ON d.id = di.document_id "
-    "WHERE di.product_id = ?1 "
-    "AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed' "
-    "AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') != 'proforma'";
+    "WHERE di.product_id = ?1 AND " VQ_CONFIRMED " AND " VQ_NOT_PROFORMA;
 
 bool adds_to_stock(const std::string& type) { return type == "purchase" || type == "return_sale"; }
 
@@ -247,15 +244,13 @@ void migrate_contact_tags(Connection& conn) {
   conn.execute_batch(kTagTablesSql);
   for (const LegacyTagsRow& candidate : collect_contacts_with_legacy_tags(conn)) {
     const int64_t contact_id = candidate.id;
-    const int64_t links = conn.query_row("SELECT COUNT(*) FROM contact_tags WHERE contact_id = ?1", {contact_id},
-                                         [](const Row& r) { return r.integer(0); });
+    const int64_t links = conn.query_integer("SELECT COUNT(*) FROM contact_tags WHERE contact_id = ?1", {contact_id});
     if (links > 0) continue;
     const std::vector<std::string> names = parse_legacy_tag_list(candidate.tags);
     for (size_t i = 0; i < names.size(); ++i) {
       std::optional<int64_t> tag_id;
       try {
-        tag_id = conn.query_optional("SELECT id FROM tags WHERE name = ?1", {names[i]},
-                                     [](const Row& r) { return r.integer(0); });
+        tag_id = conn.query_optional_integer("SELECT id FROM tags WHERE name = ?1", {names[i]});
       } catch (const AppError&) {
       }
       if (!tag_id) {
@@ -289,7 +284,7 @@ void ensure_line_total_column(Connection& conn) {
 }
 
 int64_t read_user_version(Connection& conn) {
-  return conn.query_row("PRAGMA user_version", {}, [](const Row& r) { return r.integer(0); });
+  return conn.query_integer("PRAGMA user_version");
 }
 
 double compute_product_stock(Connection& conn, int64_t product_id) {
@@ -297,8 +292,8 @@ double compute_product_stock(Connection& conn, int64_t product_id) {
 }
 
 int64_t count_stock_movements_of_line(Connection& conn, int64_t document_id, int64_t product_id) {
-  return conn.query_row("SELECT COUNT(*) FROM stock_movements WHERE document_id = ?1 AND product_id = ?2",
-                        {document_id, product_id}, [](const Row& r) { return r.integer(0); });
+  return conn.query_integer("SELECT COUNT(*) FROM stock_movements WHERE document_id = ?1 AND product_id = ?2",
+                        {document_id, product_id});
 }
 
 void run_stock_repair_once(Connection& conn) {

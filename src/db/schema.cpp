@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "db/migrations.h"
+#include "db/readers.h"
 #include "db/seeds.h"
 
 namespace varqesh {
@@ -965,8 +966,7 @@ void add_column_if_missing(Connection& conn, const std::string& alter_sql) {
 
 std::vector<std::string> table_column_names(Connection& conn, std::string_view table) {
   require_known_table(table);
-  return conn.query_rows("PRAGMA table_info(" + std::string(table) + ")", {},
-                         [](const Row& r) { return r.text(1); });
+  return conn.query_rows("PRAGMA table_info(" + std::string(table) + ")", {}, map_column_name_row);
 }
 
 std::string pick_column_name(const std::vector<std::string>& columns, std::string_view name,
@@ -980,8 +980,7 @@ std::string pick_column_name(const std::vector<std::string>& columns, std::strin
 
 bool table_is_empty(Connection& conn, std::string_view table) {
   require_known_table(table);
-  return conn.query_row("SELECT COUNT(*) FROM " + std::string(table), {},
-                        [](const Row& r) { return r.integer(0); }) == 0;
+  return conn.query_integer("SELECT COUNT(*) FROM " + std::string(table)) == 0;
 }
 
 Savepoint::Savepoint(Connection& conn, const char* name) : conn_(conn), name_(name) {

@@ -123,11 +123,11 @@ int64_t insert_setting_if_missing(Connection& conn, const std::string& key, cons
 }
 
 int64_t count_cheque_print_templates(Connection& conn) {
-  return conn.query_row("SELECT COUNT(*) FROM cheque_print_templates", {}, [](const Row& r) { return r.integer(0); });
+  return conn.query_integer("SELECT COUNT(*) FROM cheque_print_templates");
 }
 
 int64_t count_financial_accounts(Connection& conn) {
-  return conn.query_row("SELECT COUNT(*) FROM financial_accounts", {}, [](const Row& r) { return r.integer(0); });
+  return conn.query_integer("SELECT COUNT(*) FROM financial_accounts");
 }
 
 void seed_seller_settings(Connection& conn) {
@@ -178,7 +178,7 @@ void insert_category_tree(Connection& conn, const std::string& table, const Cate
   for (size_t p = 0; p < tree.size(); ++p) {
     const CategoryRoot& root = tree[p];
     conn.execute(insert + "VALUES (?1, NULL, ?2, 1)", {root.name, static_cast<int64_t>(p)});
-    const int64_t root_id = conn.query_row(find_root, {root.name}, [](const Row& r) { return r.integer(0); });
+    const int64_t root_id = conn.query_integer(find_root, {root.name});
     for (size_t c = 0; c < root.children.size(); ++c) {
       conn.execute(insert + "VALUES (?1, ?2, ?3, 1)", {root.children[c], root_id, static_cast<int64_t>(c)});
     }

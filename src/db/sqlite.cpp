@@ -246,6 +246,20 @@ int64_t Connection::execute(std::string_view sql, const SqlParams& params) {
   return changes();
 }
 
+namespace {
+
+int64_t first_integer(const Row& r) { return r.integer(0); }
+
+}  // namespace
+
+int64_t Connection::query_integer(std::string_view sql, const SqlParams& params) {
+  return query_row(sql, params, first_integer);
+}
+
+std::optional<int64_t> Connection::query_optional_integer(std::string_view sql, const SqlParams& params) {
+  return query_optional(sql, params, first_integer);
+}
+
 int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 
 int64_t Connection::changes() const { return sqlite3_changes64(db_); }

@@ -132,6 +132,12 @@ class Connection {
     return value;
   }
 
+  // The single-row read of one integer, the first column: a COUNT(*), a SUM, an id. No row: the
+  // no-rows outcome; a column that is no integer fails with its text.
+  int64_t query_integer(std::string_view sql, const SqlParams& params = {});
+  // The same, but no row gives an absent value.
+  std::optional<int64_t> query_optional_integer(std::string_view sql, const SqlParams& params = {});
+
   // Like query_row, but no row gives an absent value.
   template <class F>
   auto query_optional(std::string_view sql, const SqlParams& params, F&& mapper)

@@ -1,8 +1,5 @@
+// The shared database state: the swap of its connection.
 #include "db/state.h"
-
-#include "app/app.h"
-#include "db/location.h"
-#include "db/open.h"
 
 namespace varqesh {
 
@@ -14,56 +11,6 @@ void DbState::swap(std::unique_ptr<Connection> conn) {
     conn_ = std::move(conn);
   }
   // The old connection closes here, outside the lock; a failure to close is of no consequence.
-}
-
-void install_database_state(AppHandle& app) {
-  // The new connection is opened and migrated without the lock, so commands keep working on the old
-  // one meanwhile; only the swap itself waits for the running command.
-  std::unique_ptr<Connection> conn = open_database(resolve_database_path().string());
-  app.install_connection(std::move(conn));
-}
-
-namespace {
-
-// The text value of one settings row, if there is a row holding text.
-std::optional<std::string> read_setting_text(AppHandle& app, const char* sql) {
-  DbState* state = app.db_state_if_registered();
-  if (!state) return std::nullopt;
-  try {
-    auto guard = state->lock();
-    auto value = guard.conn().query_optional(sql, {}, [](const Row& r) { return r.opt_text(0); });
-    if (value && *value) return **value;
-  } catch (const AppError&) {
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-bool parse_port(const std::string& text, uint16_t& out) {
-  size_t i = 0;
-  if (i < text.size() && text[i] == '+') ++i;
-  if (i == text.size()) return false;
-  uint32_t value = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-    if (value > 65535) return false;
-  }
-  out = static_cast<uint16_t>(value);
-  return true;
-}
-
-uint16_t read_server_port(AppHandle& app) {
-  const std::string text =
-      read_setting_text(app, "SELECT value FROM settings WHERE key = 'server_port'").value_or("19311");
-  uint16_t port = kDefaultServerPort;
-  return parse_port(text, port) ? port : kDefaultServerPort;
-}
-
-std::string read_network_mode(AppHandle& app) {
-  return read_setting_text(app, "SELECT value FROM settings WHERE key = 'network_mode'").value_or("local");
 }
 
 }  // namespace varqesh

@@ -38,22 +38,4 @@ class DbState {
   std::unique_ptr<Connection> conn_;
 };
 
-class AppHandle;
-
-// Opens the resolved database file through the opening sequence, then registers the state or swaps
-// the new connection in. On failure nothing changes and the opening sequence's error is thrown.
-void install_database_state(AppHandle& app);
-
-inline constexpr uint16_t kDefaultServerPort = 19311;
-
-// The LAN server's port from the settings; 19311 when there is no state, no row, or a value that is
-// not plain decimal text up to 65535 (an optional leading "+" is allowed).
-uint16_t read_server_port(AppHandle& app);
-
-// The network mode exactly as stored; "local" when there is no state, no row or no text.
-std::string read_network_mode(AppHandle& app);
-
-// The port parse rule of read_server_port, on its own.
-bool parse_port(const std::string& text, uint16_t& out);
-
 }  // namespace varqesh

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/app.h"
+#include "app/book.h"
 #include "db/location.h"
 
 int main() {

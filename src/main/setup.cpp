@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
+#include "app/book.h"
 #include "areas/attachments/attachments.h"
 #include "db/location.h"
-#include "db/state.h"
 #include "util/error.h"
 #include "util/files.h"
 #include "util/text.h"

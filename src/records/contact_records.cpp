@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "records/db_records.h"
 #include "util/error.h"
 #include "util/text.h"
 
@@ -185,8 +184,6 @@ Json BankAccount::to_json() const {
 }
 
 Json Contact::to_json() const {
-  Json accounts = Json::array();
-  for (const BankAccount& a : bank_accounts) accounts.push_back(a.to_json());
   Json j = Json::object();
   j["id"] = id;
   j["name"] = name;
@@ -199,7 +196,7 @@ Json Contact::to_json() const {
   j["registration_number"] = json_or_null(registration_number);
   j["phone_fax"] = json_or_null(phone_fax);
   j["phones"] = Json(phones);
-  j["bank_accounts"] = std::move(accounts);
+  j["bank_accounts"] = json_array(bank_accounts);
   j["tags"] = Json(tags);
   j["created_at"] = created_at;
   j["created_by"] = json_or_null(created_by);
@@ -207,9 +204,7 @@ Json Contact::to_json() const {
 }
 
 std::string write_bank_accounts_json(const std::vector<BankAccount>& accounts) {
-  Json list = Json::array();
-  for (const BankAccount& a : accounts) list.push_back(a.to_json());
-  return list.dump();
+  return json_array(accounts).dump();
 }
 
 std::vector<BankAccount> parse_bank_accounts_json(std::string_view text) {

@@ -2,49 +2,6 @@
 
 namespace varqesh {
 
-Json Category::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["name"] = name;
-  j["description"] = json_or_null(description);
-  j["parent_id"] = json_or_null(parent_id);
-  j["parent_name"] = json_or_null(parent_name);
-  j["sort_order"] = sort_order;
-  j["is_active"] = is_active;
-  return j;
-}
-
-Json ImprestPeriodIncome::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["income_number"] = income_number;
-  j["income_date"] = income_date;
-  j["category_name"] = category_name;
-  j["amount"] = amount;
-  j["total_amount"] = total_amount;
-  j["description"] = json_or_null(description);
-  j["payment_method"] = payment_method;
-  j["payment_status"] = payment_status;
-  return j;
-}
-
-Json AccountLedgerEntry::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["account_id"] = account_id;
-  j["entry_date"] = entry_date;
-  j["amount"] = amount;
-  j["direction"] = direction;
-  j["source_type"] = source_type;
-  j["source_id"] = json_or_null(source_id);
-  j["counterparty_account_id"] = json_or_null(counterparty_account_id);
-  j["counterparty_account_name"] = json_or_null(counterparty_account_name);
-  j["description"] = json_or_null(description);
-  j["created_at"] = created_at;
-  j["linked_invoice_numbers"] = json_or_null(linked_invoice_numbers);
-  return j;
-}
-
 Json Tag::to_json() const {
   Json j = Json::object();
   j["id"] = id;

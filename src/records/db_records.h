@@ -1,5 +1,7 @@
-// Result records filled by the row readers, and the small internal records that the readers hand to
-// the command bodies. A result record's to_json() writes every key in declared order, an absent
+// Records of the areas not built yet (tags, notifications, CRM, SMS, users and roles, contact
+// payments) that the row readers of records/readers.h fill: result records for the page, and small
+// internal rows that those areas' bodies will use at once. Each moves into its area's folder when
+// the area is built. A result record's to_json() writes every key in declared order, an absent
 // optional value as null, flags as booleans and 64-bit integers as JSON integers.
 #pragma once
 
@@ -11,53 +13,7 @@
 
 namespace varqesh {
 
-// An absent value as JSON null, a present one as itself: the rule of every record's JSON form.
-template <class T>
-Json json_or_null(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-
 // ---- Result records (sent to the page) ----
-
-struct Category {
-  int64_t id = 0;
-  std::string name;
-  std::optional<std::string> description;
-  std::optional<int64_t> parent_id;
-  std::optional<std::string> parent_name;
-  int64_t sort_order = 0;
-  bool is_active = true;
-  Json to_json() const;
-};
-
-struct ImprestPeriodIncome {
-  int64_t id = 0;
-  std::string income_number;
-  std::string income_date;
-  std::string category_name;
-  int64_t amount = 0;
-  int64_t total_amount = 0;
-  std::optional<std::string> description;
-  std::string payment_method;
-  std::string payment_status;
-  Json to_json() const;
-};
-
-struct AccountLedgerEntry {
-  int64_t id = 0;
-  int64_t account_id = 0;
-  std::string entry_date;
-  int64_t amount = 0;  // signed: negative for money out
-  std::string direction;
-  std::string source_type;
-  std::optional<int64_t> source_id;
-  std::optional<int64_t> counterparty_account_id;
-  std::optional<std::string> counterparty_account_name;
-  std::optional<std::string> description;
-  std::string created_at;
-  std::optional<std::string> linked_invoice_numbers;
-  Json to_json() const;
-};
 
 struct Tag {
   int64_t id = 0;
@@ -205,12 +161,6 @@ struct OpenInvoiceRow {
   int64_t remaining_amount = 0;
 };
 
-struct LedgerEntryOfSource {
-  int64_t id = 0;
-  int64_t account_id = 0;
-  int64_t amount = 0;
-};
-
 struct UserRoleRow {
   int64_t id = 0;
   std::string name;
@@ -233,28 +183,6 @@ struct CampaignContact {
   int64_t id = 0;
   std::string name;
   std::optional<std::string> phone;
-};
-
-// A contact with its older JSON list of tag names, as stored.
-struct LegacyTagsRow {
-  int64_t id = 0;
-  std::string tags;
-};
-
-struct ServiceProductRow {
-  int64_t id = 0;
-  std::string code;
-  std::string name;
-  double current_stock = 0;
-};
-
-struct ProductDocumentLine {
-  int64_t document_id = 0;
-  double quantity = 0;
-  int64_t unit_price = 0;
-  std::string date;
-  std::string document_type;
-  std::optional<std::string> invoice_number;
 };
 
 }  // namespace varqesh

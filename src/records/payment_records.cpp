@@ -32,16 +32,14 @@ ManualDebtInput ManualDebtInput::read(RecordReader& r) {
 Json InvoiceAllocation::to_json() const {
   Json j = Json::object();
   j["document_id"] = document_id;
-  j["invoice_number"] = invoice_number ? Json(*invoice_number) : Json(nullptr);
+  j["invoice_number"] = json_or_null(invoice_number);
   j["amount"] = amount;
   return j;
 }
 
 Json allocations_json(const std::vector<InvoiceAllocation>& allocations) {
   if (allocations.empty()) return nullptr;
-  Json list = Json::array();
-  for (const InvoiceAllocation& a : allocations) list.push_back(a.to_json());
-  return list;
+  return json_array(allocations);
 }
 
 Json ContactLedgerSummary::to_json() const {

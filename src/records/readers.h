@@ -23,10 +23,6 @@ namespace varqesh {
 
 // ---- Single-row readers ----
 
-int64_t count_active_account_by_id(Connection& conn, int64_t account_id);
-int64_t query_default_active_account_id(Connection& conn);
-int64_t query_first_active_account_id(Connection& conn);
-int64_t query_ledger_entry_account_id(Connection& conn, int64_t ledger_entry_id);
 LedgerEntryAmount query_ledger_entry_of_document_payment(Connection& conn, int64_t document_payment_id);
 DocumentPaymentForLedger query_document_payment_for_ledger(Connection& conn, int64_t document_payment_id);
 // The document's kind: document_type, else type, else "sale".
@@ -54,9 +50,6 @@ Contact map_contact_row(const Row& row);
 
 // ---- Iterated row mappers (the first failing row fails the query) ----
 
-Category map_category_row(const Row& row);
-ImprestPeriodIncome map_imprest_period_income_row(const Row& row);
-AccountLedgerEntry map_account_ledger_entry_row(const Row& row);
 Tag map_tag_row(const Row& row);
 int64_t map_contact_tag_id_row(const Row& row);
 NotificationRow map_notification_row(const Row& row);
@@ -65,18 +58,14 @@ CrmInteraction map_crm_interaction_row(const Row& row);
 CrmTask map_crm_task_row(const Row& row);
 SmsSetting map_sms_setting_row(const Row& row);
 SmsTemplate map_sms_template_row(const Row& row);
-// Column 1 of a "PRAGMA table_info" row: the column's name.
-std::string map_column_name_row(const Row& row);
 
 // ---- Collected readers (unreadable rows left out, a failing step ends the list) ----
 
-std::string map_integrity_check_message_row(const Row& row);
 PaymentAmountRow map_payment_amount_row(const Row& row);
 DocumentPaymentRow map_document_payment_row(const Row& row);
 ManualPaymentAllocationRow map_manual_payment_allocation_row(const Row& row);
 ContactInvoiceRow map_contact_invoice_row(const Row& row);
 OpenInvoiceRow map_open_invoice_row(const Row& row);
-LedgerEntryOfSource map_ledger_entry_of_source_row(const Row& row);
 int64_t map_id_row(const Row& row);
 Permission map_permission_row(const Row& row);
 Role map_role_row(const Row& row);
@@ -84,12 +73,7 @@ UserRoleRow map_user_role_row(const Row& row);
 UserRow map_user_row(const Row& row);
 ActivityReportUser map_activity_report_user_row(const Row& row);
 CampaignContact map_campaign_contact_row(const Row& row);
-LegacyTagsRow map_legacy_tags_row(const Row& row);
-ServiceProductRow map_service_product_row(const Row& row);
-ProductDocumentLine map_product_document_line_row(const Row& row);
 
-// "ok" alone for a sound database; otherwise one message per problem, at most 100.
-std::vector<std::string> collect_integrity_check_messages(Connection& conn);
 // The document's completed payments, highest id first (desc) or lowest first (asc).
 std::vector<PaymentAmountRow> collect_completed_payment_amounts_desc(Connection& conn, int64_t document_id);
 std::vector<DocumentPaymentRow> collect_document_payment_rows_desc(Connection& conn, int64_t document_id);
@@ -103,8 +87,6 @@ std::vector<ContactInvoiceRow> collect_contact_invoice_rows(Connection& conn, in
 // remainder, oldest date first, then lowest id.
 std::vector<OpenInvoiceRow> collect_open_invoices_of_contact(Connection& conn, int64_t contact_id,
                                                              const std::string& document_type);
-std::vector<LedgerEntryOfSource> collect_ledger_entries_of_source(Connection& conn, const std::string& source_type,
-                                                                  int64_t source_id);
 std::vector<int64_t> collect_all_permission_ids(Connection& conn);
 std::vector<Permission> collect_permissions(Connection& conn);
 std::vector<Role> collect_roles(Connection& conn);
@@ -113,11 +95,5 @@ std::vector<UserRow> collect_users(Connection& conn);
 std::vector<ActivityReportUser> collect_activity_report_users(Connection& conn);
 // The contacts among `ids` (in no particular order), each with its main phone.
 std::vector<CampaignContact> collect_campaign_contacts(Connection& conn, const std::vector<int64_t>& ids);
-// The contacts whose older tags column holds something other than blank or "[]".
-std::vector<LegacyTagsRow> collect_contacts_with_legacy_tags(Connection& conn);
-// Service products that appear on a line of a confirmed, non-proforma stock document.
-std::vector<ServiceProductRow> collect_service_products_with_document_lines(Connection& conn);
-// One product's lines on confirmed, non-proforma stock documents, lowest document id first.
-std::vector<ProductDocumentLine> collect_product_document_lines(Connection& conn, int64_t product_id);
 
 }  // namespace varqesh

@@ -3,24 +3,11 @@
 // binding a statement can still fail, as it does for every query.
 #include "records/readers.h"
 
+#include "db/readers.h"
+
 namespace varqesh {
 
-namespace {
-
-// The effective type of a document row `d`, and the conditions that make it a stock document
-// (confirmed, not proforma, one of the four trading types).
-#define VQ_DOCUMENT_TYPE "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale')"
-#define VQ_NOT_PROFORMA "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') != 'proforma'"
-#define VQ_TRADING_TYPE VQ_DOCUMENT_TYPE " IN ('sale', 'purchase', 'return_sale', 'return_purchase')"
-#define VQ_STOCK_DOCUMENT                                                                        \
-  "COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed' AND " VQ_NOT_PROFORMA " AND " \
-  VQ_TRADING_TYPE
-
-}  // namespace
-
 // ---- Mappers ----
-
-std::string map_integrity_check_message_row(const Row& r) { return r.text(0); }
 
 PaymentAmountRow map_payment_amount_row(const Row& r) { return PaymentAmountRow{r.integer(0), r.integer(1)}; }
 
@@ -59,14 +46,6 @@ OpenInvoiceRow map_open_invoice_row(const Row& r) {
   d.invoice_number = r.opt_text(1);
   d.remaining_amount = r.integer(2);
   return d;
-}
-
-LedgerEntryOfSource map_ledger_entry_of_source_row(const Row& r) {
-  LedgerEntryOfSource e;
-  e.id = r.integer(0);
-  e.account_id = r.integer(1);
-  e.amount = r.integer(2);
-  return e;
 }
 
 int64_t map_id_row(const Row& r) { return r.integer(0); }
@@ -119,38 +98,7 @@ CampaignContact map_campaign_contact_row(const Row& r) {
   return c;
 }
 
-LegacyTagsRow map_legacy_tags_row(const Row& r) {
-  LegacyTagsRow c;
-  c.id = r.integer(0);
-  c.tags = r.text(1);
-  return c;
-}
-
-ServiceProductRow map_service_product_row(const Row& r) {
-  ServiceProductRow p;
-  p.id = r.integer(0);
-  p.code = r.text(1);
-  p.name = r.text(2);
-  p.current_stock = r.real(3);
-  return p;
-}
-
-ProductDocumentLine map_product_document_line_row(const Row& r) {
-  ProductDocumentLine l;
-  l.document_id = r.integer(0);
-  l.quantity = r.real(1);
-  l.unit_price = r.integer(2);
-  l.date = r.text(3);
-  l.document_type = r.text(4);
-  l.invoice_number = r.opt_text(5);
-  return l;
-}
-
 // ---- Readers with their queries ----
-
-std::vector<std::string> collect_integrity_check_messages(Connection& conn) {
-  return conn.collect_rows("PRAGMA integrity_check(100)", {}, map_integrity_check_message_row);
-}
 
 std::vector<PaymentAmountRow> collect_completed_payment_amounts_desc(Connection& conn, int64_t document_id) {
   return conn.collect_rows(
@@ -204,13 +152,6 @@ std::vector<OpenInvoiceRow> collect_open_invoices_of_contact(Connection& conn, i
       {contact_id, document_type}, map_open_invoice_row);
 }
 
-std::vector<LedgerEntryOfSource> collect_ledger_entries_of_source(Connection& conn, const std::string& source_type,
-                                                                  int64_t source_id) {
-  return conn.collect_rows(
-      "SELECT id, account_id, amount FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2",
-      {source_type, source_id}, map_ledger_entry_of_source_row);
-}
-
 std::vector<int64_t> collect_all_permission_ids(Connection& conn) {
   return conn.collect_rows("SELECT id FROM permissions ORDER BY key", {}, map_id_row);
 }
@@ -251,33 +192,6 @@ std::vector<CampaignContact> collect_campaign_contacts(Connection& conn, const s
   }
   sql += ")";
   return conn.collect_rows(sql, params, map_campaign_contact_row);
-}
-
-std::vector<LegacyTagsRow> collect_contacts_with_legacy_tags(Connection& conn) {
-  return conn.collect_rows(
-      "SELECT id, COALESCE(NULLIF(TRIM(tags), ''), '[]') FROM contacts "
-      "WHERE tags IS NOT NULL AND TRIM(tags) != '' AND TRIM(tags) != '[]'",
-      {}, map_legacy_tags_row);
-}
-
-std::vector<ServiceProductRow> collect_service_products_with_document_lines(Connection& conn) {
-  return conn.collect_rows(
-      "SELECT DISTINCT p.id, p.code, p.name, p.current_stock "
-      "FROM products p "
-      "JOIN document_items di ON di.product_id = p.id "
-      "JOIN documents d ON d.id = di.document_id "
-      "WHERE p.item_type = 'service' AND " VQ_STOCK_DOCUMENT,
-      {}, map_service_product_row);
-}
-
-std::vector<ProductDocumentLine> collect_product_document_lines(Connection& conn, int64_t product_id) {
-  return conn.collect_rows(
-      "SELECT d.id, di.quantity, di.unit_price, d.date, " VQ_DOCUMENT_TYPE
-      ", d.invoice_number "
-      "FROM document_items di "
-      "JOIN documents d ON d.id = di.document_id "
-      "WHERE di.product_id = ?1 AND " VQ_STOCK_DOCUMENT " ORDER BY d.id ASC",
-      {product_id}, map_product_document_line_row);
 }
 
 }  // namespace varqesh

@@ -4,49 +4,6 @@
 
 namespace varqesh {
 
-Category map_category_row(const Row& r) {
-  Category c;
-  c.id = r.integer(0);
-  c.name = r.text(1);
-  c.description = r.opt_text(2);
-  c.parent_id = r.opt_integer(3);
-  c.parent_name = r.opt_text(4);
-  c.sort_order = r.integer(5);
-  c.is_active = r.int32(6) != 0;
-  return c;
-}
-
-ImprestPeriodIncome map_imprest_period_income_row(const Row& r) {
-  ImprestPeriodIncome i;
-  i.id = r.integer(0);
-  i.income_number = r.text(1);
-  i.income_date = r.text(2);
-  i.category_name = r.text(3);
-  i.amount = r.integer(4);
-  i.total_amount = r.integer(5);
-  i.description = r.opt_text(6);
-  i.payment_method = r.text(7);
-  i.payment_status = r.text(8);
-  return i;
-}
-
-AccountLedgerEntry map_account_ledger_entry_row(const Row& r) {
-  AccountLedgerEntry e;
-  e.id = r.integer(0);
-  e.account_id = r.integer(1);
-  e.entry_date = r.text(2);
-  e.amount = r.integer(3);
-  e.direction = r.text(4);
-  e.source_type = r.text(5);
-  e.source_id = r.opt_integer(6);
-  e.counterparty_account_id = r.opt_integer(7);
-  e.counterparty_account_name = r.opt_text(8);
-  e.description = r.opt_text(9);
-  e.created_at = r.text(10);
-  e.linked_invoice_numbers = r.opt_text(11);
-  return e;
-}
-
 Tag map_tag_row(const Row& r) {
   Tag t;
   t.id = r.integer(0);
@@ -120,7 +77,5 @@ SmsTemplate map_sms_template_row(const Row& r) {
   t.created_at = r.text(3);
   return t;
 }
-
-std::string map_column_name_row(const Row& r) { return r.text(1); }
 
 }  // namespace varqesh

@@ -6,7 +6,6 @@ namespace varqesh {
 
 namespace {
 
-int64_t first_integer(const Row& r) { return r.integer(0); }
 std::string first_text(const Row& r) { return r.text(0); }
 
 }  // namespace
@@ -39,26 +38,6 @@ Contact map_contact_row(const Row& r) {
   c.created_at = r.text(13);
   c.created_by = r.opt_integer(14);
   return c;
-}
-
-int64_t count_active_account_by_id(Connection& conn, int64_t account_id) {
-  return conn.query_row("SELECT COUNT(*) FROM financial_accounts WHERE id = ?1 AND is_active = 1", {account_id},
-                        first_integer);
-}
-
-int64_t query_default_active_account_id(Connection& conn) {
-  return conn.query_row("SELECT id FROM financial_accounts WHERE is_default = 1 AND is_active = 1 LIMIT 1", {},
-                        first_integer);
-}
-
-int64_t query_first_active_account_id(Connection& conn) {
-  return conn.query_row("SELECT id FROM financial_accounts WHERE is_active = 1 ORDER BY id LIMIT 1", {},
-                        first_integer);
-}
-
-int64_t query_ledger_entry_account_id(Connection& conn, int64_t ledger_entry_id) {
-  return conn.query_row("SELECT account_id FROM account_ledger_entries WHERE id = ?1", {ledger_entry_id},
-                        first_integer);
 }
 
 LedgerEntryAmount query_ledger_entry_of_document_payment(Connection& conn, int64_t document_payment_id) {
@@ -106,10 +85,10 @@ std::string query_manual_payment_status(Connection& conn, int64_t manual_payment
 }
 
 int64_t sum_completed_document_payments(Connection& conn, int64_t document_id) {
-  return conn.query_row(
+  return conn.query_integer(
       "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments "
       "WHERE document_id = ?1 AND status = 'completed'",
-      {document_id}, first_integer);
+      {document_id});
 }
 
 InstallmentSaleOfDocument query_installment_sale_of_document(Connection& conn, int64_t document_id) {
@@ -129,43 +108,43 @@ DocumentPayableAndKind query_document_payable_and_kind(Connection& conn, int64_t
 }
 
 int64_t sum_contact_installment_debt(Connection& conn, int64_t contact_id) {
-  return conn.query_row(
+  return conn.query_integer(
       "SELECT COALESCE(SUM(ist.remaining_amount), 0) "
       "FROM installment_sales ist "
       "INNER JOIN documents d ON d.id = ist.document_id "
       "WHERE d.contact_id = ?1 AND ist.remaining_amount > 0",
-      {contact_id}, first_integer);
+      {contact_id});
 }
 
 int64_t sum_contact_manual_balance(Connection& conn, int64_t contact_id) {
-  return conn.query_row(
+  return conn.query_integer(
       "SELECT COALESCE(SUM(CASE payment_type "
       "WHEN 'pay_to_customer' THEN remaining_amount "
       "WHEN 'receive_from_customer' THEN -remaining_amount "
       "ELSE 0 END), 0) "
       "FROM contact_manual_payments WHERE contact_id = ?1 AND status = 'active'",
-      {contact_id}, first_integer);
+      {contact_id});
 }
 
 int64_t count_user_admin_roles(Connection& conn, int64_t user_id) {
-  return conn.query_row(
+  return conn.query_integer(
       "SELECT COUNT(*) FROM user_roles ur "
       "JOIN roles r ON r.id = ur.role_id "
       "WHERE ur.user_id = ?1 AND r.name = 'admin'",
-      {user_id}, first_integer);
+      {user_id});
 }
 
 int64_t query_admin_user_id(Connection& conn) {
-  return conn.query_row("SELECT id FROM users WHERE lower(trim(username)) = 'admin' LIMIT 1", {}, first_integer);
+  return conn.query_integer("SELECT id FROM users WHERE lower(trim(username)) = 'admin' LIMIT 1");
 }
 
 int64_t count_user_permission(Connection& conn, int64_t user_id) {
-  return conn.query_row(
+  return conn.query_integer(
       "SELECT COUNT(*) FROM user_roles ur "
       "JOIN role_permissions rp ON rp.role_id = ur.role_id "
       "JOIN permissions p ON p.id = rp.permission_id "
       "WHERE ur.user_id = ?1 AND p.key = 'users.manage'",
-      {user_id}, first_integer);
+      {user_id});
 }
 
 std::optional<std::string> query_sms_setting_value(Connection& conn, const std::string& key) {

@@ -5,15 +5,6 @@
 
 namespace varqesh {
 
-namespace {
-
-template <class T>
-Json or_null(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-
-}  // namespace
-
 Json Attachment::to_json() const {
   Json j = Json::object();
   j["id"] = id;
@@ -21,10 +12,10 @@ Json Attachment::to_json() const {
   j["entity_id"] = entity_id;
   j["file_name"] = file_name;
   j["stored_name"] = stored_name;
-  j["mime_type"] = or_null(mime_type);
+  j["mime_type"] = json_or_null(mime_type);
   j["size_bytes"] = size_bytes;
-  j["description"] = or_null(description);
-  j["created_at"] = or_null(created_at);
+  j["description"] = json_or_null(description);
+  j["created_at"] = json_or_null(created_at);
   j["full_path"] = full_path;
   return j;
 }

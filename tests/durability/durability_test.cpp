@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "db/state.h"
+#include "app/book.h"
 #include "dispatch/dispatcher.h"
 #include "util/json.h"
 

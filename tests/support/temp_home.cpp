@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/book.h"
+
 namespace varqesh::testing {
 
 TempHome::TempHome() {

@@ -9,7 +9,6 @@
 #include "app/app.h"
 #include "areas/cashflow/cashflow.h"
 #include "areas/accounts/ledger.h"
-#include "records/readers.h"
 #include "db/sqlite.h"
 #include "dispatch/args.h"
 #include "dispatch/registry.h"
@@ -84,8 +83,7 @@ struct EntryToDelete {
 // Deletes one entry and takes its stored amount back from its account, refusing a balance that
 // would leave the 64-bit range (SQLite would turn such a sum into a floating-point value).
 void remove_entry(Connection& conn, int64_t entry_id, int64_t account_id, int64_t amount) {
-  const auto balance = conn.query_optional("SELECT balance FROM financial_accounts WHERE id = ?1", {account_id},
-                                           [](const Row& r) { return r.integer(0); });
+  const auto balance = conn.query_optional_integer("SELECT balance FROM financial_accounts WHERE id = ?1", {account_id});
   int64_t moved = 0;
   if (balance && __builtin_sub_overflow(*balance, amount, &moved)) throw AppError(kBalanceOverflowText);
   conn.execute("DELETE FROM account_ledger_entries WHERE id = ?1", {entry_id});
@@ -257,7 +255,7 @@ void delete_account_ledger_entry(AppHandle& app, int64_t entry_id, bool cascade)
     if (cascade && (entry->source_type == kSourceExpense || entry->source_type == kSourceIncome)) {
       const char* sql = entry->source_type == kSourceExpense ? "SELECT COUNT(*) FROM expenses WHERE id = ?1"
                                                              : "SELECT COUNT(*) FROM incomes WHERE id = ?1";
-      if (conn.query_row(sql, {source}, [](const Row& r) { return r.integer(0); }) > 0)
+      if (conn.query_integer(sql, {source}) > 0)
         delete_whole = entry->source_type == kSourceExpense ? CashflowKind::Expense : CashflowKind::Income;
     }
     if (!delete_whole) {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "records/db_records.h"
+#include "areas/accounts/account_records.h"
 
 namespace varqesh {
 

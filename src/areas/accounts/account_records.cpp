@@ -1,8 +1,6 @@
-// The account records: the JSON form of FinancialAccount, its row reader, and the decoding of the
-// two account input records.
+// The account records: the JSON forms and row readers of FinancialAccount and AccountLedgerEntry,
+// and the decoding of the two account input records.
 #include "areas/accounts/account_records.h"
-
-#include "records/db_records.h"
 
 namespace varqesh {
 
@@ -44,6 +42,40 @@ FinancialAccount map_financial_account_row(const Row& r) {
   a.notes = r.opt_text(13);
   a.created_at = r.text(14);
   return a;
+}
+
+Json AccountLedgerEntry::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["account_id"] = account_id;
+  j["entry_date"] = entry_date;
+  j["amount"] = amount;
+  j["direction"] = direction;
+  j["source_type"] = source_type;
+  j["source_id"] = json_or_null(source_id);
+  j["counterparty_account_id"] = json_or_null(counterparty_account_id);
+  j["counterparty_account_name"] = json_or_null(counterparty_account_name);
+  j["description"] = json_or_null(description);
+  j["created_at"] = created_at;
+  j["linked_invoice_numbers"] = json_or_null(linked_invoice_numbers);
+  return j;
+}
+
+AccountLedgerEntry map_account_ledger_entry_row(const Row& r) {
+  AccountLedgerEntry e;
+  e.id = r.integer(0);
+  e.account_id = r.integer(1);
+  e.entry_date = r.text(2);
+  e.amount = r.integer(3);
+  e.direction = r.text(4);
+  e.source_type = r.text(5);
+  e.source_id = r.opt_integer(6);
+  e.counterparty_account_id = r.opt_integer(7);
+  e.counterparty_account_name = r.opt_text(8);
+  e.description = r.opt_text(9);
+  e.created_at = r.text(10);
+  e.linked_invoice_numbers = r.opt_text(11);
+  return e;
 }
 
 FinancialAccountInput FinancialAccountInput::read(RecordReader& r) {

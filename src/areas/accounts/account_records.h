@@ -1,6 +1,7 @@
 // Records of the financial accounts: the account as the form sends it (FinancialAccountInput), a
-// transfer between two accounts (AccountTransferInput), and one account as the lists answer it
-// (FinancialAccount) with its row reader.
+// transfer between two accounts (AccountTransferInput), one account as the lists answer it
+// (FinancialAccount) and one entry of an account's ledger (AccountLedgerEntry), with their row
+// readers.
 #pragma once
 
 #include <cstdint>
@@ -72,5 +73,25 @@ inline constexpr const char* kFinancialAccountSelect =
 // Reads one row of the account row query by position; the flags are true when not 0. A column that
 // cannot be read as its field's kind fails with the database layer's text.
 FinancialAccount map_financial_account_row(const Row& row);
+
+struct AccountLedgerEntry {
+  int64_t id = 0;
+  int64_t account_id = 0;
+  std::string entry_date;
+  int64_t amount = 0;  // signed: negative for money out
+  std::string direction;
+  std::string source_type;
+  std::optional<int64_t> source_id;
+  std::optional<int64_t> counterparty_account_id;
+  std::optional<std::string> counterparty_account_name;
+  std::optional<std::string> description;
+  std::string created_at;
+  std::optional<std::string> linked_invoice_numbers;
+  Json to_json() const;
+};
+
+// Reads one row of the ledger view's statement, column i into field i; the first column that does
+// not read fails the whole view.
+AccountLedgerEntry map_account_ledger_entry_row(const Row& row);
 
 }  // namespace varqesh

@@ -14,10 +14,6 @@ namespace varqesh {
 
 namespace {
 
-int64_t count_of(Connection& conn, const char* sql, const SqlParams& params = {}) {
-  return conn.query_row(sql, params, [](const Row& r) { return r.integer(0); });
-}
-
 // The stored form of an account input: trimmed texts, the bank fields only for a bank account.
 struct AccountValues {
   std::string name;
@@ -62,8 +58,8 @@ std::vector<FinancialAccount> get_financial_accounts(AppHandle& app) {
 
 std::pair<int64_t, int64_t> get_accounts_summary(AppHandle& app) {
   auto db = app.lock_db();
-  const int64_t sum = count_of(db.conn(), "SELECT COALESCE(SUM(balance), 0) FROM financial_accounts WHERE is_active = 1");
-  const int64_t count = count_of(db.conn(), "SELECT COUNT(*) FROM financial_accounts WHERE is_active = 1");
+  const int64_t sum = db.conn().query_integer("SELECT COALESCE(SUM(balance), 0) FROM financial_accounts WHERE is_active = 1");
+  const int64_t count = db.conn().query_integer("SELECT COUNT(*) FROM financial_accounts WHERE is_active = 1");
   return {sum, count};
 }
 
@@ -86,9 +82,9 @@ int64_t add_financial_account(AppHandle& app, const FinancialAccountInput& accou
   Connection& conn = db.conn();
   Transaction tx(conn);
   if (default_asked ||
-      count_of(conn, "SELECT COUNT(*) FROM financial_accounts WHERE is_default = 1 AND is_active = 1") == 0)
+      conn.query_integer("SELECT COUNT(*) FROM financial_accounts WHERE is_default = 1 AND is_active = 1") == 0)
     clear_default_flags(conn, std::nullopt);
-  const bool flag = default_asked || count_of(conn, "SELECT COUNT(*) FROM financial_accounts WHERE is_active = 1") == 0;
+  const bool flag = default_asked || conn.query_integer("SELECT COUNT(*) FROM financial_accounts WHERE is_active = 1") == 0;
   conn.execute(
       "INSERT INTO financial_accounts (name, account_type, initial_balance, balance, bank_name, account_number, "
       "card_number, iban, branch_name, color, is_default, is_active, notes) "
@@ -140,12 +136,11 @@ void update_financial_account(AppHandle& app, int64_t id, const FinancialAccount
 void delete_financial_account(AppHandle& app, int64_t id) {
   auto db = app.lock_db();
   Connection& conn = db.conn();
-  if (count_of(conn, "SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1", {id}) > 0)
+  if (conn.query_integer("SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1", {id}) > 0)
     throw AppError(kAccountHasEntriesText);
   int64_t was_default = 0;
   try {
-    was_default = conn.query_row("SELECT is_default FROM financial_accounts WHERE id = ?1", {id},
-                                 [](const Row& r) { return r.integer(0); });
+    was_default = conn.query_integer("SELECT is_default FROM financial_accounts WHERE id = ?1", {id});
   } catch (const AppError&) {
     throw AppError(kAccountNotFoundText);
   }
@@ -154,8 +149,7 @@ void delete_financial_account(AppHandle& app, int64_t id) {
   if (conn.execute("DELETE FROM financial_accounts WHERE id = ?1", {id}) == 0) throw AppError(kAccountNotFoundText);
   if (was_default != 0) {
     try {
-      auto next = conn.query_optional("SELECT id FROM financial_accounts WHERE is_active = 1 ORDER BY id LIMIT 1", {},
-                                      [](const Row& r) { return r.integer(0); });
+      auto next = conn.query_optional_integer("SELECT id FROM financial_accounts WHERE is_active = 1 ORDER BY id LIMIT 1");
       if (next) conn.execute("UPDATE financial_accounts SET is_default = 1 WHERE id = ?1", {*next});
     } catch (const AppError&) {
     }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "areas/accounts/account_readers.h"
 #include "util/text.h"
 
 namespace varqesh {
@@ -13,8 +14,7 @@ namespace {
 // The account's balance moved by `delta`, refused when the sum leaves the 64-bit range. An account
 // that is missing (or unreadable) is left to the statement that follows, which reports it.
 void check_balance_move(Connection& conn, int64_t account_id, int64_t delta) {
-  auto balance = conn.query_optional("SELECT balance FROM financial_accounts WHERE id = ?1", {account_id},
-                                     [](const Row& r) { return r.integer(0); });
+  auto balance = conn.query_optional_integer("SELECT balance FROM financial_accounts WHERE id = ?1", {account_id});
   if (!balance) return;
   int64_t moved = 0;
   if (__builtin_add_overflow(*balance, delta, &moved)) throw AppError(kBalanceOverflowText);
@@ -69,10 +69,7 @@ void reverse_ledger_entries(Connection& conn, const std::string& source_type, in
 }
 
 void ensure_active_account(Connection& conn, int64_t account_id) {
-  const int64_t count =
-      conn.query_row("SELECT COUNT(*) FROM financial_accounts WHERE id = ?1 AND is_active = 1", {account_id},
-                     [](const Row& r) { return r.integer(0); });
-  if (count == 0) throw AppError(kAccountNotFoundText);
+  if (count_active_account_by_id(conn, account_id) == 0) throw AppError(kAccountNotFoundText);
 }
 
 int64_t resolve_default_account(Connection& conn, std::optional<int64_t> account_id) {
@@ -82,7 +79,7 @@ int64_t resolve_default_account(Connection& conn, std::optional<int64_t> account
   }
   auto first_id = [&](const char* sql) -> std::optional<int64_t> {
     try {
-      return conn.query_optional(sql, {}, [](const Row& r) { return r.integer(0); });
+      return conn.query_optional_integer(sql);
     } catch (const AppError&) {
       return std::nullopt;
     }

@@ -22,8 +22,8 @@ void transfer_between_accounts(AppHandle& app, const AccountTransferInput& trans
   Connection& conn = db.conn();
   ensure_active_account(conn, transfer.source_account_id);
   ensure_active_account(conn, transfer.destination_account_id);
-  const int64_t balance = conn.query_row("SELECT balance FROM financial_accounts WHERE id = ?1",
-                                         {transfer.source_account_id}, [](const Row& r) { return r.integer(0); });
+  const int64_t balance = conn.query_integer("SELECT balance FROM financial_accounts WHERE id = ?1",
+                                         {transfer.source_account_id});
   if (balance < transfer.amount) throw AppError(kTransferInsufficientText);
 
   Transaction tx(conn);
@@ -42,8 +42,7 @@ void transfer_between_accounts(AppHandle& app, const AccountTransferInput& trans
 void cancel_account_transfer(AppHandle& app, int64_t transfer_id) {
   auto db = app.lock_db();
   Connection& conn = db.conn();
-  const int64_t count = conn.query_row("SELECT COUNT(*) FROM account_transfers WHERE id = ?1", {transfer_id},
-                                       [](const Row& r) { return r.integer(0); });
+  const int64_t count = conn.query_integer("SELECT COUNT(*) FROM account_transfers WHERE id = ?1", {transfer_id});
   if (count == 0) throw AppError(kTransferNotFoundText);
   Transaction tx(conn);
   reverse_ledger_entries(conn, kSourceTransfer, transfer_id);

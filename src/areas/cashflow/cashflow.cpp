@@ -11,7 +11,6 @@
 #include "areas/attachments/attachments.h"
 #include "areas/accounts/ledger.h"
 #include "areas/cashflow/record_numbers.h"
-#include "records/readers.h"
 #include "dispatch/args.h"
 #include "dispatch/registry.h"
 #include "util/text.h"
@@ -42,14 +41,10 @@ const Side& side_of(CashflowKind kind) {
   return kind == CashflowKind::Expense ? expense : income;
 }
 
-int64_t single_integer(Connection& conn, const std::string& sql, const SqlParams& params = {}) {
-  return conn.query_row(sql, params, [](const Row& r) { return r.integer(0); });
-}
-
 // A count or position that only feeds a check: 0 when the query fails.
 int64_t integer_or_zero(Connection& conn, const std::string& sql, const SqlParams& params) {
   try {
-    return single_integer(conn, sql, params);
+    return conn.query_integer(sql, params);
   } catch (const AppError&) {
     return 0;
   }

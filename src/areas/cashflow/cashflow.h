@@ -11,7 +11,6 @@
 
 #include "areas/cashflow/cashflow_records.h"
 #include "areas/cashflow/category_records.h"
-#include "records/db_records.h"
 
 namespace varqesh {
 

@@ -2,7 +2,6 @@
 // reader of the listing statement, and the two JSON forms of a listed row.
 #include "areas/cashflow/cashflow_records.h"
 
-#include "records/db_records.h"
 
 namespace varqesh {
 

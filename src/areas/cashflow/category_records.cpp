@@ -1,4 +1,4 @@
-// Decoding of the category and imprest-period input records.
+// The category records: decoding of CategoryInput, the JSON form of Category and its row reader.
 #include "areas/cashflow/category_records.h"
 
 namespace varqesh {
@@ -13,19 +13,28 @@ CategoryInput CategoryInput::read(RecordReader& r) {
   return v;
 }
 
-ImprestPeriodInput ImprestPeriodInput::read(RecordReader& r) {
-  ImprestPeriodInput v;
-  v.period_number = r.optional<std::string>("period_number");
-  v.title = r.required<std::string>("title");
-  v.holder_contact_id = r.optional<int64_t>("holder_contact_id");
-  v.holder_name = r.optional<std::string>("holder_name");
-  v.account_id = r.optional<int64_t>("account_id");
-  v.start_date = r.required<std::string>("start_date");
-  v.end_date = r.optional<std::string>("end_date");
-  v.cap_amount = r.required<int64_t>("cap_amount");
-  v.opening_amount = r.optional<int64_t>("opening_amount");
-  v.notes = r.optional<std::string>("notes");
-  return v;
+Json Category::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["name"] = name;
+  j["description"] = json_or_null(description);
+  j["parent_id"] = json_or_null(parent_id);
+  j["parent_name"] = json_or_null(parent_name);
+  j["sort_order"] = sort_order;
+  j["is_active"] = is_active;
+  return j;
+}
+
+Category map_category_row(const Row& r) {
+  Category c;
+  c.id = r.integer(0);
+  c.name = r.text(1);
+  c.description = r.opt_text(2);
+  c.parent_id = r.opt_integer(3);
+  c.parent_name = r.opt_text(4);
+  c.sort_order = r.integer(5);
+  c.is_active = r.int32(6) != 0;
+  return c;
 }
 
 }  // namespace varqesh

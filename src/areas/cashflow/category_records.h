@@ -1,11 +1,13 @@
-// Input records of the category trees and the imprest periods: CategoryInput (a new or changed
-// expense or income category) and ImprestPeriodInput (a new or changed imprest period).
+// Records of the two category trees (expense and income categories share one shape): a category as
+// the form sends it (CategoryInput) and as the lists answer it (Category), with its row reader.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "db/sqlite.h"
 #include "records/reader.h"
 #include "util/json.h"
 
@@ -22,20 +24,21 @@ struct CategoryInput {
   static CategoryInput read(RecordReader& r);
 };
 
-struct ImprestPeriodInput {
-  std::optional<std::string> period_number;
-  std::string title;
-  std::optional<int64_t> holder_contact_id;
-  std::optional<std::string> holder_name;
-  std::optional<int64_t> account_id;
-  std::string start_date;
-  std::optional<std::string> end_date;
-  int64_t cap_amount = 0;
-  std::optional<int64_t> opening_amount;
-  std::optional<std::string> notes;
-
-  static constexpr std::string_view record_name = "ImprestPeriodInput";
-  static ImprestPeriodInput read(RecordReader& r);
+struct Category {
+  int64_t id = 0;
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<int64_t> parent_id;
+  std::optional<std::string> parent_name;
+  int64_t sort_order = 0;
+  bool is_active = true;
+  // Every key in declared order; absent values as null.
+  Json to_json() const;
 };
+
+// Reads one row of the category list: id, name, description, parent id, parent name, sort order and
+// the active flag (a 32-bit integer, true when not 0), in that order. The first column that does not
+// read fails the whole list.
+Category map_category_row(const Row& row);
 
 }  // namespace varqesh

@@ -38,14 +38,14 @@ std::string next_record_number(Connection& conn, RecordSeries series) {
   const std::string table = s.table;
   const std::string col = s.column;
   const int64_t count =
-      conn.query_row("SELECT COUNT(*) FROM " + table, {}, [](const Row& r) { return r.integer(0); });
+      conn.query_integer("SELECT COUNT(*) FROM " + table);
   // The digits after the prefix without leading zeros; only values that fit 64 bits are taken, so
   // the cast is exact (a longer run would saturate).
-  const int64_t highest = conn.query_row(
+  const int64_t highest = conn.query_integer(
       "SELECT COALESCE(MAX(CAST(d AS INTEGER)), 0) FROM (SELECT ltrim(substr(" + col + ", 5), '0') AS d FROM " +
           table + " WHERE substr(" + col + ", 1, 4) = ?1 AND length(" + col + ") > 4 AND substr(" + col +
           ", 5) NOT GLOB '*[^0-9]*') WHERE length(d) < 19 OR (length(d) = 19 AND d <= '9223372036854775807')",
-      {std::string(s.prefix)}, [](const Row& r) { return r.integer(0); });
+      {std::string(s.prefix)});
   const int64_t base = std::max(count, highest);
   if (base == std::numeric_limits<int64_t>::max()) throw AppError("integer overflow", ErrorKind::OutOfRange);
   std::string digits = std::to_string(base + 1);

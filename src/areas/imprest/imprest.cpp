@@ -7,7 +7,6 @@
 #include "app/app.h"
 #include "areas/accounts/ledger.h"
 #include "areas/cashflow/record_numbers.h"
-#include "records/readers.h"
 #include "dispatch/args.h"
 #include "dispatch/registry.h"
 #include "util/error.h"
@@ -25,8 +24,6 @@ constexpr const char* kPeriodSelect =
     "COALESCE((SELECT COUNT(*) FROM expenses e WHERE e.imprest_period_id = p.id), 0) AS cnt, "
     "COALESCE((SELECT SUM(i.total_amount) FROM incomes i WHERE i.imprest_period_id = p.id), 0) AS charged "
     "FROM imprest_periods p";
-
-int64_t read_count(const Row& r) { return r.integer(0); }
 
 std::string next_period_number(Connection& conn) { return next_record_number(conn, RecordSeries::ImprestPeriod); }
 
@@ -134,8 +131,8 @@ void settle_imprest_period(AppHandle& app, int64_t id, const std::string& settle
   // The proposed amount is what the period spent. A failing sum is reported rather than settled as 0:
   // a wrong settlement stored silently would be worse than a refusal.
   if (!settlement_amount) {
-    settlement_amount = conn.query_row(
-        "SELECT COALESCE(SUM(total_amount), 0) FROM expenses WHERE imprest_period_id = ?1", {id}, read_count);
+    settlement_amount = conn.query_integer(
+        "SELECT COALESCE(SUM(total_amount), 0) FROM expenses WHERE imprest_period_id = ?1", {id});
   }
   const int64_t changed = conn.execute(
       "UPDATE imprest_periods SET status = 'settled', settled_at = ?1, settlement_amount = ?2, end_date = ?1 "
@@ -158,7 +155,7 @@ void delete_imprest_period(AppHandle& app, int64_t id) {
   Connection& conn = db.conn();
   // The guard's own failure is reported: letting the delete through would orphan linked expenses.
   const int64_t linked =
-      conn.query_row("SELECT COUNT(*) FROM expenses WHERE imprest_period_id = ?1", {id}, read_count);
+      conn.query_integer("SELECT COUNT(*) FROM expenses WHERE imprest_period_id = ?1", {id});
   if (linked > 0) throw AppError(imprest_delete_refusal_text(linked));
   if (conn.execute("DELETE FROM imprest_periods WHERE id = ?1", {id}) == 0) throw AppError(kImprestNotFoundText);
 }

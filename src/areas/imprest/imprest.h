@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "areas/cashflow/category_records.h"
-#include "records/db_records.h"
 #include "areas/imprest/imprest_records.h"
 
 namespace varqesh {

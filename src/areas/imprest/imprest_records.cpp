@@ -1,16 +1,23 @@
-// Row readers and JSON writers of the imprest period result records.
+// The imprest records: decoding of ImprestPeriodInput, and the row readers and JSON forms of the
+// result records.
 #include "areas/imprest/imprest_records.h"
 
 namespace varqesh {
 
-namespace {
-
-template <class T>
-Json optional_json(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
+ImprestPeriodInput ImprestPeriodInput::read(RecordReader& r) {
+  ImprestPeriodInput v;
+  v.period_number = r.optional<std::string>("period_number");
+  v.title = r.required<std::string>("title");
+  v.holder_contact_id = r.optional<int64_t>("holder_contact_id");
+  v.holder_name = r.optional<std::string>("holder_name");
+  v.account_id = r.optional<int64_t>("account_id");
+  v.start_date = r.required<std::string>("start_date");
+  v.end_date = r.optional<std::string>("end_date");
+  v.cap_amount = r.required<int64_t>("cap_amount");
+  v.opening_amount = r.optional<int64_t>("opening_amount");
+  v.notes = r.optional<std::string>("notes");
+  return v;
 }
-
-}  // namespace
 
 ImprestPeriod map_imprest_period_row(const Row& row) {
   ImprestPeriod p;
@@ -57,23 +64,37 @@ ImprestPeriodExpense map_imprest_period_expense_row(const Row& row) {
   return e;
 }
 
+ImprestPeriodIncome map_imprest_period_income_row(const Row& r) {
+  ImprestPeriodIncome i;
+  i.id = r.integer(0);
+  i.income_number = r.text(1);
+  i.income_date = r.text(2);
+  i.category_name = r.text(3);
+  i.amount = r.integer(4);
+  i.total_amount = r.integer(5);
+  i.description = r.opt_text(6);
+  i.payment_method = r.text(7);
+  i.payment_status = r.text(8);
+  return i;
+}
+
 Json ImprestPeriod::to_json() const {
   Json j = Json::object();
   j["id"] = id;
-  j["period_number"] = optional_json(period_number);
+  j["period_number"] = json_or_null(period_number);
   j["title"] = title;
-  j["holder_contact_id"] = optional_json(holder_contact_id);
-  j["holder_name"] = optional_json(holder_name);
-  j["account_id"] = optional_json(account_id);
+  j["holder_contact_id"] = json_or_null(holder_contact_id);
+  j["holder_name"] = json_or_null(holder_name);
+  j["account_id"] = json_or_null(account_id);
   j["start_date"] = start_date;
-  j["end_date"] = optional_json(end_date);
+  j["end_date"] = json_or_null(end_date);
   j["cap_amount"] = cap_amount;
   j["opening_amount"] = opening_amount;
   j["status"] = status;
-  j["settled_at"] = optional_json(settled_at);
-  j["settlement_amount"] = optional_json(settlement_amount);
-  j["notes"] = optional_json(notes);
-  j["created_at"] = optional_json(created_at);
+  j["settled_at"] = json_or_null(settled_at);
+  j["settlement_amount"] = json_or_null(settlement_amount);
+  j["notes"] = json_or_null(notes);
+  j["created_at"] = json_or_null(created_at);
   j["spent_amount"] = spent_amount;
   j["charged_amount"] = charged_amount;
   j["remaining_amount"] = remaining_amount;
@@ -89,8 +110,22 @@ Json ImprestPeriodExpense::to_json() const {
   j["category_name"] = category_name;
   j["amount"] = amount;
   j["total_amount"] = total_amount;
-  j["description"] = optional_json(description);
-  j["supplier_name"] = optional_json(supplier_name);
+  j["description"] = json_or_null(description);
+  j["supplier_name"] = json_or_null(supplier_name);
+  j["payment_method"] = payment_method;
+  j["payment_status"] = payment_status;
+  return j;
+}
+
+Json ImprestPeriodIncome::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["income_number"] = income_number;
+  j["income_date"] = income_date;
+  j["category_name"] = category_name;
+  j["amount"] = amount;
+  j["total_amount"] = total_amount;
+  j["description"] = json_or_null(description);
   j["payment_method"] = payment_method;
   j["payment_status"] = payment_status;
   return j;

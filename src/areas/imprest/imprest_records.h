@@ -1,17 +1,35 @@
-// Result records of the imprest periods: a period as read with its computed totals, and one expense
-// of a period (a top-up of a period is ImprestPeriodIncome of the row readers). They are only
-// written to JSON, never read from it: every key present, an absent optional value as null, in
-// declaration order.
+// Records of the imprest periods: a period as the form sends it (ImprestPeriodInput), and the
+// results: a period as read with its computed totals, one expense of a period and one top-up (an
+// income) of a period. The results are only written to JSON, never read from it: every key present,
+// an absent optional value as null, in declaration order.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "db/sqlite.h"
+#include "records/reader.h"
 #include "util/json.h"
 
 namespace varqesh {
+
+struct ImprestPeriodInput {
+  std::optional<std::string> period_number;
+  std::string title;
+  std::optional<int64_t> holder_contact_id;
+  std::optional<std::string> holder_name;
+  std::optional<int64_t> account_id;
+  std::string start_date;
+  std::optional<std::string> end_date;
+  int64_t cap_amount = 0;
+  std::optional<int64_t> opening_amount;
+  std::optional<std::string> notes;
+
+  static constexpr std::string_view record_name = "ImprestPeriodInput";
+  static ImprestPeriodInput read(RecordReader& r);
+};
 
 struct ImprestPeriod {
   int64_t id = 0;
@@ -50,6 +68,18 @@ struct ImprestPeriodExpense {
   Json to_json() const;
 };
 
+struct ImprestPeriodIncome {
+  int64_t id = 0;
+  std::string income_number;
+  std::string income_date;
+  std::string category_name;
+  int64_t amount = 0;
+  int64_t total_amount = 0;
+  std::optional<std::string> description;
+  std::string payment_method;
+  std::string payment_status;
+  Json to_json() const;
+};
 
 // Reads a row of the period statement: columns 0-14 the stored fields in field order, 15 the spent
 // sum, 16 the expense count, 17 the charged sum. The remaining amount is worked out here; a result
@@ -59,5 +89,7 @@ ImprestPeriod map_imprest_period_row(const Row& row);
 // Reads a row of the period expense list: columns 0-9 in field order.
 ImprestPeriodExpense map_imprest_period_expense_row(const Row& row);
 
+// Reads a row of the period income list: columns 0-8 in field order.
+ImprestPeriodIncome map_imprest_period_income_row(const Row& row);
 
 }  // namespace varqesh
