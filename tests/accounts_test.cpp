@@ -7,6 +7,7 @@
 #include "areas/accounts/ledger.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
+#include "util/money.h"
 
 namespace varqesh {
 namespace {

@@ -10,6 +10,7 @@
 #include "areas/cashflow/record_numbers.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
+#include "util/money.h"
 
 namespace varqesh {
 namespace {

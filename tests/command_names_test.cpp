@@ -1,11 +1,22 @@
-// The program's command table against the list of its 146 commands: every registered command must
-// be on the list with its kind and its parameter keys in order. Areas register their commands as
-// their bodies are written, so the table may still hold fewer than all of them.
+// The program's command table against the program's 146 commands.
+//
+// The declared table (what the areas register through dispatch/command.h) must print exactly as the
+// golden listing tests/data/commands.txt: one line per command in byte order of the names, with its
+// kind and its parameter keys in declared order. The commands not built yet are listed below in the
+// same form; together with the declared ones they make exactly the program's 146 commands. An area
+// that lands declares its commands, takes their lines off the list below and regenerates the golden
+// listing from the program:
+//
+//   VARQESH_UPDATE_GOLDEN=1 build/tests/varqesh_tests --gtest_filter='CommandNames.*'
+//
+// then reviews the change of tests/data/commands.txt like any other.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,188 +27,162 @@
 namespace varqesh {
 namespace {
 
-struct Known {
-  const char* name;
-  CommandKind kind;
-  std::vector<std::string> params;  // camelCase keys in order (the application handle is no key)
+// The commands whose areas are not built yet: name, kind and parameter keys, as the golden listing
+// will hold them.
+constexpr const char* kNotBuiltYet[] = {
+    // contacts and tags
+    "get_contacts async",
+    "add_contact async contact",
+    "update_contact async id contact",
+    "delete_contact async id",
+    "get_contact_summaries async",
+    "get_tags async",
+    "add_tag async name",
+    "update_tag async id name",
+    "delete_tag async id",
+    "get_contact_tags async contactId",
+    "set_contact_tags async payload",
+    // the contact ledger
+    "get_contact_ledger sync contactId",
+    "get_contact_transactions sync contactId",
+    "apply_contact_payment_out_command sync contactId payment",
+    "cancel_contact_manual_payment sync paymentId hardDelete",
+    "create_manual_debt_command sync debt",
+    // attachments
+    "add_attachment async entityType entityId sourcePath description",
+    "get_attachments async entityType entityId",
+    "get_attachment_counts async entityType",
+    "delete_attachment async id",
+    "reassign_attachments async entityType fromEntityId toEntityId",
+    "open_attachment async id",
+    "get_attachments_dir async",
+    // settings, the book and its backups, LAN connections
+    "get_setting async key",
+    "set_setting async key value",
+    "get_network_mode async",
+    "set_network_mode async mode",
+    "get_server_port async",
+    "set_server_port async port",
+    "backup_database async targetPath",
+    "restore_database async sourcePath",
+    "get_database_path async",
+    "get_database_health async",
+    "reclaim_database_space async",
+    "create_sample_data async",
+    "clear_all_data async",
+    "update_connection_heartbeat async clientId deviceName",
+    "get_connection_status async",
+    "remove_connection_session async clientId",
+    // calendar
+    "get_calendar_reminders sync startDate endDate",
+    "add_calendar_reminder sync reminder",
+    "update_calendar_reminder sync id reminder",
+    "toggle_calendar_reminder sync id isCompleted",
+    "delete_calendar_reminder sync id",
+    "get_financial_events sync startDate endDate",
+    // notifications
+    "get_notifications async limit",
+    "get_unread_notification_count async",
+    "add_notification async level title message",
+    "mark_notification_read async id",
+    "mark_all_notifications_read async",
+    "delete_notification async id",
+    "clear_all_notifications async",
+    // sign-in and the administrator
+    "login async payload",
+    "logout async",
+    "get_session_info async",
+    "bootstrap_admin async password",
+    "is_admin_password_default async",
+    "get_admin_recovery_codes_info async",
+    "generate_admin_recovery_codes async",
+    "reset_admin_password_with_recovery_code async payload",
+    // users, roles and permissions
+    "get_users async",
+    "create_user async payload",
+    "update_user async payload",
+    "delete_user async userId",
+    "get_activity_report async",
+    "get_roles async",
+    "get_permissions async",
+    "get_role_permission_ids async roleId",
+    "set_role_permissions async payload",
+    // CRM
+    "get_crm_interactions async contactId",
+    "add_crm_interaction async interaction",
+    "update_crm_interaction async id interaction",
+    "delete_crm_interaction async id",
+    "get_crm_interaction_reminders async",
+    "dismiss_crm_interaction_reminder async id",
+    "get_crm_tasks async",
+    "add_crm_task async task",
+    "update_crm_task async id task",
+    "delete_crm_task async id",
+    "get_overdue_crm_tasks async",
+    // SMS
+    "get_sms_settings async",
+    "set_sms_setting async key value",
+    "test_sms_connection async",
+    "get_sms_templates async",
+    "add_sms_template async template",
+    "update_sms_template async id template",
+    "delete_sms_template async id",
+    "get_sms_campaigns async",
+    "create_sms_campaign async campaign",
+    "delete_sms_campaign async id",
+    "get_sms_campaign_recipients async campaignId status",
+    "send_bulk_sms async input",
+    "get_sms_log async limit offset search contactId",
+    "get_sms_log_count async search contactId",
+    // announcements
+    "sync_remote_announcements async",
 };
 
-constexpr CommandKind S = CommandKind::Sync;
-constexpr CommandKind A = CommandKind::Async;
+const char* const kGoldenListing = VARQESH_TEST_DATA_DIR "/commands.txt";
 
-const std::vector<Known>& all_commands() {
-  static const std::vector<Known> commands = {
-      {"show_save_dialog", A, {"defaultPath"}},
-      {"show_open_dialog", A, {}},
-      {"show_open_directory_dialog", A, {}},
-      {"save_pdf_file_dialog", A, {"defaultPath"}},
-      {"save_excel_file_dialog", A, {"defaultPath"}},
-      {"save_text_file_dialog", A, {"defaultPath"}},
-      {"pick_excel_file", A, {}},
-      {"pick_image_file", A, {}},
-      {"pick_attachment_file", A, {}},
-      {"write_file_bytes", A, {"path", "bytes"}},
-      {"write_file_base64", A, {"path", "base64Data"}},
-      {"read_file_bytes", A, {"path"}},
-      {"open_folder_in_file_manager", A, {"path"}},
-      {"force_exit", S, {}},
-      {"get_expenses", A, {}},
-      {"get_incomes", A, {}},
-      {"generate_expense_number", A, {}},
-      {"generate_income_number", A, {}},
-      {"add_expense", A, {"expense"}},
-      {"add_income", A, {"income"}},
-      {"update_expense", A, {"id", "expense"}},
-      {"update_income", A, {"id", "income"}},
-      {"delete_expense", A, {"id"}},
-      {"delete_income", A, {"id"}},
-      {"get_expense_categories", A, {}},
-      {"get_income_categories", A, {}},
-      {"add_expense_category", A, {"category"}},
-      {"add_income_category", A, {"category"}},
-      {"update_expense_category", A, {"id", "category"}},
-      {"update_income_category", A, {"id", "category"}},
-      {"delete_expense_category", A, {"id"}},
-      {"delete_income_category", A, {"id"}},
-      {"get_imprest_periods", A, {}},
-      {"get_imprest_period", A, {"id"}},
-      {"get_imprest_period_expenses", A, {"id"}},
-      {"get_imprest_period_incomes", A, {"id"}},
-      {"add_imprest_period", A, {"period"}},
-      {"update_imprest_period", A, {"id", "period"}},
-      {"settle_imprest_period", A, {"id", "settledAt", "settlementAmount"}},
-      {"reopen_imprest_period", A, {"id"}},
-      {"delete_imprest_period", A, {"id"}},
-      {"get_financial_accounts", A, {}},
-      {"get_accounts_summary", A, {}},
-      {"get_default_financial_account_id", A, {}},
-      {"add_financial_account", A, {"account"}},
-      {"update_financial_account", A, {"id", "account"}},
-      {"delete_financial_account", A, {"id"}},
-      {"transfer_between_accounts", A, {"transfer"}},
-      {"cancel_account_transfer", A, {"transferId"}},
-      {"get_account_ledger", A, {"accountId"}},
-      {"delete_account_ledger_entry", A, {"entryId", "cascade"}},
-      {"get_contacts", A, {}},
-      {"add_contact", A, {"contact"}},
-      {"update_contact", A, {"id", "contact"}},
-      {"delete_contact", A, {"id"}},
-      {"get_contact_summaries", A, {}},
-      {"get_tags", A, {}},
-      {"add_tag", A, {"name"}},
-      {"update_tag", A, {"id", "name"}},
-      {"delete_tag", A, {"id"}},
-      {"get_contact_tags", A, {"contactId"}},
-      {"set_contact_tags", A, {"payload"}},
-      {"get_contact_ledger", S, {"contactId"}},
-      {"get_contact_transactions", S, {"contactId"}},
-      {"apply_contact_payment_out_command", S, {"contactId", "payment"}},
-      {"cancel_contact_manual_payment", S, {"paymentId", "hardDelete"}},
-      {"create_manual_debt_command", S, {"debt"}},
-      {"add_attachment", A, {"entityType", "entityId", "sourcePath", "description"}},
-      {"get_attachments", A, {"entityType", "entityId"}},
-      {"get_attachment_counts", A, {"entityType"}},
-      {"delete_attachment", A, {"id"}},
-      {"reassign_attachments", A, {"entityType", "fromEntityId", "toEntityId"}},
-      {"open_attachment", A, {"id"}},
-      {"get_attachments_dir", A, {}},
-      {"get_setting", A, {"key"}},
-      {"set_setting", A, {"key", "value"}},
-      {"get_network_mode", A, {}},
-      {"set_network_mode", A, {"mode"}},
-      {"get_server_port", A, {}},
-      {"set_server_port", A, {"port"}},
-      {"backup_database", A, {"targetPath"}},
-      {"restore_database", A, {"sourcePath"}},
-      {"get_database_path", A, {}},
-      {"get_database_health", A, {}},
-      {"reclaim_database_space", A, {}},
-      {"create_sample_data", A, {}},
-      {"clear_all_data", A, {}},
-      {"update_connection_heartbeat", A, {"clientId", "deviceName"}},
-      {"get_connection_status", A, {}},
-      {"remove_connection_session", A, {"clientId"}},
-      {"get_calendar_reminders", S, {"startDate", "endDate"}},
-      {"add_calendar_reminder", S, {"reminder"}},
-      {"update_calendar_reminder", S, {"id", "reminder"}},
-      {"toggle_calendar_reminder", S, {"id", "isCompleted"}},
-      {"delete_calendar_reminder", S, {"id"}},
-      {"get_financial_events", S, {"startDate", "endDate"}},
-      {"get_notifications", A, {"limit"}},
-      {"get_unread_notification_count", A, {}},
-      {"add_notification", A, {"level", "title", "message"}},
-      {"mark_notification_read", A, {"id"}},
-      {"mark_all_notifications_read", A, {}},
-      {"delete_notification", A, {"id"}},
-      {"clear_all_notifications", A, {}},
-      {"login", A, {"payload"}},
-      {"logout", A, {}},
-      {"get_session_info", A, {}},
-      {"bootstrap_admin", A, {"password"}},
-      {"is_admin_password_default", A, {}},
-      {"get_admin_recovery_codes_info", A, {}},
-      {"generate_admin_recovery_codes", A, {}},
-      {"reset_admin_password_with_recovery_code", A, {"payload"}},
-      {"get_users", A, {}},
-      {"create_user", A, {"payload"}},
-      {"update_user", A, {"payload"}},
-      {"delete_user", A, {"userId"}},
-      {"get_activity_report", A, {}},
-      {"get_roles", A, {}},
-      {"get_permissions", A, {}},
-      {"get_role_permission_ids", A, {"roleId"}},
-      {"set_role_permissions", A, {"payload"}},
-      {"get_crm_interactions", A, {"contactId"}},
-      {"add_crm_interaction", A, {"interaction"}},
-      {"update_crm_interaction", A, {"id", "interaction"}},
-      {"delete_crm_interaction", A, {"id"}},
-      {"get_crm_interaction_reminders", A, {}},
-      {"dismiss_crm_interaction_reminder", A, {"id"}},
-      {"get_crm_tasks", A, {}},
-      {"add_crm_task", A, {"task"}},
-      {"update_crm_task", A, {"id", "task"}},
-      {"delete_crm_task", A, {"id"}},
-      {"get_overdue_crm_tasks", A, {}},
-      {"get_sms_settings", A, {}},
-      {"set_sms_setting", A, {"key", "value"}},
-      {"test_sms_connection", A, {}},
-      {"get_sms_templates", A, {}},
-      {"add_sms_template", A, {"template"}},
-      {"update_sms_template", A, {"id", "template"}},
-      {"delete_sms_template", A, {"id"}},
-      {"get_sms_campaigns", A, {}},
-      {"create_sms_campaign", A, {"campaign"}},
-      {"delete_sms_campaign", A, {"id"}},
-      {"get_sms_campaign_recipients", A, {"campaignId", "status"}},
-      {"send_bulk_sms", A, {"input"}},
-      {"get_sms_log", A, {"limit", "offset", "search", "contactId"}},
-      {"get_sms_log_count", A, {"search", "contactId"}},
-      {"sync_remote_announcements", A, {}},
-  };
-  return commands;
+struct Line {
+  std::string name;
+  std::string kind;
+};
+
+Line parse_line(const std::string& line) {
+  std::istringstream in(line);
+  Line parsed;
+  in >> parsed.name >> parsed.kind;
+  return parsed;
 }
 
-TEST(CommandNames, TheListIsWhole) {
+TEST(CommandNames, DeclaredTableMatchesTheGoldenListing) {
+  const std::string listing = CommandTable::global().listing();
+  if (const char* update = std::getenv("VARQESH_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::ofstream(kGoldenListing, std::ios::binary) << listing;
+    GTEST_SKIP() << "wrote " << kGoldenListing;
+  }
+  EXPECT_EQ(listing, testing::read_text_file(kGoldenListing))
+      << "the declared commands differ from tests/data/commands.txt (see this file's top)";
+}
+
+TEST(CommandNames, DeclaredAndNotYetBuiltAreTheWholeProgram) {
   std::set<std::string> names;
   size_t sync = 0;
-  for (const Known& k : all_commands()) {
-    EXPECT_TRUE(names.insert(k.name).second) << k.name;
-    const size_t len = std::string(k.name).size();
-    EXPECT_TRUE(len >= 5 && len <= 39) << k.name;
-    if (k.kind == S) ++sync;
+  auto count = [&](const std::string& name, const std::string& kind, const char* where) {
+    EXPECT_TRUE(names.insert(name).second) << name << " twice (" << where << ")";
+    EXPECT_TRUE(name.size() >= 5 && name.size() <= 39) << name;
+    EXPECT_TRUE(kind == "sync" || kind == "async") << name << ": " << kind;
+    if (kind == "sync") ++sync;
+  };
+  for (const CommandSpec* spec : CommandTable::global().all())
+    count(spec->name, spec->kind == CommandKind::Sync ? "sync" : "async", "declared");
+  for (const char* line : kNotBuiltYet) {
+    const Line parsed = parse_line(line);
+    count(parsed.name, parsed.kind, "not built yet");
   }
   EXPECT_EQ(names.size(), 146u);
   EXPECT_EQ(sync, 12u);
 }
 
-TEST(CommandNames, EveryRegisteredCommandIsKnown) {
-  std::map<std::string, const Known*> known;
-  for (const Known& k : all_commands()) known[k.name] = &k;
+TEST(CommandNames, EveryDeclaredCommandHasOneBody) {
   for (const CommandSpec* spec : CommandTable::global().all()) {
-    auto it = known.find(spec->name);
-    ASSERT_NE(it, known.end()) << spec->name << " is not one of the program's commands";
-    EXPECT_EQ(spec->kind, it->second->kind) << spec->name;
-    EXPECT_EQ(spec->params, it->second->params) << spec->name;
     EXPECT_TRUE(static_cast<bool>(spec->fn) != static_cast<bool>(spec->deferred))
         << spec->name << " needs exactly one of a function and a deferred function";
   }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "app/app.h"
 #include "dispatch/args.h"
+#include "dispatch/command.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/registry.h"
 #include "dispatch/worker_pool.h"
@@ -68,39 +70,54 @@ class Replies {
   std::vector<std::thread::id> threads_;
 };
 
-Json echo_args(AppHandle&, const Json& args) {
-  CommandArgs a(args, "probe_args");
+// Counts events that happen on other threads and waits for a number of them.
+class Counter {
+ public:
+  void count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++count_;
+    changed_.notify_all();
+  }
+  bool wait_for(int n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return count_ >= n; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_ = 0;
+};
+
+Json echo_args(AppHandle&, int64_t contact_id, std::optional<bool> hard_delete) {
   Json out = Json::object();
-  out["contactId"] = a.get<int64_t>("contactId");
-  const auto hard = a.get<std::optional<bool>>("hardDelete");
-  out["hardDelete"] = hard ? Json(*hard) : Json(nullptr);
+  out["contactId"] = contact_id;
+  out["hardDelete"] = json_or_null(hard_delete);
   return out;
 }
 
 class DispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    probes_.add({"probe_tags", CommandKind::Sync, {}, [](AppHandle&, const Json&) { return Json("tags"); }, nullptr});
-    probes_.add({"abcd", CommandKind::Sync, {}, [](AppHandle&, const Json&) { return Json(1); }, nullptr});
-    probes_.add({std::string(40, 'x'), CommandKind::Sync, {}, [](AppHandle&, const Json&) { return Json(1); },
-                 nullptr});
-    probes_.add({"probe_args", CommandKind::Sync, {"contactId", "hardDelete"}, &echo_args, nullptr});
-    probes_.add({"probe_nothing", CommandKind::Async, {}, [](AppHandle&, const Json&) { return Json(nullptr); },
-                 nullptr});
-    probes_.add({"probe_fails", CommandKind::Async, {},
-                 [](AppHandle&, const Json&) -> Json { throw AppError("هزینه یافت نشد"); }, nullptr});
-    probes_.add({"probe_throws", CommandKind::Sync, {},
-                 [](AppHandle&, const Json&) -> Json { throw std::runtime_error("database is locked"); }, nullptr});
-    // Answers from another thread, twice; only the first answer may reach the caller.
-    probes_.add({"probe_later", CommandKind::Async, {}, nullptr, [](AppHandle&, const Json&, ReplyFn done) {
-                   std::thread([done] {
-                     done(Reply{true, Json("first"), {}});
-                     done(Reply{true, Json("second"), {}});
-                   }).detach();
-                 }});
+    probes_.add(sync_command("probe_tags", [](AppHandle&) { return std::string("tags"); }));
+    probes_.add(sync_command("abcd", [](AppHandle&) { return 1; }));
+    probes_.add(sync_command(std::string(40, 'x'), [](AppHandle&) { return 1; }));
+    probes_.add(sync_command("probe_args", &echo_args, param<int64_t>("contactId"),
+                             param<std::optional<bool>>("hardDelete")));
+    probes_.add(async_command("probe_nothing", [](AppHandle&) {}));
+    probes_.add(async_command("probe_fails", [](AppHandle&) { throw AppError("هزینه یافت نشد"); }));
+    probes_.add(sync_command("probe_throws", [](AppHandle&) { throw std::runtime_error("database is locked"); }));
+    // Answers from another thread, twice; only the first answer may reach the caller. The thread
+    // counts itself done once both answers are given.
+    probes_.add(deferred_command("probe_later", [finished = later_finished_](AppHandle&, ReplyFn done) {
+      std::thread([finished, done] {
+        done(Reply{true, Json("first"), {}});
+        done(Reply{true, Json("second"), {}});
+        finished->count();
+      }).detach();
+    }));
     // Drops its callback without answering after throwing.
-    probes_.add({"probe_later_throws", CommandKind::Async, {}, nullptr,
-                 [](AppHandle&, const Json&, ReplyFn) { throw AppError("Dialog cancelled"); }});
+    probes_.add(deferred_command("probe_later_throws", [](AppHandle&, ReplyFn) { throw AppError("Dialog cancelled"); }));
   }
 
   Reply run_sync(const std::string& name, const Json& args) {
@@ -111,6 +128,7 @@ class DispatchTest : public ::testing::Test {
   }
 
   AppHandle app_;
+  std::shared_ptr<Counter> later_finished_ = std::make_shared<Counter>();
   ProbeCommands probes_;
 };
 
@@ -198,7 +216,8 @@ TEST_F(DispatchTest, EveryCallIsAnsweredOnce) {
   }
   dispatch_command(app_, "probe_later_throws", Json::object(), replies.sink());
   ASSERT_TRUE(replies.wait_for(kCalls + 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a second answer would arrive by now
+  // Every later probe has given its second answer too, so any that got through is here by now.
+  ASSERT_TRUE(later_finished_->wait_for(kCalls / 2));
   const auto all = replies.replies();
   ASSERT_EQ(all.size(), static_cast<size_t>(kCalls + 1));
   int later = 0;

@@ -6,6 +6,8 @@
 
 #include "areas/accounts/ledger.h"
 #include "support/ledger_invariant.h"
+#include "util/money.h"
+#include "util/text.h"
 
 namespace varqesh {
 namespace {
@@ -184,9 +186,9 @@ TEST(LedgerVocabulary, AccountTypesAndTrimming) {
   EXPECT_EQ(normalize_account_type(std::string("Cash")), "bank");
   EXPECT_EQ(normalize_account_type(std::string("")), "bank");
   EXPECT_EQ(normalize_account_type(std::nullopt), "bank");
-  EXPECT_EQ(trim_to_option(std::string("  word ")), std::optional<std::string>("word"));
-  EXPECT_EQ(trim_to_option(std::string(" \t ")), std::nullopt);
-  EXPECT_EQ(trim_to_option(std::nullopt), std::nullopt);
+  EXPECT_EQ(normalize_optional_text(std::string("  word ")), std::optional<std::string>("word"));
+  EXPECT_EQ(normalize_optional_text(std::string(" \t ")), std::nullopt);
+  EXPECT_EQ(normalize_optional_text(std::nullopt), std::nullopt);
 }
 
 TEST(LedgerVocabulary, MoneyCeiling) {

@@ -8,6 +8,7 @@
 #include "areas/accounts/ledger.h"
 #include "areas/accounts/transfers.h"
 #include "support/ledger_invariant.h"
+#include "util/money.h"
 
 namespace varqesh {
 namespace {

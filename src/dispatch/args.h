@@ -1,20 +1,8 @@
-// Reading a desktop command's arguments from the page's argument object.
+// Reading one desktop command argument from the page's argument object, with the texts the page
+// knows. Commands never call this themselves: the declaration form (dispatch/command.h) decodes
+// every declared parameter with decode_arg, in declared order.
 //
 // The page sends one object whose top-level keys are the command's parameter names in camelCase.
-// A command function reads each parameter by its key, in parameter order:
-//
-//   Json add_expense(AppHandle& app, const Json& args) {
-//     auto expense = decode_arg<ExpenseInput>(args, "add_expense", "expense");
-//     ...
-//   }
-//   auto hard = decode_arg<std::optional<bool>>(args, "cancel_contact_manual_payment", "hardDelete");
-//
-// or, without repeating the command's name:
-//
-//   CommandArgs a(args, "update_calendar_reminder");
-//   int64_t id = a.get<int64_t>("id");
-//   auto reminder = a.get<CalendarReminderInput>("reminder");
-//
 // Rules: keys that no parameter names are ignored, and a payload that is no object has no keys. A
 // std::optional<T> parameter is none when its key is absent or null. A required parameter whose key
 // is absent fails with
@@ -24,7 +12,7 @@
 // A raw byte body (a JSON binary value) has no keys at all: every parameter, optional ones too,
 // fails with "... command {command} expected a value for key {key} but the IPC call used a bytes
 // payload".
-// Both are thrown as AppError, so the command's body never runs.
+// All are thrown as AppError, so the command's body never runs.
 #pragma once
 
 #include <optional>
@@ -66,19 +54,5 @@ T decode_arg(const Json& args, std::string_view command, std::string_view key) {
     throw AppError(invalid_args_text(command, key, e.what()));
   }
 }
-
-// The same, bound to one command's argument object.
-class CommandArgs {
- public:
-  CommandArgs(const Json& args, std::string_view command) : args_(args), command_(command) {}
-  template <class T>
-  T get(std::string_view key) const {
-    return decode_arg<T>(args_, command_, key);
-  }
-
- private:
-  const Json& args_;
-  std::string_view command_;
-};
 
 }  // namespace varqesh

@@ -1,3 +1,4 @@
+// The command table: one entry per name, a second registration of a name being a program error.
 #include "dispatch/registry.h"
 
 #include <stdexcept>
@@ -32,6 +33,20 @@ std::vector<const CommandSpec*> CommandTable::all() const {
   std::vector<const CommandSpec*> out;
   out.reserve(commands_.size());
   for (const auto& [name, spec] : commands_) out.push_back(&spec);
+  return out;
+}
+
+std::string CommandTable::listing() const {
+  std::string out;
+  for (const auto& [name, spec] : commands_) {
+    out += name;
+    out += spec.kind == CommandKind::Sync ? " sync" : " async";
+    for (const std::string& key : spec.params) {
+      out += ' ';
+      out += key;
+    }
+    out += '\n';
+  }
   return out;
 }
 

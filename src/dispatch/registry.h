@@ -1,13 +1,13 @@
-// The table of the program's commands: name -> kind, parameters in declaration order, function.
-// Each area registers its own commands from its own file through a CommandRegistrar, so the table
-// holds exactly the commands whose bodies exist.
+// The table of the program's commands: name -> kind, parameter keys in declared order, function.
+// Each area declares its commands in its own commands.cpp with the declaration form of
+// dispatch/command.h and registers them with a CommandRegistrar, so the table holds exactly the
+// commands whose bodies exist.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "dispatch/dispatcher.h"
@@ -29,6 +29,7 @@ using CommandFn = std::function<Json(AppHandle& app, const Json& args)>;
 // thread. No worker waits for it. Throwing before `done` is called answers the error's text.
 using DeferredCommandFn = std::function<void(AppHandle& app, const Json& args, ReplyFn done)>;
 
+// One entry of the table, as dispatch/command.h builds it.
 struct CommandSpec {
   std::string name;
   CommandKind kind;
@@ -36,11 +37,6 @@ struct CommandSpec {
   CommandFn fn;
   DeferredCommandFn deferred;  // set instead of `fn` for a command that answers from a callback
 };
-
-// An asynchronous command answered by its function's value.
-inline CommandSpec async_command(std::string name, std::vector<std::string> params, CommandFn fn) {
-  return CommandSpec{std::move(name), CommandKind::Async, std::move(params), std::move(fn), nullptr};
-}
 
 class CommandTable {
  public:
@@ -53,15 +49,23 @@ class CommandTable {
   bool remove(std::string_view name);
   // Exact-name lookup; null when there is no such command.
   const CommandSpec* find(std::string_view name) const;
+  // Every command, by name in byte order.
   std::vector<const CommandSpec*> all() const;
+
+  // The table as text, one line per command in byte order of the names: the name, "sync" or
+  // "async", and the parameter keys in declared order, separated by single spaces.
+  std::string listing() const;
 
  private:
   std::map<std::string, CommandSpec, std::less<>> commands_;
 };
 
-// Registers an area's commands when the program starts: `static CommandRegistrar reg(&register_x);`
+// Registers an area's commands when the program starts:
+//   const CommandRegistrar registrar({async_command(...), ...});
 struct CommandRegistrar {
-  explicit CommandRegistrar(void (*register_fn)(CommandTable&)) { register_fn(CommandTable::global()); }
+  explicit CommandRegistrar(std::vector<CommandSpec> specs) {
+    for (CommandSpec& spec : specs) CommandTable::global().add(std::move(spec));
+  }
 };
 
 }  // namespace varqesh

@@ -1,23 +1,21 @@
 // The account ledger view and the deletion of one ledger entry, with their desktop commands.
 #include "areas/accounts/account_ledger.h"
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "app/app.h"
-#include "areas/cashflow/cashflow.h"
 #include "areas/accounts/ledger.h"
 #include "db/sqlite.h"
-#include "dispatch/args.h"
-#include "dispatch/registry.h"
 
 namespace varqesh {
 
 namespace {
 
-// Sources that the ledger view and the deletion meet besides those commands/ledger.h names; this
+// Sources that the ledger view and the deletion meet besides those areas/accounts/ledger.h names; this
 // program never posts them itself, but books written elsewhere carry them.
 constexpr const char* kSourceManualDebtPayment = "manual_debt_payment";
 constexpr const char* kSourceManualDebtOpening = "manual_debt_opening";
@@ -31,6 +29,23 @@ std::mutex& reconciler_mutex() {
 InvoiceReconciler& installed_reconciler() {
   static InvoiceReconciler r;
   return r;
+}
+
+// The full deletes the owning areas installed, by source type.
+std::mutex& whole_deletes_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::map<std::string, WholeSourceDelete>& whole_deletes() {
+  static std::map<std::string, WholeSourceDelete> deletes;
+  return deletes;
+}
+
+WholeSourceDelete installed_whole_delete(const std::string& source_type) {
+  std::lock_guard<std::mutex> lock(whole_deletes_mutex());
+  const auto it = whole_deletes().find(source_type);
+  return it == whole_deletes().end() ? nullptr : it->second;
 }
 
 // The reconciler when both of its operations are installed.
@@ -220,6 +235,14 @@ InvoiceReconciler install_invoice_reconciler(InvoiceReconciler reconciler) {
   return previous;
 }
 
+WholeSourceDelete install_whole_source_delete(const std::string& source_type, WholeSourceDelete fn) {
+  std::lock_guard<std::mutex> lock(whole_deletes_mutex());
+  WholeSourceDelete& slot = whole_deletes()[source_type];
+  const WholeSourceDelete previous = slot;
+  slot = fn;
+  return previous;
+}
+
 std::vector<AccountLedgerEntry> get_account_ledger(AppHandle& app, int64_t account_id) {
   auto db = app.lock_db();
   Connection& conn = db.conn();
@@ -228,7 +251,7 @@ std::vector<AccountLedgerEntry> get_account_ledger(AppHandle& app, int64_t accou
 }
 
 void delete_account_ledger_entry(AppHandle& app, int64_t entry_id, bool cascade) {
-  std::optional<CashflowKind> delete_whole;
+  WholeSourceDelete delete_whole = nullptr;
   int64_t source = 0;
   {
     auto db = app.lock_db();
@@ -251,12 +274,15 @@ void delete_account_ledger_entry(AppHandle& app, int64_t entry_id, bool cascade)
     source = *entry->source_id;
 
     // A full delete of an expense or income that still exists goes through the record's own delete,
-    // which also removes the record's attachments (rows in its transaction, files after it).
+    // which also removes the record's attachments (rows in its transaction, files after it). Without
+    // that delete installed nothing is changed rather than leaving the attachments behind.
     if (cascade && (entry->source_type == kSourceExpense || entry->source_type == kSourceIncome)) {
       const char* sql = entry->source_type == kSourceExpense ? "SELECT COUNT(*) FROM expenses WHERE id = ?1"
                                                              : "SELECT COUNT(*) FROM incomes WHERE id = ?1";
-      if (conn.query_integer(sql, {source}) > 0)
-        delete_whole = entry->source_type == kSourceExpense ? CashflowKind::Expense : CashflowKind::Income;
+      if (conn.query_integer(sql, {source}) > 0) {
+        delete_whole = installed_whole_delete(entry->source_type);
+        if (delete_whole == nullptr) throw AppError(unsupported_source_type_text(entry->source_type));
+      }
     }
     if (!delete_whole) {
       Transaction tx(conn);
@@ -265,41 +291,7 @@ void delete_account_ledger_entry(AppHandle& app, int64_t entry_id, bool cascade)
       return;
     }
   }
-  delete_cashflow(app, *delete_whole, source);
+  delete_whole(app, source);
 }
-
-namespace {
-
-void register_account_ledger_commands(CommandTable& t) {
-  CommandSpec view;
-  view.name = "get_account_ledger";
-  view.kind = CommandKind::Async;
-  view.params = {"accountId"};
-  view.fn = [](AppHandle& app, const Json& args) {
-    Json out = Json::array();
-    for (const AccountLedgerEntry& e :
-         get_account_ledger(app, decode_arg<int64_t>(args, "get_account_ledger", "accountId")))
-      out.push_back(e.to_json());
-    return out;
-  };
-  t.add(std::move(view));
-
-  CommandSpec del;
-  del.name = "delete_account_ledger_entry";
-  del.kind = CommandKind::Async;
-  del.params = {"entryId", "cascade"};
-  del.fn = [](AppHandle& app, const Json& args) {
-    CommandArgs a(args, "delete_account_ledger_entry");
-    const int64_t entry_id = a.get<int64_t>("entryId");
-    const bool cascade = a.get<bool>("cascade");
-    delete_account_ledger_entry(app, entry_id, cascade);
-    return Json(nullptr);
-  };
-  t.add(std::move(del));
-}
-
-const CommandRegistrar account_ledger_registrar(&register_account_ledger_commands);
-
-}  // namespace
 
 }  // namespace varqesh

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "areas/accounts/account_records.h"
@@ -38,6 +39,22 @@ std::vector<AccountLedgerEntry> get_account_ledger(AppHandle& app, int64_t accou
 // Deletes one entry: detach (`cascade` false) or full delete (`cascade` true) of its source. All
 // changes are one transaction; on any refusal or failure the book is as it was.
 void delete_account_ledger_entry(AppHandle& app, int64_t entry_id, bool cascade);
+
+// Full deletes that belong to the area owning the source record: an expense or an income goes
+// through its own delete, which also removes the record's attachments (rows in its transaction, files
+// after it). The owning area installs its delete at start-up:
+//   const WholeSourceDeleteRegistrar reg(kSourceExpense, &delete_expense_whole);
+// The delete takes the book's lock itself.
+using WholeSourceDelete = void (*)(AppHandle& app, int64_t source_id);
+
+// Installs the full delete of one source type and gives the one installed before (null when none was).
+WholeSourceDelete install_whole_source_delete(const std::string& source_type, WholeSourceDelete fn);
+
+struct WholeSourceDeleteRegistrar {
+  WholeSourceDeleteRegistrar(const char* source_type, WholeSourceDelete fn) {
+    install_whole_source_delete(source_type, fn);
+  }
+};
 
 // Bringing invoices back in step after their payments were removed. The contact-payments area owns
 // these operations and installs them at start-up:

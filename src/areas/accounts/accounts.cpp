@@ -1,13 +1,12 @@
-// Financial accounts: the three read commands and the three maintenance commands, over the ledger
-// functions of commands/ledger.h.
+// Financial accounts: the three reads and the three maintenance bodies, over the ledger functions of
+// areas/accounts/ledger.h.
 #include "areas/accounts/accounts.h"
 
 #include <ctime>
 
 #include "app/app.h"
 #include "areas/accounts/ledger.h"
-#include "dispatch/args.h"
-#include "dispatch/registry.h"
+#include "util/money.h"
 #include "util/text.h"
 
 namespace varqesh {
@@ -27,14 +26,14 @@ AccountValues account_values(const FinancialAccountInput& in) {
   if (v.name.empty()) throw AppError(kAccountNameRequiredText);
   v.account_type = normalize_account_type(in.account_type);
   if (v.account_type == "bank") {
-    v.bank_name = trim_to_option(in.bank_name);
-    v.account_number = trim_to_option(in.account_number);
-    v.card_number = trim_to_option(in.card_number);
-    v.iban = trim_to_option(in.iban);
-    v.branch_name = trim_to_option(in.branch_name);
+    v.bank_name = normalize_optional_text(in.bank_name);
+    v.account_number = normalize_optional_text(in.account_number);
+    v.card_number = normalize_optional_text(in.card_number);
+    v.iban = normalize_optional_text(in.iban);
+    v.branch_name = normalize_optional_text(in.branch_name);
   }
-  v.color = trim_to_option(in.color);
-  v.notes = trim_to_option(in.notes);
+  v.color = normalize_optional_text(in.color);
+  v.notes = normalize_optional_text(in.notes);
   return v;
 }
 
@@ -156,49 +155,5 @@ void delete_financial_account(AppHandle& app, int64_t id) {
   }
   tx.commit();
 }
-
-}  // namespace varqesh
-
-// ---- Desktop commands ----
-
-namespace varqesh {
-
-namespace {
-
-
-void register_account_commands(CommandTable& t) {
-  t.add(async_command("get_financial_accounts", {}, [](AppHandle& app, const Json&) {
-           Json out = Json::array();
-           for (const FinancialAccount& a : get_financial_accounts(app)) out.push_back(a.to_json());
-           return out;
-         }));
-  t.add(async_command("get_accounts_summary", {}, [](AppHandle& app, const Json&) {
-           const auto [sum, count] = get_accounts_summary(app);
-           return Json::array({sum, count});
-         }));
-  t.add(async_command("get_default_financial_account_id", {}, [](AppHandle& app, const Json&) {
-           const auto id = get_default_financial_account_id(app);
-           return id ? Json(*id) : Json(nullptr);
-         }));
-  t.add(async_command("add_financial_account", {"account"}, [](AppHandle& app, const Json& args) {
-           const auto account = decode_arg<FinancialAccountInput>(args, "add_financial_account", "account");
-           return Json(add_financial_account(app, account));
-         }));
-  t.add(async_command("update_financial_account", {"id", "account"}, [](AppHandle& app, const Json& args) {
-           CommandArgs a(args, "update_financial_account");
-           const int64_t id = a.get<int64_t>("id");
-           const auto account = a.get<FinancialAccountInput>("account");
-           update_financial_account(app, id, account);
-           return Json(nullptr);
-         }));
-  t.add(async_command("delete_financial_account", {"id"}, [](AppHandle& app, const Json& args) {
-           delete_financial_account(app, decode_arg<int64_t>(args, "delete_financial_account", "id"));
-           return Json(nullptr);
-         }));
-}
-
-const CommandRegistrar account_registrar(&register_account_commands);
-
-}  // namespace
 
 }  // namespace varqesh

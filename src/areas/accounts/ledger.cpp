@@ -22,14 +22,6 @@ void check_balance_move(Connection& conn, int64_t account_id, int64_t delta) {
 
 }  // namespace
 
-void check_money_ceiling(int64_t amount) {
-  if (amount > kMaxMoneyAmount) throw AppError(kAmountTooLargeText);
-}
-
-void check_money_ceiling(const std::optional<int64_t>& amount) {
-  if (amount) check_money_ceiling(*amount);
-}
-
 void post_ledger_entry(Connection& conn, int64_t account_id, const std::string& entry_date, int64_t amount,
                        const std::string& direction, const std::string& source_type,
                        std::optional<int64_t> source_id, std::optional<int64_t> counterparty_account_id,
@@ -114,9 +106,5 @@ std::string normalize_payment_method(std::string_view text) {
 }
 
 bool is_non_cheque_method(std::string_view method) { return normalize_payment_method(method) != "cheque"; }
-
-std::optional<std::string> trim_to_option(const std::optional<std::string>& text) {
-  return normalize_optional_text(text);
-}
 
 }  // namespace varqesh

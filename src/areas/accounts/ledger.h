@@ -24,21 +24,11 @@ inline constexpr const char* kSourceIncome = "income";
 inline constexpr const char* kSourceManualPayment = "manual_payment";
 inline constexpr const char* kSourceDocumentPayment = "document_payment";
 
-// The largest amount the page can hold exactly (2^53 - 1). Commands refuse larger money amounts with
-// kAmountTooLargeText before they touch the book.
-inline constexpr int64_t kMaxMoneyAmount = 9007199254740991;
-inline constexpr const char* kAmountTooLargeText = "مبلغ بیش از حد مجاز است";
-
 // Texts of the ledger's own refusals.
 inline constexpr const char* kLedgerAmountNotPositiveText = "مبلغ تراکنش باید بیشتر از صفر باشد";
 inline constexpr const char* kAccountNotFoundText = "حساب یافت نشد";
 inline constexpr const char* kNoActiveAccountText = "هیچ حساب فعالی تعریف نشده است";
 inline constexpr const char* kBalanceOverflowText = "موجودی حساب از حد مجاز فراتر می‌رود";
-
-// Throws AppError(kAmountTooLargeText) when `amount` is above kMaxMoneyAmount; otherwise does nothing.
-void check_money_ceiling(int64_t amount);
-// The same for an optional amount; an absent one passes.
-void check_money_ceiling(const std::optional<int64_t>& amount);
 
 // Posts one entry and moves the account's balance by the stored amount. The stored amount is
 // `amount` negated when `direction` is exactly "out" (no trimming, case-sensitive), else `amount`.
@@ -79,8 +69,5 @@ std::string normalize_payment_method(std::string_view text);
 
 // True unless the method normalises to "cheque": cheques never post to the ledger.
 bool is_non_cheque_method(std::string_view method);
-
-// An optional text trimmed of Unicode white space; absent when nothing is left.
-std::optional<std::string> trim_to_option(const std::optional<std::string>& text);
 
 }  // namespace varqesh

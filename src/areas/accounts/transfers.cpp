@@ -1,10 +1,9 @@
-// Transfers between accounts: the two bodies and their desktop commands.
+// Transfers between accounts: recording one with its two ledger entries, and cancelling one.
 #include "areas/accounts/transfers.h"
 
 #include "app/app.h"
 #include "areas/accounts/ledger.h"
-#include "dispatch/args.h"
-#include "dispatch/registry.h"
+#include "util/money.h"
 #include "util/text.h"
 
 namespace varqesh {
@@ -15,7 +14,7 @@ void transfer_between_accounts(AppHandle& app, const AccountTransferInput& trans
   if (date.empty()) throw AppError(kTransferDateRequiredText);
   if (transfer.amount <= 0) throw AppError(kTransferAmountNotPositiveText);
   check_money_ceiling(transfer.amount);
-  const std::optional<std::string> description = trim_to_option(transfer.description);
+  const std::optional<std::string> description = normalize_optional_text(transfer.description);
   const std::string ledger_description = description.value_or(kTransferDefaultDescription);
 
   auto db = app.lock_db();
@@ -49,33 +48,5 @@ void cancel_account_transfer(AppHandle& app, int64_t transfer_id) {
   conn.execute("DELETE FROM account_transfers WHERE id = ?1", {transfer_id});
   tx.commit();
 }
-
-namespace {
-
-void register_transfer_commands(CommandTable& t) {
-  CommandSpec transfer;
-  transfer.name = "transfer_between_accounts";
-  transfer.kind = CommandKind::Async;
-  transfer.params = {"transfer"};
-  transfer.fn = [](AppHandle& app, const Json& args) {
-    transfer_between_accounts(app, decode_arg<AccountTransferInput>(args, "transfer_between_accounts", "transfer"));
-    return Json(nullptr);
-  };
-  t.add(std::move(transfer));
-
-  CommandSpec cancel;
-  cancel.name = "cancel_account_transfer";
-  cancel.kind = CommandKind::Async;
-  cancel.params = {"transferId"};
-  cancel.fn = [](AppHandle& app, const Json& args) {
-    cancel_account_transfer(app, decode_arg<int64_t>(args, "cancel_account_transfer", "transferId"));
-    return Json(nullptr);
-  };
-  t.add(std::move(cancel));
-}
-
-const CommandRegistrar transfer_registrar(&register_transfer_commands);
-
-}  // namespace
 
 }  // namespace varqesh

@@ -1,6 +1,7 @@
-// The attachments folder and its start-up clean-up.
+// The attachments folder, its start-up clean-up, and the removal of one owner's attachments.
 #include "areas/attachments/attachments.h"
 
+#include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +16,8 @@ namespace {
 
 // Rows of records that were never saved and are at least a day old.
 constexpr const char* kStaleCondition = "entity_id < 0 AND created_at <= datetime('now', '-1 day')";
+
+std::string stored_name_of(const Row& r) { return r.text(0); }
 
 }  // namespace
 
@@ -36,19 +39,33 @@ std::filesystem::path attachments_dir(AppHandle&) {
   return dir;
 }
 
-void cleanup_orphan_attachments(AppHandle& app, const std::filesystem::path& dir) {
-  auto guard = app.lock_db();
-  Connection& conn = guard.conn();
-  const std::vector<std::string> names = conn.query_rows(
-      std::string("SELECT stored_name FROM attachments WHERE ") + kStaleCondition, {},
-      [](const Row& r) { return r.text(0); });
-  for (const std::string& name : names) {
-    // A stored name is only ever a plain file name; anything else is left alone rather than followed.
-    if (!is_plain_file_name(name)) continue;
+void remove_stored_files(const std::filesystem::path& dir, const std::vector<std::string>& stored_names) {
+  for (const std::string& name : stored_names) {
+    if (!is_plain_file_name(name)) {
+      std::cerr << "[Attachments] refused to remove a stored name that is not a plain file name\n";
+      continue;
+    }
     std::error_code ec;
     std::filesystem::remove(dir / name, ec);
   }
+}
+
+void cleanup_orphan_attachments(AppHandle& app, const std::filesystem::path& dir) {
+  auto guard = app.lock_db();
+  Connection& conn = guard.conn();
+  // The files go first: rows left by a failed delete are found again at the next start.
+  remove_stored_files(dir, conn.query_rows(std::string("SELECT stored_name FROM attachments WHERE ") + kStaleCondition,
+                                           {}, stored_name_of));
   conn.execute(std::string("DELETE FROM attachments WHERE ") + kStaleCondition);
+}
+
+std::vector<std::string> delete_owner_attachment_rows(Connection& conn, const std::string& entity_type,
+                                                      int64_t entity_id) {
+  std::vector<std::string> names =
+      conn.query_rows("SELECT stored_name FROM attachments WHERE entity_type = ?1 AND entity_id = ?2 ORDER BY id",
+                      {entity_type, entity_id}, stored_name_of);
+  conn.execute("DELETE FROM attachments WHERE entity_type = ?1 AND entity_id = ?2", {entity_type, entity_id});
+  return names;
 }
 
 }  // namespace varqesh

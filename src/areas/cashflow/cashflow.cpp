@@ -4,15 +4,13 @@
 #include "areas/cashflow/cashflow.h"
 
 #include <filesystem>
-#include <iostream>
-#include <system_error>
 
 #include "app/app.h"
-#include "areas/attachments/attachments.h"
+#include "areas/accounts/account_ledger.h"
 #include "areas/accounts/ledger.h"
+#include "areas/attachments/attachments.h"
 #include "areas/cashflow/record_numbers.h"
-#include "dispatch/args.h"
-#include "dispatch/registry.h"
+#include "util/money.h"
 #include "util/text.h"
 
 namespace varqesh {
@@ -103,6 +101,29 @@ void check_category_parent(Connection& conn, const std::string& table, int64_t p
   if (grandparent) throw AppError("زیرسرفصل نمی‌تواند خودش زیرسرفصل داشته باشد");
 }
 
+// The listing statement's rows as `Record`: the plain record, or the one typed by its side.
+template <class Record>
+std::vector<Record> list_rows(AppHandle& app, CashflowKind kind) {
+  const Side& s = side_of(kind);
+  const std::string sql =
+      "SELECT e.id, e." + s.number_col + ", e." + s.date_col +
+      ", e.category_id, c.name, e.amount, e.total_amount, e.description, e.payment_method, e.payment_status, "
+      "e.reference_number, e.receipt_number, e." + s.party_name + ", e." + s.party_phone + ", e." + s.party_address +
+      ", e.tax_amount, e.notes, e.created_at, e.imprest_period_id, e.account_id FROM " + s.table + " e INNER JOIN " +
+      s.category_table + " c ON e.category_id = c.id ORDER BY e." + s.date_col + " DESC, e.id DESC";
+  auto db = app.lock_db();
+  return db.conn().query_rows(sql, {}, [](const Row& r) { return Record{map_cashflow_row(r)}; });
+}
+
+// A full delete from an account's ledger goes through the record's own delete, attachments and all.
+template <CashflowKind K>
+void delete_whole_record(AppHandle& app, int64_t id) {
+  delete_cashflow(app, K, id);
+}
+
+const WholeSourceDeleteRegistrar expense_whole_delete(kSourceExpense, &delete_whole_record<CashflowKind::Expense>);
+const WholeSourceDeleteRegistrar income_whole_delete(kSourceIncome, &delete_whole_record<CashflowKind::Income>);
+
 }  // namespace
 
 std::string normalize_payment_status(CashflowKind kind, const std::optional<std::string>& status) {
@@ -128,16 +149,15 @@ std::string generate_cashflow_number(AppHandle& app, CashflowKind kind) {
 }
 
 std::vector<CashflowRecord> list_cashflow(AppHandle& app, CashflowKind kind) {
-  const Side& s = side_of(kind);
-  const std::string sql =
-      "SELECT e.id, e." + s.number_col + ", e." + s.date_col +
-      ", e.category_id, c.name, e.amount, e.total_amount, e.description, e.payment_method, e.payment_status, "
-      "e.reference_number, e.receipt_number, e." + s.party_name + ", e." + s.party_phone + ", e." + s.party_address +
-      ", e.tax_amount, e.notes, e.created_at, e.imprest_period_id, e.account_id FROM " + s.table + " e INNER JOIN " +
-      s.category_table + " c ON e.category_id = c.id ORDER BY e." + s.date_col + " DESC, e.id DESC";
-  auto db = app.lock_db();
-  return db.conn().query_rows(sql, {}, map_cashflow_row);
+  return list_rows<CashflowRecord>(app, kind);
 }
+
+template <CashflowKind K>
+std::vector<CashflowRecordOf<K>> list_cashflow_of(AppHandle& app) {
+  return list_rows<CashflowRecordOf<K>>(app, K);
+}
+template std::vector<Expense> list_cashflow_of<CashflowKind::Expense>(AppHandle& app);
+template std::vector<Income> list_cashflow_of<CashflowKind::Income>(AppHandle& app);
 
 int64_t check_cashflow_input(CashflowKind kind, const CashflowInput& in) {
   if (trim_unicode_whitespace(in.date).empty()) throw AppError(side_of(kind).date_required);
@@ -211,22 +231,12 @@ void delete_cashflow(AppHandle& app, CashflowKind kind, int64_t id) {
     Connection& conn = db.conn();
     Transaction tx(conn);
     reverse_ledger_entries(conn, s.source_type, id);
-    stored_names = conn.query_rows(
-        "SELECT stored_name FROM attachments WHERE entity_type = ?1 AND entity_id = ?2 ORDER BY id",
-        {s.entity_type, id}, [](const Row& r) { return r.text(0); });
-    conn.execute("DELETE FROM attachments WHERE entity_type = ?1 AND entity_id = ?2", {s.entity_type, id});
+    stored_names = delete_owner_attachment_rows(conn, s.entity_type, id);
     if (conn.execute("DELETE FROM " + s.table + " WHERE id = ?1", {id}) == 0) throw AppError(s.not_found);
     tx.commit();
   }
-  // The rows are gone for good; their files go now. A file that cannot be removed stays behind.
-  for (const std::string& name : stored_names) {
-    if (!is_plain_file_name(name)) {
-      std::cerr << "[Attachments] refused to remove a stored name that is not a plain file name\n";
-      continue;
-    }
-    std::error_code ec;
-    std::filesystem::remove(folder / name, ec);
-  }
+  // The rows are gone for good; their files go now.
+  remove_stored_files(folder, stored_names);
 }
 
 std::vector<Category> list_categories(AppHandle& app, CashflowKind kind) {
@@ -294,84 +304,5 @@ void delete_category(AppHandle& app, CashflowKind kind, int64_t id) {
                    " سند ثبت‌شده استفاده شده است و حذف نمی‌شود؛ می‌توانید آن را غیرفعال کنید");
   if (conn.execute("DELETE FROM " + s.category_table + " WHERE id = ?1", {id}) == 0) throw AppError("سرفصل پیدا نشد");
 }
-
-}  // namespace varqesh
-
-// ---- Desktop commands ----
-
-namespace varqesh {
-
-namespace {
-
-
-Json records_json(CashflowKind kind, const std::vector<CashflowRecord>& rows) {
-  Json out = Json::array();
-  for (const CashflowRecord& r : rows) out.push_back(to_json(kind, r));
-  return out;
-}
-
-Json categories_json(const std::vector<Category>& rows) {
-  Json out = Json::array();
-  for (const Category& c : rows) out.push_back(c.to_json());
-  return out;
-}
-
-template <CashflowKind K>
-void register_side(CommandTable& t, const std::string& one, const std::string& many, const char* record_key) {
-  using Input = CashflowInputOf<K>;
-  const std::string get_cmd = "get_" + many;
-  const std::string number_cmd = "generate_" + one + "_number";
-  const std::string add_cmd = "add_" + one;
-  const std::string update_cmd = "update_" + one;
-  const std::string delete_cmd = "delete_" + one;
-  const std::string key = record_key;
-  t.add(async_command(get_cmd, {}, [](AppHandle& app, const Json&) { return records_json(K, list_cashflow(app, K)); }));
-  t.add(async_command(number_cmd, {},
-         [](AppHandle& app, const Json&) { return Json(generate_cashflow_number(app, K)); }));
-  t.add(async_command(add_cmd, {key}, [add_cmd, key](AppHandle& app, const Json& args) {
-           const Input in = decode_arg<Input>(args, add_cmd, key);
-           return Json(add_cashflow(app, K, in, std::nullopt));
-         }));
-  t.add(async_command(update_cmd, {"id", key}, [update_cmd, key](AppHandle& app, const Json& args) {
-           CommandArgs a(args, update_cmd);
-           const int64_t id = a.get<int64_t>("id");
-           const Input in = a.get<Input>(key);
-           update_cashflow(app, K, id, in);
-           return Json(nullptr);
-         }));
-  t.add(async_command(delete_cmd, {"id"}, [delete_cmd](AppHandle& app, const Json& args) {
-           delete_cashflow(app, K, decode_arg<int64_t>(args, delete_cmd, "id"));
-           return Json(nullptr);
-         }));
-
-  const std::string cat_get = "get_" + one + "_categories";
-  const std::string cat_add = "add_" + one + "_category";
-  const std::string cat_update = "update_" + one + "_category";
-  const std::string cat_delete = "delete_" + one + "_category";
-  t.add(async_command(cat_get, {}, [](AppHandle& app, const Json&) { return categories_json(list_categories(app, K)); }));
-  t.add(async_command(cat_add, {"category"}, [cat_add](AppHandle& app, const Json& args) {
-           return Json(insert_category(app, K, decode_arg<CategoryInput>(args, cat_add, "category")));
-         }));
-  t.add(async_command(cat_update, {"id", "category"}, [cat_update](AppHandle& app, const Json& args) {
-           CommandArgs a(args, cat_update);
-           const int64_t id = a.get<int64_t>("id");
-           const CategoryInput in = a.get<CategoryInput>("category");
-           update_category(app, K, id, in);
-           return Json(nullptr);
-         }));
-  t.add(async_command(cat_delete, {"id"}, [cat_delete](AppHandle& app, const Json& args) {
-           delete_category(app, K, decode_arg<int64_t>(args, cat_delete, "id"));
-           return Json(nullptr);
-         }));
-}
-
-void register_cashflow_commands(CommandTable& t) {
-  register_side<CashflowKind::Expense>(t, "expense", "expenses", "expense");
-  register_side<CashflowKind::Income>(t, "income", "incomes", "income");
-}
-
-const CommandRegistrar cashflow_registrar(&register_cashflow_commands);
-
-}  // namespace
 
 }  // namespace varqesh

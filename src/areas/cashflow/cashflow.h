@@ -40,6 +40,9 @@ std::string generate_cashflow_number(AppHandle& app, CashflowKind kind);
 // Every record of the side, newest date first, then highest id; records whose category row is
 // missing are left out.
 std::vector<CashflowRecord> list_cashflow(AppHandle& app, CashflowKind kind);
+// The same list typed by its side (Expense, Income), as the list commands answer it.
+template <CashflowKind K>
+std::vector<CashflowRecordOf<K>> list_cashflow_of(AppHandle& app);
 
 // The command's checks of an input before any body runs (date, amount, money ceiling), in order;
 // gives the total to store: the larger of total_amount and amount, or amount.
@@ -55,7 +58,8 @@ int64_t add_cashflow(AppHandle& app, CashflowKind kind, const CashflowInput& in,
 void update_cashflow(AppHandle& app, CashflowKind kind, int64_t id, const CashflowInput& in);
 
 // Deletes the record with its ledger entries and attachment rows in one transaction, then removes
-// the attachment files. "هزینه یافت نشد" ("درآمد یافت نشد") when no record has the id.
+// the attachment files. "هزینه یافت نشد" ("درآمد یافت نشد") when no record has the id. A full delete
+// from an account's ledger comes here too (areas/accounts/account_ledger.h).
 void delete_cashflow(AppHandle& app, CashflowKind kind, int64_t id);
 
 // The category trees.

@@ -101,6 +101,15 @@ CashflowRecord map_cashflow_row(const Row& row);
 // Desktop form: every key, declared order, absent values as null.
 Json to_json(CashflowKind kind, const CashflowRecord& r);
 
+// A listed row of one side as its own type, so that its JSON form carries the side's names
+// (Expense, Income); what the list commands answer.
+template <CashflowKind K>
+struct CashflowRecordOf : CashflowRecord {
+  Json to_json() const { return varqesh::to_json(K, *this); }
+};
+using Expense = CashflowRecordOf<CashflowKind::Expense>;
+using Income = CashflowRecordOf<CashflowKind::Income>;
+
 // LAN form: the same keys and values with the keys in ascending byte order.
 nlohmann::json serialize_cashflow_row(CashflowKind kind, const CashflowRecord& r);
 inline nlohmann::json serialize_expense_row(const CashflowRecord& r) { return serialize_cashflow_row(CashflowKind::Expense, r); }

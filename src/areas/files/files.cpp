@@ -1,5 +1,7 @@
-// The page's access to the local PC: native file dialogs, writing and reading whole files, showing a
-// folder in the file manager, and ending the program.
+// The file and dialog bodies: dialogs through the shell's services, whole-file writes and reads with
+// a strict base64 decoder, showing a folder, and ending the process.
+#include "areas/files/files.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,8 +19,6 @@
 
 #include "app/app.h"
 #include "app/services.h"
-#include "dispatch/args.h"
-#include "dispatch/registry.h"
 #include "util/error.h"
 #include "util/files.h"
 #include "util/json.h"
@@ -88,8 +88,6 @@ std::string path_to_text(std::string_view bytes) {
   return out;
 }
 
-// ---- Dialogs -------------------------------------------------------------------------------
-
 // The answer of one dialog command. The shell calls `answer` once; if it drops its callback
 // without calling it, the command answers "Dialog cancelled".
 class DialogCompletion {
@@ -121,53 +119,25 @@ class DialogCompletion {
   ReplyFn done_;
 };
 
-struct DialogCommand {
-  const char* name;
-  FileDialogKind kind;
-  const char* filter_name;  // null for the folder picker
-  std::vector<std::string> extensions;
-};
-
-const std::vector<DialogCommand>& dialog_commands() {
-  static const std::vector<DialogCommand> commands = {
-      {"show_save_dialog", FileDialogKind::Save, "پشتیبان ورقش", {"zip"}},
-      {"show_open_dialog", FileDialogKind::OpenFile, "پشتیبان ورقش", {"zip", "db"}},
-      {"show_open_directory_dialog", FileDialogKind::Folder, nullptr, {}},
-      {"save_pdf_file_dialog", FileDialogKind::Save, "PDF", {"pdf"}},
-      {"save_excel_file_dialog", FileDialogKind::Save, "Excel", {"xlsx"}},
-      {"save_text_file_dialog", FileDialogKind::Save, "Text", {"txt"}},
-      {"pick_excel_file", FileDialogKind::OpenFile, "Excel", {"xlsx", "xls"}},
-      {"pick_image_file", FileDialogKind::OpenFile, "تصویر", {"png", "jpg", "jpeg", "webp", "gif"}},
-      {"pick_attachment_file",
-       FileDialogKind::OpenFile,
-       "مدرک",
-       {"png", "jpg", "jpeg", "webp", "gif", "bmp", "pdf", "txt", "doc", "docx", "xls", "xlsx"}},
-  };
-  return commands;
-}
-
-void run_dialog(const DialogCommand& cmd, AppHandle& app, const Json& args, ReplyFn done) {
-  FileDialogRequest request;
-  request.kind = cmd.kind;
-  if (cmd.kind == FileDialogKind::Save) {
-    request.initial_name = decode_arg<std::optional<std::string>>(args, cmd.name, "defaultPath");
-  }
-  if (cmd.filter_name != nullptr) {
-    request.filter_name = cmd.filter_name;
-    request.filter_extensions = cmd.extensions;
-  }
+// Shows one dialog; the completion answers `done` (see ask_save_path).
+void run_dialog(AppHandle& app, FileDialogRequest request, ReplyFn done) {
   auto completion = std::make_shared<DialogCompletion>(std::move(done));
   Services* services = app.services();
   if (services == nullptr) return;  // no dialog facility: the completion answers "Dialog cancelled"
-  services->show_file_dialog(std::move(request),
-                             [completion](FileDialogAnswer a) { completion->answer(a); });
+  services->show_file_dialog(std::move(request), [completion](FileDialogAnswer a) { completion->answer(a); });
+}
+
+FileDialogRequest filtered_request(FileDialogKind kind, const FileFilter& filter) {
+  FileDialogRequest request;
+  request.kind = kind;
+  request.filter_name = filter.name;
+  request.filter_extensions = filter.extensions;
+  return request;
 }
 
 // ---- Files ---------------------------------------------------------------------------------
 
-// Writes a file whole. The bytes go to a temporary file beside it, renamed over the target, so a
-// failed write leaves the old content intact. A symbolic link is followed: its target is replaced,
-// not the link. A file that is replaced keeps its permission bits (a private file stays private).
+// Writes a file whole (see write_file_bytes).
 void write_whole_file(const std::string& path, std::string_view data) {
   fs::path target(path);
   std::error_code ec;
@@ -180,26 +150,6 @@ void write_whole_file(const std::string& path, std::string_view data) {
   if (!ec && fs::is_regular_file(old)) kept = old.permissions();
   write_file_atomically(target, data);
   if (kept) fs::permissions(target, *kept, fs::perm_options::replace, ec);
-}
-
-std::string read_whole_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw AppError(system_error_text(errno));
-  std::string data;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw AppError(system_error_text(err));
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return data;
 }
 
 // Standard base64 as a strict decoder reads it: canonical "=" padding, zero trailing bits, no white
@@ -277,37 +227,6 @@ std::string decode_base64(std::string_view in) {
   return out;
 }
 
-Json write_file_bytes(AppHandle&, const Json& args) {
-  CommandArgs a(args, "write_file_bytes");
-  const auto path = a.get<std::string>("path");
-  const auto bytes = a.get<std::vector<uint8_t>>("bytes");
-  write_whole_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  return nullptr;
-}
-
-Json write_file_base64(AppHandle&, const Json& args) {
-  CommandArgs a(args, "write_file_base64");
-  const auto path = a.get<std::string>("path");
-  const auto text = a.get<std::string>("base64Data");
-  std::string data;
-  try {
-    data = decode_base64(text);
-  } catch (const Base64Error& e) {
-    throw AppError(std::string("Base64 decode error: ") + e.what());
-  }
-  write_whole_file(path, data);
-  return nullptr;
-}
-
-Json read_file_bytes(AppHandle&, const Json& args) {
-  const auto path = decode_arg<std::string>(args, "read_file_bytes", "path");
-  const std::string data = read_whole_file(path);
-  Json out = Json::array();
-  out.get_ref<Json::array_t&>().reserve(data.size());
-  for (unsigned char c : data) out.push_back(c);
-  return out;
-}
-
 // The folder that holds `p`: the path without its last component (trailing separators ignored);
 // none for a path that is only a root. A bare name has the empty parent.
 std::optional<std::string> parent_of(const std::string& p) {
@@ -321,8 +240,60 @@ std::optional<std::string> parent_of(const std::string& p) {
   return cut == 0 ? std::string("/") : p.substr(0, cut);
 }
 
-Json open_folder_in_file_manager(AppHandle& app, const Json& args) {
-  const std::string path = trim_unicode_whitespace(decode_arg<std::string>(args, "open_folder_in_file_manager", "path"));
+}  // namespace
+
+void ask_save_path(AppHandle& app, const FileFilter& filter, std::optional<std::string> initial_name, ReplyFn done) {
+  FileDialogRequest request = filtered_request(FileDialogKind::Save, filter);
+  request.initial_name = std::move(initial_name);
+  run_dialog(app, std::move(request), std::move(done));
+}
+
+void ask_open_path(AppHandle& app, const FileFilter& filter, ReplyFn done) {
+  run_dialog(app, filtered_request(FileDialogKind::OpenFile, filter), std::move(done));
+}
+
+void ask_folder_path(AppHandle& app, ReplyFn done) {
+  FileDialogRequest request;
+  request.kind = FileDialogKind::Folder;
+  run_dialog(app, std::move(request), std::move(done));
+}
+
+void write_file_bytes(AppHandle&, const std::string& path, const std::vector<uint8_t>& bytes) {
+  write_whole_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void write_file_base64(AppHandle&, const std::string& path, const std::string& base64_data) {
+  std::string data;
+  try {
+    data = decode_base64(base64_data);
+  } catch (const Base64Error& e) {
+    throw AppError(std::string("Base64 decode error: ") + e.what());
+  }
+  write_whole_file(path, data);
+}
+
+std::vector<uint8_t> read_file_bytes(AppHandle&, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw AppError(system_error_text(errno));
+  std::vector<uint8_t> data;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw AppError(system_error_text(err));
+    }
+    if (n == 0) break;
+    data.insert(data.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return data;
+}
+
+void open_folder_in_file_manager(AppHandle& app, const std::string& path_arg) {
+  const std::string path = trim_unicode_whitespace(path_arg);
   if (path.empty()) throw AppError("مسیر معتبر نیست");
   std::error_code ec;
   std::string target;
@@ -342,38 +313,12 @@ Json open_folder_in_file_manager(AppHandle& app, const Json& args) {
   } catch (const std::exception& e) {
     throw AppError(std::string("باز کردن پوشه ناموفق بود: ") + e.what());
   }
-  return nullptr;
 }
 
-// Ends the process at once with code 0, whatever the arguments. Nothing is answered and nothing
-// else runs: no window closes, no statement runs, no running command is waited for; SQLite takes up
-// its write-ahead log at the next open.
-[[noreturn]] Json force_exit(AppHandle&, const Json&) {
+void force_exit(AppHandle&) {
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(0);
 }
-
-void register_file_commands(CommandTable& table) {
-  for (const DialogCommand& cmd : dialog_commands()) {
-    std::vector<std::string> params;
-    if (cmd.kind == FileDialogKind::Save) params.push_back("defaultPath");
-    const DialogCommand* c = &cmd;
-    table.add(CommandSpec{cmd.name, CommandKind::Async, params, nullptr,
-                          [c](AppHandle& app, const Json& args, ReplyFn done) {
-                            run_dialog(*c, app, args, std::move(done));
-                          }});
-  }
-  table.add(CommandSpec{"write_file_bytes", CommandKind::Async, {"path", "bytes"}, &write_file_bytes, nullptr});
-  table.add(CommandSpec{"write_file_base64", CommandKind::Async, {"path", "base64Data"}, &write_file_base64, nullptr});
-  table.add(CommandSpec{"read_file_bytes", CommandKind::Async, {"path"}, &read_file_bytes, nullptr});
-  table.add(CommandSpec{"open_folder_in_file_manager", CommandKind::Async, {"path"}, &open_folder_in_file_manager,
-                        nullptr});
-  table.add(CommandSpec{"force_exit", CommandKind::Sync, {}, &force_exit, nullptr});
-}
-
-const CommandRegistrar registrar(&register_file_commands);
-
-}  // namespace
 
 }  // namespace varqesh

@@ -3,13 +3,10 @@
 // was. Nothing here touches the account ledger or the period links of expenses and incomes.
 #include "areas/imprest/imprest.h"
 
-
 #include "app/app.h"
-#include "areas/accounts/ledger.h"
 #include "areas/cashflow/record_numbers.h"
-#include "dispatch/args.h"
-#include "dispatch/registry.h"
 #include "util/error.h"
+#include "util/money.h"
 #include "util/text.h"
 
 namespace varqesh {
@@ -159,69 +156,5 @@ void delete_imprest_period(AppHandle& app, int64_t id) {
   if (linked > 0) throw AppError(imprest_delete_refusal_text(linked));
   if (conn.execute("DELETE FROM imprest_periods WHERE id = ?1", {id}) == 0) throw AppError(kImprestNotFoundText);
 }
-
-
-// ---- Commands: decode the arguments, run the body, answer JSON ----
-
-namespace {
-
-template <class Record>
-Json json_list(const std::vector<Record>& rows) {
-  Json out = Json::array();
-  for (const auto& row : rows) out.push_back(row.to_json());
-  return out;
-}
-
-int64_t id_arg(const Json& args, std::string_view command) { return decode_arg<int64_t>(args, command, "id"); }
-
-void register_imprest_commands(CommandTable& table) {
-  const auto add = [&table](const char* name, std::vector<std::string> params, CommandFn fn) {
-    CommandSpec spec;
-    spec.name = name;
-    spec.kind = CommandKind::Async;
-    spec.params = std::move(params);
-    spec.fn = std::move(fn);
-    table.add(std::move(spec));
-  };
-  add("get_imprest_periods", {}, [](AppHandle& app, const Json&) { return json_list(get_imprest_periods(app)); });
-  add("get_imprest_period", {"id"}, [](AppHandle& app, const Json& args) {
-    return get_imprest_period(app, id_arg(args, "get_imprest_period")).to_json();
-  });
-  add("get_imprest_period_expenses", {"id"}, [](AppHandle& app, const Json& args) {
-    return json_list(get_imprest_period_expenses(app, id_arg(args, "get_imprest_period_expenses")));
-  });
-  add("get_imprest_period_incomes", {"id"}, [](AppHandle& app, const Json& args) {
-    return json_list(get_imprest_period_incomes(app, id_arg(args, "get_imprest_period_incomes")));
-  });
-  add("add_imprest_period", {"period"}, [](AppHandle& app, const Json& args) {
-    return Json(add_imprest_period(app, decode_arg<ImprestPeriodInput>(args, "add_imprest_period", "period")));
-  });
-  add("update_imprest_period", {"id", "period"}, [](AppHandle& app, const Json& args) {
-    CommandArgs a(args, "update_imprest_period");
-    const int64_t id = a.get<int64_t>("id");
-    update_imprest_period(app, id, a.get<ImprestPeriodInput>("period"));
-    return Json(nullptr);
-  });
-  add("settle_imprest_period", {"id", "settledAt", "settlementAmount"}, [](AppHandle& app, const Json& args) {
-    CommandArgs a(args, "settle_imprest_period");
-    const int64_t id = a.get<int64_t>("id");
-    const std::string settled_at = a.get<std::string>("settledAt");
-    const std::optional<int64_t> amount = a.get<std::optional<int64_t>>("settlementAmount");
-    settle_imprest_period(app, id, settled_at, amount);
-    return Json(nullptr);
-  });
-  add("reopen_imprest_period", {"id"}, [](AppHandle& app, const Json& args) {
-    reopen_imprest_period(app, id_arg(args, "reopen_imprest_period"));
-    return Json(nullptr);
-  });
-  add("delete_imprest_period", {"id"}, [](AppHandle& app, const Json& args) {
-    delete_imprest_period(app, id_arg(args, "delete_imprest_period"));
-    return Json(nullptr);
-  });
-}
-
-CommandRegistrar registrar(&register_imprest_commands);
-
-}  // namespace
 
 }  // namespace varqesh

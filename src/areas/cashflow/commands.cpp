@@ -1,0 +1,82 @@
+// The cashflow area's desktop commands: nine for the expenses and their categories and their nine
+// twins for the incomes. Each side's bodies are the shared bodies of areas/cashflow/cashflow.h bound
+// to the side, so that every command's body is a plain function of its typed parameters.
+#include <optional>
+
+#include "areas/cashflow/cashflow.h"
+#include "dispatch/command.h"
+
+namespace varqesh {
+
+namespace {
+
+constexpr CashflowKind kExpense = CashflowKind::Expense;
+constexpr CashflowKind kIncome = CashflowKind::Income;
+
+template <CashflowKind K>
+std::string generate_number(AppHandle& app) {
+  return generate_cashflow_number(app, K);
+}
+
+template <CashflowKind K>
+int64_t add_record(AppHandle& app, const CashflowInputOf<K>& record) {
+  return add_cashflow(app, K, record, std::nullopt);
+}
+
+template <CashflowKind K>
+void update_record(AppHandle& app, int64_t id, const CashflowInputOf<K>& record) {
+  update_cashflow(app, K, id, record);
+}
+
+template <CashflowKind K>
+void delete_record(AppHandle& app, int64_t id) {
+  delete_cashflow(app, K, id);
+}
+
+template <CashflowKind K>
+std::vector<Category> categories(AppHandle& app) {
+  return list_categories(app, K);
+}
+
+template <CashflowKind K>
+int64_t add_category(AppHandle& app, const CategoryInput& category) {
+  return insert_category(app, K, category);
+}
+
+template <CashflowKind K>
+void update_category_of(AppHandle& app, int64_t id, const CategoryInput& category) {
+  update_category(app, K, id, category);
+}
+
+template <CashflowKind K>
+void delete_category_of(AppHandle& app, int64_t id) {
+  delete_category(app, K, id);
+}
+
+const CommandRegistrar cashflow_commands({
+    async_command("get_expenses", &list_cashflow_of<kExpense>),
+    async_command("get_incomes", &list_cashflow_of<kIncome>),
+    async_command("generate_expense_number", &generate_number<kExpense>),
+    async_command("generate_income_number", &generate_number<kIncome>),
+    async_command("add_expense", &add_record<kExpense>, param<ExpenseInput>("expense")),
+    async_command("add_income", &add_record<kIncome>, param<IncomeInput>("income")),
+    async_command("update_expense", &update_record<kExpense>, param<int64_t>("id"), param<ExpenseInput>("expense")),
+    async_command("update_income", &update_record<kIncome>, param<int64_t>("id"), param<IncomeInput>("income")),
+    async_command("delete_expense", &delete_record<kExpense>, param<int64_t>("id")),
+    async_command("delete_income", &delete_record<kIncome>, param<int64_t>("id")),
+
+    async_command("get_expense_categories", &categories<kExpense>),
+    async_command("get_income_categories", &categories<kIncome>),
+    async_command("add_expense_category", &add_category<kExpense>, param<CategoryInput>("category")),
+    async_command("add_income_category", &add_category<kIncome>, param<CategoryInput>("category")),
+    async_command("update_expense_category", &update_category_of<kExpense>, param<int64_t>("id"),
+                  param<CategoryInput>("category")),
+    async_command("update_income_category", &update_category_of<kIncome>, param<int64_t>("id"),
+                  param<CategoryInput>("category")),
+    async_command("delete_expense_category", &delete_category_of<kExpense>, param<int64_t>("id")),
+    async_command("delete_income_category", &delete_category_of<kIncome>, param<int64_t>("id")),
+});
+
+}  // namespace
+
+}  // namespace varqesh
