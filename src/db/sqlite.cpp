@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "util/text.h"
+#include "util/utf8.h"
 
 namespace varqesh {
 
@@ -27,27 +28,15 @@ const char* storage_class_name(int type) {
 
 // Describes the first fault of an invalid UTF-8 text the way the caller's messages word it.
 std::string utf8_fault(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    size_t need = b0 < 0x80 ? 1 : (b0 >= 0xC2 && b0 <= 0xDF) ? 2 : (b0 >= 0xE0 && b0 <= 0xEF) ? 3
-                                   : (b0 >= 0xF0 && b0 <= 0xF4)                         ? 4
-                                                                                        : 0;
-    if (need == 0) return "invalid utf-8 sequence of 1 bytes from index " + std::to_string(i);
-    size_t k = 1;
-    for (; k < need && i + k < s.size(); ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      bool ok = (b & 0xC0) == 0x80;
-      if (k == 1) {
-        if (b0 == 0xE0) ok = ok && b >= 0xA0;
-        if (b0 == 0xED) ok = ok && b <= 0x9F;
-        if (b0 == 0xF0) ok = ok && b >= 0x90;
-        if (b0 == 0xF4) ok = ok && b <= 0x8F;
-      }
-      if (!ok) return "invalid utf-8 sequence of " + std::to_string(k) + " bytes from index " + std::to_string(i);
+  for (size_t i = 0; i < s.size();) {
+    const Utf8Scan scan = scan_utf8(s, i);
+    if (scan.well_formed) {
+      i += scan.length;
+    } else if (scan.truncated) {
+      return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+    } else {
+      return "invalid utf-8 sequence of " + std::to_string(scan.length) + " bytes from index " + std::to_string(i);
     }
-    if (k < need) return "incomplete utf-8 byte sequence from index " + std::to_string(i);
-    i += need;
   }
   return "invalid utf-8";
 }

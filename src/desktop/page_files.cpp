@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "util/utf8.h"
+
 namespace varqesh::desktop {
 
 namespace {
@@ -32,46 +34,6 @@ std::string percent_decode(std::string_view in) {
       }
     }
     out.push_back(in[i]);
-  }
-  return out;
-}
-
-// Replaces every invalid UTF-8 sequence with U+FFFD, so the key is always valid text.
-std::string utf8_lossy(const std::string& in) {
-  static const char kReplacement[] = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(in.size());
-  std::size_t i = 0;
-  while (i < in.size()) {
-    const auto c = static_cast<unsigned char>(in[i]);
-    std::size_t len = 0;
-    uint32_t min = 0;
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4, min = 0x10000;
-    }
-    bool ok = len != 0 && i + len <= in.size();
-    uint32_t cp = len ? (c & (0xFF >> (len + 1))) : 0;
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(in[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (ok) {
-      out.append(in, i, len);
-      i += len;
-    } else {
-      out += kReplacement;
-      ++i;
-    }
   }
   return out;
 }
@@ -147,7 +109,8 @@ std::string content_type_for(std::string_view path) {
 std::optional<PageResponse> serve_page_request(const PageFileTable& table, std::string_view request_path) {
   std::string_view raw = request_path;
   if (!raw.empty() && raw.back() == '/') raw.remove_suffix(1);
-  std::string path = utf8_lossy(percent_decode(raw));
+  // Every byte that is not part of a well-formed character becomes U+FFFD, so the key is valid text.
+  std::string path = replace_invalid_utf8(percent_decode(raw), Utf8Replacement::EachByte);
   if (path.empty()) {
     path = "index.html";
   } else if (path.front() == '/') {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "util/utf8.h"
+
 namespace varqesh {
 
 namespace {
@@ -69,43 +71,27 @@ bool is_uppercase(char32_t cp) {
   return cp <= run.last && (cp - run.first) % run.step == 0;
 }
 
-// Length of the UTF-8 character that starts with `lead`. Keys come from the JSON reader, which only
-// delivers well-formed UTF-8; a stray byte is taken as one character of its own.
-size_t utf8_length(unsigned char lead) {
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC2 && lead < 0xE0) return 2;
-  return 1;
-}
-
-char32_t utf8_code_point(std::string_view s, size_t i, size_t len) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  if (len == 1) return lead;
-  char32_t cp = lead & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-  for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return cp;
-}
-
 }  // namespace
 
 std::string snake_case_key(std::string_view key) {
   std::string out;
   out.reserve(key.size() + 4);
+  // Keys come from the JSON reader, which only delivers well-formed UTF-8; a stretch that is not is
+  // copied as it is.
   for (size_t i = 0; i < key.size();) {
-    size_t len = utf8_length(static_cast<unsigned char>(key[i]));
-    if (i + len > key.size()) len = 1;
-    const char32_t cp = utf8_code_point(key, i, len);
-    if (is_uppercase(cp)) {
+    const Utf8Scan scan = scan_utf8(key, i);
+    const std::string_view character = key.substr(i, scan.length);
+    if (scan.well_formed && is_uppercase(scan.code_point)) {
       if (i > 0) out.push_back('_');
-      if (cp <= 'Z') {
-        out.push_back(static_cast<char>(cp - 'A' + 'a'));
+      if (scan.code_point <= 'Z') {
+        out.push_back(static_cast<char>(scan.code_point - 'A' + 'a'));
       } else {
-        out.append(key.substr(i, len));  // a non-ASCII capital keeps its case
+        out.append(character);  // a non-ASCII capital keeps its case
       }
     } else {
-      out.append(key.substr(i, len));
+      out.append(character);
     }
-    i += len;
+    i += scan.length;
   }
   return out;
 }

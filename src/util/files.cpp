@@ -1,3 +1,4 @@
+// Writing files in place through a temporary file and a rename, and the system's error texts.
 #include "util/files.h"
 
 #include <fcntl.h>
@@ -13,14 +14,9 @@
 
 namespace varqesh {
 
-namespace {
-
 std::string system_error_text(int err) {
-  // The same wording the standard library gives, with the error number in parentheses.
   return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
 }
-
-}  // namespace
 
 void write_file_atomically(const std::filesystem::path& target, std::string_view data) {
   std::random_device rd;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -23,70 +22,13 @@
 #include "util/files.h"
 #include "util/json.h"
 #include "util/text.h"
+#include "util/utf8.h"
 
 namespace varqesh {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string system_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
-// ---- Paths as text -------------------------------------------------------------------------
-
-// The length of the longest prefix of `s` at `i` that can begin a well-formed UTF-8 character, and
-// whether that prefix is a whole character.
-size_t utf8_prefix(std::string_view s, size_t i, bool& complete) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  complete = false;
-  size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b0 < 0x80) {
-    complete = true;
-    return 1;
-  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
-  size_t len = 1;
-  while (len < need && i + len < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i + len]);
-    const bool ok = len == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
-    if (!ok) break;
-    ++len;
-  }
-  complete = len == need;
-  return len;
-}
-
-// A path as the system gives it, as UTF-8 text: each stretch that is not well-formed becomes one
-// U+FFFD. Such a text no longer names the file on disk, but it never fails.
-std::string path_to_text(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    bool complete = false;
-    const size_t len = utf8_prefix(bytes, i, complete);
-    if (complete) {
-      out.append(bytes.substr(i, len));
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i += len;
-  }
-  return out;
-}
 
 // The answer of one dialog command. The shell calls `answer` once; if it drops its callback
 // without calling it, the command answers "Dialog cancelled".
@@ -97,7 +39,11 @@ class DialogCompletion {
 
   void answer(const FileDialogAnswer& a) {
     switch (a.outcome) {
-      case FileDialogAnswer::Outcome::Chosen: give(Reply{true, Json(path_to_text(a.path)), {}}); break;
+      // A path as the system gives it, as UTF-8 text: each stretch that is not well-formed becomes
+      // one U+FFFD. Such a text no longer names the file on disk, but it never fails.
+      case FileDialogAnswer::Outcome::Chosen:
+        give(Reply{true, Json(replace_invalid_utf8(a.path, Utf8Replacement::EachStretch)), {}});
+        break;
       case FileDialogAnswer::Outcome::Cancelled: give(Reply{true, nullptr, {}}); break;
       case FileDialogAnswer::Outcome::Failed: give(Reply{false, nullptr, "Dialog cancelled"}); break;
     }
@@ -145,11 +91,7 @@ void write_whole_file(const std::string& path, std::string_view data) {
     const fs::path resolved = fs::canonical(target, ec);
     if (!ec) target = resolved;
   }
-  std::optional<fs::perms> kept;
-  const fs::file_status old = fs::status(target, ec);
-  if (!ec && fs::is_regular_file(old)) kept = old.permissions();
   write_file_atomically(target, data);
-  if (kept) fs::permissions(target, *kept, fs::perm_options::replace, ec);
 }
 
 // Standard base64 as a strict decoder reads it: canonical "=" padding, zero trailing bits, no white
