@@ -74,7 +74,11 @@ TEST_F(SettingsReadersTest, SwapWaitsForTheHolderAndFailedOpenKeepsOldConnection
       install_database_state(app_);
       swapped = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The new book is opened without the lock; the swap itself then waits for this holder.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (app_.db_state().swaps_waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    EXPECT_EQ(app_.db_state().swaps_waiting(), 1) << "the swap never reached the lock";
     EXPECT_FALSE(swapped.load()) << "the swap must wait for the command holding the lock";
     EXPECT_EQ(guard.conn().query_row("SELECT v FROM marker", {}, [](const Row& r) { return r.text(0); }), "old");
   }

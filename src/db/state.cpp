@@ -5,8 +5,10 @@ namespace varqesh {
 
 void DbState::swap(std::unique_ptr<Connection> conn) {
   std::unique_ptr<Connection> old;
+  ++swaps_waiting_;
   {
     std::lock_guard<std::mutex> guard(mutex_);
+    --swaps_waiting_;
     old = std::move(conn_);
     conn_ = std::move(conn);
   }

@@ -3,7 +3,7 @@
 // (scoped guard), so a failure never leaves the lock unusable.
 #pragma once
 
-#include <cstdint>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,9 +33,14 @@ class DbState {
   // Waits for the running holder, then puts `conn` in place of the current connection, which is closed.
   void swap(std::unique_ptr<Connection> conn);
 
+  // How many swaps are waiting for the running holder right now; lets a caller see that a swap is
+  // held back by a running command.
+  int swaps_waiting() const { return swaps_waiting_.load(); }
+
  private:
   std::mutex mutex_;
   std::unique_ptr<Connection> conn_;
+  std::atomic<int> swaps_waiting_{0};
 };
 
 }  // namespace varqesh

@@ -1,22 +1,31 @@
 // The book survives being killed mid-write. A child process records paid cash expenses one after
 // another through the real command bodies and prints each id the command answered as saved; the test
-// kills it with SIGKILL at random moments, twenty times on the same book, and after every kill checks
-// that the book is intact, that every account's balance equals the sum of its ledger entries, and that
-// every expense answered as saved is there with its one ledger entry.
+// kills it with SIGKILL at random points of its progress, twenty times on the same book, and after
+// every kill checks that the book is intact, that every account's balance equals the sum of its
+// ledger entries, and that every expense answered as saved is there with its one ledger entry.
+//
+// The kill moments follow the child's own progress, never a clock: most runs kill the child right
+// after it has answered a random number of expenses (so the kill lands somewhere in the next one),
+// and every fourth run kills it once it has made a random number of read and write system calls (as
+// /proc/<pid>/io counts them), which lands anywhere in its start, the opening of the book included.
 //
 //   varqesh_durability_test            the test (GoogleTest)
 //   varqesh_durability_test --child    the recording child; its book is the one under XDG_DATA_HOME
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +46,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// About the read and write system calls a child makes from its start to its first answer on a book
+// that is already there (measured here: 80 to 110): a kill after a random number of them up to this
+// lands anywhere in the start, the recovery of a write-ahead log left by the last kill included.
+constexpr long kStartSystemCalls = 100;
 
 // The child: records expenses until it is killed, or ends by itself after a bounded run.
 int run_child() {
@@ -96,19 +110,48 @@ Child spawn_child(const fs::path& data_home) {
   return c;
 }
 
-// Reads whatever the child has written; waits up to `timeout_ms` for more when `wait_for_line` and
-// nothing complete has come yet.
-void drain(int fd, std::string& buffer, int timeout_ms) {
+size_t line_count(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// Reads what the child writes until `buffer` holds at least `lines` whole lines, the child closes its
+// end, or `timeout_ms` pass; with `lines` 0, takes only what is there already.
+void drain(int fd, std::string& buffer, size_t lines, int timeout_ms) {
   const auto t0 = Clock::now();
   char buf[4096];
-  while (true) {
+  while (lines == 0 || line_count(buffer) < lines) {
     const int left = timeout_ms - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, std::max(left, 0)) <= 0) return;
+    if (poll(&p, 1, lines == 0 ? 0 : std::max(left, 0)) <= 0) return;
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n <= 0) return;
     buffer.append(buf, static_cast<size_t>(n));
-    if (timeout_ms > 0 && buffer.find('\n') != std::string::npos) return;
+  }
+}
+
+// The read and write system calls the process has made so far; none once it is gone, or where the
+// kernel does not count them.
+std::optional<long> system_calls_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long value = 0, total = 0;
+  bool counted = false;
+  while (in >> key >> value) {
+    if (key == "syscr:" || key == "syscw:") {
+      total += value;
+      counted = true;
+    }
+  }
+  if (!counted) return std::nullopt;
+  return total;
+}
+
+// Waits until the child has made `calls` read and write system calls, at most `timeout_ms`; at once
+// where the kernel does not count them.
+void wait_for_system_calls(pid_t pid, long calls, int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (Clock::now() < deadline) {
+    const auto seen = system_calls_of(pid);
+    if (!seen || *seen >= calls) return;
+    sched_yield();
   }
 }
 
@@ -171,19 +214,20 @@ TEST(Durability, KilledWhileRecordingPaidExpensesLosesNothingAnswered) {
     Child c = spawn_child(home);
     ASSERT_GT(c.pid, 0);
     std::string out;
-    // Every fourth kill lands at any moment of the start, the opening of the book included; the
+    // Every fourth kill lands at any point of the start, the opening of the book included; the
     // others once the child is recording.
     if (run % 4 == 0) {
-      usleep(std::uniform_int_distribution<int>(0, 40000)(rng));
+      const long calls = std::uniform_int_distribution<long>(0, kStartSystemCalls)(rng);
+      wait_for_system_calls(c.pid, calls, 5000);
     } else {
-      drain(c.out, out, 5000);
-      ASSERT_NE(out.find('\n'), std::string::npos) << "the child answered nothing in 5 s";
-      usleep(std::uniform_int_distribution<int>(1000, 120000)(rng));
+      const size_t answers = std::uniform_int_distribution<size_t>(1, 60)(rng);
+      drain(c.out, out, answers, 10000);
+      ASSERT_GE(line_count(out), answers) << "the child answered " << line_count(out) << " expenses in 10 s";
     }
     kill(c.pid, SIGKILL);
     int status = 0;
     waitpid(c.pid, &status, 0);
-    drain(c.out, out, 0);
+    drain(c.out, out, 0, 0);
     close(c.out);
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++kills_mid_run;
     else ADD_FAILURE() << "run " << run << ": the child ended before the kill, status " << status;
