@@ -171,8 +171,8 @@ TEST(CommandNames, DeclaredAndNotYetBuiltAreTheWholeProgram) {
     EXPECT_TRUE(kind == "sync" || kind == "async") << name << ": " << kind;
     if (kind == "sync") ++sync;
   };
-  for (const CommandSpec* spec : CommandTable::global().all())
-    count(spec->name, spec->kind == CommandKind::Sync ? "sync" : "async", "declared");
+  for (const CommandEntry* entry : CommandTable::global().all())
+    count(entry->name, entry->kind == CommandKind::Sync ? "sync" : "async", "declared");
   for (const char* line : kNotBuiltYet) {
     const Line parsed = parse_line(line);
     count(parsed.name, parsed.kind, "not built yet");
@@ -182,9 +182,9 @@ TEST(CommandNames, DeclaredAndNotYetBuiltAreTheWholeProgram) {
 }
 
 TEST(CommandNames, EveryDeclaredCommandHasOneBody) {
-  for (const CommandSpec* spec : CommandTable::global().all()) {
-    EXPECT_TRUE(static_cast<bool>(spec->fn) != static_cast<bool>(spec->deferred))
-        << spec->name << " needs exactly one of a function and a deferred function";
+  for (const CommandEntry* entry : CommandTable::global().all()) {
+    EXPECT_TRUE(static_cast<bool>(entry->fn) != static_cast<bool>(entry->deferred))
+        << entry->name << " needs exactly one of a function and a deferred function";
   }
 }
 
@@ -217,26 +217,26 @@ class CommandArguments : public testing::BookTest {};
 // reads it and misses its first field), so with the keys before position k left out and those from
 // k on holding an object, the failure must name the first required key before k, or else key k.
 TEST_F(CommandArguments, DecodedInDeclaredOrder) {
-  for (const CommandSpec* spec : CommandTable::global().all()) {
-    const std::vector<std::string>& params = spec->params;
+  for (const CommandEntry* entry : CommandTable::global().all()) {
+    const std::vector<std::string>& params = entry->params;
     std::optional<size_t> first_required;  // learnt from the missing-key answers
     for (size_t k = 0; k < params.size(); ++k) {
       Json args = Json::object();
       for (size_t i = k; i < params.size(); ++i) args[params[i]] = Json::object();
-      const Reply r = run_command_blocking(app_, spec->name, args);
-      const auto named = named_failure(spec->name, r);
-      ASSERT_TRUE(named.has_value()) << spec->name << " with " << args.dump() << ": "
+      const Reply r = run_command_blocking(app_, entry->name, args);
+      const auto named = named_failure(entry->name, r);
+      ASSERT_TRUE(named.has_value()) << entry->name << " with " << args.dump() << ": "
                                      << (r.ok ? r.value.dump() : r.error);
-      const std::string missing = "command " + spec->name + " missing required key ";
+      const std::string missing = "command " + entry->name + " missing required key ";
       if (first_required) {
-        EXPECT_EQ(named->key, params[*first_required]) << spec->name << " with " << args.dump();
-        EXPECT_EQ(named->reason, missing + named->key) << spec->name;
+        EXPECT_EQ(named->key, params[*first_required]) << entry->name << " with " << args.dump();
+        EXPECT_EQ(named->reason, missing + named->key) << entry->name;
       } else if (k > 0 && named->key == params[k - 1]) {
-        EXPECT_EQ(named->reason, missing + named->key) << spec->name;
+        EXPECT_EQ(named->reason, missing + named->key) << entry->name;
         first_required = k - 1;
       } else {
-        EXPECT_EQ(named->key, params[k]) << spec->name << " with " << args.dump();
-        EXPECT_NE(named->reason.rfind("command ", 0), 0u) << spec->name << ": " << named->reason;
+        EXPECT_EQ(named->key, params[k]) << entry->name << " with " << args.dump();
+        EXPECT_NE(named->reason.rfind("command ", 0), 0u) << entry->name << ": " << named->reason;
       }
     }
   }

@@ -27,9 +27,9 @@ namespace {
 // Registers probe commands for one test and takes them out again.
 class ProbeCommands {
  public:
-  void add(CommandSpec spec) {
-    names_.push_back(spec.name);
-    CommandTable::global().add(std::move(spec));
+  void add(CommandEntry entry) {
+    names_.push_back(entry.name);
+    CommandTable::global().add(std::move(entry));
   }
   ~ProbeCommands() {
     for (const auto& n : names_) CommandTable::global().remove(n);

@@ -433,9 +433,9 @@ TEST_F(ImprestTest, CommandsRoundTripThroughTheDispatcher) {
   for (const char* name : {"get_imprest_periods", "get_imprest_period", "get_imprest_period_expenses",
                            "get_imprest_period_incomes", "add_imprest_period", "update_imprest_period",
                            "settle_imprest_period", "reopen_imprest_period", "delete_imprest_period"}) {
-    const CommandSpec* spec = CommandTable::global().find(name);
-    ASSERT_NE(spec, nullptr) << name;
-    EXPECT_EQ(spec->kind, CommandKind::Async) << name;
+    const CommandEntry* entry = CommandTable::global().find(name);
+    ASSERT_NE(entry, nullptr) << name;
+    EXPECT_EQ(entry->kind, CommandKind::Async) << name;
   }
   const auto run = [&](const char* name, const Json& args) { return run_command_blocking(app_, name, args); };
 

@@ -1,3 +1,5 @@
+// Where the book lives: the older database names, the pointer file and its trimming, and the
+// application folder under the data home.
 #include <gtest/gtest.h>
 
 #include "db/location.h"

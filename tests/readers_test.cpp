@@ -1,3 +1,5 @@
+// The row readers of every kind, on small in-memory fixtures: single-row values and outcomes, listed
+// records failing at their first bad row, and collected lists that leave unreadable rows out.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,5 @@
+// The SQLite access layer: column reads under their fixed kinds and outcome texts, parameter
+// binding with its count check, transactions and statements.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,6 @@
+// The shared database state and the start-up settings reads: defaults without a book, the port
+// and network mode as stored, a swap that waits for the running command, and a failed command
+// leaving the lock usable.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The application handle: installing the book's connection, once as the shared state and later by
+// swapping it in.
 #include "app/app.h"
 
 namespace varqesh {

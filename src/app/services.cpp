@@ -1,3 +1,5 @@
+// ScriptedServices: dialogs answered from a queue (or held until answered) and folders recorded, for
+// the test page host and the tests.
 #include "app/services.h"
 
 #include <stdexcept>

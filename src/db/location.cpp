@@ -1,3 +1,5 @@
+// Where the book lives: the application folder under the XDG data home, the pointer file and the
+// default database names.
 #include "db/location.h"
 
 #include <sys/stat.h>

@@ -23,7 +23,7 @@ const char* const kConnectionSettingsSql =
 
 namespace {
 
-// Step 3: the main schema. Tables first, then the default settings, then their indexes.
+// The main schema. Tables first, then the default settings, then their indexes.
 // idx_documents_invoice_number is not here: an old documents table may still lack invoice_number at
 // this point, so the index follows the column additions of documents instead.
 const char* const kMainSchemaSql = R"SQL(
@@ -452,7 +452,8 @@ CREATE TABLE IF NOT EXISTS user_roles (
 );
 )SQL";
 
-// manual_debts closes the main batch; step 19 runs the same text again.
+// manual_debts closes the main batch; the sequence runs the same text once more after the contact
+// tags, where it changes nothing on a book that has the table.
 
 const char* const kManualDebtsSql = R"SQL(
 CREATE TABLE IF NOT EXISTS manual_debts (
@@ -474,7 +475,7 @@ CREATE INDEX IF NOT EXISTS idx_manual_debts_type ON manual_debts(debt_type);
 CREATE INDEX IF NOT EXISTS idx_manual_debts_status ON manual_debts(status);
 )SQL";
 
-// Step 20: SMS and CRM.
+// SMS and CRM.
 const char* const kSmsCrmSql = R"SQL(
 CREATE TABLE IF NOT EXISTS sms_settings (
   key TEXT PRIMARY KEY,
@@ -555,7 +556,7 @@ CREATE INDEX IF NOT EXISTS idx_crm_tasks_status ON crm_tasks(status);
 CREATE INDEX IF NOT EXISTS idx_crm_tasks_contact ON crm_tasks(contact_id);
 )SQL";
 
-// Step 23: cheque books and print layouts.
+// Cheque books and print layouts.
 const char* const kChequeBooksSql = R"SQL(
 CREATE TABLE IF NOT EXISTS cheque_books (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -585,7 +586,7 @@ CREATE TABLE IF NOT EXISTS cheque_print_templates (
 );
 )SQL";
 
-// Step 28: cost layers.
+// Cost layers of the products and their allocations to document lines.
 const char* const kCostLayersSql = R"SQL(
 CREATE TABLE IF NOT EXISTS product_cost_layers (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -615,7 +616,7 @@ CREATE INDEX IF NOT EXISTS idx_cost_alloc_item ON document_item_cost_allocations
 CREATE INDEX IF NOT EXISTS idx_cost_alloc_layer ON document_item_cost_allocations(layer_id);
 )SQL";
 
-// Step 31: recovery codes.
+// The administrator's recovery codes.
 const char* const kRecoveryCodesSql = R"SQL(
 CREATE TABLE IF NOT EXISTS admin_recovery_codes (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -628,7 +629,7 @@ CREATE TABLE IF NOT EXISTS admin_recovery_codes (
 CREATE INDEX IF NOT EXISTS idx_admin_recovery_codes_user ON admin_recovery_codes(user_id);
 )SQL";
 
-// Step 32: accounts and their ledger.
+// Financial accounts and their ledger.
 const char* const kAccountsSql = R"SQL(
 CREATE TABLE IF NOT EXISTS financial_accounts (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -666,7 +667,7 @@ CREATE INDEX IF NOT EXISTS idx_account_ledger_account ON account_ledger_entries(
 CREATE INDEX IF NOT EXISTS idx_account_ledger_date ON account_ledger_entries(entry_date);
 )SQL";
 
-// Step 36: transfers between accounts.
+// Transfers between accounts.
 const char* const kTransfersSql = R"SQL(
 CREATE TABLE IF NOT EXISTS account_transfers (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -682,7 +683,7 @@ CREATE TABLE IF NOT EXISTS account_transfers (
 CREATE INDEX IF NOT EXISTS idx_account_transfers_date ON account_transfers(transfer_date);
 )SQL";
 
-// Step 37: attachment records.
+// Attachment records.
 const char* const kAttachmentsSql = R"SQL(
 CREATE TABLE IF NOT EXISTS attachments (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -702,8 +703,8 @@ const char* const kNotificationsIndexSql =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_notifications_remote_id ON notifications(remote_id) "
     "WHERE remote_id IS NOT NULL";
 
-// Step 38: notifications. On a table older than remote_id the index fails here (ignored); the
-// column and the index follow in steps 39 and 40.
+// Notifications. On a table older than remote_id the index fails here (ignored); the column and
+// the index are added right after it.
 const std::string kNotificationsSql = std::string(R"SQL(
 CREATE TABLE IF NOT EXISTS notifications (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -755,12 +756,12 @@ std::vector<OpeningStep> build_opening_steps() {
   const OnError fail = OnError::Fail;
   const OnError ignore = OnError::Ignore;
 
-  // Step 2 precedes the main batch, which indexes contacts(type).
+  // contacts.type comes before the main batch, which indexes it.
   s.push_back(statement("ALTER TABLE contacts ADD COLUMN type TEXT DEFAULT 'customer'", ignore, "contacts.type"));
   s.push_back(batch(std::string(kMainSchemaSql) + kManualDebtsSql, fail, "main schema"));
   s.push_back(batch(access_seed_script(), fail, "access seed"));
 
-  // Step 5.
+  // Columns later versions added to expenses, document lines, products and documents.
   add_columns(s, "expenses", {"imprest_period_id INTEGER"});
   add_columns(s, "document_items", {"note TEXT"});
   add_columns(s, "products",
@@ -779,14 +780,14 @@ std::vector<OpeningStep> build_opening_steps() {
   s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_documents_invoice_number ON documents(invoice_number)", fail,
                         "idx_documents_invoice_number"));
 
-  // Step 6.
+  // A document without a payment type was paid in cash.
   s.push_back(statement("UPDATE documents SET payment_type = 'cash' WHERE payment_type IS NULL OR TRIM(payment_type) = ''",
                         ignore, "fill payment_type"));
-  // Step 7.
+  // The contacts' address and registration fields.
   add_columns(s, "contacts",
               {"economic_number TEXT", "national_id TEXT", "province TEXT", "city TEXT", "address_detail TEXT",
                "postal_code TEXT", "registration_number TEXT", "phone_fax TEXT"});
-  // Step 8.
+  // Older contacts' address, phone and kind carried into the newer columns.
   s.push_back(statement("UPDATE contacts SET address_detail = address WHERE (address_detail IS NULL OR "
                         "TRIM(address_detail) = '') AND address IS NOT NULL AND TRIM(address) != ''",
                         ignore, "fill address_detail"));
@@ -795,11 +796,11 @@ std::vector<OpeningStep> build_opening_steps() {
                         ignore, "fill phone_fax"));
   s.push_back(statement("UPDATE contacts SET type = 'customer' WHERE type IS NULL OR TRIM(type) = ''", ignore,
                         "fill contacts.type"));
-  // Step 9.
+  // The seller settings later versions introduced.
   s.push_back(routine(&seed_seller_settings, ignore, "seller settings"));
-  // Step 10.
+  // The seller's address carried into its newer setting.
   s.push_back(statement(kSellerAddressFillSql, ignore, "fill seller_address_detail"));
-  // Step 11.
+  // Blank kinds and types take their defaults.
   s.push_back(statement("UPDATE documents SET invoice_kind = 'invoice' WHERE invoice_kind IS NULL OR TRIM(invoice_kind) = ''",
                         ignore, "fill invoice_kind"));
   s.push_back(statement("UPDATE products SET item_type = 'good' WHERE item_type IS NULL OR TRIM(item_type) = ''", ignore,
@@ -809,14 +810,14 @@ std::vector<OpeningStep> build_opening_steps() {
   s.push_back(statement("UPDATE document_items SET line_total = CAST(ROUND(quantity * unit_price) AS INTEGER) "
                         "WHERE line_total IS NULL",
                         ignore, "fill line_total"));
-  // Step 12.
+  // The oldest documents table is rebuilt.
   s.push_back(routine(&migrate_documents_table, fail, "rebuild documents"));
-  // Step 13.
+  // The documents' type, status and payment columns ...
   add_columns(s, "documents",
               {"document_type TEXT DEFAULT 'sale'", "status TEXT DEFAULT 'confirmed'", "paid_amount INTEGER DEFAULT 0",
                "remaining_amount INTEGER DEFAULT 0", "payment_method TEXT DEFAULT 'cash'",
                "payment_status TEXT DEFAULT 'paid'", "due_date TEXT", "internal_notes TEXT"});
-  // Step 14.
+  // ... filled from the older columns where blank.
   s.push_back(statement("UPDATE documents SET document_type = COALESCE(NULLIF(TRIM(type), ''), 'sale') "
                         "WHERE document_type IS NULL OR TRIM(document_type) = ''",
                         ignore, "fill document_type"));
@@ -825,13 +826,13 @@ std::vector<OpeningStep> build_opening_steps() {
   s.push_back(statement("UPDATE documents SET remaining_amount = payable_amount "
                         "WHERE (remaining_amount IS NULL OR remaining_amount = 0) AND payable_amount > 0",
                         ignore, "fill remaining_amount"));
-  // Step 15.
+  // Customer codes, purchase prices and the instalment profit method.
   add_columns(s, "contacts", {"customer_code TEXT"});
   add_columns(s, "products", {"purchase_price INTEGER DEFAULT 0"});
   add_columns(s, "installment_sales", {"profit_method TEXT DEFAULT 'simple'"});
-  // Step 16.
+  // The one-time stock repair.
   s.push_back(routine(&run_stock_repair_once, fail, "stock repair"));
-  // Step 17.
+  // Line discounts and taxes, who created each record, and the contacts' older JSON tag list.
   add_columns(s, "document_items",
               {"discount_rate REAL DEFAULT 0", "discount_value INTEGER DEFAULT 0", "tax_rate REAL DEFAULT 0",
                "tax_value INTEGER DEFAULT 0"});
@@ -841,16 +842,16 @@ std::vector<OpeningStep> build_opening_steps() {
   add_columns(s, "expenses", {"created_by INTEGER"});
   add_columns(s, "incomes", {"created_by INTEGER"});
   add_columns(s, "contacts", {"tags TEXT DEFAULT '[]'"});
-  // Step 18.
+  // The older JSON tags moved into tag links.
   s.push_back(routine(&migrate_contact_tags, fail, "contact tags"));
-  // Step 19.
+  // The manual debts' table once more (see kManualDebtsSql).
   s.push_back(batch(kManualDebtsSql, fail, "manual debts"));
-  // Steps 20 to 22.
+  // SMS and CRM, with the interactions' reminder columns.
   s.push_back(batch(kSmsCrmSql, fail, "sms and crm"));
   add_columns(s, "crm_interactions", {"next_contact_date TEXT", "reminder_enabled INTEGER DEFAULT 0"});
   s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_crm_interactions_next_contact ON crm_interactions(next_contact_date)",
                         ignore, "idx_crm_interactions_next_contact"));
-  // Steps 23 to 25.
+  // Cheque books, and the cheques' newer columns.
   s.push_back(batch(kChequeBooksSql, fail, "cheque books"));
   add_columns(s, "cheques_received", {"sayadi_number TEXT", "serial_number TEXT", "branch_code TEXT"});
   add_columns(s, "cheques_issued",
@@ -858,14 +859,14 @@ std::vector<OpeningStep> build_opening_steps() {
                "cheque_book_id INTEGER", "account_holder TEXT"});
   s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_cheques_issued_book ON cheques_issued(cheque_book_id)", ignore,
                         "idx_cheques_issued_book"));
-  // Step 26.
+  // Paid documents owe nothing; open ones get their paid and remaining amounts recomputed.
   s.push_back(statement("UPDATE documents SET remaining_amount = 0 "
                         "WHERE COALESCE(NULLIF(TRIM(payment_status), ''), 'unpaid') = 'paid' AND remaining_amount > 0",
                         ignore, "fill paid remaining_amount"));
   s.push_back(statement(kRecomputeOpenDocumentsSql, ignore, "recompute open documents"));
-  // Step 27.
+  // The default cheque print layout.
   s.push_back(routine(&seed_default_cheque_template, ignore, "cheque template"));
-  // Steps 28 to 30.
+  // Cost layers and the suggested sale prices.
   s.push_back(batch(kCostLayersSql, fail, "cost layers"));
   add_columns(s, "document_items", {"unit_cost INTEGER DEFAULT 0", "suggested_sale_price INTEGER DEFAULT 0"});
   add_columns(s, "product_cost_layers", {"suggested_sale_price INTEGER DEFAULT 0"});
@@ -873,12 +874,12 @@ std::vector<OpeningStep> build_opening_steps() {
                         "FROM products p WHERE p.id = product_cost_layers.product_id) "
                         "WHERE COALESCE(suggested_sale_price, 0) = 0",
                         ignore, "fill suggested_sale_price"));
-  // Steps 31 to 34.
+  // Recovery codes, the accounts and their ledger, the accounts permission and the cash box.
   s.push_back(batch(kRecoveryCodesSql, ignore, "recovery codes"));
   s.push_back(batch(kAccountsSql, fail, "accounts"));
   s.push_back(batch(accounts_permission_script(), ignore, "accounts permission"));
   s.push_back(routine(&seed_default_cash_account, ignore, "cash account"));
-  // Step 35.
+  // The account of every money record and cheque, and the received cheques' transfer columns.
   add_columns(s, "document_payments", {"account_id INTEGER REFERENCES financial_accounts(id)"});
   add_columns(s, "contact_manual_payments",
               {"account_id INTEGER REFERENCES financial_accounts(id)", "is_auto_credit INTEGER NOT NULL DEFAULT 0"});
@@ -898,16 +899,16 @@ std::vector<OpeningStep> build_opening_steps() {
   add_columns(s, "contact_manual_payments", {"batch_source_id INTEGER REFERENCES contact_manual_payments(id)"});
   add_columns(s, "products", {"note TEXT"});
   add_columns(s, "documents", {"seller_branding TEXT"});
-  // Steps 36 to 40.
+  // Transfers, attachments and notifications.
   s.push_back(batch(kTransfersSql, ignore, "account transfers"));
   s.push_back(batch(kAttachmentsSql, ignore, "attachments"));
   s.push_back(batch(kNotificationsSql, ignore, "notifications"));
   add_columns(s, "notifications", {"remote_id INTEGER"});
   s.push_back(statement(kNotificationsIndexSql, fail, "idx_notifications_remote_id"));
-  // Step 41.
+  // The contacts' phone and bank-account lists, and the incomes' imprest period.
   add_columns(s, "contacts", {"phones TEXT DEFAULT '[]'", "bank_accounts TEXT DEFAULT '[]'"});
   add_columns(s, "incomes", {"imprest_period_id INTEGER"});
-  // Steps 42 to 44.
+  // The category tables' rebuild and the default categories.
   s.push_back(routine(&migrate_expense_categories, fail, "expense categories"));
   s.push_back(routine(&migrate_income_categories, fail, "income categories"));
   s.push_back(routine(&seed_default_categories, fail, "default categories"));

@@ -1,3 +1,4 @@
+// The texts of a failed argument decoding, and the lookup of an argument by its key.
 #include "dispatch/args.h"
 
 namespace varqesh {

@@ -94,11 +94,11 @@ std::tuple<Ts...> decode_in_order(const Json& args, const std::string& command, 
 
 // A command answered by its body's result; `kind` says where it runs (dispatch/dispatcher.h).
 template <class Body, class... Ts>
-CommandSpec declare_command(std::string name, CommandKind kind, Body body, Param<Ts>... params) {
+CommandEntry declare_command(std::string name, CommandKind kind, Body body, Param<Ts>... params) {
   static_assert(std::is_invocable_v<const Body&, AppHandle&, Ts&&...>,
                 "the body takes AppHandle& and then the declared parameters, in declared order");
-  CommandSpec spec{std::move(name), kind, {params.key...}, nullptr, nullptr};
-  spec.fn = [body, command = spec.name, keys = spec.params](AppHandle& app, const Json& args) -> Json {
+  CommandEntry entry{std::move(name), kind, {params.key...}, nullptr, nullptr};
+  entry.fn = [body, command = entry.name, keys = entry.params](AppHandle& app, const Json& args) -> Json {
     auto values = command_detail::decode_in_order<Ts...>(args, command, keys, std::index_sequence_for<Ts...>{});
     return std::apply(
         [&](auto&&... value) -> Json {
@@ -111,31 +111,31 @@ CommandSpec declare_command(std::string name, CommandKind kind, Body body, Param
         },
         std::move(values));
   };
-  return spec;
+  return entry;
 }
 
 template <class Body, class... Ts>
-CommandSpec sync_command(std::string name, Body body, Param<Ts>... params) {
+CommandEntry sync_command(std::string name, Body body, Param<Ts>... params) {
   return declare_command(std::move(name), CommandKind::Sync, std::move(body), params...);
 }
 
 template <class Body, class... Ts>
-CommandSpec async_command(std::string name, Body body, Param<Ts>... params) {
+CommandEntry async_command(std::string name, Body body, Param<Ts>... params) {
   return declare_command(std::move(name), CommandKind::Async, std::move(body), params...);
 }
 
 // An asynchronous command whose body answers through `done` (its last argument) instead of
 // returning. Throwing before `done` is called answers the error's text.
 template <class Body, class... Ts>
-CommandSpec deferred_command(std::string name, Body body, Param<Ts>... params) {
+CommandEntry deferred_command(std::string name, Body body, Param<Ts>... params) {
   static_assert(std::is_invocable_v<const Body&, AppHandle&, Ts&&..., ReplyFn>,
                 "the body takes AppHandle&, the declared parameters in declared order, and then the ReplyFn");
-  CommandSpec spec{std::move(name), CommandKind::Async, {params.key...}, nullptr, nullptr};
-  spec.deferred = [body, command = spec.name, keys = spec.params](AppHandle& app, const Json& args, ReplyFn done) {
+  CommandEntry entry{std::move(name), CommandKind::Async, {params.key...}, nullptr, nullptr};
+  entry.deferred = [body, command = entry.name, keys = entry.params](AppHandle& app, const Json& args, ReplyFn done) {
     auto values = command_detail::decode_in_order<Ts...>(args, command, keys, std::index_sequence_for<Ts...>{});
     std::apply([&](auto&&... value) { body(app, std::move(value)..., std::move(done)); }, std::move(values));
   };
-  return spec;
+  return entry;
 }
 
 }  // namespace varqesh

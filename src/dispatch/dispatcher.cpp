@@ -1,3 +1,5 @@
+// Running commands by name: the lookup, the answer envelope, synchronous commands in place and
+// asynchronous ones on the worker pool, each call answered exactly once.
 #include "dispatch/dispatcher.h"
 
 #include <atomic>
@@ -82,18 +84,18 @@ struct ReplyOnce {
   ReplyFn fn_;
 };
 
-const CommandSpec* lookup(std::string_view name) {
+const CommandEntry* lookup(std::string_view name) {
   if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
   return CommandTable::global().find(name);
 }
 
 // Runs a command on the current thread; gives its reply through `once`.
-void run_here(AppHandle& app, const CommandSpec& spec, const Json& args, const std::shared_ptr<ReplyOnce>& once) {
+void run_here(AppHandle& app, const CommandEntry& entry, const Json& args, const std::shared_ptr<ReplyOnce>& once) {
   try {
-    if (spec.deferred) {
-      spec.deferred(app, args, [once](Reply r) { (*once)(std::move(r)); });
+    if (entry.deferred) {
+      entry.deferred(app, args, [once](Reply r) { (*once)(std::move(r)); });
     } else {
-      (*once)(success(spec.fn(app, args)));
+      (*once)(success(entry.fn(app, args)));
     }
   } catch (...) {
     (*once)(failure(failure_text(std::current_exception())));
@@ -104,24 +106,24 @@ void run_here(AppHandle& app, const CommandSpec& spec, const Json& args, const s
 
 void dispatch_command(AppHandle& app, std::string_view name, const Json& args, ReplyFn reply) {
   auto once = std::make_shared<ReplyOnce>(std::move(reply));
-  const CommandSpec* spec = lookup(name);
-  if (spec == nullptr) {
+  const CommandEntry* entry = lookup(name);
+  if (entry == nullptr) {
     (*once)(failure(not_found_text(name)));
     return;
   }
-  if (spec->kind == CommandKind::Sync) {
-    run_here(app, *spec, args, once);
+  if (entry->kind == CommandKind::Sync) {
+    run_here(app, *entry, args, once);
     return;
   }
   AppHandle* handle = &app;
   const bool queued = WorkerPool::commands().submit(
-      [handle, spec, args, once]() { run_here(*handle, *spec, args, once); });
+      [handle, entry, args, once]() { run_here(*handle, *entry, args, once); });
   if (!queued) (*once)(failure("the program is closing"));
 }
 
 Reply run_command_blocking(AppHandle& app, std::string_view name, const Json& args) {
-  const CommandSpec* spec = lookup(name);
-  if (spec == nullptr) return failure(not_found_text(name));
+  const CommandEntry* entry = lookup(name);
+  if (entry == nullptr) return failure(not_found_text(name));
 
   struct Slot {
     std::mutex mutex;
@@ -136,7 +138,7 @@ Reply run_command_blocking(AppHandle& app, std::string_view name, const Json& ar
     }
     slot->ready.notify_all();
   });
-  run_here(app, *spec, args, once);
+  run_here(app, *entry, args, once);
   // A deferred command (a dialog) answers from its callback, possibly on another thread.
   std::unique_lock<std::mutex> lock(slot->mutex);
   slot->ready.wait(lock, [&] { return slot->reply.has_value(); });

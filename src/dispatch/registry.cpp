@@ -10,9 +10,9 @@ CommandTable& CommandTable::global() {
   return table;
 }
 
-void CommandTable::add(CommandSpec spec) {
-  const std::string name = spec.name;
-  if (!commands_.emplace(name, std::move(spec)).second) {
+void CommandTable::add(CommandEntry entry) {
+  const std::string name = entry.name;
+  if (!commands_.emplace(name, std::move(entry)).second) {
     throw std::logic_error("command registered twice: " + name);
   }
 }
@@ -24,24 +24,24 @@ bool CommandTable::remove(std::string_view name) {
   return true;
 }
 
-const CommandSpec* CommandTable::find(std::string_view name) const {
+const CommandEntry* CommandTable::find(std::string_view name) const {
   auto it = commands_.find(name);
   return it == commands_.end() ? nullptr : &it->second;
 }
 
-std::vector<const CommandSpec*> CommandTable::all() const {
-  std::vector<const CommandSpec*> out;
+std::vector<const CommandEntry*> CommandTable::all() const {
+  std::vector<const CommandEntry*> out;
   out.reserve(commands_.size());
-  for (const auto& [name, spec] : commands_) out.push_back(&spec);
+  for (const auto& [name, entry] : commands_) out.push_back(&entry);
   return out;
 }
 
 std::string CommandTable::listing() const {
   std::string out;
-  for (const auto& [name, spec] : commands_) {
+  for (const auto& [name, entry] : commands_) {
     out += name;
-    out += spec.kind == CommandKind::Sync ? " sync" : " async";
-    for (const std::string& key : spec.params) {
+    out += entry.kind == CommandKind::Sync ? " sync" : " async";
+    for (const std::string& key : entry.params) {
       out += ' ';
       out += key;
     }

@@ -30,7 +30,7 @@ using CommandFn = std::function<Json(AppHandle& app, const Json& args)>;
 using DeferredCommandFn = std::function<void(AppHandle& app, const Json& args, ReplyFn done)>;
 
 // One entry of the table, as dispatch/command.h builds it.
-struct CommandSpec {
+struct CommandEntry {
   std::string name;
   CommandKind kind;
   std::vector<std::string> params;  // camelCase keys, in declaration order
@@ -43,28 +43,28 @@ class CommandTable {
   // The program's one table, filled during static initialisation.
   static CommandTable& global();
 
-  void add(CommandSpec spec);
+  void add(CommandEntry entry);
   // Takes a command out again; for tests that register probes of their own. No call of it may be
   // in flight.
   bool remove(std::string_view name);
   // Exact-name lookup; null when there is no such command.
-  const CommandSpec* find(std::string_view name) const;
+  const CommandEntry* find(std::string_view name) const;
   // Every command, by name in byte order.
-  std::vector<const CommandSpec*> all() const;
+  std::vector<const CommandEntry*> all() const;
 
   // The table as text, one line per command in byte order of the names: the name, "sync" or
   // "async", and the parameter keys in declared order, separated by single spaces.
   std::string listing() const;
 
  private:
-  std::map<std::string, CommandSpec, std::less<>> commands_;
+  std::map<std::string, CommandEntry, std::less<>> commands_;
 };
 
 // Registers an area's commands when the program starts:
 //   const CommandRegistrar registrar({async_command(...), ...});
 struct CommandRegistrar {
-  explicit CommandRegistrar(std::vector<CommandSpec> specs) {
-    for (CommandSpec& spec : specs) CommandTable::global().add(std::move(spec));
+  explicit CommandRegistrar(std::vector<CommandEntry> entries) {
+    for (CommandEntry& entry : entries) CommandTable::global().add(std::move(entry));
   }
 };
 

@@ -1,3 +1,4 @@
+// The worker pool: a fixed set of threads taking tasks from one queue in order of arrival.
 #include "dispatch/worker_pool.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The contact records: their JSON forms, the strict reader of a stored bank-account list, and the
+// lenient readers of the contacts table's stored lists and joined tag names.
 #include "records/contact_records.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// JSON forms of the result records of the areas not built yet.
 #include "records/db_records.h"
 
 namespace varqesh {

@@ -1,3 +1,5 @@
+// The JSON value reader: the descriptions of found values in its messages, whole-number reading
+// into each integer type's range, and the field bookkeeping of RecordReader for both record shapes.
 #include "records/reader.h"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// Test support for money-moving tests: the ledger's balance invariant and the postings of the
+// expenses and incomes checked against their records.
 #include "support/ledger_invariant.h"
 
 namespace varqesh::testing {

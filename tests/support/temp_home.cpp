@@ -1,3 +1,4 @@
+// Test support: a temporary data home per test and a freshly installed book.
 #include "support/temp_home.h"
 
 #include <cstdlib>
