@@ -1,5 +1,7 @@
-// Row readers: how each query's columns map, by position, onto the values and records the command
-// bodies use. Three families:
+// Row readers of the areas not built yet (contacts and tags, contact payments and invoices, users
+// and roles, notifications, CRM, SMS): how each query's columns map, by position, onto the values
+// and records those areas' bodies will use. Each reader moves into its area's folder, with the
+// records it fills, when the area is built. Three families:
 //  - single-row readers run their query on the caller's connection and give the first row's value,
 //    or throw AppError with the outcome text ("Query returned no rows", "Invalid column type ..."),
 //    ErrorKind telling which;

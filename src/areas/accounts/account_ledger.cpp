@@ -1,4 +1,5 @@
-// The account ledger view and the deletion of one ledger entry, with their desktop commands.
+// The account ledger view and the deletion of one ledger entry, with the two hooks other areas
+// install for it: the full deletes of their own records and the invoice reconciler.
 #include "areas/accounts/account_ledger.h"
 
 #include <map>

@@ -1,6 +1,6 @@
-// Expenses and incomes and their category trees: the bodies of the eighteen commands, one body per
-// pair of twin commands, with the side's table and column names taken from a fixed descriptor
-// (never from input).
+// Expenses and incomes and their category trees: the bodies behind the eighteen commands of
+// areas/cashflow/commands.cpp, one body per pair of twin commands, with the side's table and column
+// names taken from a fixed descriptor (never from input).
 #include "areas/cashflow/cashflow.h"
 
 #include <filesystem>
