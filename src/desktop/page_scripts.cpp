@@ -1,5 +1,6 @@
-// The injected scripts. They are plain ES5 so that they run before, and independently of, the page's
-// own build.
+// The page script. It is plain ES5 so that it runs before, and independently of, the page's own build,
+// and one function, so that nothing of it is left half-installed: it installs everything or nothing,
+// once per document.
 #include "desktop/page_scripts.h"
 
 #include "util/json.h"
@@ -8,9 +9,24 @@ namespace varqesh::desktop {
 
 namespace {
 
-// The transport-independent part of the bridge. `post(text)` must give a promise of the reply
-// envelope (an object, or its JSON text).
-constexpr const char* kBridgeCore = R"JS(
+// A JavaScript string literal of a C++ text.
+std::string js_text(std::string_view text) { return Json(std::string(text)).dump(); }
+
+// Before the transport: the frames and documents that never get a bridge.
+std::string script_head() {
+  return "(function () {\n"
+         "  'use strict';\n"
+         "  // Only the top frame gets a bridge, and only once.\n"
+         "  if (window.top !== window || window.__VARQESH_BRIDGE__) return;\n"
+         "  var CLOSE_EVENT = " + js_text(kCloseRequestedEvent) + ";\n";
+}
+
+// After the transport: the bridge over `post(text)`, the link handler and the dialogs.
+constexpr const char* kScriptBody = R"JS(  if (!post) return;
+
+  // ---- the bridge ----
+  // Every document names itself in its messages, so that native code keeps its listeners apart: a
+  // listen call of the document before, still on its way at a navigation, never gets this one's events.
   var loadId = Date.now().toString(36) + '-' + Math.random().toString(36).slice(2);
   var handlers = {};
   function call(name, args) {
@@ -21,7 +37,12 @@ constexpr const char* kBridgeCore = R"JS(
       return Promise.reject(String(e && e.message ? e.message : e));
     }
     return post(text).then(function (reply) {
-      var envelope = typeof reply === 'string' ? JSON.parse(reply) : reply;
+      var envelope = null;
+      try {
+        envelope = JSON.parse(reply);
+      } catch (e) {
+        // Not an envelope: rejected below with a text like every other failure.
+      }
       if (envelope && envelope.ok === true) return envelope.value === undefined ? null : envelope.value;
       throw envelope && typeof envelope.error === 'string' ? envelope.error : 'invalid reply';
     }, function (e) {
@@ -64,6 +85,7 @@ constexpr const char* kBridgeCore = R"JS(
       });
     });
   }
+  // Native code delivers an event to one listener of this document (see emit_event_script).
   function deliver(event, id, payload) {
     var entry = handlers[id];
     if (!entry || entry.event !== event) return;
@@ -84,72 +106,84 @@ constexpr const char* kBridgeCore = R"JS(
     }),
     writable: false, configurable: false
   });
-)JS";
 
-std::string wrap_bridge(const std::string& guard, const std::string& post) {
-  return "(function () {\n  'use strict';\n" + guard +
-         "  if (window.__VARQESH_BRIDGE__) return;\n  var CLOSE_EVENT = " +
-         Json(std::string(kCloseRequestedEvent)).dump() + ";\n" + post + kBridgeCore + "})();\n";
-}
-
-}  // namespace
-
-std::string window_bridge_script() {
-  return wrap_bridge(
-      "  if (window.top !== window || location.origin !== 'varqesh://localhost') return;\n"
-      "  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers." +
-          std::string(kBridgeHandlerName) + ";\n  if (!handler) return;\n",
-      "  function post(text) { return handler.postMessage(text); }\n");
-}
-
-std::string fetch_bridge_script() {
-  return wrap_bridge("  if (window.top !== window) return;\n",
-                     "  function post(text) {\n"
-                     "    return fetch('/ipc', { method: 'POST', headers: { 'Content-Type': 'application/json' },"
-                     " body: text }).then(function (r) { return r.text(); });\n  }\n");
-}
-
-std::string link_handler_script() {
-  return R"JS((function () {
-  'use strict';
-  if (window.top !== window || !window.__VARQESH_BRIDGE__) return;
-  function onClick(e) {
+  // ---- links ----
+  // A target="_blank" link to the web, mail or phone opens with the system; the window itself never
+  // leaves our page. The click may land on an element inside the link.
+  function onLinkClick(e) {
     var start = e.target && e.target.nodeType === 1 ? e.target : e.target && e.target.parentElement;
     var link = start && start.closest ? start.closest('a') : null;
     if (!link) return;
     var href = link.href;
     if (href && /^(https?:\/\/|mailto:|tel:)/.test(href) && link.target === '_blank') {
       e.preventDefault();
-      window.__VARQESH_BRIDGE__.invoke('plugin:shell|open', { path: href }).catch(function (err) { console.error(err); });
+      invoke('plugin:shell|open', { path: href }).catch(function (err) { console.error(err); });
     }
   }
-  function attach() {
-    if (document.body) document.body.addEventListener('click', onClick);
+  function attachLinkHandler() {
+    if (document.body) document.body.addEventListener('click', onLinkClick);
   }
-  if (document.readyState === 'interactive' || document.readyState === 'complete') attach();
-  else document.addEventListener('DOMContentLoaded', attach, true);
-})();
-)JS";
-}
+  if (document.readyState === 'interactive' || document.readyState === 'complete') attachLinkHandler();
+  else document.addEventListener('DOMContentLoaded', attachLinkHandler, true);
 
-std::string dialog_script() {
-  return R"JS((function () {
-  'use strict';
-  if (window.top !== window || !window.__VARQESH_BRIDGE__) return;
-  var bridge = window.__VARQESH_BRIDGE__;
+  // ---- dialogs ----
+  // alert shows the shell's message box without waiting for it; confirm answers with a promise.
   window.alert = function (message) {
-    bridge.invoke('plugin:dialog|message', { message: String(message) }).catch(function (err) { console.error(err); });
+    invoke('plugin:dialog|message', { message: String(message) }).catch(function (err) { console.error(err); });
   };
   window.confirm = function (message) {
-    return bridge.invoke('plugin:dialog|confirm', { message: String(message) });
+    return invoke('plugin:dialog|confirm', { message: String(message) });
   };
 })();
 )JS";
+
+// The window's transport. Native code answers with the envelope's JSON text. Any document not of our
+// origin that the top frame might show is left without a bridge.
+std::string window_transport() {
+  return "  var handler = location.origin === " + js_text(kPageOrigin) +
+         " && window.webkit && window.webkit.messageHandlers ?\n"
+         "    window.webkit.messageHandlers." + std::string(kBridgeHandlerName) + " : null;\n"
+         "  var post = handler ? function (text) { return handler.postMessage(text); } : null;\n";
+}
+
+// The page host's transport: the body of the answer to POST /ipc is the envelope's JSON text.
+constexpr const char* kPageHostTransport =
+    "  var post = function (text) {\n"
+    "    return fetch('/ipc', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: text })\n"
+    "      .then(function (r) { return r.text(); });\n"
+    "  };\n";
+
+}  // namespace
+
+std::string_view bridge_transport(BridgeTransport transport) {
+  static const std::string kWindow = window_transport();
+  return transport == BridgeTransport::window_message_handler ? std::string_view(kWindow)
+                                                              : std::string_view(kPageHostTransport);
+}
+
+std::string page_script(BridgeTransport transport) {
+  return script_head() + std::string(bridge_transport(transport)) + kScriptBody;
+}
+
+std::string with_page_host_script(std::string html) {
+  const std::string script = "<script>" + page_script(BridgeTransport::page_host_fetch) + "</script>";
+  // The head's start tag, with or without attributes; a document without one gets the script in front.
+  std::size_t at = std::string::npos;
+  for (std::size_t head = html.find("<head"); head != std::string::npos; head = html.find("<head", head + 5)) {
+    const char next = head + 5 < html.size() ? html[head + 5] : '\0';
+    if (next == '>' || next == ' ' || next == '\t' || next == '\n' || next == '\r') {
+      at = html.find('>', head);
+      break;
+    }
+  }
+  if (at == std::string::npos) return script + html;
+  html.insert(at + 1, script);
+  return html;
 }
 
 std::string emit_event_script(std::string_view event, long long listener_id, const std::string& payload_json) {
-  return "window.__VARQESH_BRIDGE__ && window.__VARQESH_BRIDGE__.__deliver(" + Json(std::string(event)).dump() +
-         ", " + std::to_string(listener_id) + ", " + payload_json + ");";
+  return "window.__VARQESH_BRIDGE__ && window.__VARQESH_BRIDGE__.__deliver(" + js_text(event) + ", " +
+         std::to_string(listener_id) + ", " + payload_json + ");";
 }
 
 }  // namespace varqesh::desktop

@@ -1,7 +1,8 @@
-// The scripts the shell puts into the page before the page's own scripts run: the bridge object
-// `window.__VARQESH_BRIDGE__`, the link handler that opens target="_blank" web links with the system,
-// and the replacements of alert and confirm. The bridge has one shape; only its transport differs
-// between the window (a WebKit message handler with reply) and the test page host (fetch to /ipc).
+// The page script: what the shell puts into every top-frame document of our page before the page's
+// own scripts run. It holds the bridge object `window.__VARQESH_BRIDGE__`, the link handler that
+// opens target="_blank" web links with the system, and the replacements of alert and confirm. The
+// window and the test page host inject the same text; only the bridge's transport, the function
+// `post(text)`, differs between them, so the browser tests run the window's own bridge code.
 //
 // The bridge object:
 //   invoke(name, args) -> Promise: resolves with the command's value, rejects with the plain error text.
@@ -9,6 +10,8 @@
 //   onCloseRequested(handler) -> Promise<unlisten>: handler(event) on a request to close the window;
 //     event.preventDefault() keeps the window open, otherwise the window is destroyed afterwards.
 //   emit(event, payload) -> Promise: delivers an event to the page's own listeners through the shell.
+// Every message is the JSON text {"cmd", "args", "load"}, where "load" names the document that sent
+// it; the answer is the JSON text of the envelope {"ok":true,"value":…} or {"ok":false,"error":"…"}.
 #pragma once
 
 #include <string>
@@ -18,20 +21,30 @@ namespace varqesh::desktop {
 
 // The name of the WebKit message handler the window's bridge posts to.
 inline constexpr std::string_view kBridgeHandlerName = "varqesh";
+// The only origin whose documents get the window's bridge.
+inline constexpr std::string_view kPageOrigin = "varqesh://localhost";
 // The event that a close request of the window is delivered as.
 inline constexpr std::string_view kCloseRequestedEvent = "varqesh://close-requested";
 
-// The bridge for the window: posts to window.webkit.messageHandlers.varqesh, only on our own origin.
-std::string window_bridge_script();
+// How the bridge's messages reach native code.
+enum class BridgeTransport {
+  // The window: WebKit's script message handler with reply, offered to our own origin only.
+  window_message_handler,
+  // The test page host: a POST to /ipc on the page's own origin.
+  page_host_fetch,
+};
 
-// The bridge for the test page host: POSTs {"cmd", "args"} to `/ipc` on the page's own origin.
-std::string fetch_bridge_script();
+// The transport's part of the page script: it defines `post(text)`, which sends one message and gives a
+// promise of the answer's JSON text, or sets `post` to null where the document gets no bridge.
+std::string_view bridge_transport(BridgeTransport transport);
 
-// The link handler (target "_blank" links to http, https, mailto and tel open with the system).
-std::string link_handler_script();
+// The whole page script with the given transport; it stands the same for both but for that part.
+std::string page_script(BridgeTransport transport);
 
-// alert -> "plugin:dialog|message" without waiting; confirm -> "plugin:dialog|confirm", a promise.
-std::string dialog_script();
+// index.html as the page host serves it: the page script with the fetch transport as the first
+// element of its head, so it runs before any script of the page, as the window's document-start
+// script does.
+std::string with_page_host_script(std::string html);
 
 // JavaScript that delivers one event to the page's listeners (for evaluate-javascript).
 std::string emit_event_script(std::string_view event, long long listener_id, const std::string& payload_json);

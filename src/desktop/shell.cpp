@@ -540,9 +540,9 @@ WebKitWebView* create_web_view(const std::filesystem::path& folder) {
   webkit_web_context_register_uri_scheme(context, kScheme, on_scheme_request, nullptr, nullptr);
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  add_script(manager, window_bridge_script(), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
-  add_script(manager, link_handler_script(), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
-  add_script(manager, dialog_script(), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
+  // The page script, as the page host injects it too, with the message handler as its transport.
+  add_script(manager, page_script(BridgeTransport::window_message_handler),
+             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
   const std::string handler_signal = "script-message-with-reply-received::" + std::string(kBridgeHandlerName);
   g_signal_connect(manager, handler_signal.c_str(), G_CALLBACK(on_bridge_message), nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandlerName.data(), nullptr);

@@ -1,7 +1,7 @@
-// The test page host: serves the embedded page over plain HTTP on 127.0.0.1, with a fetch-based
-// bridge object of the same shape as the window's, and answers `POST /ipc` {"cmd", "args"} through the
-// same dispatcher and the same page permissions. Dialogs answer from scripted queues that the tests
-// fill through the /__test/ endpoints. For tests only; never installed.
+// The test page host: serves the embedded page over plain HTTP on 127.0.0.1 with the window's own page
+// script, whose bridge here posts to `POST /ipc` instead of the window's message handler, and answers
+// those messages through the same dispatcher and the same page permissions. Dialogs answer from
+// scripted queues that the tests fill through the /__test/ endpoints. For tests only; never installed.
 //
 //   varqesh-page-host [--port N]      (N = 0 or absent: a free port; the data folder is XDG_DATA_HOME)
 //
@@ -102,16 +102,6 @@ class ScriptedShell {
   long long next_listener_ = 0;
 };
 
-std::string inject_scripts(const std::string& html) {
-  const std::string scripts = "<script>" + desktop::fetch_bridge_script() + desktop::link_handler_script() +
-                              desktop::dialog_script() + "</script>";
-  const std::size_t head = html.find("<head>");
-  if (head == std::string::npos) return scripts + html;
-  std::string out = html;
-  out.insert(head + 6, scripts);
-  return out;
-}
-
 int run(int argc, char** argv) {
   int port = 0;
   for (int i = 1; i < argc; ++i) {
@@ -207,7 +197,8 @@ int run(int argc, char** argv) {
       res.status = 404;
       return;
     }
-    if (page->path == "/index.html") page->bytes = inject_scripts(page->bytes);
+    // Every route of the page is index.html; it carries the page script, as the window's documents do.
+    if (page->path == "/index.html") page->bytes = desktop::with_page_host_script(std::move(page->bytes));
     res.set_content(page->bytes, page->content_type);
   });
 
