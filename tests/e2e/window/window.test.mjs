@@ -73,6 +73,27 @@ async function startEchoServer() {
   return { url: `http://127.0.0.1:${server.address().port}`, origins, close: () => new Promise((r) => server.close(r)) };
 }
 
+// A request of the page that is answered only when the test opens the gate: a window that waits on it
+// stays open exactly as long as the test needs it.
+async function startGate() {
+  const waiting = [];
+  let opened = false;
+  const answer = (res) => res.writeHead(200, { 'Access-Control-Allow-Origin': 'varqesh://localhost' }).end('open');
+  const server = createServer((req, res) => (opened ? answer(res) : waiting.push(res)));
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/gate`,
+    open() {
+      opened = true;
+      waiting.splice(0).forEach(answer);
+    },
+    close() {
+      server.closeAllConnections();
+      return new Promise((r) => server.close(r));
+    },
+  };
+}
+
 test('first start: the page, a value and an error through the bridge, links, storage, close ends with 0', async () => {
   const home = tempDir('varqesh-window-');
   const echo = await startEchoServer();
@@ -102,8 +123,9 @@ test('first start: the page, a value and an error through the bridge, links, sto
       a.click();
       document.removeEventListener('click', keep);
     }
-    // The open request is a bridge call of its own; let it land before the window goes.
-    await new Promise((r) => setTimeout(r, 300));
+    // The window handles bridge calls in the order they were posted: once a later call has answered,
+    // the open request has been carried out, and so would a wrong one of the other links have been.
+    await bridge.invoke('plugin:window|title');
     await closeWindow();`;
   try {
     const first = run(body, { dataHome: home, env: { VARQESH_TEST_OPENER: opener } });
@@ -145,9 +167,10 @@ test('a close request goes to the page listener, which may keep the window once'
     await bridge.onCloseRequested((event) => {
       requests += 1;
       log('close-requested', requests);
+      // The first request is kept; the window asks again as soon as the page has been told.
       if (requests === 1) {
         event.preventDefault();
-        setTimeout(() => post({ close: true }), 100);
+        post({ close: true });
       }
     });
     post({ close: true });`;
@@ -195,14 +218,11 @@ test('an older-named book is opened when varqesh.db is absent, and no empty varq
 
 test('a second start brings the first window forward and ends with 0', async () => {
   const home = tempDir('varqesh-window-');
-  const flag = join(home, 'second-done');
-  // The first window stays until the test lets it go (bounded: 40 s).
+  const gate = await startGate();
+  // The first window stays until the test opens the gate.
   const first = run(`
     log('ready', true);
-    for (let i = 0; i < 200; i++) {
-      try { await bridge.invoke('read_file_bytes', { path: ${JSON.stringify(flag)} }); break; } catch { }
-      await new Promise((r) => setTimeout(r, 200));
-    }
+    await fetch(${JSON.stringify(gate.url)});
     await closeWindow();`, { dataHome: home });
   try {
     await first.waitFor((out) => out.includes('[Test] ["ready",true]'), TIMEOUT, 'the first window');
@@ -211,11 +231,13 @@ test('a second start brings the first window forward and ends with 0', async () 
     assert.equal(r2.code, 0, second.stderr);
     assert.match(second.stdout, /already running/);
     assert.deepEqual(logged(second, 'second-page'), []);
-    writeFileSync(flag, 'go');
+    gate.open();
     const r1 = await first.ended(TIMEOUT);
     assert.equal(r1.code, 0, first.stderr);
+    assert.deepEqual(logged(first, 'script-error'), []);
   } finally {
     first.kill();
+    await gate.close();
     rmSync(home, { recursive: true, force: true });
   }
 });
