@@ -3,52 +3,39 @@
 // export the ledger workbook through the scripted save dialog, then cancel the transfer.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
-import { readFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { startPageHost, launchBrowser, screenshot, plain } from './harness.mjs';
-
-const here = dirname(fileURLToPath(import.meta.url));
-// The spreadsheet library of the page itself reads the written workbook back.
-const ExcelJS = createRequire(resolve(here, '..', '..', 'ui', 'package.json'))('exceljs');
+import { join } from 'node:path';
+import { openPage, screenshot, plain, readWorkbook } from './harness.mjs';
 
 const CASH_START = 5_000_000;
 const MOVED = 1_200_000;
 
-let host;
-let browser;
+let session;
+let page;
+const ipc = (cmd, args) => session.host.ipc(cmd, args);
 
 // A whole amount as the screen writes it: Persian digits in groups of three.
 const fa = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '\u066c').replace(/[0-9]/g, (d) => String.fromCharCode(0x06f0 + Number(d)));
 
-async function ipc(cmd, args = {}) {
-  const reply = await host.invoke(cmd, args);
-  if (!reply.ok) throw new Error(`${cmd}: ${reply.error}`);
-  return reply.value;
-}
-
 before(async () => {
-  host = await startPageHost();
-  // The cash box gets money to move through its opening balance, as the edit form would set it.
-  const [cash] = await ipc('get_financial_accounts');
-  await ipc('update_financial_account', { id: cash.id, account: { name: cash.name, account_type: 'cash', initial_balance: CASH_START } });
-  browser = await launchBrowser();
-  await browser.page.setViewportSize({ width: 1400, height: 900 });
-  await browser.page.goto(host.url + '/');
-  await browser.page.waitForURL(/\/cashflow$/);
+  session = await openPage({
+    viewport: { width: 1400, height: 900 },
+    // The cash box gets money to move through its opening balance, as the edit form would set it.
+    prepare: async ({ host }) => {
+      const [cash] = await host.ipc('get_financial_accounts');
+      await host.ipc('update_financial_account', { id: cash.id, account: { name: cash.name, account_type: 'cash', initial_balance: CASH_START } });
+    },
+  });
+  page = session.page;
+  await page.waitForURL(/\/cashflow$/);
 });
 
-after(async () => {
-  await browser?.stop();
-  await host?.stop();
-});
+after(() => session?.stop());
 
-const modal = () => browser.page.locator('.ant-modal-wrap:visible .ant-modal');
+const modal = () => page.locator('.ant-modal-wrap:visible .ant-modal');
 const formItem = (label) => modal().locator('.ant-form-item').filter({ hasText: label });
 
 async function expectMessage(text) {
-  const notice = browser.page.locator('.ant-message-notice').filter({ hasText: text });
+  const notice = page.locator('.ant-message-notice').filter({ hasText: text });
   await notice.first().waitFor();
 }
 
@@ -57,21 +44,21 @@ async function expectMessage(text) {
 async function choose(label, option) {
   const open = '.ant-select-dropdown:not(.ant-select-dropdown-hidden)';
   await formItem(label).locator('.ant-select-selector').click();
-  await browser.page.locator(`${open} .ant-select-item-option[title="${option}"]`).click();
-  await browser.page.waitForFunction((sel) => document.querySelectorAll(sel).length === 0, open);
+  await page.locator(`${open} .ant-select-item-option[title="${option}"]`).click();
+  await page.waitForFunction((sel) => document.querySelectorAll(sel).length === 0, open);
 }
 
-const card = (id) => browser.page.locator(`[data-account-card="${id}"]`);
+const card = (id) => page.locator(`[data-account-card="${id}"]`);
 const balanceOf = async (id) => plain(await card(id).locator('[data-account-balance]').innerText());
 
 async function ledgerRows() {
-  const rows = browser.page.locator('[data-ledger-panel] tbody tr.ant-table-row');
+  const rows = page.locator('[data-ledger-panel] tbody tr.ant-table-row');
   return (await rows.evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((td) => td.innerText.trim()))));
 }
 
 async function waitForBalances(expected) {
   for (const [id, amount] of expected) {
-    await browser.page.waitForFunction(
+    await page.waitForFunction(
       ([sel, text]) => document.querySelector(sel)?.textContent.includes(text),
       [`[data-account-card="${id}"] [data-account-balance]`, fa(amount)],
     );
@@ -79,7 +66,6 @@ async function waitForBalances(expected) {
 }
 
 test('a bank account, a transfer from the cash box, its ledger lines, the workbook, and the cancel', { timeout: 120000 }, async () => {
-  const page = browser.page;
   await page.getByRole('menuitem', { name: /صندوق و بانک/ }).click();
   await page.waitForURL(/\/accounts$/);
   const [cash] = await ipc('get_financial_accounts');
@@ -129,12 +115,11 @@ test('a bank account, a transfer from the cash box, its ledger lines, the workbo
   await screenshot(page, 'accounts-transfer');
 
   // The open ledger's workbook, saved where the scripted dialog says.
-  const target = join(host.dataHome, 'bank-ledger');
-  await host.queueFileDialogAnswers([{ path: target }]);
+  const target = join(session.host.dataHome, 'bank-ledger');
+  await session.host.queueFileDialogAnswers([{ path: target }]);
   await page.locator('[data-ledger-panel]').getByRole('button', { name: 'Excel' }).click();
   await expectMessage('فایل اکسل ذخیره شد');
-  const workbook = new ExcelJS.Workbook();
-  await workbook.xlsx.load(readFileSync(`${target}.xlsx`));
+  const workbook = await readWorkbook(`${target}.xlsx`);
   assert.deepEqual(workbook.worksheets.map((w) => w.name), ['گردش-حساب']);
   const sheet = workbook.worksheets[0];
   assert.deepEqual(sheet.getRow(1).values.slice(1), ['ردیف', 'تاریخ', 'نوع', 'مبلغ (تومان)', 'مانده (تومان)', 'طرف', 'شرح']);
@@ -152,12 +137,11 @@ test('a bank account, a transfer from the cash box, its ledger lines, the workbo
   assert.equal((await ipc('get_account_ledger', { accountId: cash.id })).filter((e) => e.source_type === 'transfer').length, 0);
 
   // The workbook of all ledgers: the cash box's one remaining line (its opening balance), none of the bank.
-  const allTarget = join(host.dataHome, 'all-ledgers.XLSX');
-  await host.queueFileDialogAnswers([{ path: allTarget }]);
+  const allTarget = join(session.host.dataHome, 'all-ledgers.XLSX');
+  await session.host.queueFileDialogAnswers([{ path: allTarget }]);
   await page.locator('[data-screen="accounts"] button').filter({ hasText: /^Excel همه حساب/ }).click();
   await expectMessage('فایل اکسل همه حساب');
-  const all = new ExcelJS.Workbook();
-  await all.xlsx.load(readFileSync(allTarget));
+  const all = await readWorkbook(allTarget);
   assert.deepEqual(all.worksheets.map((w) => plain(w.name)), [plain('همه-حساب‌ها')]);
   assert.equal(all.worksheets[0].rowCount, 2);
   const only = all.worksheets[0].getRow(2).values.slice(1);

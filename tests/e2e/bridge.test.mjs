@@ -1,26 +1,22 @@
 // The page from the page host in Debian's chromium: its title, values and error texts through the
-// bridge, the link handler and the alert/confirm replacements.
+// bridge, the link handler and the alert/confirm replacements, all of them the window's own page script
+// with the page host's transport.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { startPageHost, launchBrowser, screenshot, plain } from './harness.mjs';
+import { openPage, screenshot, plain, waitUntil } from './harness.mjs';
 
-let host;
-let browser;
+let session;
 
 before(async () => {
-  host = await startPageHost();
-  browser = await launchBrowser();
-  await browser.page.goto(host.url + '/');
+  session = await openPage();
 });
 
-after(async () => {
-  await browser?.stop();
-  await host?.stop();
-});
+after(() => session?.stop());
 
+// A command through the page's bridge: its value, or the rejection and what type it has.
 const invoke = (name, args) =>
-  browser.page.evaluate(async ([n, a]) => {
+  session.page.evaluate(async ([n, a]) => {
     try {
       return { value: await window.__VARQESH_BRIDGE__.invoke(n, a) };
     } catch (e) {
@@ -29,12 +25,12 @@ const invoke = (name, args) =>
   }, [name, args]);
 
 test('the page loads with its title', async () => {
-  assert.equal(plain(await browser.page.title()), plain('ورقش — مدیریت تنخواه‌گردان'));
-  await screenshot(browser.page, 'page-host-start');
+  assert.equal(plain(await session.page.title()), plain('ورقش — مدیریت تنخواه‌گردان'));
+  await screenshot(session.page, 'page-host-start');
 });
 
 test('a command answers its value through the bridge, from the worker pool', async () => {
-  const path = join(host.dataHome, 'bridge.bin');
+  const path = join(session.host.dataHome, 'bridge.bin');
   assert.deepEqual(await invoke('write_file_base64', { path, base64Data: 'aGk=' }), { value: null });
   assert.deepEqual(await invoke('read_file_bytes', { path }), { value: [104, 105] });
 });
@@ -51,8 +47,25 @@ test('failures reject with the plain error text', async () => {
   }
 });
 
+test('an answer that is no envelope, and a transport that fails, reject with a plain text', async () => {
+  const { page } = session;
+  const cases = [
+    ['a body that is not JSON', (route) => route.fulfill({ status: 500, contentType: 'text/plain', body: 'oops' }), 'invalid reply'],
+    ['an envelope without ok', (route) => route.fulfill({ contentType: 'application/json', body: '{"value":1}' }), 'invalid reply'],
+    ['no answer at all', (route) => route.abort(), 'Failed to fetch'],
+  ];
+  for (const [what, answer, text] of cases) {
+    await page.route('**/ipc', answer);
+    try {
+      assert.deepEqual(await invoke('read_file_bytes', { path: '/nowhere' }), { error: text, type: 'string' }, what);
+    } finally {
+      await page.unroute('**/ipc');
+    }
+  }
+});
+
 test('target="_blank" web links go to the system, others do not', async () => {
-  const clicked = await browser.page.evaluate(() => {
+  const clicked = await session.page.evaluate(() => {
     const links = [
       ['https://example.com/a', '_blank', false],
       ['mailto:fund@example.com', '_blank', false],
@@ -87,32 +100,21 @@ test('target="_blank" web links go to the system, others do not', async () => {
     ['ftp://example.com/b', false],
     ['https://example.com/self', false],
   ]);
-  const deadline = Date.now() + 5000;
-  let record;
-  do {
-    record = await host.record();
-    if (record.opened.length >= 3) break;
-    await new Promise((r) => setTimeout(r, 50));
-  } while (Date.now() < deadline);
   // The three open requests are separate calls; they may arrive in any order.
+  const record = await waitUntil(() => session.host.record(), (r) => r.opened.length >= 3, 'three open requests');
   assert.deepEqual([...record.opened].sort(), ['https://example.com/a', 'https://example.com/img', 'mailto:fund@example.com']);
 });
 
 test('confirm resolves to the answer and alert returns at once', async () => {
-  await host.queueDialogAnswers([true, false]);
-  const answers = await browser.page.evaluate(async () => {
+  await session.host.queueDialogAnswers([true, false]);
+  const answers = await session.page.evaluate(async () => {
     const first = window.confirm('پاک شود؟');
     const isPromise = typeof first.then === 'function';
     const alertResult = window.alert('ذخیره شد');
     return { isPromise, first: await first, second: await window.confirm('دوباره؟'), alertResult: alertResult ?? null };
   });
   assert.deepEqual(answers, { isPromise: true, first: true, second: false, alertResult: null });
-  const deadline = Date.now() + 5000;
-  let record;
-  do {
-    record = await host.record();
-    if (record.messages.length >= 3) break;
-    await new Promise((r) => setTimeout(r, 50));
-  } while (Date.now() < deadline);
+  // The alert's message is not awaited by the page; it arrives in its own time.
+  const record = await waitUntil(() => session.host.record(), (r) => r.messages.length >= 3, 'three dialog messages');
   assert.deepEqual([...record.messages].sort(), ['پاک شود؟', 'دوباره؟', 'ذخیره شد'].sort());
 });

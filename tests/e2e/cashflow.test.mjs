@@ -2,43 +2,29 @@
 // category, find it in the list, change its status, export the workbook and read it back, delete it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import { existsSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { startPageHost, launchBrowser, screenshot, plain } from './harness.mjs';
+import { join } from 'node:path';
+import { openPage, screenshot, plain, readWorkbook } from './harness.mjs';
 
-const top = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-// The page's own copy of the spreadsheet library reads the exported file back.
-const ExcelJS = createRequire(join(top, 'ui', 'package.json'))('exceljs');
-
+let session;
 let host;
-let browser;
 let page;
 const pageErrors = [];
 
 before(async () => {
-  host = await startPageHost();
-  browser = await launchBrowser();
-  page = browser.page;
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.goto(host.url + '/');
+  session = await openPage({
+    viewport: { width: 1440, height: 900 },
+    prepare: ({ browser }) => browser.page.on('pageerror', (error) => pageErrors.push(String(error))),
+  });
+  ({ host, page } = session);
   await page.waitForURL(/\/cashflow$/);
 });
 
-after(async () => {
-  await browser?.stop();
-  await host?.stop();
-});
+after(() => session?.stop());
 
 const expenseRow = () => page.locator('.ant-table-tbody tr.ant-table-row').filter({ hasText: 'EXP-000001' });
 
-async function expenses() {
-  const answer = await host.invoke('get_expenses');
-  assert.equal(answer.ok, true, JSON.stringify(answer));
-  return answer.value;
-}
+const expenses = () => host.ipc('get_expenses');
 
 test('an expense is recorded, listed, changed, exported and deleted as a user does it', async () => {
   await page.getByRole('tab', { name: /هزینه‌ها \(۰\)/ }).waitFor();
@@ -103,8 +89,7 @@ test('an expense is recorded, listed, changed, exported and deleted as a user do
   await page.locator('.ant-dropdown-button').getByRole('button', { name: /خروجی اکسل/ }).click();
   await page.getByText('فایل Excel ذخیره شد').waitFor();
   assert.ok(existsSync(`${chosen}.xlsx`));
-  const workbook = new ExcelJS.Workbook();
-  await workbook.xlsx.readFile(`${chosen}.xlsx`);
+  const workbook = await readWorkbook(`${chosen}.xlsx`);
   assert.deepEqual(workbook.worksheets.map((w) => plain(w.name)), ['همه تراکنشها', 'هزینهها', 'شارژ تنخواه', 'خلاصه سرفصلها']);
   const sheet = workbook.worksheets[1];
   const headings = sheet.getRow(1).values.slice(1);

@@ -4,31 +4,20 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import { existsSync, readFileSync, statSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { startPageHost, launchBrowser, plain, artifactsDir } from './harness.mjs';
+import { join } from 'node:path';
+import { openPage, plain, artifactsDir, readWorkbook } from './harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-// The spreadsheet library of the page itself reads the written workbook back.
-const ExcelJS = createRequire(resolve(here, '..', '..', 'ui', 'package.json'))('exceljs');
-
-let host;
-let browser;
+let session;
 
 before(async () => {
-  host = await startPageHost();
-  browser = await launchBrowser();
-  await browser.page.goto(host.url + '/');
-  await browser.page.waitForURL(/\/cashflow$/);
-  await browser.page.waitForFunction(() => !!window.__varqeshPageTools);
+  session = await openPage();
+  await session.page.waitForURL(/\/cashflow$/);
+  // The page's print and export functions, which these tests drive directly.
+  await session.page.waitForFunction(() => !!window.__varqeshPageTools);
 });
 
-after(async () => {
-  await browser?.stop();
-  await host?.stop();
-});
+after(() => session?.stop());
 
 // A ledger report of `rows` rows on A4 portrait with a 10 mm margin.
 function ledgerDocument(rows) {
@@ -42,7 +31,7 @@ table { width: 100%; border-collapse: collapse; } td { border: 1px solid #999; p
 }
 
 test('the print preview of a long ledger labels its pages', async () => {
-  const page = browser.page;
+  const { page } = session;
   await page.evaluate((html) => window.__varqeshPageTools.openPrintPreview(html, { paginate: true }), ledgerDocument(60));
   const frame = page.frameLocator('iframe.invoice-print-preview__iframe');
   const labels = frame.locator('tr.kavandpro-page-break-label');
@@ -63,9 +52,9 @@ test('the print preview of a long ledger labels its pages', async () => {
 });
 
 test('a spreadsheet export writes a workbook with its sheets and heading row', async () => {
-  const target = join(host.dataHome, 'export-test');
-  await host.queueFileDialogAnswers([{ path: target }]);
-  const written = await browser.page.evaluate(async () => {
+  const target = join(session.host.dataHome, 'export-test');
+  await session.host.queueFileDialogAnswers([{ path: target }]);
+  const written = await session.page.evaluate(async () => {
     const tools = window.__varqeshPageTools;
     const bytes = await tools.buildWorkbook([
       { name: 'همه تراکنش‌ها', columns: ['نوع', 'شماره', 'مبلغ'], rows: [{ نوع: 'هزینه', شماره: 'EXP-000001', مبلغ: 1500000 }], widths: 'fit' },
@@ -74,8 +63,7 @@ test('a spreadsheet export writes a workbook with its sheets and heading row', a
     return tools.writeSpreadsheet(bytes, 'imprest-transactions-2024-07-22.xlsx');
   });
   assert.equal(written, `${target}.xlsx`);
-  const workbook = new ExcelJS.Workbook();
-  await workbook.xlsx.load(readFileSync(written));
+  const workbook = await readWorkbook(written);
   assert.deepEqual(workbook.worksheets.map((w) => w.name), ['همه تراکنش‌ها', 'خلاصه سرفصل‌ها']);
   assert.deepEqual(workbook.worksheets[0].getRow(1).values.slice(1), ['نوع', 'شماره', 'مبلغ']);
   assert.equal(workbook.worksheets[0].getRow(2).getCell(3).value, 1500000);
@@ -83,8 +71,8 @@ test('a spreadsheet export writes a workbook with its sheets and heading row', a
 });
 
 test('a cancelled save dialog writes nothing', async () => {
-  await host.queueFileDialogAnswers([null]);
-  const written = await browser.page.evaluate(async () => {
+  await session.host.queueFileDialogAnswers([null]);
+  const written = await session.page.evaluate(async () => {
     const tools = window.__varqeshPageTools;
     return tools.writeSpreadsheet(await tools.buildWorkbook([{ name: 'x', rows: [{ a: 1 }] }]), 'x.xlsx');
   });
@@ -92,9 +80,9 @@ test('a cancelled save dialog writes nothing', async () => {
 });
 
 test('a PDF export writes a file that poppler renders to page images', async () => {
-  const target = join(host.dataHome, 'ledger-report');
-  await host.queueFileDialogAnswers([{ path: target }]);
-  const result = await browser.page.evaluate(async (html) => {
+  const target = join(session.host.dataHome, 'ledger-report');
+  await session.host.queueFileDialogAnswers([{ path: target }]);
+  const result = await session.page.evaluate(async (html) => {
     const tools = window.__varqeshPageTools;
     return tools.savePdf(await tools.renderPdf(html), 'ledger.pdf');
   }, ledgerDocument(60));

@@ -1,9 +1,12 @@
 // Shared helpers for the end-to-end tests: the page host on a free 127.0.0.1 port with a private data
-// folder, Debian's chromium through playwright-core with a new empty profile, screenshots under
-// tests/e2e/artifacts/, and the real window under Xvfb. Everything started here is stopped by the
-// returned stop() functions (and by the process group kill on time-out).
+// folder, Debian's chromium through playwright-core with a new empty profile, the two together as a
+// browser test starts them, the one bounded wait, commands sent to the page host as the page sends
+// them, workbooks read back, screenshots under tests/e2e/artifacts/, and the real window under Xvfb.
+// Everything started here is stopped by the returned stop() functions (and by the process group kill
+// on time-out).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, existsSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -36,28 +39,72 @@ export function tempDir(prefix) {
   return mkdtempSync(join(tmpdir(), prefix));
 }
 
+// Reads `read()` until `accept(value)` holds and gives that value. Fails after `timeout` ms with what
+// it waited for and the last value read. For state outside the page (the page host's record, the
+// book); inside the page, wait with playwright for the element instead.
+export async function waitUntil(read, accept, what, { timeout = 10000, interval = 50 } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await read();
+    if (accept(value)) return value;
+    if (Date.now() >= deadline) {
+      throw new Error(`timed out after ${timeout} ms waiting for ${what}; last read: ${JSON.stringify(value)}`);
+    }
+    await new Promise((r) => setTimeout(r, interval));
+  }
+}
+
+// A workbook the program wrote, read back with the page's own spreadsheet library.
+export async function readWorkbook(path) {
+  const ExcelJS = createRequire(join(top, 'ui', 'package.json'))('exceljs');
+  const workbook = new ExcelJS.Workbook();
+  await workbook.xlsx.readFile(path);
+  return workbook;
+}
+
 // Collects a child's output and waits for lines or its end, each wait bounded.
 class Child {
   constructor(proc) {
     this.proc = proc;
     this.stdout = '';
     this.stderr = '';
+    this.closed = false;
     this.exit = new Promise((res) => proc.on('exit', (code, signal) => res({ code, signal })));
     proc.stdout.on('data', (d) => { this.stdout += d; });
     proc.stderr.on('data', (d) => { this.stderr += d; });
+    // 'close' comes once the output is read to its end, after 'exit'.
+    proc.on('close', () => { this.closed = true; });
   }
 
-  async waitFor(predicate, timeoutMs, what) {
-    const deadline = Date.now() + timeoutMs;
-    while (Date.now() < deadline) {
-      const found = predicate(this.stdout);
-      if (found) return found;
-      if (this.proc.exitCode !== null || this.proc.signalCode !== null) break;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    const found = predicate(this.stdout);
-    if (found) return found;
-    throw new Error(`timed out waiting for ${what}\nstdout:\n${this.stdout}\nstderr:\n${this.stderr}`);
+  // Gives what `predicate(stdout)` finds, checked on every piece of output. Fails when the child has
+  // ended without it, or after timeoutMs, with both outputs in the message.
+  waitFor(predicate, timeoutMs, what) {
+    return new Promise((resolve, reject) => {
+      let timer;
+      const finish = () => {
+        clearTimeout(timer);
+        this.proc.stdout.off('data', check);
+        this.proc.off('close', check);
+      };
+      const fail = (why) => {
+        finish();
+        reject(new Error(`${why} waiting for ${what}\nstdout:\n${this.stdout}\nstderr:\n${this.stderr}`));
+      };
+      // Runs after the constructor's own listener has added the new output to this.stdout.
+      const check = () => {
+        const found = predicate(this.stdout);
+        if (found) {
+          finish();
+          resolve(found);
+        } else if (this.closed) {
+          fail('the process ended');
+        }
+      };
+      this.proc.stdout.on('data', check);
+      this.proc.on('close', check);
+      timer = setTimeout(() => fail(`timed out after ${timeoutMs} ms`), timeoutMs);
+      check();
+    });
   }
 
   // Waits for the end; after timeoutMs the whole process group is killed and the result says so.
@@ -106,7 +153,12 @@ export async function startPageHost({ env = {} } = {}) {
     queueFileDialogAnswers: (answers) => post('/__test/file-dialog-answers', answers),
     // What the page asked of the shell: opened addresses, dialog messages, window destroys, zoom.
     record: async () => (await fetch(url + '/__test/record', { signal: AbortSignal.timeout(10000) })).json(),
-    invoke: (cmd, args = {}) => post('/ipc', { cmd, args }),
+    // A command sent as the page's bridge sends it: its value, or an Error with the command's text.
+    async ipc(cmd, args) {
+      const reply = await post('/ipc', { cmd: String(cmd), args: args == null ? {} : args });
+      if (reply.ok !== true) throw new Error(`${cmd}: ${reply.error}`);
+      return reply.value === undefined ? null : reply.value;
+    },
     async stop() {
       if (child.proc.exitCode === null && child.proc.signalCode === null) {
         child.proc.kill('SIGTERM');
@@ -137,6 +189,28 @@ export async function launchBrowser() {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// The page host and a browser on its page, as a browser test starts: `viewport` sets the page's size,
+// `prepare({host, browser})` runs before the page is opened (the book's contents, routes), `path` is the
+// address opened. Gives {host, browser, page, stop}.
+export async function openPage({ viewport, prepare, path = '/' } = {}) {
+  const host = await startPageHost();
+  let browser;
+  const stop = async () => {
+    await browser?.stop();
+    await host.stop();
+  };
+  try {
+    browser = await launchBrowser();
+    if (viewport) await browser.page.setViewportSize(viewport);
+    if (prepare) await prepare({ host, browser });
+    await browser.page.goto(host.url + path);
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+  return { host, browser, page: browser.page, stop };
 }
 
 export async function screenshot(page, name) {

@@ -9,18 +9,19 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, rmSync } from 'node:fs';
 import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startPageHost, launchBrowser, screenshot, tempDir, plain } from './harness.mjs';
+import { openPage, screenshot, tempDir, plain, waitUntil } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ui = resolve(here, '..', '..', 'ui');
 const PANEL_BASE = '/__imprest-panel/';
 const TYPES = { '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.svg': 'image/svg+xml' };
 
-let host;
-let browser;
+let session;
 let panelDir;
+const ipc = (cmd, args) => session.host.ipc(cmd, args);
 
-// The page host's own document, with its bridge scripts kept and its program script replaced by the tab.
+// The page host's own document, with its page script (the bridge) kept and its program script replaced by
+// the tab.
 function tabDocument(hostHtml) {
   const withoutProgram = hostHtml
     .replace(/<script\b[^>]*type="module"[^>]*>\s*<\/script>/g, '')
@@ -30,62 +31,51 @@ function tabDocument(hostHtml) {
   return withoutProgram.replace('</head>', `${tab}</head>`);
 }
 
-async function ipc(cmd, args = {}) {
-  const reply = await host.invoke(cmd, args);
-  if (!reply.ok) throw new Error(`${cmd}: ${reply.error}`);
-  return reply.value;
-}
-
 before(async () => {
   panelDir = tempDir('varqesh-e2e-imprest-panel-');
   execFileSync(process.execPath, [join(ui, 'node_modules/vite/bin/vite.js'), 'build', '--config',
     'src/imprest/e2e/panel.vite.config.ts'], {
     cwd: ui, env: { ...process.env, VARQESH_PANEL_OUT: panelDir }, timeout: 150000, stdio: 'pipe',
   });
-  host = await startPageHost();
-  browser = await launchBrowser();
-  const { page, context } = browser;
-  await page.setViewportSize({ width: 1600, height: 900 });
-  await context.route(`${host.url}${PANEL_BASE}**`, (route) => {
-    const path = new URL(route.request().url()).pathname.slice(PANEL_BASE.length);
-    const file = resolve(panelDir, path);
-    if (!file.startsWith(panelDir + '/')) return route.fulfill({ status: 404 });
-    try {
-      return route.fulfill({ body: readFileSync(file), contentType: TYPES[extname(file)] ?? 'application/octet-stream' });
-    } catch {
-      return route.fulfill({ status: 404 });
-    }
+  session = await openPage({
+    viewport: { width: 1600, height: 900 },
+    // The tab's files come from its own build, and /imprest-tab is the page host's document around it.
+    prepare: async ({ host, browser: { context } }) => {
+      await context.route(`${host.url}${PANEL_BASE}**`, (route) => {
+        const path = new URL(route.request().url()).pathname.slice(PANEL_BASE.length);
+        const file = resolve(panelDir, path);
+        if (!file.startsWith(panelDir + '/')) return route.fulfill({ status: 404 });
+        try {
+          return route.fulfill({ body: readFileSync(file), contentType: TYPES[extname(file)] ?? 'application/octet-stream' });
+        } catch {
+          return route.fulfill({ status: 404 });
+        }
+      });
+      await context.route(`${host.url}/imprest-tab`, async (route) => {
+        const response = await route.fetch();
+        return route.fulfill({ response, body: tabDocument(await response.text()), contentType: 'text/html' });
+      });
+    },
+    path: '/imprest-tab',
   });
-  await context.route(`${host.url}/imprest-tab`, async (route) => {
-    const response = await route.fetch();
-    return route.fulfill({ response, body: tabDocument(await response.text()), contentType: 'text/html' });
-  });
-  await page.goto(`${host.url}/imprest-tab`);
 }, { timeout: 240000 });
 
 after(async () => {
-  await browser?.stop();
-  await host?.stop();
+  await session?.stop();
   if (panelDir) rmSync(panelDir, { recursive: true, force: true });
 });
 
 const TITLE = 'تنخواه دفتر مرکزی – مهرماه';
-const periodRow = () => browser.page.locator('.imprest-periods-table tr.ant-table-row', { hasText: TITLE });
+const periodRow = () => session.page.locator('.imprest-periods-table tr.ant-table-row', { hasText: TITLE });
 const textOf = async (locator) => plain(await locator.innerText());
 
-async function waitForPeriod(predicate, what) {
-  const deadline = Date.now() + 10000;
-  let period;
-  while (Date.now() < deadline) {
-    period = (await ipc('get_imprest_periods')).find((p) => p.title === TITLE);
-    if (period && predicate(period)) return period;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.fail(`${what}: ${JSON.stringify(period)}`);
-}
+// The period as the book holds it, once it is as `predicate` says: the screen's command may still be
+// on its way when the dialog has closed.
+const waitForPeriod = (predicate, what) =>
+  waitUntil(async () => (await ipc('get_imprest_periods')).find((p) => p.title === TITLE), (p) => p && predicate(p), what);
 
 test('a period is opened, charged, settled, reopened and printed', { timeout: 120000 }, async () => {
-  const { page } = browser;
+  const { page } = session;
   await page.getByText('هنوز دوره تنخواه').waitFor();
 
   // Open the period with one million in the fund.
@@ -96,7 +86,7 @@ test('a period is opened, charged, settled, reopened and printed', { timeout: 12
   await form.getByRole('button', { name: /ذخیره/ }).click();
   await form.waitFor({ state: 'detached' });
   await periodRow().waitFor();
-  const opened = await waitForPeriod((p) => p.status === 'open', 'the period was not opened');
+  const opened = await waitForPeriod((p) => p.status === 'open', 'the period to be open');
   assert.equal(opened.opening_amount, 1000000);
   assert.match(opened.start_date, /^\d{4}-\d{2}-\d{2}$/);
 
@@ -120,14 +110,14 @@ test('a period is opened, charged, settled, reopened and printed', { timeout: 12
   assert.equal(await settle.getByRole('spinbutton').inputValue(), '۳۰۰٬۰۰۰');
   await settle.getByRole('button', { name: /ثبت تسویه/ }).click();
   await settle.waitFor({ state: 'detached' });
-  const settled = await waitForPeriod((p) => p.status === 'settled', 'the period was not settled');
+  const settled = await waitForPeriod((p) => p.status === 'settled', 'the period to be settled');
   assert.equal(settled.settlement_amount, 300000);
   await periodRow().getByText(/تسویه.?شده/).waitFor();
 
   // Reopen it: its figures are those it had before.
   await periodRow().getByRole('button', { name: /بازگشایی/ }).click();
   await page.locator('.ant-popconfirm .ant-btn-primary').click();
-  const reopened = await waitForPeriod((p) => p.status === 'open', 'the period was not reopened');
+  const reopened = await waitForPeriod((p) => p.status === 'open', 'the period to be open again');
   assert.deepEqual([reopened.settled_at, reopened.settlement_amount, reopened.remaining_amount], [null, 0, 700000]);
   await periodRow().getByRole('button', { name: /تسویه/ }).waitFor();
 

@@ -2,24 +2,17 @@
 // entries, today's Jalali date in the header, the zoom buttons, and a screenshot of the first screen.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPageHost, launchBrowser, screenshot, plain } from './harness.mjs';
+import { openPage, screenshot, plain, waitUntil } from './harness.mjs';
 
-let host;
-let browser;
+let session;
 
 before(async () => {
-  host = await startPageHost();
-  browser = await launchBrowser();
-  await browser.page.setViewportSize({ width: 1600, height: 900 });
-  await browser.page.goto(host.url + '/');
-  await browser.page.waitForURL(/\/cashflow$/);
-  await browser.page.locator('.main-layout-header').waitFor();
+  session = await openPage({ viewport: { width: 1600, height: 900 } });
+  await session.page.waitForURL(/\/cashflow$/);
+  await session.page.locator('.main-layout-header').waitFor();
 });
 
-after(async () => {
-  await browser?.stop();
-  await host?.stop();
-});
+after(() => session?.stop());
 
 // Today as the header writes it, from the engine's own Persian calendar: an independent reading.
 function todayLong() {
@@ -30,7 +23,7 @@ function todayLong() {
 }
 
 test('the index redirects to the cashflow screen without keeping / in the history', async () => {
-  const page = browser.page;
+  const { page, host } = session;
   const before = await page.evaluate(() => history.length);
   await page.goto(host.url + '/');
   await page.waitForURL(/\/cashflow$/);
@@ -39,7 +32,7 @@ test('the index redirects to the cashflow screen without keeping / in the histor
 });
 
 test('the page is right-to-left Persian with the sidebar on the right', async () => {
-  const page = browser.page;
+  const { page } = session;
   assert.deepEqual(await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir]), ['fa', 'rtl']);
   assert.equal(plain(await page.title()), plain('ورقش — مدیریت تنخواه‌گردان'));
   const sider = await page.locator('.ant-layout-sider').boundingBox();
@@ -51,34 +44,30 @@ test('the page is right-to-left Persian with the sidebar on the right', async ()
 });
 
 test('the menu has its four entries in order, and the cashflow entry is selected', async () => {
-  const page = browser.page;
+  const { page } = session;
   const entries = await page.locator('.ant-menu-item').evaluateAll((items) => items.map((i) => i.textContent.trim()));
   assert.deepEqual(entries.map(plain), ['هزینه‌ها', 'صندوق و بانک', 'طرف‌حساب‌ها', 'تنظیمات'].map(plain));
   assert.equal(plain(await page.locator('.ant-menu-item-selected').textContent()), plain('هزینه‌ها'));
 });
 
 test("the header shows today's long Jalali date in Persian digits", async () => {
-  const text = (await browser.page.getByTestId('header-date').textContent()).trim();
+  const text = (await session.page.getByTestId('header-date').textContent()).trim();
   assert.equal(plain(text), plain(todayLong()));
   assert.match(text, /[۰-۹]/);
   assert.doesNotMatch(text, /[0-9]/);
 });
 
 test('the zoom buttons set the web view zoom in steps of ten percent', async () => {
-  await browser.page.getByRole('button', { name: plain('بزرگ کردن نوشته‌ها و آیتم‌ها') }).or(
-    browser.page.getByRole('button', { name: 'بزرگ کردن نوشته‌ها و آیتم‌ها' })).first().click();
-  const deadline = Date.now() + 5000;
-  let zoom;
-  do {
-    zoom = (await host.record()).zoom;
-    if (zoom === 1.1) break;
-    await new Promise((r) => setTimeout(r, 50));
-  } while (Date.now() < deadline);
+  const { page, host } = session;
+  await page.getByRole('button', { name: plain('بزرگ کردن نوشته‌ها و آیتم‌ها') }).or(
+    page.getByRole('button', { name: 'بزرگ کردن نوشته‌ها و آیتم‌ها' })).first().click();
+  // The zoom reaches the shell as a bridge call the button does not wait for.
+  const zoom = await waitUntil(async () => (await host.record()).zoom, (z) => z === 1.1, 'the zoom of 1.1');
   assert.equal(zoom, 1.1);
 });
 
 test('the component kit speaks Persian: the empty notification list', async () => {
-  const page = browser.page;
+  const { page } = session;
   await page.getByRole('button', { name: plain('اعلان‌ها') }).or(page.getByRole('button', { name: 'اعلان‌ها' })).first().click();
   const empty = page.locator('.ant-popover .ant-empty-description');
   await empty.waitFor();
@@ -89,7 +78,7 @@ test('the component kit speaks Persian: the empty notification list', async () =
 });
 
 test('the search dialog opens with its title and placeholder', async () => {
-  const page = browser.page;
+  const { page } = session;
   await page.getByRole('button', { name: 'جستجو' }).click();
   const dialog = page.locator('.ant-modal');
   await dialog.waitFor();
@@ -100,16 +89,20 @@ test('the search dialog opens with its title and placeholder', async () => {
 });
 
 test('a contact ledger path selects the contacts entry; an unknown path shows nothing', async () => {
-  const page = browser.page;
+  const { page, host } = session;
   await page.goto(host.url + '/contacts/7/ledger');
   await page.locator('.main-layout-header').waitFor();
   assert.equal(plain(await page.locator('.ant-menu-item-selected').textContent()), plain('طرف‌حساب‌ها'));
   await page.goto(host.url + '/no-such-screen');
-  await page.waitForTimeout(500);
+  // The shell sets the document's density once it has rendered the routes: from then on, a missing
+  // header means that the path rendered none.
+  await page.waitForFunction(() => document.documentElement.hasAttribute('data-density'));
   assert.equal(await page.locator('.main-layout-header').count(), 0);
   await page.goto(host.url + '/');
   await page.waitForURL(/\/cashflow$/);
   await page.locator('.main-layout-header').waitFor();
-  await page.waitForTimeout(300);
+  // The first screen as the user sees it: its (empty) list shown and its fonts loaded.
+  await page.getByText('هزینه‌ای ثبت نشده').waitFor();
+  await page.evaluate(() => document.fonts.ready.then(() => true));
   await screenshot(page, 'shell-first-screen');
 });
