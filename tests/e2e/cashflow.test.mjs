@@ -14,6 +14,7 @@ const pageErrors = [];
 before(async () => {
   session = await openPage({
     viewport: { width: 1440, height: 900 },
+    // Every error the page throws, from its first script on; the test ends with none.
     prepare: ({ browser }) => browser.page.on('pageerror', (error) => pageErrors.push(String(error))),
   });
   ({ host, page } = session);
