@@ -74,7 +74,9 @@ test('an expense is recorded, listed, changed, exported and deleted as a user do
   const edit = page.locator('.ant-modal').filter({ hasText: 'ویرایش هزینه' }).filter({ has: page.locator('form') });
   await edit.waitFor();
   await page.waitForFunction(() => document.querySelector('#number')?.value === 'EXP-000001');
-  await edit.locator('#payment_status').click({ force: true });
+  // The status field's box, clicked once the dialog has stopped moving: a click during its opening
+  // animation can miss the field, and its list then never opens.
+  await edit.locator('.ant-select').filter({ has: page.locator('#payment_status') }).click();
   await page.locator('.ant-select-item-option').filter({ hasText: 'در انتظار پرداخت' }).click();
   await edit.getByRole('button', { name: 'ذخیره تغییرات' }).click();
   await page.getByText('بروزرسانی شد').waitFor();
