@@ -5,7 +5,7 @@ import { Badge, Button, Card, Popconfirm, Tag, Tooltip, message } from 'antd';
 import { BankOutlined, CopyOutlined, DeleteOutlined, EditOutlined, UnorderedListOutlined, WalletOutlined } from '@ant-design/icons';
 import { errorText } from '../shell/commandClient';
 import { formatNumber } from '../shell/persian';
-import { useAccountsStore, type FinancialAccount } from '../stores/accountsStore';
+import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import { accountCopyText, type MoneyFormat } from './ledgerFigures';
 
 export const accentColorOf = (account: Pick<FinancialAccount, 'color' | 'account_type'>) =>

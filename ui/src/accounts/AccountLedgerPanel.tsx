@@ -8,7 +8,7 @@ import { errorText } from '../shell/commandClient';
 import { formatJalaliDate } from '../shell/dates';
 import { formatNumber } from '../shell/persian';
 import { printHtml } from '../shell/print';
-import { useAccountsStore, type AccountLedgerEntry } from '../stores/accountsStore';
+import { useAccountsStore, type AccountLedgerEntry } from './accountsStore';
 import { LedgerEntryDeleteDialog } from './LedgerEntryDeleteDialog';
 import { exportLedgerWorkbook } from './ledgerExports';
 import { ledgerEntryTypeLabel, ledgerRowAction, money, screenAmount, searchLedger, type MoneyFormat } from './ledgerFigures';

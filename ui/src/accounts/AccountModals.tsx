@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { Col, Collapse, ColorPicker, Form, Input, Modal, Row, Select, Switch, message } from 'antd';
 import { AmountInput } from '../shell/AmountInput';
 import { errorText } from '../shell/commandClient';
-import { useAccountsStore, type FinancialAccount } from '../stores/accountsStore';
+import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import {
   ACCOUNT_TYPE_OPTIONS,
   DEFAULT_ACCOUNT_COLOR,

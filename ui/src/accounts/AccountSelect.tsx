@@ -4,7 +4,7 @@
 
 import { useEffect, useRef, type CSSProperties } from 'react';
 import { Select } from 'antd';
-import { useAccountsStore, type FinancialAccount } from '../stores/accountsStore';
+import { useAccountsStore, type FinancialAccount } from './accountsStore';
 
 export const accountOptionLabel = (account: Pick<FinancialAccount, 'name' | 'is_default'>) =>
   account.is_default ? `${account.name} (پیش‌فرض)` : account.name;

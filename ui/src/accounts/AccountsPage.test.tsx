@@ -1,5 +1,5 @@
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { useAccountsStore } from '../stores/accountsStore';
+import { useAccountsStore } from './accountsStore';
 import { AccountsPage } from './AccountsPage';
 
 // The component kit renders slowly in jsdom while other test files run beside it.

@@ -6,7 +6,7 @@ import { Button, Divider, Empty, Skeleton, Typography, message } from 'antd';
 import { FileExcelOutlined, PlusOutlined, SwapOutlined } from '@ant-design/icons';
 import { errorText } from '../shell/commandClient';
 import { formatNumber } from '../shell/persian';
-import { useAccountsStore, type FinancialAccount } from '../stores/accountsStore';
+import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import { AccountCard } from './AccountCard';
 import { AccountLedgerPanel } from './AccountLedgerPanel';
 import { EditAccountModal, NewAccountModal } from './AccountModals';

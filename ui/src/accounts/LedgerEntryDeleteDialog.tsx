@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { Button, Modal, message } from 'antd';
 import { errorText, invokeCommand } from '../shell/commandClient';
 import { formatJalaliDate } from '../shell/dates';
-import type { AccountLedgerEntry } from '../stores/accountsStore';
+import type { AccountLedgerEntry } from './accountsStore';
 import { GREEN, MINUS, RED, deleteOptionOf, ledgerEntryTypeLabel, money, type MoneyFormat } from './ledgerFigures';
 
 interface Props {

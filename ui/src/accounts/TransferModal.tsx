@@ -8,7 +8,7 @@ import { AmountInput } from '../shell/AmountInput';
 import { errorText } from '../shell/commandClient';
 import { toIsoDate } from '../shell/dates';
 import { fromPickerDate } from '../shell/pickerDates';
-import { useAccountsStore, type FinancialAccount } from '../stores/accountsStore';
+import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import { wholeAmount } from './accountForm';
 import { JalaliDateField } from './JalaliDateField';
 

@@ -1,6 +1,6 @@
 // The account record that the account forms send: whole amounts, and no bank fields for a cash box.
 
-import type { FinancialAccount, FinancialAccountInput } from '../stores/accountsStore';
+import type { FinancialAccount, FinancialAccountInput } from './accountsStore';
 
 export const ACCOUNT_TYPE_OPTIONS = [
   { value: 'bank', label: 'حساب بانکی' },

@@ -1,4 +1,4 @@
-import { useAccountsStore } from '../stores/accountsStore';
+import { useAccountsStore } from './accountsStore';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 

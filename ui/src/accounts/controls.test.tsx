@@ -1,6 +1,6 @@
 import { act, cleanup, configure, render, screen, waitFor } from '@testing-library/react';
 import dayjs from 'dayjs';
-import { useAccountsStore } from '../stores/accountsStore';
+import { useAccountsStore } from './accountsStore';
 import { AccountSelect } from './AccountSelect';
 import { JalaliDateField } from './JalaliDateField';
 import { accountRecordOf } from './accountForm';

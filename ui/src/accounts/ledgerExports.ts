@@ -8,7 +8,7 @@ import {
   buildWorkbook,
   saveSpreadsheet,
 } from '../shell/spreadsheetExport';
-import type { AccountLedgerEntry, FinancialAccount } from '../stores/accountsStore';
+import type { AccountLedgerEntry, FinancialAccount } from './accountsStore';
 import {
   ALL_ACCOUNTS_SHEET_NAME,
   LEDGER_SHEET_NAME,

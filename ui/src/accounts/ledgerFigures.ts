@@ -2,7 +2,7 @@
 // types, the running balance in date order, the search of the ledger panel, the rows of the two
 // ledger workbooks, the copied account details and the money texts of the screen.
 
-import type { AccountLedgerEntry, FinancialAccount } from '../stores/accountsStore';
+import type { AccountLedgerEntry, FinancialAccount } from './accountsStore';
 import { formatDatePattern, formatJalaliDate } from '../shell/dates';
 import { formatMoney, formatNumber } from '../shell/persian';
 import { runningLedger, type LedgerLine, type SheetRow } from '../shell/spreadsheetExport';

@@ -1,4 +1,4 @@
-import type { AccountLedgerEntry, FinancialAccount } from '../stores/accountsStore';
+import type { AccountLedgerEntry, FinancialAccount } from './accountsStore';
 import { accountLedgerReportHtml } from './ledgerReport';
 
 const plain = (t: string) => t.replaceAll('\u200c', '');

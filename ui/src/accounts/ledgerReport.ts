@@ -2,7 +2,7 @@
 // order and their running balance. Every text that comes from the book is escaped; the colours,
 // sizes and headings are our own constants.
 
-import type { AccountLedgerEntry, FinancialAccount } from '../stores/accountsStore';
+import type { AccountLedgerEntry, FinancialAccount } from './accountsStore';
 import { formatDateTime, formatJalaliDate } from '../shell/dates';
 import { formatNumber } from '../shell/persian';
 import { PRINT_FONT_FAMILY, escapeHtml, printLayoutAttributes, printLayouts } from '../shell/print';

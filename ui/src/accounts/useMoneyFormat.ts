@@ -1,7 +1,7 @@
 // The screen's money format from the settings: the currency label ("تومان" when empty) and two
 // decimals only when the settings ask for them.
 
-import { useSettingsStore } from '../stores/settingsStore';
+import { useSettingsStore } from '../settings/settingsStore';
 import { moneyFormatOf, type MoneyFormat } from './ledgerFigures';
 
 export function useMoneyFormat(): MoneyFormat {

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { CashflowScreen } from './CashflowScreen';
-import { useCashflowStore } from '../stores/cashflowStore';
-import { useContactsStore } from '../stores/contactsStore';
+import { useCashflowStore } from './cashflowStore';
+import { useContactsStore } from '../contacts/contactsStore';
 
 // The whole page suite runs many files at once; waits are generous so that a busy machine does not fail them.
 const slow = { timeout: 20_000 };

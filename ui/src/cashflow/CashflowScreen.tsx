@@ -26,10 +26,10 @@ import {
 } from '../shell/persian';
 import { cashflowExportName, saveSpreadsheet } from '../shell/spreadsheetExport';
 import { ImprestPeriodsPanel } from '../imprest/ImprestPeriodsPanel';
-import { useAccountsStore } from '../stores/accountsStore';
-import { useCashflowStore, type ExpenseRow, type IncomeRow } from '../stores/cashflowStore';
-import { useImprestStore } from '../stores/imprestStore';
-import { useSettingsStore } from '../stores/settingsStore';
+import { useAccountsStore } from '../accounts/accountsStore';
+import { useCashflowStore, type ExpenseRow, type IncomeRow } from './cashflowStore';
+import { useImprestStore } from '../imprest/imprestStore';
+import { useSettingsStore } from '../settings/settingsStore';
 import { CategoryManager } from './CategoryManager';
 import { ExpenseIncomeForm, type FormSuccess } from './ExpenseIncomeForm';
 import { categoryPathLabel } from './categories';

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { CategoryManager } from './CategoryManager';
-import { useCashflowStore, type CategoryRow } from '../stores/cashflowStore';
+import { useCashflowStore, type CategoryRow } from './cashflowStore';
 
 // The whole page suite runs many files at once; waits are generous so that a busy machine does not fail them.
 const slow = { timeout: 20_000 };

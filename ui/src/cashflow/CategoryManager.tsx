@@ -7,7 +7,7 @@ import { Button, Form, Input, Modal, Popconfirm, Select, Space, Switch, Table, T
 import { DeleteOutlined, EditOutlined, PlusOutlined } from '@ant-design/icons';
 import { PastelIconButton } from '../shell/PastelIconButton';
 import { errorText } from '../shell/commandClient';
-import { useCashflowStore, type CategoryInput, type CategoryRow } from '../stores/cashflowStore';
+import { useCashflowStore, type CategoryInput, type CategoryRow } from './cashflowStore';
 import { categoryTree, isRootCategory, type CategoryNode } from './categories';
 
 export type CashflowKind = 'expense' | 'income';

@@ -3,7 +3,7 @@
 
 import type { CSSProperties, ReactElement } from 'react';
 import { Cascader } from 'antd';
-import type { CategoryRow } from '../stores/cashflowStore';
+import type { CategoryRow } from './cashflowStore';
 import { categoryPickerOptions, categoryPickerPath, type PickerOption } from './categories';
 
 interface Props {

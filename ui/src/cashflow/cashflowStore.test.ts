@@ -1,4 +1,4 @@
-import { useCashflowStore } from '../stores/cashflowStore';
+import { useCashflowStore } from './cashflowStore';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 

@@ -1,4 +1,4 @@
-import type { CategoryRow } from '../stores/cashflowStore';
+import type { CategoryRow } from './cashflowStore';
 import {
   categoryPathLabel, categoryPickerOptions, categoryPickerPath, categoryTree, categoryWithChildIds, defaultCategoryId,
 } from './categories';

@@ -1,7 +1,7 @@
 // Helpers over a flat category list as the back end gives it: each top-level category followed
 // by its sub-categories. Every list built here keeps the input's order.
 
-import type { CategoryRow } from '../stores/cashflowStore';
+import type { CategoryRow } from './cashflowStore';
 
 type Id = number | null | undefined;
 type List = readonly CategoryRow[] | null | undefined;

@@ -1,5 +1,5 @@
 import { CashflowListReport, ExpensePaymentVoucher, numberToPersianWords, voucherFileName } from './documents';
-import type { CategoryRow, ExpenseRow } from '../stores/cashflowStore';
+import type { CategoryRow, ExpenseRow } from './cashflowStore';
 
 const plain = (t: string) => t.replaceAll('\u200c', '');
 

@@ -5,7 +5,7 @@
 import { escapeHtml, getPrintLayout, printLayoutAttributes, PRINT_FONT_FAMILY } from '../shell/print';
 import { formatMoney, toPersianDigits } from '../shell/persian';
 import { formatDateTime, formatJalaliDate } from '../shell/dates';
-import type { CategoryRow, ExpenseRow, IncomeRow } from '../stores/cashflowStore';
+import type { CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';
 import { categoryPathLabel, childCategories } from './categories';
 
 // ---- amounts in words ----

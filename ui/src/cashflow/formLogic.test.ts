@@ -1,6 +1,6 @@
 import { toPickerDate } from '../shell/pickerDates';
-import type { ImprestPeriod } from '../stores/imprestStore';
-import type { ExpenseRow } from '../stores/cashflowStore';
+import type { ImprestPeriod } from '../imprest/imprestStore';
+import type { ExpenseRow } from './cashflowStore';
 import { buildCashflowRecord, isValidMobile, periodChoices, smsText, temporaryOwnerId, type FormValues } from './formLogic';
 
 const plain = (t: string) => t.replaceAll('\u200c', '');

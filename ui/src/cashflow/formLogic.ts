@@ -4,8 +4,8 @@
 import { toIsoDate } from '../shell/dates';
 import { fromPickerDate, type PickerDate } from '../shell/pickerDates';
 import { formatMoney, type MoneyOptions } from '../shell/persian';
-import type { ExpenseRow, IncomeRow, CashflowInput } from '../stores/cashflowStore';
-import type { ImprestPeriod } from '../stores/imprestStore';
+import type { ExpenseRow, IncomeRow, CashflowInput } from './cashflowStore';
+import type { ImprestPeriod } from '../imprest/imprestStore';
 
 export type Kind = 'expense' | 'income';
 

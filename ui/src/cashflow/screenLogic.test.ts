@@ -1,4 +1,4 @@
-import type { CategoryRow, ExpenseRow } from '../stores/cashflowStore';
+import type { CategoryRow, ExpenseRow } from './cashflowStore';
 import { START_FILTERS, categoryFilterChoices, rowFilter, unpaidTotal, type Filters } from './screenLogic';
 
 const plain = (t: string) => t.replaceAll('\u200c', '');

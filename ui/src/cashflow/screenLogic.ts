@@ -2,7 +2,7 @@
 // be run over large lists and tested alone.
 
 import { toIsoDate } from '../shell/dates';
-import type { CategoryRow, ExpenseRow, IncomeRow } from '../stores/cashflowStore';
+import type { CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';
 import { categoryPathLabel, categoryTree, categoryWithChildIds } from './categories';
 
 export type Tab = 'expenses' | 'incomes' | 'imprest';

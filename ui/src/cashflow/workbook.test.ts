@@ -1,6 +1,6 @@
 import ExcelJS from 'exceljs';
 import { CashflowWorkbook, workbookSheets } from './workbook';
-import type { CategoryRow, ExpenseRow, IncomeRow } from '../stores/cashflowStore';
+import type { CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';
 
 const plain = (t: unknown) => String(t).replaceAll('\u200c', '');
 

@@ -4,7 +4,7 @@
 import { buildWorkbook, summarizeByCategory, type SheetRow } from '../shell/spreadsheetExport';
 import { formatJalaliDate } from '../shell/dates';
 import { expenseStatusLabel, incomeStatusLabel, paymentMethodLabel } from '../shell/persian';
-import type { CategoryRow, ExpenseRow, IncomeRow } from '../stores/cashflowStore';
+import type { CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';
 import type { PeriodLike } from './documents';
 
 export interface WorkbookInput {

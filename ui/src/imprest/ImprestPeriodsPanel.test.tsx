@@ -1,7 +1,7 @@
 import { render, screen, waitFor, within, fireEvent, act } from '@testing-library/react';
 import { ImprestPeriodsPanel } from './ImprestPeriodsPanel';
-import { useImprestStore, type ImprestPeriod } from '../stores/imprestStore';
-import { settingsStore } from '../stores/settingsStore';
+import { useImprestStore, type ImprestPeriod } from './imprestStore';
+import { settingsStore } from '../settings/settingsStore';
 
 const plain = (text: string | null | undefined) => (text ?? '').replaceAll('\u200c', '').replace(/\s+/g, ' ').trim();
 

@@ -8,9 +8,9 @@ import {
   CheckOutlined, DeleteOutlined, EditOutlined, EyeOutlined, PlusOutlined, PrinterOutlined, StarFilled,
   StarOutlined, UndoOutlined, WalletOutlined,
 } from '@ant-design/icons';
-import { useImprestStore, type ImprestPeriod, type ImprestPeriodExpense, type ImprestPeriodIncome } from '../stores/imprestStore';
-import { useAccountsStore } from '../stores/accountsStore';
-import { settingsStore, useSettingsStore } from '../stores/settingsStore';
+import { useImprestStore, type ImprestPeriod, type ImprestPeriodExpense, type ImprestPeriodIncome } from './imprestStore';
+import { useAccountsStore } from '../accounts/accountsStore';
+import { settingsStore, useSettingsStore } from '../settings/settingsStore';
 import { errorText } from '../shell/commandClient';
 import { formatMoney, toPersianDigits, type MoneyOptions } from '../shell/persian';
 import { formatJalaliDate } from '../shell/dates';

@@ -3,7 +3,7 @@
 import { Button, Col, Divider, Modal, Row, Statistic, Table } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
 import { PrinterOutlined } from '@ant-design/icons';
-import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from '../stores/imprestStore';
+import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from './imprestStore';
 import { formatMoney, toPersianDigits, type MoneyOptions } from '../shell/persian';
 import { formatJalaliDate } from '../shell/dates';
 import { amountOf } from './periodFigures';

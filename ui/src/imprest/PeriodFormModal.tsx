@@ -3,9 +3,9 @@
 
 import { useState } from 'react';
 import { Form, Input, Modal, Select, message } from 'antd';
-import type { ImprestPeriod } from '../stores/imprestStore';
-import { useImprestStore } from '../stores/imprestStore';
-import { useAccountsStore } from '../stores/accountsStore';
+import type { ImprestPeriod } from './imprestStore';
+import { useImprestStore } from './imprestStore';
+import { useAccountsStore } from '../accounts/accountsStore';
 import { errorText } from '../shell/commandClient';
 import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
 import { WholeAmountInput } from './WholeAmountInput';

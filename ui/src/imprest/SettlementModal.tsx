@@ -3,8 +3,8 @@
 
 import { useState } from 'react';
 import { Form, Modal, message } from 'antd';
-import type { ImprestPeriod } from '../stores/imprestStore';
-import { useImprestStore } from '../stores/imprestStore';
+import type { ImprestPeriod } from './imprestStore';
+import { useImprestStore } from './imprestStore';
 import { errorText } from '../shell/commandClient';
 import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
 import { WholeAmountInput } from './WholeAmountInput';

@@ -1,5 +1,5 @@
 import { ImprestPeriodReport, reportMethodLabel, reportStatusLabel } from './imprestPeriodReport';
-import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from '../stores/imprestStore';
+import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from './imprestStore';
 import { readPrintLayout, printMarginMm } from '../shell/print';
 
 const plain = (text: string | null | undefined) => (text ?? '').replaceAll('\u200c', '').replace(/\s+/g, ' ').trim();

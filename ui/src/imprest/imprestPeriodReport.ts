@@ -2,7 +2,7 @@
 // figures, its expense documents and top-ups with their sums, the notes and three signature places.
 // Every text that comes from the book is escaped and stands only in element content.
 
-import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from '../stores/imprestStore';
+import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from './imprestStore';
 import { escapeHtml, printLayoutAttributes, printLayouts, PRINT_FONT_FAMILY } from '../shell/print';
 import { formatMoney, toPersianDigits } from '../shell/persian';
 import { formatDateTime, formatJalaliDate } from '../shell/dates';

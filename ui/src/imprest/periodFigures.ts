@@ -1,7 +1,7 @@
 // The figures and texts the imprest tab derives from the period rows, and the records its two
 // forms send. Pure functions: the panel renders them, the tests check them over small tables.
 
-import type { ImprestPeriod, ImprestPeriodInput } from '../stores/imprestStore';
+import type { ImprestPeriod, ImprestPeriodInput } from './imprestStore';
 import { toIsoDate } from '../shell/dates';
 import { fromPickerDate } from '../shell/pickerDates';
 import type { MoneyOptions } from '../shell/persian';

@@ -7,7 +7,7 @@ import { AppRoutes } from './routes';
 import { ExitBackupModal } from './ExitBackupModal';
 import { applyStartupZoom, currentScreenWidth, densityForWidth, type DensityPreset } from './density';
 import { forceExit, onCloseRequested } from './desktopShell';
-import { settingsStore, useSettingsStore } from '../stores/settingsStore';
+import { settingsStore, useSettingsStore } from '../settings/settingsStore';
 import { refreshSharedLists, refreshStartupLists } from './listRefresh';
 
 export const SHARED_POLL_MS = 10_000;

@@ -3,7 +3,7 @@
 
 import { useState } from 'react';
 import { Alert, Button, Modal, Space } from 'antd';
-import { settingsStore } from '../stores/settingsStore';
+import { settingsStore } from '../settings/settingsStore';
 
 interface Props {
   open: boolean;

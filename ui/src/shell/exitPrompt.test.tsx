@@ -1,6 +1,6 @@
 import { render, screen, waitFor, fireEvent, act } from '@testing-library/react';
 import { Root } from './Root';
-import { settingsStore } from '../stores/settingsStore';
+import { settingsStore } from '../settings/settingsStore';
 import type { CloseRequestEvent } from './desktopShell';
 
 // A desktop bridge whose back end answers with empty data and whose window reports close requests.

@@ -1,11 +1,11 @@
 // The list fetches the shell makes at start, on a change of the active-user count, and while
 // several users share the book. Each store handles and logs its own failures.
 
-import { useContactsStore } from '../stores/contactsStore';
-import { useCashflowStore } from '../stores/cashflowStore';
-import { useImprestStore } from '../stores/imprestStore';
-import { useAccountsStore } from '../stores/accountsStore';
-import { useNotificationsStore } from '../stores/notificationsStore';
+import { useContactsStore } from '../contacts/contactsStore';
+import { useCashflowStore } from '../cashflow/cashflowStore';
+import { useImprestStore } from '../imprest/imprestStore';
+import { useAccountsStore } from '../accounts/accountsStore';
+import { useNotificationsStore } from '../notifications/notificationsStore';
 
 const quiet = (work: () => Promise<unknown>) => {
   work().catch(() => {

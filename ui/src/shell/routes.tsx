@@ -2,7 +2,7 @@
 
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { MainLayout } from './layout/MainLayout';
-import { screens } from '../screens';
+import { screens } from './screens';
 
 export function AppRoutes() {
   const S = screens;

@@ -5,8 +5,8 @@ import { selectedMenuKey } from './layout/Sidebar';
 import { matchContacts, matchExpenses, expenseTitle, searchQuery } from './layout/SearchDialog';
 import { pastelClassName } from './PastelIconButton';
 import { AppHeader } from './layout/AppHeader';
-import { settingsStore } from '../stores/settingsStore';
-import type { ExpenseRow } from '../stores/cashflowStore';
+import { settingsStore } from '../settings/settingsStore';
+import type { ExpenseRow } from '../cashflow/cashflowStore';
 
 test.each([
   [1399, 'compact'], [1400, 'mid'], [1499, 'mid'], [1500, 'normal'], [1920, 'normal'],

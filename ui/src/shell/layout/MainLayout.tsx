@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { Layout, Tooltip, Typography, theme } from 'antd';
 import { DatabaseOutlined } from '@ant-design/icons';
 import { Outlet } from 'react-router-dom';
-import { useSettingsStore } from '../../stores/settingsStore';
+import { useSettingsStore } from '../../settings/settingsStore';
 import { AppHeader } from './AppHeader';
 import { SIDEBAR_WIDTH_COLLAPSED, SIDEBAR_WIDTH_EXPANDED, Sidebar } from './Sidebar';
 

@@ -2,7 +2,7 @@
 
 import { Badge, Button, Empty, List, Popover } from 'antd';
 import { BellOutlined } from '@ant-design/icons';
-import { useNotificationsStore } from '../../stores/notificationsStore';
+import { useNotificationsStore } from '../../notifications/notificationsStore';
 import { formatDateTime } from '../dates';
 import { toPersianDigits } from '../persian';
 

@@ -3,8 +3,8 @@
 import { useMemo, useState } from 'react';
 import { Button, Input, List, Modal, Spin, Typography } from 'antd';
 import { useNavigate } from 'react-router-dom';
-import { useContactsStore, type ContactRow } from '../../stores/contactsStore';
-import { useCashflowStore, type ExpenseRow } from '../../stores/cashflowStore';
+import { useContactsStore, type ContactRow } from '../../contacts/contactsStore';
+import { useCashflowStore, type ExpenseRow } from '../../cashflow/cashflowStore';
 import { formatJalaliDate } from '../dates';
 import { toPersianDigits } from '../persian';
 

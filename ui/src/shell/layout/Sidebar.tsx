@@ -7,7 +7,7 @@ import {
   TeamOutlined, WalletOutlined,
 } from '@ant-design/icons';
 import { useLocation, useNavigate } from 'react-router-dom';
-import { useSettingsStore } from '../../stores/settingsStore';
+import { useSettingsStore } from '../../settings/settingsStore';
 import { toPersianDigits } from '../persian';
 import { openWithSystem } from '../desktopShell';
 import { errorText } from '../commandClient';

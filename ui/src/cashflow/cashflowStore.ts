@@ -7,7 +7,7 @@
 
 import { create } from 'zustand';
 import { errorText, invokeCommand } from '../shell/commandClient';
-import { useAccountsStore } from './accountsStore';
+import { useAccountsStore } from '../accounts/accountsStore';
 
 export interface ExpenseRow {
   id: number;

@@ -12,8 +12,8 @@ import { setWebviewZoom } from '../shell/desktopShell';
 import {
   autoBackupName, exitBackupName, folderOf, isAutoBackupDue, joinPath, manualBackupName,
 } from '../shell/backupFiles';
-import { useContactsStore } from './contactsStore';
-import { useCashflowStore } from './cashflowStore';
+import { useContactsStore } from '../contacts/contactsStore';
+import { useCashflowStore } from '../cashflow/cashflowStore';
 
 export const SETTINGS_STORAGE_KEY = 'kavandpro-settings';
 export const OLDER_SETTINGS_STORAGE_KEY = 'kavand-settings';

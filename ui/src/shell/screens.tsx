@@ -2,9 +2,9 @@
 // route's name; replace the placeholder with the screen's component as it arrives.
 
 import type { ComponentType } from 'react';
-import { Placeholder } from './shell/Placeholder';
-import { CashflowScreen } from './cashflow/CashflowScreen';
-import { AccountsPage } from './accounts/AccountsPage';
+import { Placeholder } from './Placeholder';
+import { CashflowScreen } from '../cashflow/CashflowScreen';
+import { AccountsPage } from '../accounts/AccountsPage';
 
 const placeholder = (name: string): ComponentType => () => <Placeholder name={name} />;
 
