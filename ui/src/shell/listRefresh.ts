@@ -6,6 +6,7 @@ import { useCashflowStore } from '../cashflow/cashflowStore';
 import { useImprestStore } from '../imprest/imprestStore';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { useNotificationsStore } from '../notifications/notificationsStore';
+import { setListsAfterRestore } from '../settings/settingsStore';
 
 const quiet = (work: () => Promise<unknown>) => {
   work().catch(() => {
@@ -36,3 +37,12 @@ export function refreshStartupLists() {
     await useNotificationsStore.getState().syncRemoteAnnouncements();
   });
 }
+
+// The lists a restore of a backup changes: contacts and the cashflow lists, side by side. The
+// settings store runs them after a restore; they are named here, with the other list fetches, so
+// that the settings need none of these stores. Loading the shell names them.
+export function refreshRestoredLists() {
+  return Promise.all([useContactsStore.getState().fetchContacts(), useCashflowStore.getState().fetchAll()]);
+}
+
+setListsAfterRestore(refreshRestoredLists);

@@ -1,0 +1,73 @@
+import { createSettingsStore } from './settingsStore';
+import { manualBackupName } from '../shell/backupFiles';
+import { fakeEnv, namesOf } from './settingsTestEnv';
+
+describe('backups', () => {
+  const now = new Date(2024, 6, 22, 9, 5, 7).getTime();
+  const hour = 3_600_000;
+
+  test.each([
+    [{ autoBackupEnabled: false }, { skipped: true, reason: 'disabled' }],
+    [{ autoBackupEnabled: true, autoBackupLastRun: new Date(now - hour).toISOString() }, { skipped: true, reason: 'not_due' }],
+    [{ autoBackupEnabled: true, databasePath: 'varqesh.db' }, { skipped: true, reason: 'path_missing' }],
+  ])('automatic backup with %j answers %j without a backup', async (state, answer) => {
+    const f = fakeEnv({}, {}, { get_database_path: () => '' });
+    const store = createSettingsStore(f.env);
+    store.setState(state);
+    expect(await store.getState().runAutoBackupIfDue()).toEqual(answer);
+    expect(namesOf(f.calls)).not.toContain('backup_database');
+  });
+
+  test('automatic backup without a folder writes beside a database in a Windows folder', async () => {
+    const f = fakeEnv();
+    const store = createSettingsStore(f.env);
+    store.setState({ autoBackupEnabled: true, databasePath: 'D:\\Office\\varqesh.db' });
+    expect(await store.getState().runAutoBackupIfDue(false)).toEqual({ success: true, path: 'D:\\Office\\Varqesh_auto_20240722_090507.zip' });
+    expect(f.settings.auto_backup_last_run).toBe(new Date(now).toISOString());
+    expect(store.getState().lastBackup).toBe(new Date(now).toISOString());
+  });
+
+  test('a silent automatic backup that fails answers, a loud one rejects', async () => {
+    const f = fakeEnv({}, {}, { backup_database: () => { throw 'no space'; } });
+    const store = createSettingsStore(f.env);
+    store.setState({ autoBackupEnabled: true, autoBackupPath: '/b' });
+    expect(await store.getState().runAutoBackupIfDue()).toEqual({ skipped: true, reason: 'failed', error: 'no space' });
+    await expect(store.getState().runAutoBackupIfDue(false)).rejects.toThrow('خطا در پشتیبان‌گیری خودکار: no space');
+  });
+
+  test.each([
+    ['/b', null, { success: true, path: '/b/Varqesh_20240722_090507.zip' }, true],
+    ['', null, { skipped: true, reason: 'cancelled' }, false],
+    ['', '/chosen.zip', { success: true, path: '/chosen.zip' }, true],
+  ])('exit backup with folder %j and dialog answer %j', async (folder, dialog, answer, backedUp) => {
+    const f = fakeEnv({}, {}, { show_save_dialog: () => dialog });
+    const store = createSettingsStore(f.env);
+    store.setState({ autoBackupPath: folder });
+    expect(await store.getState().runExitBackup()).toEqual(answer);
+    expect(namesOf(f.calls).includes('backup_database')).toBe(backedUp);
+  });
+
+  test('a failed exit backup answers and never rejects', async () => {
+    const f = fakeEnv({}, {}, { backup_database: () => { throw 'disk gone'; } });
+    const store = createSettingsStore(f.env);
+    store.setState({ autoBackupPath: '/b' });
+    expect(await store.getState().runExitBackup()).toEqual({ skipped: true, reason: 'failed', error: 'disk gone' });
+  });
+
+  test('manual backup proposes the dated name and reports a cancelled dialog', async () => {
+    const f = fakeEnv({}, {}, { show_save_dialog: () => null });
+    const store = createSettingsStore(f.env);
+    expect(await store.getState().backupDatabase()).toEqual({ success: false, message: 'مسیر ذخیره‌سازی انتخاب نشد' });
+    expect(f.calls[0]).toEqual(['show_save_dialog', { defaultPath: manualBackupName(new Date(now)) }]);
+  });
+
+  test('restore succeeds even when the lists fail to reload afterwards', async () => {
+    const f = fakeEnv({}, {}, { show_open_dialog: () => '/b/x.zip' });
+    f.env.refreshAfterRestore = async () => { throw 'get_contacts failed'; };
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const store = createSettingsStore(f.env);
+    expect(await store.getState().restoreDatabase()).toEqual({ success: true });
+    expect(f.calls.find(([n]) => n === 'restore_database')![1]).toEqual({ sourcePath: '/b/x.zip' });
+    errors.mockRestore();
+  });
+});

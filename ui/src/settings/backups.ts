@@ -1,0 +1,156 @@
+// The page's backups: the backup the user asks for, the automatic backup (checked at the load of
+// the settings and every 30 minutes, written when its interval has passed), the backup offered when
+// the window closes, and the restore of a backup. The files are written by the back end; the page
+// chooses where and under which name (shell/backupFiles.ts).
+
+import { errorText } from '../shell/commandClient';
+import {
+  autoBackupName, exitBackupName, folderOf, isAutoBackupDue, joinPath, manualBackupName,
+} from '../shell/backupFiles';
+import type { SettingsSlice } from './settingsStore';
+
+export const AUTO_BACKUP_CHECK_MS = 1_800_000;
+
+export interface BackupFields {
+  lastBackup: string | null;
+  autoBackupEnabled: boolean;
+  autoBackupInterval: 'daily' | 'weekly';
+  // The folder of the automatic and exit backups; empty means beside the database (automatic)
+  // or a save dialog (exit).
+  autoBackupPath: string;
+  autoBackupLastRun: string;
+  closeBackupPromptEnabled: boolean;
+  autoBackupIntervalId: ReturnType<typeof setInterval> | null;
+}
+
+export type BackupAnswer =
+  | { success: true; path?: string; silent?: true }
+  | { success: false; message: string }
+  | { skipped: true; reason: 'disabled' | 'not_due' | 'path_missing' | 'cancelled' | 'failed'; error?: string };
+
+export interface BackupActions {
+  setAutoBackupEnabled: (on: boolean) => void;
+  setAutoBackupInterval: (interval: unknown) => void;
+  setAutoBackupPath: (path: string) => void;
+  setCloseBackupPromptEnabled: (on: boolean) => void;
+  backupDatabase: () => Promise<BackupAnswer>;
+  runAutoBackupIfDue: (silent?: boolean) => Promise<BackupAnswer>;
+  runExitBackup: () => Promise<BackupAnswer>;
+  restoreDatabase: () => Promise<BackupAnswer>;
+  startAutoBackupScheduler: () => void;
+  stopAutoBackupScheduler: () => void;
+}
+
+export function backupDefaults(): BackupFields {
+  return {
+    lastBackup: null,
+    autoBackupEnabled: false,
+    autoBackupInterval: 'daily',
+    autoBackupPath: '',
+    autoBackupLastRun: '',
+    closeBackupPromptEnabled: true,
+    autoBackupIntervalId: null,
+  };
+}
+
+export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, get, env) => {
+  const backupTo = async (targetPath: string) => {
+    await env.invoke('backup_database', { targetPath });
+  };
+
+  return {
+    ...backupDefaults(),
+
+    setAutoBackupEnabled: (on) => set({ autoBackupEnabled: on === true }),
+    setAutoBackupInterval: (interval) => set({ autoBackupInterval: interval === 'weekly' ? 'weekly' : 'daily' }),
+    setAutoBackupPath: (path) => set({ autoBackupPath: String(path ?? '').trim() }),
+    setCloseBackupPromptEnabled: (on) => set({ closeBackupPromptEnabled: on === true }),
+
+    backupDatabase: async () => {
+      try {
+        const path = await env.invoke<string | null>('show_save_dialog', { defaultPath: manualBackupName(env.now()) });
+        if (!path) return { success: false, message: 'مسیر ذخیره‌سازی انتخاب نشد' };
+        await backupTo(path);
+        set({ lastBackup: env.now().toISOString() });
+        return { success: true, path };
+      } catch (error) {
+        throw new Error(`خطا در پشتیبان‌گیری: ${errorText(error)}`);
+      }
+    },
+
+    // Silent (the timer's way) answers every failure; loud (the settings screen's way) rejects.
+    runAutoBackupIfDue: async (silent = true) => {
+      const state = get();
+      if (!state.autoBackupEnabled) return { skipped: true, reason: 'disabled' };
+      if (!isAutoBackupDue(state.autoBackupLastRun, state.autoBackupInterval, env.now().getTime())) {
+        return { skipped: true, reason: 'not_due' };
+      }
+      try {
+        let folder = state.autoBackupPath.trim();
+        if (!folder) {
+          const dbPath = state.databasePath || (await env.invoke<string>('get_database_path')) || '';
+          folder = folderOf(dbPath);
+        }
+        if (!folder) return { skipped: true, reason: 'path_missing' };
+        const path = joinPath(folder, autoBackupName(env.now()));
+        await backupTo(path);
+        const at = env.now().toISOString();
+        set({ lastBackup: at, autoBackupLastRun: at });
+        await get().saveSetting('auto_backup_last_run', at);
+        return silent ? { success: true, silent: true } : { success: true, path };
+      } catch (error) {
+        if (silent) return { skipped: true, reason: 'failed', error: errorText(error) };
+        throw new Error(`خطا در پشتیبان‌گیری خودکار: ${errorText(error)}`);
+      }
+    },
+
+    // Never rejects: the exit prompt shows a failure and lets the user leave anyway.
+    runExitBackup: async () => {
+      try {
+        const folder = get().autoBackupPath.trim();
+        let path: string | null;
+        if (folder) {
+          path = joinPath(folder, exitBackupName(env.now()));
+        } else {
+          path = await env.invoke<string | null>('show_save_dialog', { defaultPath: exitBackupName(env.now()) });
+          if (!path) return { skipped: true, reason: 'cancelled' };
+        }
+        await backupTo(path);
+        set({ lastBackup: env.now().toISOString() });
+        return { success: true, path };
+      } catch (error) {
+        return { skipped: true, reason: 'failed', error: errorText(error) };
+      }
+    },
+
+    restoreDatabase: async () => {
+      try {
+        const sourcePath = await env.invoke<string | null>('show_open_dialog');
+        if (!sourcePath) return { success: false, message: 'فایل انتخاب نشد' };
+        await env.invoke('restore_database', { sourcePath });
+      } catch (error) {
+        throw new Error(`خطا در اتصال دیتابیس: ${errorText(error)}`);
+      }
+      // The restore has happened: a list that fails to reload afterwards does not undo that.
+      await get().refreshConnectionStatus();
+      await get().sendConnectionHeartbeat();
+      await env.refreshAfterRestore().catch((error) => console.error('Error reloading lists after restore:', error));
+      return { success: true };
+    },
+
+    // A second start while the timer runs changes nothing.
+    startAutoBackupScheduler: () => {
+      if (get().autoBackupIntervalId !== null) return;
+      void get().runAutoBackupIfDue(true);
+      set({ autoBackupIntervalId: env.setInterval(() => void get().runAutoBackupIfDue(true), AUTO_BACKUP_CHECK_MS) });
+    },
+
+    stopAutoBackupScheduler: () => {
+      const id = get().autoBackupIntervalId;
+      if (id !== null) {
+        env.clearInterval(id);
+        set({ autoBackupIntervalId: null });
+      }
+    },
+  };
+};

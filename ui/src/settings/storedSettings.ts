@@ -1,0 +1,393 @@
+// The back end's key/value settings mirrored into typed fields, and their load. Every key is read
+// with its own get_setting, one after another in a fixed order, and turned into its field by a load
+// rule; the fields of the other concerns (look, backups) are loaded here too, by the same table.
+// A change is saved with set_setting by the action that makes it.
+//
+// The database is shared with the maker's invoicing product, so this store also loads and keeps
+// that product's preferences and organisation profiles; no screen of ours acts on them.
+
+import { errorText } from '../shell/commandClient';
+import { applyLook, normalizeDashboardLayout, normalizeZoom, numberOf } from './localPreferences';
+import { base36 } from './presence';
+import type { SettingsFields, SettingsSlice } from './settingsStore';
+
+export const ORGANISATION_KEYS = [
+  ['sellerName', 'seller_name'],
+  ['sellerAddress', 'seller_address'],
+  ['sellerEconomicNumber', 'seller_economic_number'],
+  ['sellerNationalId', 'seller_national_id'],
+  ['sellerProvince', 'seller_province'],
+  ['sellerCity', 'seller_city'],
+  ['sellerAddressDetail', 'seller_address_detail'],
+  ['sellerPostalCode', 'seller_postal_code'],
+  ['sellerRegistration', 'seller_registration'],
+  ['sellerPhone', 'seller_phone'],
+  ['bankName', 'bank_name'],
+  ['bankCard', 'bank_card'],
+  ['invoiceFooter', 'invoice_footer'],
+  ['storeLogoPath', 'store_logo_path'],
+  ['storeStampPath', 'store_stamp_path'],
+  ['storeSignaturePath', 'store_signature_path'],
+] as const;
+
+export type OrganisationField = (typeof ORGANISATION_KEYS)[number][0];
+export type OrganisationKey = (typeof ORGANISATION_KEYS)[number][1];
+export type SellerProfile = { id: string; title: string } & Record<OrganisationKey, string>;
+
+const COLUMN_KEYS = ['purchase_price', 'sale_price', 'total_in', 'total_out', 'current_stock', 'reorder_point', 'profit'] as const;
+export type ColumnVisibility = Record<(typeof COLUMN_KEYS)[number], boolean>;
+
+export interface StoredSettingsFields extends Record<OrganisationField, string> {
+  hardDeleteManualPayments: boolean;
+  requireExpenseAttachment: boolean;
+  defaultImprestPeriodId: number | null;
+  currencyLabel: string;
+  currencyPrecision: 0 | 2;
+  currencyPreset: string;
+  smsThankYouTemplate: string;
+  printThemeColor: string;
+  printUnofficialPageSize: string;
+  printOfficialPageSize: string;
+  printUnofficialOrientation: string;
+  printOfficialOrientation: string;
+  sellerProfiles: SellerProfile[];
+  defaultSellerProfileId: string;
+  // Preferences of the sibling product: loaded and kept only.
+  draftQtyInputMode: 'quick' | 'modal';
+  productCodeMode: 'auto' | 'manual';
+  allowOutOverStock: boolean;
+  showProductNoteInList: boolean;
+  showZeroAndNegativeInReports: boolean;
+  expiryWarningDays: number;
+  stockQtyPrecision: number;
+  productListColumnVisibility: ColumnVisibility;
+  taxEnabledDefault: boolean;
+  discountEnabledDefault: boolean;
+  taxModeDefault: string;
+  discountModeDefault: string;
+  taxValueDefault: number;
+  discountValueDefault: number;
+  invoiceAdjustmentsEnabled: boolean;
+  invoiceLineItemNotesEnabled: boolean;
+  printInvoiceLineItemNotes: boolean;
+  invoiceAccountSummaryMode: 'none' | 'balance' | 'summary';
+  printReceiptWidthMm: 58 | 80;
+  barcodeLabelWidthMm: number;
+  barcodeLabelHeightMm: number;
+}
+
+export interface StoredSettingsActions {
+  loadSettings: () => Promise<void>;
+  saveSetting: (key: string, value: string) => Promise<void>;
+  setHardDeleteManualPayments: (on: boolean) => void;
+  setRequireExpenseAttachment: (on: boolean) => void;
+  setDefaultImprestPeriodId: (id: unknown) => Promise<void>;
+  saveActiveSellerProfile: (changes: Partial<Record<OrganisationKey, string>>) => Promise<SellerProfile>;
+  clearAllData: () => Promise<void>;
+  createSampleData: () => Promise<unknown>;
+}
+
+const DEFAULT_COLUMNS: ColumnVisibility = {
+  purchase_price: true, sale_price: true, total_in: true, total_out: true,
+  current_stock: true, reorder_point: true, profit: true,
+};
+
+function emptyOrganisation(): Record<OrganisationField, string> {
+  return Object.fromEntries(ORGANISATION_KEYS.map(([field]) => [field, ''])) as Record<OrganisationField, string>;
+}
+
+export function storedSettingsDefaults(): StoredSettingsFields {
+  return {
+    hardDeleteManualPayments: false,
+    requireExpenseAttachment: false,
+    defaultImprestPeriodId: null,
+    currencyLabel: 'تومان',
+    currencyPrecision: 0,
+    currencyPreset: 'toman',
+    smsThankYouTemplate: 'سلام {name} عزیز، مبلغ {amount} به حساب شما پرداخت شد.',
+    printThemeColor: '#1a5fb4',
+    printUnofficialPageSize: 'a4',
+    printOfficialPageSize: 'a4',
+    printUnofficialOrientation: 'portrait',
+    printOfficialOrientation: 'landscape',
+    sellerProfiles: [],
+    defaultSellerProfileId: '',
+    ...emptyOrganisation(),
+    draftQtyInputMode: 'quick',
+    productCodeMode: 'auto',
+    allowOutOverStock: false,
+    showProductNoteInList: false,
+    showZeroAndNegativeInReports: true,
+    expiryWarningDays: 30,
+    stockQtyPrecision: 2,
+    productListColumnVisibility: { ...DEFAULT_COLUMNS },
+    taxEnabledDefault: false,
+    discountEnabledDefault: false,
+    taxModeDefault: 'percent',
+    discountModeDefault: 'percent',
+    taxValueDefault: 0,
+    discountValueDefault: 0,
+    invoiceAdjustmentsEnabled: false,
+    invoiceLineItemNotesEnabled: false,
+    printInvoiceLineItemNotes: false,
+    invoiceAccountSummaryMode: 'none',
+    printReceiptWidthMm: 80,
+    barcodeLabelWidthMm: 40,
+    barcodeLabelHeightMm: 25,
+  };
+}
+
+// ---- load rules: each turns a stored text into a field value, or undefined to leave it ----
+
+type Rule = (text: string, state: SettingsFields) => Partial<SettingsFields> | undefined;
+
+const flag = (field: keyof SettingsFields): Rule => (t) => ({ [field]: t === 'true' });
+const text = (field: keyof SettingsFields): Rule => (t) => ({ [field]: t });
+
+const RULES: Record<string, Rule> = {
+  font_family: text('fontFamily'),
+  theme: text('theme'),
+  dashboard_layout: (t) => ({ dashboardLayout: normalizeDashboardLayout(t) }),
+  last_backup: text('lastBackup'),
+  draft_qty_input_mode: (t) => ({ draftQtyInputMode: t === 'modal' ? 'modal' : 'quick' }),
+  product_code_mode: (t) => ({ productCodeMode: t === 'manual' ? 'manual' : 'auto' }),
+  allow_out_over_stock: flag('allowOutOverStock'),
+  show_product_note_in_list: flag('showProductNoteInList'),
+  show_zero_negative_in_reports: flag('showZeroAndNegativeInReports'),
+  expiry_warning_days: (t) => {
+    const n = numberOf(t);
+    return Number.isFinite(n) && n >= 1 && n <= 3650 ? { expiryWarningDays: Math.round(n) } : undefined;
+  },
+  product_list_column_visibility: (t, state) => {
+    let parsed: unknown;
+    try {
+      parsed = JSON.parse(t);
+    } catch {
+      return undefined;
+    }
+    if (!parsed || typeof parsed !== 'object' || Array.isArray(parsed)) return undefined;
+    const next = { ...state.productListColumnVisibility };
+    for (const key of COLUMN_KEYS) {
+      const v = (parsed as Record<string, unknown>)[key];
+      if (typeof v === 'boolean') next[key] = v;
+    }
+    return { productListColumnVisibility: next };
+  },
+  auto_backup_enabled: flag('autoBackupEnabled'),
+  auto_backup_interval: (t) => ({ autoBackupInterval: t === 'weekly' ? 'weekly' : 'daily' }),
+  auto_backup_path: text('autoBackupPath'),
+  auto_backup_last_run: text('autoBackupLastRun'),
+  close_backup_prompt_enabled: flag('closeBackupPromptEnabled'),
+  hard_delete_manual_payments: flag('hardDeleteManualPayments'),
+  require_expense_attachment: flag('requireExpenseAttachment'),
+  default_imprest_period_id: (t) => {
+    const n = numberOf(t);
+    return { defaultImprestPeriodId: Number.isFinite(n) ? n : null };
+  },
+  ui_zoom: (t) => ({ uiZoom: normalizeZoom(t) }),
+  stock_qty_precision: (t) => {
+    const n = numberOf(t);
+    return n === 0 || n === 2 || n === 4 ? { stockQtyPrecision: n } : undefined;
+  },
+  ...Object.fromEntries(ORGANISATION_KEYS.map(([field, key]) => [key, text(field)])),
+  tax_enabled_default: flag('taxEnabledDefault'),
+  tax_mode_default: text('taxModeDefault'),
+  tax_value_default: (t) => ({ taxValueDefault: Number.isFinite(numberOf(t)) ? numberOf(t) : 0 }),
+  discount_enabled_default: flag('discountEnabledDefault'),
+  discount_mode_default: text('discountModeDefault'),
+  discount_value_default: (t) => ({ discountValueDefault: Number.isFinite(numberOf(t)) ? numberOf(t) : 0 }),
+  invoice_adjustments_enabled: flag('invoiceAdjustmentsEnabled'),
+  invoice_line_item_notes_enabled: flag('invoiceLineItemNotesEnabled'),
+  print_invoice_line_item_notes: flag('printInvoiceLineItemNotes'),
+  invoice_account_summary_mode: (t) => ({
+    invoiceAccountSummaryMode: t === 'balance' || t === 'summary' ? t : 'none',
+  }),
+  currency_label: text('currencyLabel'),
+  currency_precision: (t) => ({ currencyPrecision: numberOf(t) === 2 ? 2 : 0 }),
+  currency_preset: text('currencyPreset'),
+  print_theme_color: text('printThemeColor'),
+  print_unofficial_page_size: text('printUnofficialPageSize'),
+  print_unofficial_orientation: text('printUnofficialOrientation'),
+  print_official_page_size: text('printOfficialPageSize'),
+  print_official_orientation: text('printOfficialOrientation'),
+  print_receipt_width_mm: (t) => ({ printReceiptWidthMm: numberOf(t) === 58 ? 58 : 80 }),
+  barcode_label_width_mm: (t) => ({ barcodeLabelWidthMm: numberOf(t) || 40 }),
+  barcode_label_height_mm: (t) => ({ barcodeLabelHeightMm: numberOf(t) || 25 }),
+  sms_thank_you_template: text('smsThankYouTemplate'),
+};
+
+// Keys that take an empty text as a value; every other key leaves its field on null or "".
+const EMPTY_ALLOWED = new Set(['auto_backup_path', 'auto_backup_last_run']);
+
+// The keys read first: all of them are read before any is applied, so that the look changes in one
+// step. The precision of stock quantities follows, then the later keys, each applied as it comes.
+export const FIRST_KEYS = [
+  'font_family', 'theme', 'dashboard_layout', 'last_backup', 'draft_qty_input_mode', 'product_code_mode',
+  'allow_out_over_stock', 'show_product_note_in_list', 'show_zero_negative_in_reports', 'expiry_warning_days',
+  'product_list_column_visibility', 'auto_backup_enabled', 'auto_backup_interval', 'auto_backup_path',
+  'auto_backup_last_run', 'close_backup_prompt_enabled', 'hard_delete_manual_payments',
+  'require_expense_attachment', 'default_imprest_period_id', 'ui_zoom',
+];
+
+export const LATER_KEYS = [
+  ...ORGANISATION_KEYS.map(([, key]) => key),
+  'tax_enabled_default', 'tax_mode_default', 'tax_value_default', 'discount_enabled_default',
+  'discount_mode_default', 'discount_value_default', 'invoice_adjustments_enabled',
+  'invoice_line_item_notes_enabled', 'print_invoice_line_item_notes', 'invoice_account_summary_mode',
+  'currency_label', 'currency_precision', 'currency_preset', 'print_theme_color', 'print_unofficial_page_size',
+  'print_unofficial_orientation', 'print_official_page_size', 'print_official_orientation',
+  'print_receipt_width_mm', 'barcode_label_width_mm', 'barcode_label_height_mm', 'sms_thank_you_template',
+];
+
+export function applyLoadRule(state: SettingsFields, key: string, value: unknown): Partial<SettingsFields> | undefined {
+  if (value === null || value === undefined) return undefined;
+  const t = String(value);
+  if (t === '' && !EMPTY_ALLOWED.has(key)) return undefined;
+  return RULES[key]?.(t, state);
+}
+
+// ---- organisation profiles ----
+
+export function newSellerProfileId(now: Date, random: () => number): string {
+  return `seller-${now.getTime()}-${base36(random, 6)}`;
+}
+
+export function normalizeSellerProfile(entry: unknown, fallbackTitle: string, makeId: () => string): SellerProfile {
+  const source = (entry && typeof entry === 'object' ? entry : {}) as Record<string, unknown>;
+  const str = (v: unknown) => (v === null || v === undefined ? '' : String(v));
+  const id = source.id === null || source.id === undefined || source.id === '' ? makeId() : String(source.id);
+  const title = (str(source.title) || str(source.seller_name) || fallbackTitle).trim() || fallbackTitle;
+  const profile = { id, title } as SellerProfile;
+  for (const [, key] of ORGANISATION_KEYS) profile[key] = str(source[key]);
+  return profile;
+}
+
+export function parseSellerProfiles(textValue: unknown, makeId: () => string): SellerProfile[] {
+  let parsed: unknown;
+  try {
+    parsed = typeof textValue === 'string' ? JSON.parse(textValue) : null;
+  } catch {
+    parsed = null;
+  }
+  if (!Array.isArray(parsed)) return [];
+  return parsed.map((entry, i) => normalizeSellerProfile(entry, `فروشگاه ${i + 1}`, makeId));
+}
+
+function profileFromFields(state: SettingsFields, id: string, title: string): SellerProfile {
+  const profile = { id, title } as SellerProfile;
+  for (const [field, key] of ORGANISATION_KEYS) profile[key] = state[field];
+  return profile;
+}
+
+function fieldsFromProfile(profile: SellerProfile): Record<OrganisationField, string> {
+  return Object.fromEntries(ORGANISATION_KEYS.map(([field, key]) => [field, profile[key]])) as Record<OrganisationField, string>;
+}
+
+
+// ---- the concern's part of the store ----
+
+export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSettingsActions> = (set, get, env) => {
+  // A failed save is logged and swallowed: the field keeps its new value for this session.
+  const saveSetting = async (key: string, value: string) => {
+    try {
+      await env.invoke('set_setting', { key, value });
+    } catch (error) {
+      console.error('Error saving setting:', error);
+    }
+  };
+
+  const getSetting = (key: string) => env.invoke<string | null>('get_setting', { key });
+
+  const applyAndSet = (key: string, value: unknown) => {
+    const patch = applyLoadRule(get(), key, value);
+    if (!patch) return;
+    set(patch);
+    applyLook(env, patch);
+  };
+
+  const makeId = () => newSellerProfileId(env.now(), env.random);
+
+  return {
+    ...storedSettingsDefaults(),
+
+    // Reads every key (a failed read ends the load, keeping what was applied), then the
+    // organisation profiles, then starts the presence heartbeat and the automatic-backup check.
+    loadSettings: async () => {
+      try {
+        const first: unknown[] = [];
+        for (const key of FIRST_KEYS) first.push(await getSetting(key));
+        FIRST_KEYS.forEach((key, i) => applyAndSet(key, first[i]));
+        applyAndSet('stock_qty_precision', await getSetting('stock_qty_precision'));
+        for (const key of LATER_KEYS) applyAndSet(key, await getSetting(key));
+
+        const state = get();
+        if (!state.sellerAddressDetail.trim() && state.sellerAddress.trim()) {
+          set({ sellerAddressDetail: state.sellerAddress });
+        }
+
+        const storedProfiles = await getSetting('seller_profiles');
+        const storedDefaultId = (await getSetting('default_seller_profile_id')) ?? '';
+        let profiles = parseSellerProfiles(storedProfiles, makeId);
+        if (profiles.length === 0) {
+          profiles = [profileFromFields(get(), makeId(), get().sellerName.trim() || 'فروشگاه اصلی')];
+          await saveSetting('seller_profiles', JSON.stringify(profiles));
+        }
+        const active = profiles.find((p) => p.id === storedDefaultId) ?? profiles[0];
+        set({ sellerProfiles: profiles, defaultSellerProfileId: active.id, ...fieldsFromProfile(active) });
+        if (active.id !== storedDefaultId) await saveSetting('default_seller_profile_id', active.id);
+
+        await get().refreshConnectionStatus();
+        get().startConnectionHeartbeat();
+        get().startAutoBackupScheduler();
+      } catch (error) {
+        console.error('Error loading settings:', error);
+      }
+    },
+
+    saveSetting,
+
+    setHardDeleteManualPayments: (on) => set({ hardDeleteManualPayments: on === true }),
+    setRequireExpenseAttachment: (on) => set({ requireExpenseAttachment: on === true }),
+
+    // Anything but a positive number clears the default, saved as an empty text.
+    setDefaultImprestPeriodId: async (id) => {
+      const n = typeof id === 'number' ? id : numberOf(String(id ?? ''));
+      const value = Number.isFinite(n) && n > 0 ? n : null;
+      set({ defaultImprestPeriodId: value });
+      await saveSetting('default_imprest_period_id', value === null ? '' : String(value));
+    },
+
+    saveActiveSellerProfile: async (changes) => {
+      const state = get();
+      const current =
+        state.sellerProfiles.find((p) => p.id === state.defaultSellerProfileId) ??
+        profileFromFields(state, makeId(), state.sellerName.trim() || 'فروشگاه اصلی');
+      const profile = normalizeSellerProfile({ ...current, ...changes }, 'فروشگاه', makeId);
+      const exists = state.sellerProfiles.some((p) => p.id === current.id);
+      const profiles = exists
+        ? state.sellerProfiles.map((p) => (p.id === current.id ? profile : p))
+        : [...state.sellerProfiles, profile];
+      set({ sellerProfiles: profiles, defaultSellerProfileId: profile.id, ...fieldsFromProfile(profile) });
+      await saveSetting('seller_profiles', JSON.stringify(profiles));
+      return profile;
+    },
+
+    // The page starts afresh on the emptied book.
+    clearAllData: async () => {
+      try {
+        await env.invoke('clear_all_data');
+      } catch (error) {
+        throw new Error(`خطا در پاکسازی اطلاعات: ${errorText(error)}`);
+      }
+      env.reloadPage();
+    },
+
+    createSampleData: async () => {
+      try {
+        return await env.invoke('create_sample_data');
+      } catch (error) {
+        throw new Error(`خطا در ایجاد داده‌های نمونه: ${errorText(error)}`);
+      }
+    },
+  };
+};
