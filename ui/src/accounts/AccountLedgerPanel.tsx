@@ -14,16 +14,6 @@ import { exportLedgerWorkbook } from './ledgerExports';
 import { ledgerEntryTypeLabel, ledgerRowAction, money, screenAmount, searchLedger, type MoneyFormat } from './ledgerFigures';
 import { accountLedgerReportHtml } from './ledgerReport';
 
-// Reads the ledger and then the accounts again; a failed reading leaves the screen as it was.
-async function refreshAfterDelete() {
-  const store = useAccountsStore.getState();
-  const open = store.ledgerAccountId;
-  if (open !== null) await store.fetchLedger(open).catch((error) => console.error('Reading the ledger again failed:', errorText(error)));
-  await store.fetchAccounts().catch(() => {
-    // the store keeps the text
-  });
-}
-
 export function AccountLedgerPanel({ format }: { format: MoneyFormat }) {
   const ledger = useAccountsStore((s) => s.ledger);
   const ledgerAccountId = useAccountsStore((s) => s.ledgerAccountId);
@@ -151,7 +141,7 @@ export function AccountLedgerPanel({ format }: { format: MoneyFormat }) {
         pagination={{ pageSize: 20, showSizeChanger: false, hideOnSinglePage: true }}
         locale={{ emptyText: searching ? 'نتیجه‌ای یافت نشد' : 'گردشی ثبت نشده' }}
       />
-      <LedgerEntryDeleteDialog entry={deleting} format={format} onClose={() => setDeleting(null)} onDeleted={refreshAfterDelete} />
+      <LedgerEntryDeleteDialog entry={deleting} format={format} onClose={() => setDeleting(null)} onDeleted={() => useAccountsStore.getState().readAfterLedgerDelete()} />
     </div>
   );
 }

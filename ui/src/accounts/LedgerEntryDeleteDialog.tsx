@@ -3,16 +3,16 @@
 
 import { useState } from 'react';
 import { Button, Modal, message } from 'antd';
-import { errorText, invokeCommand } from '../shell/commandClient';
+import { errorText } from '../shell/commandClient';
 import { formatJalaliDate } from '../shell/dates';
-import type { AccountLedgerEntry } from './accountsStore';
+import { useAccountsStore, type AccountLedgerEntry } from './accountsStore';
 import { GREEN, MINUS, RED, deleteOptionOf, ledgerEntryTypeLabel, money, type MoneyFormat } from './ledgerFigures';
 
 interface Props {
   entry: AccountLedgerEntry | null;
   format: MoneyFormat;
   onClose: () => void;
-  // Reads the ledger and the accounts again after a deletion.
+  // Reads the lists again once the dialog has closed after a deletion.
   onDeleted: () => Promise<void>;
 }
 
@@ -26,7 +26,7 @@ export function LedgerEntryDeleteDialog({ entry, format, onClose, onDeleted }: P
     if (!entry) return;
     setBusy(true);
     try {
-      await invokeCommand('delete_account_ledger_entry', { entryId: entry.id, cascade });
+      await useAccountsStore.getState().deleteLedgerEntry(entry.id, cascade);
     } catch (error) {
       message.error(errorText(error, 'خطا در حذف تراکنش'));
       setBusy(false);

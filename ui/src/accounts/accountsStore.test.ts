@@ -129,3 +129,24 @@ test('the default account id is answered as it comes, null included', async () =
     await expect(s().getDefaultAccountId()).resolves.toBe(answer);
   }
 });
+
+test('a ledger deletion sends the entry and the cascade; the reading after it takes the open ledger, then the accounts, and never rejects', async () => {
+  let calls = fakeBridge({ ...lists, delete_account_ledger_entry: () => null });
+  await s().fetchLedger(2);
+  calls.length = 0;
+  await s().deleteLedgerEntry(20, false);
+  await s().readAfterLedgerDelete();
+  expect(calls.map((c) => c[0])).toEqual(['delete_account_ledger_entry', 'get_account_ledger', 'get_financial_accounts', 'get_accounts_summary']);
+  expect(calls[0][1]).toEqual({ entryId: 20, cascade: false });
+
+  calls = fakeBridge({ ...lists, get_account_ledger: failing, get_financial_accounts: failing });
+  await expect(s().readAfterLedgerDelete()).resolves.toBeUndefined();
+  expect(calls.map((c) => c[0])).toContain('get_financial_accounts');
+});
+
+test('a ledger read for a workbook leaves the open ledger as it is', async () => {
+  fakeBridge(lists);
+  await s().fetchLedger(1);
+  expect(await s().readLedger(2)).toEqual([{ id: 20, amount: 5 }]);
+  expect([s().ledgerAccountId, s().ledger]).toEqual([1, [{ id: 10, amount: 5 }]]);
+});

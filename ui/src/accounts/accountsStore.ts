@@ -6,6 +6,7 @@
 
 import { create } from 'zustand';
 import { errorText, invokeCommand } from '../shell/commandClient';
+import { changeThenRead, readAfterChange } from '../shell/storeChanges';
 
 export interface FinancialAccount {
   id: number;
@@ -80,29 +81,29 @@ export interface AccountsState {
   deleteAccount: (id: number) => Promise<void>;
   transfer: (transfer: AccountTransferInput) => Promise<void>;
   cancelTransfer: (transferId: number) => Promise<void>;
+  deleteLedgerEntry: (entryId: number, cascade: boolean) => Promise<void>;
+  readAfterLedgerDelete: () => Promise<void>;
   fetchLedger: (accountId: number) => Promise<void>;
   clearLedger: () => void;
   getDefaultAccountId: () => Promise<number | null>;
+  readLedger: (accountId: number) => Promise<AccountLedgerEntry[]>;
 }
 
-// Runs a reading that follows a successful change; its failure is logged, not passed on.
-async function refreshAfterChange(refresh: () => Promise<void>): Promise<void> {
-  try {
-    await refresh();
-  } catch (error) {
-    console.error('Reading the accounts again failed:', errorText(error));
-  }
-}
+const ACCOUNTS_READ_FAILED = 'Reading the accounts again failed:';
+const LEDGER_READ_FAILED = 'Reading the ledger again failed:';
 
 export const useAccountsStore = create<AccountsState>()((set, get) => {
   // Counts ledger readings so that only the latest one fills the panel: a slow answer for an
   // account the user has already left must not replace the ledger now shown.
   let ledgerRequest = 0;
 
-  async function refreshOpenLedger(onlyFor?: number) {
+  const readAccounts = () => readAfterChange(get().fetchAccounts, ACCOUNTS_READ_FAILED);
+
+  // Reads the open ledger again; only when it is the ledger of `onlyFor`, if that is given.
+  async function readOpenLedger(onlyFor?: number) {
     const open = get().ledgerAccountId;
     if (open === null || (onlyFor !== undefined && open !== onlyFor)) return;
-    await refreshAfterChange(() => get().fetchLedger(open));
+    await readAfterChange(() => get().fetchLedger(open), LEDGER_READ_FAILED);
   }
 
   return {
@@ -130,34 +131,38 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
       }
     },
 
-    addAccount: async (account) => {
-      const id = await invokeCommand<number>('add_financial_account', { account });
-      await refreshAfterChange(get().fetchAccounts);
-      return id;
-    },
+    addAccount: (account) => changeThenRead<number>('add_financial_account', { account }, get().fetchAccounts, ACCOUNTS_READ_FAILED),
 
     updateAccount: async (id, account) => {
-      await invokeCommand('update_financial_account', { id, account });
-      await refreshAfterChange(get().fetchAccounts);
-      await refreshOpenLedger(id);
+      await changeThenRead('update_financial_account', { id, account }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
+      await readOpenLedger(id);
     },
 
     deleteAccount: async (id) => {
       await invokeCommand('delete_financial_account', { id });
       if (get().ledgerAccountId === id) get().clearLedger();
-      await refreshAfterChange(get().fetchAccounts);
+      await readAccounts();
     },
 
     transfer: async (transfer) => {
-      await invokeCommand('transfer_between_accounts', { transfer });
-      await refreshAfterChange(get().fetchAccounts);
-      await refreshOpenLedger();
+      await changeThenRead('transfer_between_accounts', { transfer }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
+      await readOpenLedger();
     },
 
     cancelTransfer: async (transferId) => {
-      await invokeCommand('cancel_account_transfer', { transferId });
-      await refreshAfterChange(get().fetchAccounts);
-      await refreshOpenLedger();
+      await changeThenRead('cancel_account_transfer', { transferId }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
+      await readOpenLedger();
+    },
+
+    // Deletes one ledger entry, with its source record when `cascade`, else only from this account.
+    // The dialog closes before the lists are read again (readAfterLedgerDelete).
+    deleteLedgerEntry: async (entryId, cascade) => {
+      await invokeCommand('delete_account_ledger_entry', { entryId, cascade });
+    },
+
+    readAfterLedgerDelete: async () => {
+      await readOpenLedger();
+      await readAccounts();
     },
 
     fetchLedger: async (accountId) => {
@@ -184,5 +189,9 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
       const id = await invokeCommand<number | null>('get_default_financial_account_id');
       return id ?? null;
     },
+
+    // One account's ledger for a workbook, leaving the open ledger as it is.
+    readLedger: async (accountId) =>
+      (await invokeCommand<AccountLedgerEntry[] | null>('get_account_ledger', { accountId })) ?? [],
   };
 });

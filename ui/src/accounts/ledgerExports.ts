@@ -1,14 +1,13 @@
 // The two ledger workbooks: the full ledger of one account, and the ledgers of all accounts on one
 // sheet. Both are built in the page, saved through the save dialog, and report how it went.
 
-import { invokeCommand } from '../shell/commandClient';
 import {
   accountLedgerExportName,
   allAccountsExportName,
   buildWorkbook,
   saveSpreadsheet,
 } from '../shell/spreadsheetExport';
-import type { AccountLedgerEntry, FinancialAccount } from './accountsStore';
+import { useAccountsStore, type AccountLedgerEntry, type FinancialAccount } from './accountsStore';
 import {
   ALL_ACCOUNTS_SHEET_NAME,
   LEDGER_SHEET_NAME,
@@ -43,8 +42,7 @@ export function exportAllAccountsWorkbook(accounts: FinancialAccount[], currency
     async () => {
       const ledgers = [];
       for (const account of accounts) {
-        const entries = await invokeCommand<AccountLedgerEntry[] | null>('get_account_ledger', { accountId: account.id });
-        ledgers.push({ account, entries: entries ?? [] });
+        ledgers.push({ account, entries: await useAccountsStore.getState().readLedger(account.id) });
       }
       return buildWorkbook([
         {

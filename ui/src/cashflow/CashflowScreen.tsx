@@ -18,7 +18,7 @@ import { HelpLink } from '../shell/HelpLink';
 import { PastelIconButton } from '../shell/PastelIconButton';
 import { PrintPreviewModal } from '../shell/PrintPreviewModal';
 import { useTableScrollHeight } from '../shell/useTableScrollHeight';
-import { errorText, invokeCommand } from '../shell/commandClient';
+import { errorText } from '../shell/commandClient';
 import { formatJalaliDate, toIsoDate } from '../shell/dates';
 import { fromPickerDate } from '../shell/pickerDates';
 import {
@@ -27,6 +27,7 @@ import {
 import { cashflowExportName, saveSpreadsheet } from '../shell/spreadsheetExport';
 import { ImprestPeriodsPanel } from '../imprest/ImprestPeriodsPanel';
 import { useAccountsStore } from '../accounts/accountsStore';
+import { useAttachmentsStore, type AttachmentCounts } from '../attachments/attachmentsStore';
 import { useCashflowStore, type ExpenseRow, type IncomeRow } from './cashflowStore';
 import { useImprestStore } from '../imprest/imprestStore';
 import { useSettingsStore } from '../settings/settingsStore';
@@ -42,7 +43,6 @@ import { CashflowWorkbook } from './workbook';
 import './cashflow.css';
 
 type Kind = 'expense' | 'income';
-type Counts = Record<string, number>;
 
 interface Preview {
   html: string;
@@ -59,18 +59,6 @@ const dayOf = (d: Dayjs | null): string | null => {
   const jalali = fromPickerDate(d);
   return jalali ? toIsoDate(jalali) || null : null;
 };
-
-// Reads an answer of get_attachment_counts: every value as a number, anything else 0.
-function readCounts(answer: unknown): Counts {
-  const out: Counts = {};
-  if (answer && typeof answer === 'object') {
-    for (const [k, v] of Object.entries(answer as Record<string, unknown>)) {
-      const n = Number(v);
-      out[k] = Number.isFinite(n) ? n : 0;
-    }
-  }
-  return out;
-}
 
 function SummaryCard({ color, background, children }: { color: string; background: string; children: ReactNode }) {
   return (
@@ -106,7 +94,7 @@ export function CashflowScreen() {
   const [filters, setFilters] = useState<Filters>(START_FILTERS);
   const [fromDay, setFromDay] = useState<Dayjs | null>(null);
   const [toDay, setToDay] = useState<Dayjs | null>(null);
-  const [counts, setCounts] = useState<{ expense: Counts; income: Counts }>({ expense: {}, income: {} });
+  const [counts, setCounts] = useState<{ expense: AttachmentCounts; income: AttachmentCounts }>({ expense: {}, income: {} });
   const [form, setForm] = useState<{ kind: Kind; id: number | null } | null>(null);
   const [managerOpen, setManagerOpen] = useState(false);
   const [attachments, setAttachments] = useState<AttachmentsWindow | null>(null);
@@ -115,9 +103,8 @@ export function CashflowScreen() {
   const [exporting, setExporting] = useState(false);
 
   const loadCounts = useCallback(() => {
-    const read = (entityType: Kind) =>
-      invokeCommand('get_attachment_counts', { entityType }).then(readCounts);
-    Promise.all([read('expense'), read('income')])
+    const { getAttachmentCounts } = useAttachmentsStore.getState();
+    Promise.all([getAttachmentCounts('expense'), getAttachmentCounts('income')])
       .then(([expense, income]) => setCounts({ expense, income }))
       .catch(() => {
         // the old counts stay

@@ -12,14 +12,17 @@ import { AmountInput } from '../shell/AmountInput';
 import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
 import { toPickerDate } from '../shell/pickerDates';
 import { todayJalali } from '../shell/dates';
-import { errorText, invokeCommand } from '../shell/commandClient';
+import { errorText } from '../shell/commandClient';
 import { formatMoney, type MoneyOptions } from '../shell/persian';
 import { AccountSelect } from '../accounts/AccountSelect';
 import { useAccountsStore } from '../accounts/accountsStore';
+import { useAttachmentsStore } from '../attachments/attachmentsStore';
 import { useCashflowStore, type ExpenseRow, type IncomeRow } from './cashflowStore';
+import { useContactLedgerStore } from '../contact_ledger/contactLedgerStore';
 import { useContactsStore } from '../contacts/contactsStore';
 import { useImprestStore } from '../imprest/imprestStore';
 import { useSettingsStore } from '../settings/settingsStore';
+import { useSmsStore } from '../sms/smsStore';
 import { CategoryPicker } from './CategoryPicker';
 import { CategoryManager } from './CategoryManager';
 import { defaultCategoryId, isRootCategory } from './categories';
@@ -39,11 +42,6 @@ interface Props {
   recordId?: number | null;
   onClose: () => void;
   onSuccess?: (result?: FormSuccess) => void;
-}
-
-interface SmsResult {
-  success?: boolean;
-  message?: string | null;
 }
 
 // Steps of one new record's save that have already succeeded in this opening.
@@ -187,10 +185,11 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
   const cancel = async () => {
     if (isNew && attachmentCount > 0) {
       try {
-        const list = await invokeCommand<Array<{ id: number }> | null>('get_attachments', { entityType: kind, entityId: ownerId });
-        for (const a of list ?? []) {
+        const attachments = useAttachmentsStore.getState();
+        const list = await attachments.getAttachments(kind, ownerId);
+        for (const a of list) {
           try {
-            await invokeCommand('delete_attachment', { id: a.id });
+            await attachments.deleteAttachment(a.id);
           } catch {
             // a leftover is removed by the start-up clean-up
           }
@@ -205,8 +204,10 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
   const runSms = async (phone: string, values: FormValues, amount: number) => {
     const text = smsText(smsTemplate, values.party_name, values.number, amount, money);
     try {
-      const reply = await invokeCommand<SmsResult>('send_bulk_sms', {
-        input: { phones: [phone], message: text, contact_ids: debtorId !== null && showDebtor ? [debtorId] : null },
+      const reply = await useSmsStore.getState().sendSms({
+        phones: [phone],
+        message: text,
+        contact_ids: debtorId !== null && showDebtor ? [debtorId] : null,
       });
       if (reply?.success === true) message.success('پیامک دریافت‌کننده ارسال شد');
       else message.warning(`هزینه ثبت شد، اما پیامک ارسال نشد: ${reply?.message || 'خطای نامشخص'}`);
@@ -254,19 +255,17 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
         }
         const id = steps.id;
         if (attachmentCount > 0 && !steps.attachmentsMoved) {
-          await invokeCommand('reassign_attachments', { entityType: kind, fromEntityId: ownerId, toEntityId: id });
+          await useAttachmentsStore.getState().reassignAttachments(kind, ownerId, id);
           steps.attachmentsMoved = true;
         }
         if (isExpense) {
           if (showDebtor && debtorId !== null && !steps.debtRecorded) {
-            await invokeCommand('create_manual_debt_command', {
-              debt: {
-                contact_id: debtorId,
-                amount: input.amount,
-                issue_date: input.expense_date,
-                due_date: null,
-                description: manualDebtDescription(values.number, values.description),
-              },
+            await useContactLedgerStore.getState().createManualDebt({
+              contact_id: debtorId,
+              amount: input.amount as number,
+              issue_date: input.expense_date as string,
+              due_date: null,
+              description: manualDebtDescription(values.number, values.description),
             });
             steps.debtRecorded = true;
           }

@@ -7,6 +7,7 @@
 
 import { create } from 'zustand';
 import { errorText, invokeCommand } from '../shell/commandClient';
+import { changeThenRead } from '../shell/storeChanges';
 import { useAccountsStore } from '../accounts/accountsStore';
 
 export interface ExpenseRow {
@@ -105,21 +106,12 @@ export interface CashflowState {
   getIncomeById: (id: number | null | undefined) => IncomeRow | undefined;
 }
 
-// Runs the refresh that follows a successful change; its failure is kept, not passed on.
-async function refreshAfterChange(refresh: () => Promise<void>): Promise<void> {
-  try {
-    await refresh();
-  } catch (error) {
-    console.error('Refreshing the cashflow lists failed:', errorText(error));
-  }
-}
-
 export const useCashflowStore = create<CashflowState>()((set, get) => {
-  // Runs a change command, then the given refresh, and answers the command's result.
-  async function change<T>(name: string, args: Record<string, unknown>, withAccounts: boolean): Promise<T> {
-    const result = await invokeCommand<T>(name, args);
-    await refreshAfterChange(withAccounts ? get().refreshWithAccounts : get().fetchAll);
-    return result;
+  // Runs a change command, then reads the lists again (and the accounts, whose balances a record
+  // moves), and answers the command's result.
+  function change<T>(name: string, args: Record<string, unknown>, withAccounts: boolean): Promise<T> {
+    const read = withAccounts ? get().refreshWithAccounts : get().fetchAll;
+    return changeThenRead<T>(name, args, read, 'Refreshing the cashflow lists failed:');
   }
 
   return {

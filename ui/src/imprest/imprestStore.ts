@@ -4,6 +4,7 @@
 
 import { create } from 'zustand';
 import { invokeCommand } from '../shell/commandClient';
+import { changeThenRead } from '../shell/storeChanges';
 
 // One period as the back end reads it; spent, charged and remaining are summed from the linked
 // expenses and top-ups at every read.
@@ -86,62 +87,60 @@ interface ImprestState {
   deletePeriod: (id: number) => Promise<void>;
 }
 
-export const useImprestStore = create<ImprestState>()((set, get) => ({
-  periods: [],
-  loading: false,
-  selectedPeriod: null,
-  periodExpenses: [],
+export const useImprestStore = create<ImprestState>()((set, get) => {
+  // Runs a change command, then reads the list again, and answers the command's result.
+  const change = <T>(name: string, args: Record<string, unknown>) =>
+    changeThenRead<T>(name, args, get().fetchPeriods, 'Reading the imprest periods again failed:');
 
-  // Never rejects: the shell polls this, and a failed read leaves the previous list in place.
-  fetchPeriods: async () => {
-    set({ loading: true });
-    try {
-      const periods = await invokeCommand<ImprestPeriod[] | null>('get_imprest_periods');
-      set({ periods: periods ?? [], loading: false });
-    } catch (error) {
-      set({ loading: false });
-      console.error('fetchPeriods failed:', error);
-    }
-  },
+  return {
+    periods: [],
+    loading: false,
+    selectedPeriod: null,
+    periodExpenses: [],
 
-  fetchPeriod: async (id) => {
-    const period = await invokeCommand<ImprestPeriod>('get_imprest_period', { id });
-    set({ selectedPeriod: period });
-    return period;
-  },
+    // Never rejects: the shell polls this, and a failed read leaves the previous list in place.
+    fetchPeriods: async () => {
+      set({ loading: true });
+      try {
+        const periods = await invokeCommand<ImprestPeriod[] | null>('get_imprest_periods');
+        set({ periods: periods ?? [], loading: false });
+      } catch (error) {
+        set({ loading: false });
+        console.error('fetchPeriods failed:', error);
+      }
+    },
 
-  fetchPeriodExpenses: async (id) => {
-    const expenses = (await invokeCommand<ImprestPeriodExpense[] | null>('get_imprest_period_expenses', { id })) ?? [];
-    set({ periodExpenses: expenses });
-    return expenses;
-  },
+    fetchPeriod: async (id) => {
+      const period = await invokeCommand<ImprestPeriod>('get_imprest_period', { id });
+      set({ selectedPeriod: period });
+      return period;
+    },
 
-  fetchPeriodIncomes: async (id) =>
-    (await invokeCommand<ImprestPeriodIncome[] | null>('get_imprest_period_incomes', { id })) ?? [],
+    fetchPeriodExpenses: async (id) => {
+      const expenses = (await invokeCommand<ImprestPeriodExpense[] | null>('get_imprest_period_expenses', { id })) ?? [];
+      set({ periodExpenses: expenses });
+      return expenses;
+    },
 
-  addPeriod: async (period) => {
-    const id = await invokeCommand<number>('add_imprest_period', { period });
-    await get().fetchPeriods();
-    return id;
-  },
+    fetchPeriodIncomes: async (id) =>
+      (await invokeCommand<ImprestPeriodIncome[] | null>('get_imprest_period_incomes', { id })) ?? [],
 
-  updatePeriod: async (id, period) => {
-    await invokeCommand('update_imprest_period', { id, period });
-    await get().fetchPeriods();
-  },
+    addPeriod: (period) => change<number>('add_imprest_period', { period }),
 
-  settlePeriod: async (id, settledAt, settlementAmount) => {
-    await invokeCommand('settle_imprest_period', { id, settledAt, settlementAmount: settlementAmount ?? null });
-    await get().fetchPeriods();
-  },
+    updatePeriod: async (id, period) => {
+      await change('update_imprest_period', { id, period });
+    },
 
-  reopenPeriod: async (id) => {
-    await invokeCommand('reopen_imprest_period', { id });
-    await get().fetchPeriods();
-  },
+    settlePeriod: async (id, settledAt, settlementAmount) => {
+      await change('settle_imprest_period', { id, settledAt, settlementAmount: settlementAmount ?? null });
+    },
 
-  deletePeriod: async (id) => {
-    await invokeCommand('delete_imprest_period', { id });
-    await get().fetchPeriods();
-  },
-}));
+    reopenPeriod: async (id) => {
+      await change('reopen_imprest_period', { id });
+    },
+
+    deletePeriod: async (id) => {
+      await change('delete_imprest_period', { id });
+    },
+  };
+});
