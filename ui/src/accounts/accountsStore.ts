@@ -26,9 +26,6 @@ export interface FinancialAccount {
   created_at: string;
 }
 
-// The older, looser name of the record, kept for the screens that imported it.
-export type FinancialAccountRow = FinancialAccount;
-
 export interface AccountLedgerEntry {
   id: number;
   account_id: number;

@@ -28,7 +28,7 @@ import { cashflowExportName, saveSpreadsheet } from '../shell/spreadsheetExport'
 import { ImprestPeriodsPanel } from '../imprest/ImprestPeriodsPanel';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { useAttachmentsStore, type AttachmentCounts } from '../attachments/attachmentsStore';
-import { useCashflowStore, type ExpenseRow, type IncomeRow } from './cashflowStore';
+import { useCashflowStore, type CashflowKind, type ExpenseRow, type IncomeRow } from './cashflowStore';
 import { useImprestStore } from '../imprest/imprestStore';
 import { useSettingsStore } from '../settings/settingsStore';
 import { CategoryManager } from './CategoryManager';
@@ -42,7 +42,6 @@ import {
 import { CashflowWorkbook } from './workbook';
 import './cashflow.css';
 
-type Kind = 'expense' | 'income';
 
 interface Preview {
   html: string;
@@ -50,7 +49,7 @@ interface Preview {
 }
 
 interface AttachmentsWindow {
-  entityType: Kind;
+  entityType: CashflowKind;
   entityId: number;
   title: string;
 }
@@ -95,7 +94,7 @@ export function CashflowScreen() {
   const [fromDay, setFromDay] = useState<Dayjs | null>(null);
   const [toDay, setToDay] = useState<Dayjs | null>(null);
   const [counts, setCounts] = useState<{ expense: AttachmentCounts; income: AttachmentCounts }>({ expense: {}, income: {} });
-  const [form, setForm] = useState<{ kind: Kind; id: number | null } | null>(null);
+  const [form, setForm] = useState<{ kind: CashflowKind; id: number | null } | null>(null);
   const [managerOpen, setManagerOpen] = useState(false);
   const [attachments, setAttachments] = useState<AttachmentsWindow | null>(null);
   const [voucher, setVoucher] = useState<Preview | null>(null);
@@ -117,7 +116,7 @@ export function CashflowScreen() {
     loadCounts();
   }, [loadCounts]);
 
-  const activeKind: Kind = tab === 'incomes' ? 'income' : 'expense';
+  const activeKind: CashflowKind = tab === 'incomes' ? 'income' : 'expense';
   const activeTree = tab === 'incomes' ? incomeCategories : expenseCategories;
 
   const shownExpenses = useMemo(() => expenses.filter(rowFilter('expense', filters, activeTree)), [expenses, filters, activeTree]);
@@ -215,7 +214,7 @@ export function CashflowScreen() {
     }
   };
 
-  const remove = async (kind: Kind, id: number) => {
+  const remove = async (kind: CashflowKind, id: number) => {
     try {
       if (kind === 'expense') await useCashflowStore.getState().deleteExpense(id);
       else await useCashflowStore.getState().deleteIncome(id);
@@ -225,7 +224,7 @@ export function CashflowScreen() {
     }
   };
 
-  const attachmentCell = (kind: Kind, id: number, number: string) => {
+  const attachmentCell = (kind: CashflowKind, id: number, number: string) => {
     const n = counts[kind][String(id)] ?? 0;
     return (
       <Tooltip title={n > 0 ? `${toPersianDigits(n)} مدرک پیوست — برای مشاهده کلیک کنید` : 'مدرکی پیوست نشده'}>
@@ -242,7 +241,7 @@ export function CashflowScreen() {
     );
   };
 
-  const statusTag = (kind: Kind, code: string) => {
+  const statusTag = (kind: CashflowKind, code: string) => {
     const done = kind === 'expense' ? 'paid' : 'received';
     const color = code === done ? 'green' : code === 'pending' ? 'orange' : 'default';
     return <Tag color={color}>{kind === 'expense' ? expenseStatusLabel(code) : incomeStatusLabel(code)}</Tag>;

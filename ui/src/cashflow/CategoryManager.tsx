@@ -7,10 +7,8 @@ import { Button, Form, Input, Modal, Popconfirm, Select, Space, Switch, Table, T
 import { DeleteOutlined, EditOutlined, PlusOutlined } from '@ant-design/icons';
 import { PastelIconButton } from '../shell/PastelIconButton';
 import { errorText } from '../shell/commandClient';
-import { useCashflowStore, type CategoryInput, type CategoryRow } from './cashflowStore';
+import { useCashflowStore, type CashflowKind, type CategoryInput, type CategoryRow } from './cashflowStore';
 import { categoryTree, isRootCategory, type CategoryNode } from './categories';
-
-export type CashflowKind = 'expense' | 'income';
 
 interface Props {
   open: boolean;

@@ -17,7 +17,7 @@ import { formatMoney, type MoneyOptions } from '../shell/persian';
 import { AccountSelect } from '../accounts/AccountSelect';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { useAttachmentsStore } from '../attachments/attachmentsStore';
-import { useCashflowStore, type ExpenseRow, type IncomeRow } from './cashflowStore';
+import { useCashflowStore, type CashflowKind, type CashflowRecord } from './cashflowStore';
 import { useContactLedgerStore } from '../contact_ledger/contactLedgerStore';
 import { useContactsStore } from '../contacts/contactsStore';
 import { useImprestStore } from '../imprest/imprestStore';
@@ -28,7 +28,7 @@ import { CategoryManager } from './CategoryManager';
 import { defaultCategoryId, isRootCategory } from './categories';
 import {
   PAYMENT_METHOD_CHOICES, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, isValidMobile, manualDebtDescription,
-  periodChoices, smsText, temporaryOwnerId, type FormValues, type Kind,
+  periodChoices, smsText, temporaryOwnerId, type FormValues,
 } from './formLogic';
 
 export interface FormSuccess {
@@ -38,7 +38,7 @@ export interface FormSuccess {
 
 interface Props {
   open: boolean;
-  kind: Kind;
+  kind: CashflowKind;
   recordId?: number | null;
   onClose: () => void;
   onSuccess?: (result?: FormSuccess) => void;
@@ -58,7 +58,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
 
   const store = useCashflowStore();
   const categories = isExpense ? store.expenseCategories : store.incomeCategories;
-  const record: ExpenseRow | IncomeRow | undefined = isNew ? undefined : isExpense ? store.getExpenseById(recordId) : store.getIncomeById(recordId);
+  const record: CashflowRecord | undefined = isNew ? undefined : isExpense ? store.getExpenseById(recordId) : store.getIncomeById(recordId);
   const periods = useImprestStore((s) => s.periods);
   const contacts = useContactsStore((s) => s.contacts);
   const currencyLabel = useSettingsStore((s) => s.currencyLabel) || 'تومان';

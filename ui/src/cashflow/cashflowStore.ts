@@ -10,10 +10,12 @@ import { errorText, invokeCommand } from '../shell/commandClient';
 import { changeThenRead } from '../shell/storeChanges';
 import { useAccountsStore } from '../accounts/accountsStore';
 
-export interface ExpenseRow {
+// Which of the two twin records: an expense, or an income (an imprest top-up).
+export type CashflowKind = 'expense' | 'income';
+
+// The fields an expense and an income share, under the same names.
+interface CashflowRecordFields {
   id: number;
-  expense_number: string;
-  expense_date: string;
   category_id: number;
   category_name: string;
   amount: number;
@@ -23,9 +25,6 @@ export interface ExpenseRow {
   payment_status: string;
   reference_number?: string | null;
   receipt_number?: string | null;
-  supplier_name: string | null;
-  supplier_phone?: string | null;
-  supplier_address?: string | null;
   tax_amount?: number;
   notes?: string | null;
   created_at?: string;
@@ -34,29 +33,23 @@ export interface ExpenseRow {
   [key: string]: unknown;
 }
 
-export interface IncomeRow {
-  id: number;
+export interface ExpenseRow extends CashflowRecordFields {
+  expense_number: string;
+  expense_date: string;
+  supplier_name: string | null;
+  supplier_phone?: string | null;
+  supplier_address?: string | null;
+}
+
+export interface IncomeRow extends CashflowRecordFields {
   income_number: string;
   income_date: string;
-  category_id?: number;
-  category_name?: string;
-  amount?: number;
-  total_amount?: number;
-  description?: string | null;
-  payment_method?: string;
-  payment_status?: string;
-  reference_number?: string | null;
-  receipt_number?: string | null;
   customer_name?: string | null;
   customer_phone?: string | null;
   customer_address?: string | null;
-  tax_amount?: number;
-  notes?: string | null;
-  created_at?: string;
-  imprest_period_id?: number | null;
-  account_id?: number | null;
-  [key: string]: unknown;
 }
+
+export type CashflowRecord = ExpenseRow | IncomeRow;
 
 export interface CategoryRow {
   id: number;

@@ -5,7 +5,8 @@
 import { escapeHtml, getPrintLayout, printLayoutAttributes, PRINT_FONT_FAMILY } from '../shell/print';
 import { formatMoney, toPersianDigits } from '../shell/persian';
 import { formatDateTime, formatJalaliDate } from '../shell/dates';
-import type { CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';
+import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow } from './cashflowStore';
+import type { ImprestPeriod } from '../imprest/imprestStore';
 import { categoryPathLabel, childCategories } from './categories';
 
 // ---- amounts in words ----
@@ -64,7 +65,7 @@ const labelFrom = (table: Record<string, string>, code: unknown) => {
 };
 export const voucherMethodLabel = (code: unknown) => labelFrom(VOUCHER_METHODS, code);
 export const reportMethodLabel = (code: unknown) => labelFrom(REPORT_METHODS, code);
-export const reportStatusLabel = (kind: 'expense' | 'income', code: unknown) =>
+export const reportStatusLabel = (kind: CashflowKind, code: unknown) =>
   labelFrom(kind === 'income' ? INCOME_STATUSES : EXPENSE_STATUSES, code);
 
 const isBlank = (v: unknown) => v === null || v === undefined || String(v).trim() === '';
@@ -184,16 +185,11 @@ export interface ReportFilters {
   searchText: string;
 }
 
-export interface PeriodLike {
-  id: number;
-  title?: string | null;
-}
-
 export interface ListReportOptions {
-  kind: 'expense' | 'income';
-  rows: Array<ExpenseRow | IncomeRow>;
+  kind: CashflowKind;
+  rows: CashflowRecord[];
   categories: CategoryRow[];
-  periods: PeriodLike[];
+  periods: ReadonlyArray<Pick<ImprestPeriod, 'id' | 'title'>>;
   filters: ReportFilters;
   storeName?: string;
   currencyLabel?: string;
@@ -319,6 +315,6 @@ export function voucherFileName(expenseNumber: unknown): string {
   return `${cleaned || 'expense-voucher'}.pdf`;
 }
 
-export function reportFileName(kind: 'expense' | 'income', now: Date = new Date()): string {
+export function reportFileName(kind: CashflowKind, now: Date = new Date()): string {
   return `${kind === 'income' ? 'incomes' : 'expenses'}-report-${now.toISOString().slice(0, 10)}.pdf`;
 }

@@ -4,10 +4,8 @@
 import { toIsoDate } from '../shell/dates';
 import { fromPickerDate, type PickerDate } from '../shell/pickerDates';
 import { formatMoney, type MoneyOptions } from '../shell/persian';
-import type { ExpenseRow, IncomeRow, CashflowInput } from './cashflowStore';
+import type { CashflowInput, CashflowKind, CashflowRecord } from './cashflowStore';
 import type { ImprestPeriod } from '../imprest/imprestStore';
-
-export type Kind = 'expense' | 'income';
 
 export interface FormValues {
   number?: string;
@@ -36,7 +34,7 @@ export const PAYMENT_METHOD_CHOICES = [
   { value: 'other', label: 'سایر' },
 ];
 
-export const STATUS_CHOICES: Record<Kind, { value: string; label: string }[]> = {
+export const STATUS_CHOICES: Record<CashflowKind, { value: string; label: string }[]> = {
   expense: [
     { value: 'paid', label: 'پرداخت شده' },
     { value: 'pending', label: 'در انتظار پرداخت' },
@@ -65,10 +63,10 @@ export const temporaryOwnerId = (now: number = Date.now(), random: () => number 
   -(now * 1000 + Math.floor(random() * 1000));
 
 export interface RecordContext {
-  kind: Kind;
+  kind: CashflowKind;
   isNew: boolean;
   // The stored record of an edit: the fields the form does not show are sent back as they are.
-  existing?: ExpenseRow | IncomeRow;
+  existing?: CashflowRecord;
   // The SMS number typed in this opening, if any.
   smsPhone?: string | null;
 }

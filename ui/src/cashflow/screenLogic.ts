@@ -2,7 +2,7 @@
 // be run over large lists and tested alone.
 
 import { toIsoDate } from '../shell/dates';
-import type { CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';
+import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow } from './cashflowStore';
 import { categoryPathLabel, categoryTree, categoryWithChildIds } from './categories';
 
 export type Tab = 'expenses' | 'incomes' | 'imprest';
@@ -62,12 +62,10 @@ export function categoryFilterChoices(list: CategoryRow[]): Array<Choice | Group
   return out;
 }
 
-export type AnyRecord = ExpenseRow | IncomeRow;
-
 const lower = (v: unknown) => (v === null || v === undefined ? '' : String(v).toLowerCase());
 
 // The predicate of both tables for the given filters and the active tab's tree.
-export function rowFilter(kind: 'expense' | 'income', filters: Filters, tree: CategoryRow[]): (r: AnyRecord) => boolean {
+export function rowFilter(kind: CashflowKind, filters: Filters, tree: CategoryRow[]): (r: CashflowRecord) => boolean {
   const ids = filters.categoryId === 'all' ? null : new Set(categoryWithChildIds(tree, filters.categoryId));
   const search = filters.search.trim().toLowerCase();
   const bounded = filters.from !== null || filters.to !== null;

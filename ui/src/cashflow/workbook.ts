@@ -4,15 +4,17 @@
 import { buildWorkbook, summarizeByCategory, type SheetRow } from '../shell/spreadsheetExport';
 import { formatJalaliDate } from '../shell/dates';
 import { expenseStatusLabel, incomeStatusLabel, paymentMethodLabel } from '../shell/persian';
-import type { CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';
-import type { PeriodLike } from './documents';
+import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';
+import type { ImprestPeriod } from '../imprest/imprestStore';
+
+type PeriodTitle = Pick<ImprestPeriod, 'id' | 'title'>;
 
 export interface WorkbookInput {
   expenses?: ExpenseRow[];
   incomes?: IncomeRow[];
   expenseCategories?: CategoryRow[];
   incomeCategories?: CategoryRow[];
-  imprestPeriods?: PeriodLike[];
+  imprestPeriods?: PeriodTitle[];
 }
 
 export const SHEET_NAMES = ['همه تراکنش‌ها', 'هزینه‌ها', 'شارژ تنخواه', 'خلاصه سرفصل‌ها'] as const;
@@ -30,14 +32,14 @@ function categoryParts(list: CategoryRow[], id: unknown, storedName: unknown): [
   return [list.find((c) => c.id === row.parent_id)?.name ?? '', row.name];
 }
 
-function periodText(periods: PeriodLike[], id: unknown): string {
+function periodText(periods: readonly PeriodTitle[], id: unknown): string {
   if (id === null || id === undefined) return '';
   const p = periods.find((x) => x.id === id);
   return p && !!p.title ? String(p.title) : `#${id}`;
 }
 
 // One transaction row; the keys are the column headings, in order.
-export function transactionRow(kind: 'expense' | 'income', record: ExpenseRow | IncomeRow, categories: CategoryRow[], periods: PeriodLike[]): SheetRow {
+export function transactionRow(kind: CashflowKind, record: CashflowRecord, categories: CategoryRow[], periods: readonly PeriodTitle[]): SheetRow {
   const r = record as Record<string, unknown>;
   const income = kind === 'income';
   const [root, sub] = categoryParts(categories, r.category_id, r.category_name);

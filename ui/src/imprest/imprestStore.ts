@@ -30,9 +30,6 @@ export interface ImprestPeriod {
   expense_count: number;
 }
 
-// Kept for the screens that only need a period's id and a few of its fields.
-export type ImprestPeriodRow = ImprestPeriod;
-
 export interface ImprestPeriodExpense {
   id: number;
   expense_number: string;

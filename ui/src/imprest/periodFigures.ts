@@ -1,6 +1,7 @@
 // The figures and texts the imprest tab derives from the period rows, and the records its two
 // forms send. Pure functions: the panel renders them, the tests check them over small tables.
 
+import type { FinancialAccount } from '../accounts/accountsStore';
 import type { ImprestPeriod, ImprestPeriodInput } from './imprestStore';
 import { toIsoDate } from '../shell/dates';
 import { fromPickerDate } from '../shell/pickerDates';
@@ -102,7 +103,7 @@ export function reportFileName(period: Pick<ImprestPeriod, 'period_number' | 'ti
   return `${cleaned || 'imprest-period'}.pdf`;
 }
 
-export function accountNameOf(accounts: ReadonlyArray<{ id: number; name: string }>, accountId: number | null | undefined): string {
+export function accountNameOf(accounts: ReadonlyArray<Pick<FinancialAccount, 'id' | 'name'>>, accountId: number | null | undefined): string {
   if (accountId === null || accountId === undefined) return '—';
   return accounts.find((a) => a.id === accountId)?.name || '—';
 }
