@@ -4,9 +4,9 @@
 import { Badge, Button, Card, Popconfirm, Tag, Tooltip, message } from 'antd';
 import { BankOutlined, CopyOutlined, DeleteOutlined, EditOutlined, UnorderedListOutlined, WalletOutlined } from '@ant-design/icons';
 import { errorText } from '../shell/commandClient';
-import { formatNumber } from '../shell/persian';
+import { formatNumber, type MoneyFormat } from '../shell/persian';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
-import { accountCopyText, type MoneyFormat } from './ledgerFigures';
+import { accountCopyText } from './ledgerFigures';
 
 export const accentColorOf = (account: Pick<FinancialAccount, 'color' | 'account_type'>) =>
   account.color || (account.account_type === 'cash' ? '#22c55e' : '#3b82f6');

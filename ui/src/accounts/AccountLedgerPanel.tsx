@@ -6,12 +6,12 @@ import { Button, Input, Popconfirm, Table, Tooltip, message, type TableColumnsTy
 import { CloseOutlined, DeleteOutlined, FileExcelOutlined, PrinterOutlined, RollbackOutlined } from '@ant-design/icons';
 import { errorText } from '../shell/commandClient';
 import { formatJalaliDate } from '../shell/dates';
-import { formatNumber } from '../shell/persian';
+import { formatMoney, formatNumber, type MoneyFormat } from '../shell/persian';
 import { printHtml } from '../shell/print';
 import { useAccountsStore, type AccountLedgerEntry } from './accountsStore';
 import { LedgerEntryDeleteDialog } from './LedgerEntryDeleteDialog';
 import { exportLedgerWorkbook } from './ledgerExports';
-import { ledgerEntryTypeLabel, ledgerRowAction, money, screenAmount, searchLedger, type MoneyFormat } from './ledgerFigures';
+import { ledgerEntryTypeLabel, ledgerRowAction, screenAmount, searchLedger } from './ledgerFigures';
 import { accountLedgerReportHtml } from './ledgerReport';
 
 export function AccountLedgerPanel({ format }: { format: MoneyFormat }) {
@@ -108,7 +108,7 @@ export function AccountLedgerPanel({ format }: { format: MoneyFormat }) {
         <div style={{ flex: 1, minWidth: 240 }}>
           گردش حساب: <strong>{account?.name ?? ''}</strong>
           <span style={{ marginInlineStart: 16 }}>
-            موجودی فعلی: <span data-ledger-balance style={{ color: '#1677ff', fontWeight: 600 }}>{account ? money(account.balance, format) : ''}</span>
+            موجودی فعلی: <span data-ledger-balance style={{ color: '#1677ff', fontWeight: 600 }}>{account ? formatMoney(account.balance, format) : ''}</span>
           </span>
         </div>
         <Input

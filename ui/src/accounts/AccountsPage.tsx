@@ -5,15 +5,14 @@ import { useEffect, useState } from 'react';
 import { Button, Divider, Empty, Skeleton, Typography, message } from 'antd';
 import { FileExcelOutlined, PlusOutlined, SwapOutlined } from '@ant-design/icons';
 import { errorText } from '../shell/commandClient';
-import { formatNumber } from '../shell/persian';
+import { formatMoney, formatNumber } from '../shell/persian';
+import { useMoneyFormat } from '../shell/useMoneyFormat';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import { AccountCard } from './AccountCard';
 import { AccountLedgerPanel } from './AccountLedgerPanel';
 import { EditAccountModal, NewAccountModal } from './AccountModals';
 import { TransferModal } from './TransferModal';
 import { exportAllAccountsWorkbook } from './ledgerExports';
-import { money } from './ledgerFigures';
-import { useMoneyFormat } from './useMoneyFormat';
 
 export function AccountsPage() {
   const accounts = useAccountsStore((s) => s.accounts);
@@ -53,7 +52,7 @@ export function AccountsPage() {
           style={{ display: 'flex', alignItems: 'center', border: '1px solid #e5e7eb', borderRadius: 999, padding: '4px 14px' }}
         >
           <span>
-            مجموع: <strong style={{ color: '#1677ff' }}>{money(totalBalance, format)}</strong>
+            مجموع: <strong style={{ color: '#1677ff' }}>{formatMoney(totalBalance, format)}</strong>
           </span>
           <Divider type="vertical" />
           <span>

@@ -6,7 +6,8 @@ import { Button, Modal, message } from 'antd';
 import { errorText } from '../shell/commandClient';
 import { formatJalaliDate } from '../shell/dates';
 import { useAccountsStore, type AccountLedgerEntry } from './accountsStore';
-import { GREEN, MINUS, RED, deleteOptionOf, ledgerEntryTypeLabel, money, type MoneyFormat } from './ledgerFigures';
+import { formatMoney, type MoneyFormat } from '../shell/persian';
+import { GREEN, MINUS, RED, deleteOptionOf, ledgerEntryTypeLabel } from './ledgerFigures';
 
 interface Props {
   entry: AccountLedgerEntry | null;
@@ -63,7 +64,7 @@ export function LedgerEntryDeleteDialog({ entry, format, onClose, onDeleted }: P
               مبلغ:{' '}
               <strong style={{ color: entry.amount >= 0 ? GREEN : RED }}>
                 {entry.amount >= 0 ? '+' : MINUS}
-                {money(Math.abs(entry.amount), format)}
+                {formatMoney(Math.abs(entry.amount), format)}
               </strong>
             </div>
             {entry.description && <div>شرح: {entry.description}</div>}

@@ -8,8 +8,8 @@ import { AmountInput } from '../shell/AmountInput';
 import { errorText } from '../shell/commandClient';
 import { toIsoDate } from '../shell/dates';
 import { fromPickerDate } from '../shell/pickerDates';
+import { wholeAmount } from '../shell/persian';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
-import { wholeAmount } from './accountForm';
 import { JalaliDateField } from './JalaliDateField';
 
 interface TransferValues {

@@ -1,5 +1,6 @@
 // The account record that the account forms send: whole amounts, and no bank fields for a cash box.
 
+import { wholeAmount } from '../shell/persian';
 import type { FinancialAccount, FinancialAccountInput } from './accountsStore';
 
 export const ACCOUNT_TYPE_OPTIONS = [
@@ -24,12 +25,6 @@ export interface AccountFormValues {
 }
 
 const BANK_FIELDS = ['bank_name', 'account_number', 'card_number', 'iban', 'branch_name'] as const;
-
-// The nearest whole number of what the amount field holds, 0 when it holds none.
-export function wholeAmount(value: unknown): number {
-  const n = typeof value === 'number' ? value : Number(value);
-  return value === null || value === undefined || value === '' || !Number.isFinite(n) ? 0 : Math.round(n);
-}
 
 export function accountRecordOf(values: AccountFormValues, { trimName }: { trimName: boolean }): FinancialAccountInput {
   const name = values.name ?? '';

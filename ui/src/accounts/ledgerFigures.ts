@@ -4,7 +4,7 @@
 
 import type { AccountLedgerEntry, FinancialAccount } from './accountsStore';
 import { formatDatePattern, formatJalaliDate } from '../shell/dates';
-import { formatMoney, formatNumber } from '../shell/persian';
+import { formatMoney, formatNumber, type MoneyFormat } from '../shell/persian';
 import { runningLedger, type LedgerLine, type SheetRow } from '../shell/spreadsheetExport';
 
 export const LEDGER_SOURCE_LABELS: Readonly<Record<string, string>> = {
@@ -113,18 +113,6 @@ export function searchLedger(entries: AccountLedgerEntry[], text: string): Accou
   );
 }
 
-export interface MoneyFormat {
-  currencyLabel: string;
-  precision: 0 | 2;
-}
-
-export function moneyFormatOf(currencyLabel: string | null | undefined, currencyPrecision: number | null | undefined): MoneyFormat {
-  return { currencyLabel: currencyLabel || 'تومان', precision: currencyPrecision === 2 ? 2 : 0 };
-}
-
-export const money = (value: number, format: MoneyFormat) =>
-  formatMoney(value, { currencyLabel: format.currencyLabel, precision: format.precision });
-
 export const GREEN = '#52c41a';
 export const RED = '#ff4d4f';
 export const MINUS = '\u2212';
@@ -133,8 +121,8 @@ export const MINUS = '\u2212';
 // but in red.
 export function screenAmount(amount: number, format: MoneyFormat): { text: string; color: string } {
   return amount >= 0
-    ? { text: `+${money(amount, format)}`, color: GREEN }
-    : { text: money(Math.abs(amount), format), color: RED };
+    ? { text: `+${formatMoney(amount, format)}`, color: GREEN }
+    : { text: formatMoney(Math.abs(amount), format), color: RED };
 }
 
 // The amount of a ledger row in print: "—" for zero, else the sign and the grouped digits.

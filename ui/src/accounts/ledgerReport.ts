@@ -4,9 +4,9 @@
 
 import type { AccountLedgerEntry, FinancialAccount } from './accountsStore';
 import { formatDateTime, formatJalaliDate } from '../shell/dates';
-import { formatNumber } from '../shell/persian';
+import { formatNumber, type MoneyFormat } from '../shell/persian';
 import { PRINT_FONT_FAMILY, escapeHtml, printLayoutAttributes, printLayouts } from '../shell/print';
-import { accountTypeLabel, amountHeading, balanceHeading, ledgerEntryTypeLabel, printedAmount, withRunningBalance, type MoneyFormat } from './ledgerFigures';
+import { accountTypeLabel, amountHeading, balanceHeading, ledgerEntryTypeLabel, printedAmount, withRunningBalance } from './ledgerFigures';
 
 const PRINT_GREEN = '#389e0d';
 const PRINT_RED = '#cf1322';

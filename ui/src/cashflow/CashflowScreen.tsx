@@ -17,12 +17,13 @@ import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicke
 import { HelpLink } from '../shell/HelpLink';
 import { PastelIconButton } from '../shell/PastelIconButton';
 import { PrintPreviewModal } from '../shell/PrintPreviewModal';
+import { useMoneyFormat } from '../shell/useMoneyFormat';
 import { useTableScrollHeight } from '../shell/useTableScrollHeight';
 import { errorText } from '../shell/commandClient';
 import { formatJalaliDate, toIsoDate } from '../shell/dates';
 import { fromPickerDate } from '../shell/pickerDates';
 import {
-  expenseStatusLabel, formatMoney, incomeStatusLabel, paymentMethodLabel, toPersianDigits, type MoneyOptions,
+  expenseStatusLabel, formatMoney, incomeStatusLabel, paymentMethodLabel, toPersianDigits,
 } from '../shell/persian';
 import { cashflowExportName, saveSpreadsheet } from '../shell/spreadsheetExport';
 import { ImprestPeriodsPanel } from '../imprest/ImprestPeriodsPanel';
@@ -83,9 +84,8 @@ export function CashflowScreen() {
   const periods = useImprestStore((s) => s.periods);
   const theme = useSettingsStore((s) => s.theme);
   const sellerName = useSettingsStore((s) => s.sellerName);
-  const currencyLabel = useSettingsStore((s) => s.currencyLabel) || 'تومان';
-  const currencyPrecision = useSettingsStore((s) => s.currencyPrecision) === 2 ? 2 : 0;
-  const money: MoneyOptions = { currencyLabel, precision: currencyPrecision };
+  const money = useMoneyFormat();
+  const { currencyLabel, precision: currencyPrecision } = money;
   const dark = theme === 'dark';
   const [modal, modalHolder] = Modal.useModal();
 

@@ -13,7 +13,8 @@ import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicke
 import { toPickerDate } from '../shell/pickerDates';
 import { todayJalali } from '../shell/dates';
 import { errorText } from '../shell/commandClient';
-import { formatMoney, type MoneyOptions } from '../shell/persian';
+import { formatMoney } from '../shell/persian';
+import { useMoneyFormat } from '../shell/useMoneyFormat';
 import { AccountSelect } from '../accounts/AccountSelect';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { useAttachmentsStore } from '../attachments/attachmentsStore';
@@ -61,12 +62,10 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
   const record: CashflowRecord | undefined = isNew ? undefined : isExpense ? store.getExpenseById(recordId) : store.getIncomeById(recordId);
   const periods = useImprestStore((s) => s.periods);
   const contacts = useContactsStore((s) => s.contacts);
-  const currencyLabel = useSettingsStore((s) => s.currencyLabel) || 'تومان';
-  const currencyPrecision = useSettingsStore((s) => s.currencyPrecision) === 2 ? 2 : 0;
   const requireAttachment = useSettingsStore((s) => s.requireExpenseAttachment);
   const smsTemplate = useSettingsStore((s) => s.smsThankYouTemplate);
   const defaultPeriodId = useSettingsStore((s) => s.defaultImprestPeriodId);
-  const money: MoneyOptions = { currencyLabel, precision: currencyPrecision };
+  const money = useMoneyFormat();
 
   const [saving, setSaving] = useState(false);
   const savingRef = useRef(false);
@@ -332,7 +331,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
               </Form.Item>
             </Col>
             <Col span={8}>
-              <Form.Item name="amount" label={`مبلغ (${currencyLabel})`} rules={[{ required: true, message: 'مبلغ الزامی است' }]}>
+              <Form.Item name="amount" label={`مبلغ (${money.currencyLabel})`} rules={[{ required: true, message: 'مبلغ الزامی است' }]}>
                 <AmountInput min={1} />
               </Form.Item>
             </Col>

@@ -12,12 +12,13 @@ import { useImprestStore, type ImprestPeriod, type ImprestPeriodExpense, type Im
 import { useAccountsStore } from '../accounts/accountsStore';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
 import { errorText } from '../shell/commandClient';
-import { formatMoney, toPersianDigits, type MoneyOptions } from '../shell/persian';
+import { formatMoney, toPersianDigits } from '../shell/persian';
+import { useMoneyFormat } from '../shell/useMoneyFormat';
 import { formatJalaliDate } from '../shell/dates';
 import { PastelIconButton } from '../shell/PastelIconButton';
 import { PrintPreviewModal } from '../shell/PrintPreviewModal';
 import {
-  accountNameOf, amountOf, isOpenPeriod, moneyOptions, periodChips, periodStatusTag, remainingTone, reportFileName,
+  accountNameOf, amountOf, isOpenPeriod, periodChips, periodStatusTag, remainingTone, reportFileName,
 } from './periodFigures';
 import { ImprestPeriodReport } from './imprestPeriodReport';
 import { PeriodFormModal } from './PeriodFormModal';
@@ -51,10 +52,8 @@ function Chip({ label, value, icon }: { label: string; value: string; icon?: Rea
 export function ImprestPeriodsPanel({ embedded = false }: Props = {}) {
   const periods = useImprestStore((s) => s.periods);
   const loading = useImprestStore((s) => s.loading);
-  const currencyLabel = useSettingsStore((s) => s.currencyLabel);
-  const currencyPrecision = useSettingsStore((s) => s.currencyPrecision);
   const defaultPeriodId = useSettingsStore((s) => s.defaultImprestPeriodId);
-  const money: MoneyOptions = moneyOptions(currencyLabel, currencyPrecision);
+  const money = useMoneyFormat();
 
   const [formState, setFormState] = useState<{ period: ImprestPeriod | null } | null>(null);
   const [settling, setSettling] = useState<ImprestPeriod | null>(null);

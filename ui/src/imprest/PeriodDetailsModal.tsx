@@ -4,7 +4,7 @@ import { Button, Col, Divider, Modal, Row, Statistic, Table } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
 import { PrinterOutlined } from '@ant-design/icons';
 import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from './imprestStore';
-import { formatMoney, toPersianDigits, type MoneyOptions } from '../shell/persian';
+import { formatMoney, toPersianDigits, type MoneyFormat } from '../shell/persian';
 import { formatJalaliDate } from '../shell/dates';
 import { amountOf } from './periodFigures';
 
@@ -16,7 +16,7 @@ export interface PeriodDetails {
 
 interface Props {
   details: PeriodDetails | null;
-  money: MoneyOptions;
+  money: MoneyFormat;
   printing: boolean;
   onPrint: (details: PeriodDetails) => void;
   onClose: () => void;
@@ -31,7 +31,7 @@ interface RecordRow {
   total_amount: number;
 }
 
-function recordColumns(money: MoneyOptions): ColumnsType<RecordRow> {
+function recordColumns(money: MoneyFormat): ColumnsType<RecordRow> {
   return [
     { title: 'شماره', dataIndex: 'number', render: (v) => toPersianDigits(v) },
     { title: 'تاریخ', dataIndex: 'date', render: (v) => formatJalaliDate(v) || '-' },

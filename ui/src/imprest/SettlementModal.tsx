@@ -10,12 +10,12 @@ import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicke
 import { WholeAmountInput } from './WholeAmountInput';
 import { toPickerDate } from '../shell/pickerDates';
 import { todayJalali } from '../shell/dates';
-import { formatMoney, type MoneyOptions } from '../shell/persian';
-import { pickedIsoDate, wholeAmount } from './periodFigures';
+import { formatMoney, wholeAmount, type MoneyFormat } from '../shell/persian';
+import { pickedIsoDate } from './periodFigures';
 
 interface Props {
   period: ImprestPeriod | null;
-  money: MoneyOptions;
+  money: MoneyFormat;
   onClose: () => void;
 }
 

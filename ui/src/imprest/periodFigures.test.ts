@@ -1,8 +1,8 @@
 import dayjs from 'dayjs';
 import {
-  accountNameOf, moneyOptions, periodChips, periodInputFromForm, periodStatusTag, remainingTone, reportFileName, wholeAmount,
+  accountNameOf, periodChips, periodInputFromForm, periodStatusTag, remainingTone, reportFileName,
 } from './periodFigures';
-import { formatMoney } from '../shell/persian';
+import { formatMoney, moneyFormatOf } from '../shell/persian';
 
 const plain = (text: string) => text.replaceAll('\u200c', '');
 
@@ -25,8 +25,8 @@ describe('chips', () => {
 
   test('the remaining sum shows as money with the settings', () => {
     const { openRemaining } = periodChips(periods);
-    expect(formatMoney(openRemaining, moneyOptions('', 0))).toBe('۱٬۱۵۰٬۰۰۰ تومان');
-    expect(formatMoney(openRemaining, moneyOptions('ریال', 2))).toBe('۱٬۱۵۰٬۰۰۰٫۰۰ ریال');
+    expect(formatMoney(openRemaining, moneyFormatOf('', 0))).toBe('۱٬۱۵۰٬۰۰۰ تومان');
+    expect(formatMoney(openRemaining, moneyFormatOf('ریال', 2))).toBe('۱٬۱۵۰٬۰۰۰٫۰۰ ریال');
   });
 });
 
@@ -41,12 +41,6 @@ test.each([
 
 test.each([[-1, 'error'], [0, 'success'], [5, 'success'], [null, 'success']])('remaining %j takes the %s colour', (value, tone) => {
   expect(remainingTone(value)).toBe(tone);
-});
-
-test.each([
-  [null, 0], [undefined, 0], ['', 0], [250_000, 250_000], [1500.6, 1501], ['2000', 2000], ['abc', 0],
-])('amount %j is sent as the whole number %j', (value, expected) => {
-  expect(wholeAmount(value)).toBe(expected);
 });
 
 describe('the period record of the form', () => {

@@ -5,7 +5,7 @@ import type { FinancialAccount } from '../accounts/accountsStore';
 import type { ImprestPeriod, ImprestPeriodInput } from './imprestStore';
 import { toIsoDate } from '../shell/dates';
 import { fromPickerDate } from '../shell/pickerDates';
-import type { MoneyOptions } from '../shell/persian';
+import { wholeAmount } from '../shell/persian';
 
 export const isOpenPeriod = (period: Pick<ImprestPeriod, 'status'>) => period.status === 'open';
 
@@ -45,19 +45,6 @@ export function periodStatusTag(status: string | null | undefined): StatusTag {
 
 // Which colour the remaining amount takes in the list.
 export const remainingTone = (remaining: unknown): 'error' | 'success' => (amountOf(remaining) < 0 ? 'error' : 'success');
-
-// Money options of the tab from the settings: an empty label means toman.
-export function moneyOptions(currencyLabel: string | null | undefined, currencyPrecision: unknown): MoneyOptions {
-  return { currencyLabel: currencyLabel || 'تومان', precision: currencyPrecision === 2 ? 2 : 0 };
-}
-
-// The amounts the forms send are whole numbers: the back end reads them as integers and refuses
-// anything with a fraction, so a fraction is rounded here rather than sent to fail.
-export function wholeAmount(value: unknown): number {
-  if (value === null || value === undefined || value === '') return 0;
-  const n = Number(value);
-  return Number.isFinite(n) ? Math.round(n) : 0;
-}
 
 // A picked day as the back end's "YYYY-MM-DD", or null when nothing readable was picked.
 export function pickedIsoDate(value: unknown): string | null {

@@ -1,5 +1,5 @@
 import { toPersianDigits, toLatinDigits, formatNumber, formatMoney, normalizePhone, parseAmountInput,
-  expenseStatusLabel, incomeStatusLabel, paymentMethodLabel } from './persian';
+  expenseStatusLabel, incomeStatusLabel, paymentMethodLabel, wholeAmount } from './persian';
 import { formatJalaliDate, toIsoDate, formatDateTime, daysFromToday, todayLongJalali, normalizeDateText, looksGregorian } from './dates';
 import { gregorianToJalali, jalaliToGregorian, jalaliMonthLength, isJalaliLeapYear } from './jalali';
 import { toPickerDate, fromPickerDate, withJalaliMonth } from './pickerDates';
@@ -215,4 +215,10 @@ describe('labels of stored codes', () => {
   ])('%#: %j', (fn, code, expected) => {
     expect(fn(code)).toBe(expected);
   });
+});
+
+test.each([
+  [null, 0], [undefined, 0], ['', 0], [250_000, 250_000], [1500.6, 1501], ['2000', 2000], ['abc', 0],
+])('amount %j is sent as the whole number %j', (value, expected) => {
+  expect(wholeAmount(value)).toBe(expected);
 });

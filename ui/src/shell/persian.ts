@@ -64,6 +64,17 @@ export interface MoneyOptions {
   precision?: number;
 }
 
+// The money options the settings give: the currency label ("تومان" when empty), and two decimals
+// only when the settings ask for them. Screens take them from useMoneyFormat.
+export interface MoneyFormat {
+  currencyLabel: string;
+  precision: 0 | 2;
+}
+
+export function moneyFormatOf(currencyLabel: string | null | undefined, currencyPrecision: unknown): MoneyFormat {
+  return { currencyLabel: currencyLabel || 'تومان', precision: currencyPrecision === 2 ? 2 : 0 };
+}
+
 export function formatMoney(value: unknown, options: MoneyOptions = {}): string {
   const n = readNumber(value);
   if (n === null) return '\u2014';
@@ -92,6 +103,14 @@ export function parseAmountInput(text: string | null | undefined): number | null
   if (!/^-?\d+$/.test(cleaned)) return null;
   const n = Number(cleaned);
   return Number.isSafeInteger(n) ? n : null;
+}
+
+// The nearest whole number of what an amount field holds, 0 when it holds none: the back end reads
+// amounts as integers and refuses a fraction, so a fraction is rounded here rather than sent to fail.
+export function wholeAmount(value: unknown): number {
+  if (value === null || value === undefined || value === '') return 0;
+  const n = Number(value);
+  return Number.isFinite(n) ? Math.round(n) : 0;
 }
 
 function labelOf(table: ReadonlyArray<readonly [string, string]>, code: unknown): string {

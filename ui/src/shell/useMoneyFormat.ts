@@ -1,8 +1,7 @@
-// The screen's money format from the settings: the currency label ("تومان" when empty) and two
-// decimals only when the settings ask for them.
+// The money options of the screens, from the settings (shell/persian.ts: moneyFormatOf).
 
 import { useSettingsStore } from '../settings/settingsStore';
-import { moneyFormatOf, type MoneyFormat } from './ledgerFigures';
+import { moneyFormatOf, type MoneyFormat } from './persian';
 
 export function useMoneyFormat(): MoneyFormat {
   const label = useSettingsStore((s) => s.currencyLabel);
