@@ -1,9 +1,8 @@
 // The new-account and edit-account dialogs. Both forms are filled afresh on every opening.
 
-import { useState } from 'react';
 import { Col, Collapse, ColorPicker, Form, Input, Modal, Row, Select, Switch, message } from 'antd';
 import { AmountInput } from '../shell/AmountInput';
-import { errorText } from '../shell/commandClient';
+import { useModalSave } from '../shell/useModalSave';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import {
   ACCOUNT_TYPE_OPTIONS,
@@ -26,29 +25,19 @@ interface NewProps {
 
 export function NewAccountModal({ open, currencyLabel, onClose }: NewProps) {
   const [form] = Form.useForm<AccountFormValues>();
-  const [saving, setSaving] = useState(false);
+  const { saving, submit: save } = useModalSave(form);
   const type = Form.useWatch('account_type', form);
   const isBank = type !== 'cash';
 
-  const submit = async () => {
-    let values: AccountFormValues;
-    try {
-      values = await form.validateFields();
-    } catch {
-      message.warning('لطفاً فیلدهای الزامی را تکمیل کنید');
-      return;
-    }
-    setSaving(true);
-    try {
-      await useAccountsStore.getState().addAccount(accountRecordOf(values, { trimName: true }));
-      message.success('حساب جدید ایجاد شد');
-      onClose();
-    } catch (error) {
-      message.error(errorText(error, 'خطا در ایجاد حساب'));
-    } finally {
-      setSaving(false);
-    }
-  };
+  const submit = () =>
+    save(
+      async (values) => {
+        await useAccountsStore.getState().addAccount(accountRecordOf(values, { trimName: true }));
+        message.success('حساب جدید ایجاد شد');
+        onClose();
+      },
+      { incomplete: 'لطفاً فیلدهای الزامی را تکمیل کنید', failure: 'خطا در ایجاد حساب' },
+    );
 
   return (
     <Modal
@@ -148,27 +137,19 @@ interface EditProps {
 
 export function EditAccountModal({ account, onClose }: EditProps) {
   const [form] = Form.useForm<AccountFormValues>();
-  const [saving, setSaving] = useState(false);
+  const { saving, submit: save } = useModalSave(form);
   const type = Form.useWatch('account_type', form);
 
   const submit = async () => {
     if (!account) return;
-    let values: AccountFormValues;
-    try {
-      values = await form.validateFields();
-    } catch {
-      return;
-    }
-    setSaving(true);
-    try {
-      await useAccountsStore.getState().updateAccount(account.id, accountRecordOf(values, { trimName: false }));
-      message.success('حساب به‌روزرسانی شد');
-      onClose();
-    } catch (error) {
-      message.error(errorText(error, 'خطا در ذخیره حساب'));
-    } finally {
-      setSaving(false);
-    }
+    await save(
+      async (values) => {
+        await useAccountsStore.getState().updateAccount(account.id, accountRecordOf(values, { trimName: false }));
+        message.success('حساب به‌روزرسانی شد');
+        onClose();
+      },
+      { failure: 'خطا در ذخیره حساب' },
+    );
   };
 
   return (

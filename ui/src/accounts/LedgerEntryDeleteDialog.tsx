@@ -1,9 +1,8 @@
 // Deleting one ledger entry: with its source record, or (where the source allows it) only from
 // this account. The dialog stays while the command runs and after a refusal.
 
-import { useState } from 'react';
 import { Button, Modal, message } from 'antd';
-import { errorText } from '../shell/commandClient';
+import { useModalSave } from '../shell/useModalSave';
 import { formatJalaliDate } from '../shell/dates';
 import { useAccountsStore, type AccountLedgerEntry } from './accountsStore';
 import { formatMoney, type MoneyFormat } from '../shell/persian';
@@ -20,21 +19,14 @@ interface Props {
 const box = (border: string): React.CSSProperties => ({ border: `1px solid ${border}`, borderRadius: 8, padding: 12, marginBottom: 12 });
 
 export function LedgerEntryDeleteDialog({ entry, format, onClose, onDeleted }: Props) {
-  const [busy, setBusy] = useState(false);
+  const { saving: busy, run: runSave } = useModalSave();
   const option = entry ? deleteOptionOf(entry.source_type) : null;
 
   const run = async (cascade: boolean) => {
     if (!entry) return;
-    setBusy(true);
-    try {
-      await useAccountsStore.getState().deleteLedgerEntry(entry.id, cascade);
-    } catch (error) {
-      message.error(errorText(error, 'خطا در حذف تراکنش'));
-      setBusy(false);
-      return;
-    }
+    const deleted = await runSave(() => useAccountsStore.getState().deleteLedgerEntry(entry.id, cascade), 'خطا در حذف تراکنش');
+    if (!deleted) return;
     message.success(cascade ? 'تراکنش و رکورد منبع حذف شدند' : 'تراکنش از این حساب حذف شد');
-    setBusy(false);
     onClose();
     await onDeleted();
   };

@@ -1,11 +1,10 @@
 // The transfer dialog: from one account to another, a whole amount, a Jalali date (today when it
 // opens) and an optional description.
 
-import { useState } from 'react';
 import { Form, Input, Modal, Select, message } from 'antd';
 import dayjs, { type Dayjs } from 'dayjs';
 import { AmountInput } from '../shell/AmountInput';
-import { errorText } from '../shell/commandClient';
+import { useModalSave } from '../shell/useModalSave';
 import { toIsoDate } from '../shell/dates';
 import { fromPickerDate } from '../shell/pickerDates';
 import { wholeAmount } from '../shell/persian';
@@ -32,7 +31,7 @@ interface Props {
 
 export function TransferModal({ open, accounts, currencyLabel, onClose }: Props) {
   const [form] = Form.useForm<TransferValues>();
-  const [saving, setSaving] = useState(false);
+  const { saving, checkedValues, run } = useModalSave(form);
   const source = Form.useWatch('source_account_id', form);
   const destination = Form.useWatch('destination_account_id', form);
 
@@ -51,19 +50,14 @@ export function TransferModal({ open, accounts, currencyLabel, onClose }: Props)
   };
 
   const submit = async () => {
-    let values: TransferValues;
-    try {
-      values = await form.validateFields();
-    } catch {
-      return;
-    }
+    const values = await checkedValues();
+    if (!values) return;
     const transferDate = transferDateOf(values.transfer_date);
     if (!transferDate) {
       message.error('تاریخ انتقال الزامی است');
       return;
     }
-    setSaving(true);
-    try {
+    await run(async () => {
       await useAccountsStore.getState().transfer({
         source_account_id: values.source_account_id!,
         destination_account_id: values.destination_account_id!,
@@ -74,11 +68,7 @@ export function TransferModal({ open, accounts, currencyLabel, onClose }: Props)
       message.success('انتقال با موفقیت ثبت شد');
       form.resetFields();
       onClose();
-    } catch (error) {
-      message.error(errorText(error, 'خطا در انتقال'));
-    } finally {
-      setSaving(false);
-    }
+    }, 'خطا در انتقال');
   };
 
   return (

@@ -6,6 +6,7 @@ import { useState } from 'react';
 import { Button, Form, Input, Modal, Popconfirm, Select, Space, Switch, Table, Tag, Tooltip, Typography, message } from 'antd';
 import { DeleteOutlined, EditOutlined, PlusOutlined } from '@ant-design/icons';
 import { PastelIconButton } from '../shell/PastelIconButton';
+import { useModalSave } from '../shell/useModalSave';
 import { errorText } from '../shell/commandClient';
 import { useCashflowStore, type CashflowKind, type CategoryInput, type CategoryRow } from './cashflowStore';
 import { categoryTree, isRootCategory, type CategoryNode } from './categories';
@@ -46,7 +47,7 @@ export function CategoryManager({ open, kind = 'expense', onClose }: Props) {
   const [editorOpen, setEditorOpen] = useState(false);
   const [editingId, setEditingId] = useState<number | null>(null);
   const [parentId, setParentId] = useState<number | null>(null);
-  const [saving, setSaving] = useState(false);
+  const { saving, submit } = useModalSave(form);
 
   const openEditor = (category?: CategoryRow, parent?: number | null) => {
     const nextParent = category ? (category.parent_id ?? null) : (parent ?? null);
@@ -68,31 +69,22 @@ export function CategoryManager({ open, kind = 'expense', onClose }: Props) {
       ? parentId === null ? 'ویرایش سرفصل' : 'ویرایش زیرسرفصل'
       : parentId === null ? 'سرفصل جدید' : `زیرسرفصل جدید برای «${parentName}»`;
 
-  const save = async () => {
-    let fields: EditorFields;
-    try {
-      fields = await form.validateFields();
-    } catch {
-      return;
-    }
-    const record = categoryInputFromEditor(fields, parentId, editingSubCategory);
-    setSaving(true);
-    try {
-      if (editingId !== null) {
-        await actions.update(editingId, record);
-        message.success('سرفصل ویرایش شد');
-      } else {
-        await actions.add(record);
-        message.success('سرفصل اضافه شد');
-      }
-      setEditorOpen(false);
-      setEditingId(null);
-    } catch (error) {
-      message.error(errorText(error, 'خطا'));
-    } finally {
-      setSaving(false);
-    }
-  };
+  const save = () =>
+    submit(
+      async (fields) => {
+        const record = categoryInputFromEditor(fields, parentId, editingSubCategory);
+        if (editingId !== null) {
+          await actions.update(editingId, record);
+          message.success('سرفصل ویرایش شد');
+        } else {
+          await actions.add(record);
+          message.success('سرفصل اضافه شد');
+        }
+        setEditorOpen(false);
+        setEditingId(null);
+      },
+      { failure: 'خطا' },
+    );
 
   const remove = async (id: number) => {
     try {

@@ -1,12 +1,11 @@
 // The window in which a period is opened or edited. The form is built afresh at every opening, so
 // nothing typed survives a close.
 
-import { useState } from 'react';
 import { Form, Input, Modal, Select, message } from 'antd';
 import type { ImprestPeriod } from './imprestStore';
 import { useImprestStore } from './imprestStore';
 import { useAccountsStore } from '../accounts/accountsStore';
-import { errorText } from '../shell/commandClient';
+import { useModalSave } from '../shell/useModalSave';
 import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
 import { WholeAmountInput } from './WholeAmountInput';
 import { toPickerDate } from '../shell/pickerDates';
@@ -34,20 +33,13 @@ function initialValues(period: ImprestPeriod | null): PeriodFormValues {
 
 function PeriodForm({ period, onClose }: Omit<Props, 'open'>) {
   const [form] = Form.useForm<PeriodFormValues>();
-  const [saving, setSaving] = useState(false);
+  const { saving, submit } = useModalSave(form);
   const accounts = useAccountsStore((s) => s.accounts);
   const addPeriod = useImprestStore((s) => s.addPeriod);
   const updatePeriod = useImprestStore((s) => s.updatePeriod);
 
-  const save = async () => {
-    let values: PeriodFormValues;
-    try {
-      values = await form.validateFields();
-    } catch {
-      return; // the fields show their own messages
-    }
-    setSaving(true);
-    try {
+  const save = () =>
+    submit(async (values) => {
       const input = periodInputFromForm(values, period);
       if (period) {
         await updatePeriod(period.id, input);
@@ -57,12 +49,7 @@ function PeriodForm({ period, onClose }: Omit<Props, 'open'>) {
         message.success('دوره تنخواه ایجاد شد');
       }
       onClose();
-    } catch (error) {
-      message.error(errorText(error));
-    } finally {
-      setSaving(false);
-    }
-  };
+    });
 
   return (
     <Modal

@@ -1,11 +1,10 @@
 // The settlement window of an open period: a day and an amount, proposed as today and the
 // period's spent amount.
 
-import { useState } from 'react';
 import { Form, Modal, message } from 'antd';
 import type { ImprestPeriod } from './imprestStore';
 import { useImprestStore } from './imprestStore';
-import { errorText } from '../shell/commandClient';
+import { useModalSave } from '../shell/useModalSave';
 import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
 import { WholeAmountInput } from './WholeAmountInput';
 import { toPickerDate } from '../shell/pickerDates';
@@ -26,27 +25,15 @@ interface SettlementValues {
 
 function SettlementForm({ period, money, onClose }: Props & { period: ImprestPeriod }) {
   const [form] = Form.useForm<SettlementValues>();
-  const [saving, setSaving] = useState(false);
+  const { saving, submit } = useModalSave(form);
   const settlePeriod = useImprestStore((s) => s.settlePeriod);
 
-  const save = async () => {
-    let values: SettlementValues;
-    try {
-      values = await form.validateFields();
-    } catch {
-      return;
-    }
-    setSaving(true);
-    try {
+  const save = () =>
+    submit(async (values) => {
       await settlePeriod(period.id, pickedIsoDate(values.settled_at) ?? '', wholeAmount(values.settlement_amount));
       message.success('دوره تسویه شد');
       onClose();
-    } catch (error) {
-      message.error(errorText(error));
-    } finally {
-      setSaving(false);
-    }
-  };
+    });
 
   return (
     <Modal
