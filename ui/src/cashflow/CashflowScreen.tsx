@@ -29,7 +29,7 @@ import { cashflowExportName, saveSpreadsheet } from '../shell/spreadsheetExport'
 import { ImprestPeriodsPanel } from '../imprest/ImprestPeriodsPanel';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { useAttachmentsStore, type AttachmentCounts } from '../attachments/attachmentsStore';
-import { useCashflowStore, type CashflowKind, type ExpenseRow, type IncomeRow } from './cashflowStore';
+import { useCashflowStore, type CashflowKind, type CashflowRecord, type ExpenseRow } from './cashflowStore';
 import { useImprestStore } from '../imprest/imprestStore';
 import { useSettingsStore } from '../settings/settingsStore';
 import { CategoryManager } from './CategoryManager';
@@ -247,56 +247,45 @@ export function CashflowScreen() {
     return <Tag color={color}>{kind === 'expense' ? expenseStatusLabel(code) : incomeStatusLabel(code)}</Tag>;
   };
 
-  const expenseColumns: ColumnsType<ExpenseRow> = [
-    { title: 'شماره', dataIndex: 'expense_number', width: 110 },
-    { title: 'تاریخ', dataIndex: 'expense_date', width: 100, render: (d) => formatJalaliDate(d) },
-    { title: 'سرفصل', key: 'category', render: (_, r) => categoryPathLabel(expenseCategories, r.category_id, r.category_name) },
-    { title: 'مبلغ', dataIndex: 'total_amount', align: 'center', render: (v) => formatMoney(v, money) },
-    { title: 'روش', dataIndex: 'payment_method', width: 90, render: (m) => paymentMethodLabel(m) },
-    { title: 'وضعیت', dataIndex: 'payment_status', width: 120, render: (s) => statusTag('expense', s) },
-    { title: 'تامین‌کننده', dataIndex: 'supplier_name', ellipsis: true, render: (n) => n || '—' },
-    { title: 'مدرک', key: 'attachments', width: 80, align: 'center', render: (_, r) => attachmentCell('expense', r.id, r.expense_number) },
-    {
-      title: 'عملیات',
-      key: 'actions',
-      width: 140,
-      align: 'center',
-      render: (_, r) => (
-        <Space size={2}>
-          <PastelIconButton variant="blue" icon={<PrinterOutlined />} title="چاپ سند پرداخت (A5)" onClick={() => openVoucher(r)} />
-          <PastelIconButton variant="edit" icon={<EditOutlined />} title="ویرایش" onClick={() => setForm({ kind: 'expense', id: r.id })} />
-          <Popconfirm title="این هزینه حذف شود؟" okText="حذف" cancelText="انصراف" onConfirm={() => remove('expense', r.id)}>
-            <PastelIconButton variant="delete" icon={<DeleteOutlined />} title="حذف" />
-          </Popconfirm>
-        </Space>
-      ),
-    },
-  ];
-
-  const incomeColumns: ColumnsType<IncomeRow> = [
-    { title: 'شماره', dataIndex: 'income_number', width: 110 },
-    { title: 'تاریخ', dataIndex: 'income_date', width: 100, render: (d) => formatJalaliDate(d) },
-    { title: 'سرفصل', key: 'category', render: (_, r) => categoryPathLabel(incomeCategories, r.category_id, r.category_name ?? '') },
-    { title: 'مبلغ', dataIndex: 'total_amount', align: 'center', render: (v) => formatMoney(v, money) },
-    { title: 'روش', dataIndex: 'payment_method', width: 90, render: (m) => paymentMethodLabel(m) },
-    { title: 'وضعیت', dataIndex: 'payment_status', width: 120, render: (s) => statusTag('income', s) },
-    { title: 'مشتری', dataIndex: 'customer_name', ellipsis: true, render: (n) => n || '—' },
-    { title: 'مدرک', key: 'attachments', width: 80, align: 'center', render: (_, r) => attachmentCell('income', r.id, r.income_number) },
-    {
-      title: 'عملیات',
-      key: 'actions',
-      width: 100,
-      align: 'center',
-      render: (_, r) => (
-        <Space size={2}>
-          <PastelIconButton variant="edit" icon={<EditOutlined />} title="ویرایش" onClick={() => setForm({ kind: 'income', id: r.id })} />
-          <Popconfirm title="این شارژ تنخواه حذف شود؟" okText="حذف" cancelText="انصراف" onConfirm={() => remove('income', r.id)}>
-            <PastelIconButton variant="delete" icon={<DeleteOutlined />} title="حذف" />
-          </Popconfirm>
-        </Space>
-      ),
-    },
-  ];
+  // The columns of both tables, read through the kind's own field names; an expense also offers its
+  // payment voucher.
+  function recordColumns<T extends CashflowRecord>(kind: CashflowKind): ColumnsType<T> {
+    const income = kind === 'income';
+    const tree = income ? incomeCategories : expenseCategories;
+    const numberOf = (r: T) => (income ? r.income_number : r.expense_number) as string;
+    return [
+      { title: 'شماره', dataIndex: income ? 'income_number' : 'expense_number', width: 110 },
+      { title: 'تاریخ', dataIndex: income ? 'income_date' : 'expense_date', width: 100, render: (d) => formatJalaliDate(d) },
+      { title: 'سرفصل', key: 'category', render: (_, r) => categoryPathLabel(tree, r.category_id, r.category_name ?? '') },
+      { title: 'مبلغ', dataIndex: 'total_amount', align: 'center', render: (v) => formatMoney(v, money) },
+      { title: 'روش', dataIndex: 'payment_method', width: 90, render: (m) => paymentMethodLabel(m) },
+      { title: 'وضعیت', dataIndex: 'payment_status', width: 120, render: (code) => statusTag(kind, code) },
+      { title: income ? 'مشتری' : 'تامین‌کننده', dataIndex: income ? 'customer_name' : 'supplier_name', ellipsis: true, render: (n) => n || '—' },
+      { title: 'مدرک', key: 'attachments', width: 80, align: 'center', render: (_, r) => attachmentCell(kind, r.id, numberOf(r)) },
+      {
+        title: 'عملیات',
+        key: 'actions',
+        width: income ? 100 : 140,
+        align: 'center',
+        render: (_, r) => (
+          <Space size={2}>
+            {income ? null : (
+              <PastelIconButton variant="blue" icon={<PrinterOutlined />} title="چاپ سند پرداخت (A5)" onClick={() => openVoucher(r as ExpenseRow)} />
+            )}
+            <PastelIconButton variant="edit" icon={<EditOutlined />} title="ویرایش" onClick={() => setForm({ kind, id: r.id })} />
+            <Popconfirm
+              title={income ? 'این شارژ تنخواه حذف شود؟' : 'این هزینه حذف شود؟'}
+              okText="حذف"
+              cancelText="انصراف"
+              onConfirm={() => remove(kind, r.id)}
+            >
+              <PastelIconButton variant="delete" icon={<DeleteOutlined />} title="حذف" />
+            </Popconfirm>
+          </Space>
+        ),
+      },
+    ];
+  }
 
   const { ref: tableBox, height: tableHeight } = useTableScrollHeight<HTMLDivElement>(0, `${tab}:${shownExpenses.length}:${shownIncomes.length}`);
   const pagination = { defaultPageSize: 20, showSizeChanger: true, pageSizeOptions: [20, 50, 100, 200] };
@@ -385,11 +374,21 @@ export function CashflowScreen() {
     </Space>
   );
 
-  const tableArea = (content: ReactNode) => (
+  // One tab: the filter bar over the table of the rows it shows, a page at a time.
+  const recordTab = <T extends CashflowRecord>(kind: CashflowKind, rows: T[], emptyText: string) => (
     <div style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
       {filterBar}
       <div ref={tableBox} style={{ flex: 1, minHeight: 0 }}>
-        {content}
+        <Table<T>
+          rowKey="id"
+          size="small"
+          loading={loading}
+          dataSource={rows}
+          columns={recordColumns<T>(kind)}
+          pagination={pagination}
+          scroll={{ x: 1100, y: tableHeight }}
+          locale={{ emptyText }}
+        />
       </div>
     </div>
   );
@@ -446,34 +445,12 @@ export function CashflowScreen() {
           {
             key: 'expenses',
             label: `هزینه‌ها (${toPersianDigits(shownExpenses.length)})`,
-            children: tab === 'expenses' && tableArea(
-              <Table<ExpenseRow>
-                rowKey="id"
-                size="small"
-                loading={loading}
-                dataSource={shownExpenses}
-                columns={expenseColumns}
-                pagination={pagination}
-                scroll={{ x: 1100, y: tableHeight }}
-                locale={{ emptyText: 'هزینه‌ای ثبت نشده' }}
-              />,
-            ),
+            children: tab === 'expenses' && recordTab('expense', shownExpenses, 'هزینه‌ای ثبت نشده'),
           },
           {
             key: 'incomes',
             label: `شارژ تنخواه (${toPersianDigits(shownIncomes.length)})`,
-            children: tab === 'incomes' && tableArea(
-              <Table<IncomeRow>
-                rowKey="id"
-                size="small"
-                loading={loading}
-                dataSource={shownIncomes}
-                columns={incomeColumns}
-                pagination={pagination}
-                scroll={{ x: 1100, y: tableHeight }}
-                locale={{ emptyText: 'شارژ تنخواهی ثبت نشده' }}
-              />,
-            ),
+            children: tab === 'incomes' && recordTab('income', shownIncomes, 'شارژ تنخواهی ثبت نشده'),
           },
           {
             key: 'imprest',

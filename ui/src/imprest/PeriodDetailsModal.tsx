@@ -41,10 +41,24 @@ function recordColumns(money: MoneyFormat): ColumnsType<RecordRow> {
   ];
 }
 
+// The expenses and the top-ups are listed in the same small table, 15 rows a page.
+function RecordTable({ rows, money, className, emptyText }: { rows: RecordRow[]; money: MoneyFormat; className: string; emptyText?: string }) {
+  return (
+    <Table<RecordRow>
+      size="small"
+      rowKey="id"
+      className={className}
+      columns={recordColumns(money)}
+      dataSource={rows}
+      pagination={{ pageSize: 15 }}
+      locale={emptyText === undefined ? undefined : { emptyText }}
+    />
+  );
+}
+
 export function PeriodDetailsModal({ details, money, printing, onPrint, onClose }: Props) {
   if (!details) return null;
   const { period, expenses, incomes } = details;
-  const columns = recordColumns(money);
   const expenseRows: RecordRow[] = expenses.map((e) => ({ ...e, number: e.expense_number, date: e.expense_date }));
   const incomeRows: RecordRow[] = incomes.map((r) => ({ ...r, number: r.income_number, date: r.income_date }));
   const stat = (title: string, value: string) => (
@@ -74,26 +88,11 @@ export function PeriodDetailsModal({ details, money, printing, onPrint, onClose 
         {stat('تعداد هزینه', toPersianDigits(amountOf(period.expense_count)))}
       </Row>
       <Divider>هزینه‌های این دوره</Divider>
-      <Table<RecordRow>
-        size="small"
-        rowKey="id"
-        className="imprest-details-expenses"
-        columns={columns}
-        dataSource={expenseRows}
-        pagination={{ pageSize: 15 }}
-        locale={{ emptyText: 'هزینه‌ای ثبت نشده' }}
-      />
+      <RecordTable rows={expenseRows} money={money} className="imprest-details-expenses" emptyText="هزینه‌ای ثبت نشده" />
       {incomeRows.length > 0 && (
         <>
           <Divider>شارژهای این دوره</Divider>
-          <Table<RecordRow>
-            size="small"
-            rowKey="id"
-            className="imprest-details-incomes"
-            columns={columns}
-            dataSource={incomeRows}
-            pagination={{ pageSize: 15 }}
-          />
+          <RecordTable rows={incomeRows} money={money} className="imprest-details-incomes" />
         </>
       )}
     </Modal>
