@@ -5,7 +5,7 @@
 import type { AccountLedgerEntry, FinancialAccount } from './accountsStore';
 import { formatDateTime, formatJalaliDate } from '../shell/dates';
 import { formatNumber, type MoneyFormat } from '../shell/persian';
-import { PRINT_FONT_FAMILY, escapeHtml, printLayoutAttributes, printLayouts } from '../shell/print';
+import { PRINT_FONT_FAMILY, escapeHtml, printDocument, printLayouts } from '../shell/print';
 import { accountTypeLabel, amountHeading, balanceHeading, ledgerEntryTypeLabel, printedAmount, withRunningBalance } from './ledgerFigures';
 
 const PRINT_GREEN = '#389e0d';
@@ -29,7 +29,7 @@ export function accountLedgerReportHtml(
   const headings = ['ردیف', 'تاریخ', 'نوع', amountHeading(currencyLabel), balanceHeading(currencyLabel), 'طرف', 'شرح'];
 
   const lines = withRunningBalance(entries);
-  const body = lines.length
+  const rows = lines.length
     ? lines
         .map(({ entry: e, row, balance }) =>
           [
@@ -47,13 +47,7 @@ export function accountLedgerReportHtml(
         .join('\n')
     : '<tr><td colspan="7" style="text-align:center">گردشی ثبت نشده</td></tr>';
 
-  return `<!DOCTYPE html>
-<html dir="rtl" lang="fa" ${printLayoutAttributes(printLayouts.a4_landscape)}>
-<head>
-<meta charset="utf-8">
-<title>${escapeHtml(title)}</title>
-<style>
-@page { size: A4 landscape; margin: 12mm; }
+  const style = `@page { size: A4 landscape; margin: 12mm; }
 body { font-family: ${PRINT_FONT_FAMILY}; margin: 16px; color: #222; }
 h1 { font-size: 17px; margin: 0 0 8px; }
 .meta { font-size: 13px; margin: 2px 0; }
@@ -62,11 +56,8 @@ table.ledger { width: 100%; border-collapse: collapse; margin-top: 10px; }
 table.ledger th, table.ledger td { font-size: 12.5px; border: 1px solid #d9d9d9; padding: 4px 6px; text-align: right; }
 table.ledger thead th, table.ledger tfoot td { background: #fafafa; }
 td.num { direction: ltr; text-align: left; }
-.report-footer { margin-top: 10px; font-size: 11px; color: #666; }
-</style>
-</head>
-<body>
-<div class="report-top">
+.report-footer { margin-top: 10px; font-size: 11px; color: #666; }`;
+  const body = `<div class="report-top">
 <h1>${escapeHtml(title)}</h1>
 <div class="meta">${escapeHtml(typeLine)}</div>
 <div class="meta">موجودی فعلی: <span class="balance">${escapeHtml(balanceText)}</span></div>
@@ -74,11 +65,10 @@ td.num { direction: ltr; text-align: left; }
 <table class="ledger">
 <thead><tr>${headings.map((h) => `<th>${escapeHtml(h)}</th>`).join('')}</tr></thead>
 <tbody>
-${body}
+${rows}
 </tbody>
 <tfoot><tr><td colspan="4" style="font-weight:bold">موجودی نهایی</td><td class="num" style="font-weight:bold">${escapeHtml(formatNumber(account.balance, precision))}</td><td colspan="2"></td></tr></tfoot>
 </table>
-<div class="report-footer">تاریخ چاپ: ${escapeHtml(formatDateTime(now))}</div>
-</body>
-</html>`;
+<div class="report-footer">تاریخ چاپ: ${escapeHtml(formatDateTime(now))}</div>`;
+  return printDocument(printLayouts.a4_landscape, title, style, body);
 }

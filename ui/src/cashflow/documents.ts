@@ -2,7 +2,7 @@
 // list report of the expenses or top-ups shown. Each is one complete right-to-left HTML text.
 // Record text goes only into element content or double-quoted attributes, always escaped.
 
-import { escapeHtml, getPrintLayout, printLayoutAttributes, PRINT_FONT_FAMILY } from '../shell/print';
+import { escapeHtml, getPrintLayout, printDocument, PRINT_FONT_FAMILY } from '../shell/print';
 import { formatMoney, toPersianDigits } from '../shell/persian';
 import { formatDateTime, formatJalaliDate } from '../shell/dates';
 import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow } from './cashflowStore';
@@ -83,22 +83,8 @@ const money = (value: number, precision: number) => escapeHtml(formatMoney(value
 const printDateLine = () =>
   `<div class="print-date">تاریخ چاپ: ${escapeHtml(formatDateTime(new Date()))}</div>`;
 
-function documentShell(layoutKey: 'a5_portrait' | 'a4_portrait', title: string, style: string, body: string): string {
-  const layout = getPrintLayout(layoutKey);
-  return `<!DOCTYPE html>
-<html dir="rtl" lang="fa" ${printLayoutAttributes(layout)}>
-<head>
-<meta charset="utf-8">
-<title>${escapeHtml(title)}</title>
-<style>
-${style}
-</style>
-</head>
-<body>
-${body}
-</body>
-</html>`;
-}
+const documentShell = (layoutKey: 'a5_portrait' | 'a4_portrait', title: string, style: string, body: string) =>
+  printDocument(getPrintLayout(layoutKey), title, style, body);
 
 // ---- payment voucher ----
 

@@ -3,7 +3,7 @@
 // Every text that comes from the book is escaped and stands only in element content.
 
 import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from './imprestStore';
-import { escapeHtml, printLayoutAttributes, printLayouts, PRINT_FONT_FAMILY } from '../shell/print';
+import { escapeHtml, printDocument, printLayouts, PRINT_FONT_FAMILY } from '../shell/print';
 import { formatMoney, toPersianDigits } from '../shell/persian';
 import { formatDateTime, formatJalaliDate } from '../shell/dates';
 import { amountOf } from './periodFigures';
@@ -127,15 +127,7 @@ export function ImprestPeriodReport(input: ImprestPeriodReportInput): string {
 <td class="money">${money(r.total_amount)}</td></tr>`).join('\n')
     : '<tr><td class="empty" colspan="8">سند شارژی برای این دوره ثبت نشده است.</td></tr>';
 
-  return `<!DOCTYPE html>
-<html dir="rtl" lang="fa" ${printLayoutAttributes(printLayouts.a4_landscape)}>
-<head>
-<meta charset="UTF-8">
-<title>${escapeHtml(title)}</title>
-<style>${STYLE}</style>
-</head>
-<body>
-<div class="report-top">
+  const body = `<div class="report-top">
 <h1>${escapeHtml(title)}</h1>
 <div class="subtitle">شماره دوره: ${digitsCell(period.period_number)}</div>
 <table class="info"><tbody>
@@ -166,7 +158,6 @@ ${incomeRows}
 <div class="signature"><div class="line"></div>تأیید مدیریت</div>
 </div>
 <div class="printed-at">تاریخ چاپ: ${escapeHtml(formatDateTime(input.printedAt ?? new Date()))}</div>
-</div>
-</body>
-</html>`;
+</div>`;
+  return printDocument(printLayouts.a4_landscape, title, STYLE.trim(), body);
 }

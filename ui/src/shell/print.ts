@@ -91,6 +91,24 @@ function attributeOf(html: string, name: string): string | null {
   return m ? m[1] : null;
 }
 
+// A whole printable document: right-to-left Persian, with the layout's page size and margins (read
+// back by the preview and the PDF export), its title, its style sheet and its body.
+export function printDocument(layout: PrintLayout, title: string, style: string, body: string): string {
+  return `<!DOCTYPE html>
+<html dir="rtl" lang="fa" ${printLayoutAttributes(layout)}>
+<head>
+<meta charset="utf-8">
+<title>${escapeHtml(title)}</title>
+<style>
+${style}
+</style>
+</head>
+<body>
+${body}
+</body>
+</html>`;
+}
+
 export function readPrintLayout(html: string): PrintLayout {
   const width = parseInt(attributeOf(html, 'data-print-width-mm') ?? '', 10);
   const height = parseInt(attributeOf(html, 'data-print-height-mm') ?? '', 10);
