@@ -3,7 +3,7 @@
 // Record text goes only into element content or double-quoted attributes, always escaped.
 
 import { escapeHtml, getPrintLayout, printDocument, PRINT_FONT_FAMILY } from '../shell/print';
-import { formatMoney, toPersianDigits } from '../shell/persian';
+import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, toPersianDigits } from '../shell/persian';
 import { formatDateTime, formatJalaliDate } from '../shell/dates';
 import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow } from './cashflowStore';
 import type { ImprestPeriod } from '../imprest/imprestStore';
@@ -56,8 +56,8 @@ const VOUCHER_METHODS: Record<string, string> = {
   cash: 'نقدی', card: 'کارت به کارت', transfer: 'واریز بانکی', cheque: 'چک', other: 'سایر',
 };
 const REPORT_METHODS: Record<string, string> = { ...VOUCHER_METHODS, cash: 'نقد' };
-const EXPENSE_STATUSES: Record<string, string> = { paid: 'پرداخت شده', pending: 'در انتظار پرداخت', cancelled: 'لغو شده' };
-const INCOME_STATUSES: Record<string, string> = { received: 'دریافت شده', pending: 'در انتظار دریافت', cancelled: 'لغو شده' };
+const EXPENSE_STATUSES: Record<string, string> = Object.fromEntries(EXPENSE_STATUS_LABELS);
+const INCOME_STATUSES: Record<string, string> = Object.fromEntries(INCOME_STATUS_LABELS);
 
 const labelFrom = (table: Record<string, string>, code: unknown) => {
   const text = code === null || code === undefined ? '' : String(code);

@@ -3,7 +3,7 @@
 
 import { toIsoDate } from '../shell/dates';
 import { fromPickerDate, type PickerDate } from '../shell/pickerDates';
-import { formatMoney, type MoneyOptions } from '../shell/persian';
+import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, type MoneyOptions } from '../shell/persian';
 import type { CashflowInput, CashflowKind, CashflowRecord } from './cashflowStore';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 
@@ -34,17 +34,12 @@ export const PAYMENT_METHOD_CHOICES = [
   { value: 'other', label: 'سایر' },
 ];
 
+const choicesOf = (labels: ReadonlyArray<readonly [string, string]>) => labels.map(([value, label]) => ({ value, label }));
+
+// The statuses of each kind, with the labels the lists show.
 export const STATUS_CHOICES: Record<CashflowKind, { value: string; label: string }[]> = {
-  expense: [
-    { value: 'paid', label: 'پرداخت شده' },
-    { value: 'pending', label: 'در انتظار پرداخت' },
-    { value: 'cancelled', label: 'لغو شده' },
-  ],
-  income: [
-    { value: 'received', label: 'دریافت شده' },
-    { value: 'pending', label: 'در انتظار دریافت' },
-    { value: 'cancelled', label: 'لغو شده' },
-  ],
+  expense: choicesOf(EXPENSE_STATUS_LABELS),
+  income: choicesOf(INCOME_STATUS_LABELS),
 };
 
 export const DEFAULT_SMS_TEMPLATE = 'سلام {name} عزیز، مبلغ {amount} به حساب شما پرداخت شد.';

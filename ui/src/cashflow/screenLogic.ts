@@ -4,6 +4,7 @@
 import { toIsoDate } from '../shell/dates';
 import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow } from './cashflowStore';
 import { categoryPathLabel, categoryTree, categoryWithChildIds } from './categories';
+import { STATUS_CHOICES } from './formLogic';
 
 export type Tab = 'expenses' | 'incomes' | 'imprest';
 
@@ -31,19 +32,11 @@ export const METHOD_FILTER_CHOICES = [
   { value: 'other', label: 'سایر' },
 ];
 
+const ALL_STATUSES = { value: 'all', label: 'همه وضعیت‌ها' };
+
 export const STATUS_FILTER_CHOICES = {
-  expense: [
-    { value: 'all', label: 'همه وضعیت‌ها' },
-    { value: 'paid', label: 'پرداخت شده' },
-    { value: 'pending', label: 'در انتظار پرداخت' },
-    { value: 'cancelled', label: 'لغو شده' },
-  ],
-  income: [
-    { value: 'all', label: 'همه وضعیت‌ها' },
-    { value: 'received', label: 'دریافت شده' },
-    { value: 'pending', label: 'در انتظار دریافت' },
-    { value: 'cancelled', label: 'لغو شده' },
-  ],
+  expense: [ALL_STATUSES, ...STATUS_CHOICES.expense],
+  income: [ALL_STATUSES, ...STATUS_CHOICES.income],
 };
 
 type Choice = { value: number | 'all'; label: string };
