@@ -1,12 +1,8 @@
-import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useAccountsStore } from './accountsStore';
 import { AccountsPage } from './AccountsPage';
-
-// The component kit renders slowly in jsdom while other test files run beside it.
-configure({ asyncUtilTimeout: 10000 });
-vi.setConfig({ testTimeout: 30000 });
-
-const plain = (t: string | null | undefined) => (t ?? '').replaceAll('\u200c', '');
+import { fakeBridge } from '../test/fakeBridge';
+import { plain } from '../test/text';
 
 const account = (id: number, name: string, balance: number, extra = {}) => ({
   id, name, account_type: 'bank', initial_balance: 0, balance, bank_name: null, account_number: null, card_number: null,
@@ -14,14 +10,11 @@ const account = (id: number, name: string, balance: number, extra = {}) => ({
 });
 
 function serve(accounts: unknown[], summary: [number, number], ledger: unknown[] = []) {
-  window.__VARQESH_BRIDGE__ = {
-    invoke: async (name: string) => {
-      if (name === 'get_financial_accounts') return accounts;
-      if (name === 'get_accounts_summary') return summary;
-      if (name === 'get_account_ledger') return ledger;
-      throw `Command ${name} not found`;
-    },
-  };
+  fakeBridge({
+    get_financial_accounts: () => accounts,
+    get_accounts_summary: () => summary,
+    get_account_ledger: () => ledger,
+  });
 }
 
 function present(selector: string): HTMLElement {
@@ -34,10 +27,6 @@ const button = (text: string) => screen.getAllByRole('button').find((b) => plain
 
 beforeEach(() => {
   useAccountsStore.setState({ accounts: [], totalBalance: 0, accountCount: 0, ledger: [], ledgerAccountId: null, loading: false, ledgerLoading: false, error: null });
-});
-
-afterEach(() => {
-  delete window.__VARQESH_BRIDGE__;
 });
 
 test('no account: the empty state, and neither transfer nor the all-accounts workbook', async () => {

@@ -1,20 +1,5 @@
 import { useAccountsStore } from './accountsStore';
-
-type Handler = (args: Record<string, unknown>) => unknown;
-
-// A bridge answering from a table of handlers; every call is noted in order with its arguments.
-function fakeBridge(handlers: Record<string, Handler>) {
-  const calls: Array<[string, Record<string, unknown>]> = [];
-  window.__VARQESH_BRIDGE__ = {
-    invoke: async (name: string, args: Record<string, unknown>) => {
-      calls.push([name, args]);
-      const h = handlers[name];
-      if (!h) throw `Command ${name} not found`;
-      return h(args);
-    },
-  };
-  return calls;
-}
+import { fakeBridge, type Handler } from '../test/fakeBridge';
 
 const account = (id: number, balance = 0) => ({ id, name: `a${id}`, balance, account_type: 'bank', is_default: id === 1 });
 
@@ -36,7 +21,6 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  delete window.__VARQESH_BRIDGE__;
   vi.restoreAllMocks();
 });
 

@@ -1,20 +1,15 @@
-import { act, cleanup, configure, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import dayjs from 'dayjs';
 import { useAccountsStore } from './accountsStore';
 import { AccountSelect } from './AccountSelect';
 import { JalaliDateField } from './JalaliDateField';
 import { accountRecordOf } from './accountForm';
 import { transferDateOf } from './TransferModal';
-
-// The component kit renders slowly in jsdom while other test files run beside it.
-configure({ asyncUtilTimeout: 10000 });
-vi.setConfig({ testTimeout: 30000 });
-
-const plain = (t: string | null | undefined) => (t ?? '').replaceAll('\u200c', '');
+import { fakeBridge } from '../test/fakeBridge';
+import { plain } from '../test/text';
 
 afterEach(() => {
   cleanup();
-  delete window.__VARQESH_BRIDGE__;
   useAccountsStore.setState({ accounts: [] });
 });
 
@@ -40,15 +35,12 @@ test('the transfer date is sent as the Gregorian text of the picked Jalali day',
 
 test('the account selector marks the default and asks for it once when pre-selection finds none', async () => {
   let asked = 0;
-  window.__VARQESH_BRIDGE__ = {
-    invoke: async (name: string) => {
-      if (name === 'get_default_financial_account_id') {
-        asked += 1;
-        return null;
-      }
-      throw `Command ${name} not found`;
+  fakeBridge({
+    get_default_financial_account_id: () => {
+      asked += 1;
+      return null;
     },
-  };
+  });
   useAccountsStore.setState({
     accounts: [
       { id: 1, name: 'صندوق', is_default: true } as never,
@@ -67,7 +59,7 @@ test('the account selector marks the default and asks for it once when pre-selec
 });
 
 test('the account selector fills an empty value with the default account', async () => {
-  window.__VARQESH_BRIDGE__ = { invoke: async () => 2 };
+  fakeBridge({}, () => 2);
   useAccountsStore.setState({ accounts: [{ id: 2, name: 'ملت', is_default: true } as never] });
   const onChange = vi.fn();
   render(<AccountSelect onChange={onChange} preselectDefault />);

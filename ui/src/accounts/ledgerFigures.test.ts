@@ -12,8 +12,7 @@ import {
   withRunningBalance,
 } from './ledgerFigures';
 import { ledgerWorkbookName } from './ledgerExports';
-
-const plain = (t: string) => t.replaceAll('\u200c', '');
+import { plain } from '../test/text';
 
 function entry(id: number, entry_date: string, amount: number, extra: Partial<AccountLedgerEntry> = {}): AccountLedgerEntry {
   return {

@@ -1,7 +1,6 @@
 import type { AccountLedgerEntry, FinancialAccount } from './accountsStore';
 import { accountLedgerReportHtml } from './ledgerReport';
-
-const plain = (t: string) => t.replaceAll('\u200c', '');
+import { plain } from '../test/text';
 
 const account: FinancialAccount = {
   id: 1, name: '<b>ملت</b> & "شرکت"', account_type: 'bank', initial_balance: 0, balance: 9999, bank_name: 'ملت',

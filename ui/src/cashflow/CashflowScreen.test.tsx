@@ -2,9 +2,7 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { CashflowScreen } from './CashflowScreen';
 import { useCashflowStore } from './cashflowStore';
 import { useContactsStore } from '../contacts/contactsStore';
-
-// The whole page suite runs many files at once; waits are generous so that a busy machine does not fail them.
-const slow = { timeout: 20_000 };
+import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
 
 const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };
 const expense = (id: number) => ({
@@ -14,9 +12,8 @@ const expense = (id: number) => ({
   tax_amount: 0, notes: null, created_at: '2024-03-20 10:00:00', imprest_period_id: null, account_id: null,
 });
 
-function bridge(expenses: unknown[], extra: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
-  const calls: string[] = [];
-  const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
+function bridge(expenses: unknown[], extra: Record<string, Handler> = {}) {
+  return fakeBridge({
     get_expenses: () => expenses,
     get_incomes: () => [],
     get_expense_categories: () => [category],
@@ -28,31 +25,19 @@ function bridge(expenses: unknown[], extra: Record<string, (args: Record<string,
     generate_expense_number: () => 'EXP-000001',
     get_default_financial_account_id: () => 1,
     ...extra,
-  };
-  window.__VARQESH_BRIDGE__ = {
-    invoke: async (name: string, args: Record<string, unknown>) => {
-      calls.push(name);
-      if (!answers[name]) throw `Command ${name} not found`;
-      return answers[name](args);
-    },
-  };
-  return calls;
+  });
 }
 
 beforeEach(() => {
   useCashflowStore.setState({ expenses: [], incomes: [], expenseCategories: [], incomeCategories: [], loading: false, error: null });
 });
 
-afterEach(() => {
-  delete window.__VARQESH_BRIDGE__;
-});
-
 test('twenty thousand expenses: counted in the tab, summed as unpaid, one page of rows drawn', async () => {
   bridge(Array.from({ length: 20_000 }, (_, i) => expense(i + 1)));
   render(<CashflowScreen />);
-  await screen.findByText(/هزینه‌ها \(۲۰۰۰۰\)/, undefined, slow);
+  await screen.findByText(/هزینه‌ها \(۲۰۰۰۰\)/);
   expect(screen.getByTestId('unpaid-card').textContent).toContain('۱۰٬۰۰۰٬۰۰۰');
-  await waitFor(() => expect(document.querySelectorAll('.ant-table-tbody tr.ant-table-row').length).toBe(20), slow);
+  await waitFor(() => expect(document.querySelectorAll('.ant-table-tbody tr.ant-table-row').length).toBe(20));
 }, 120_000);
 
 test('a save retried after a failed debt step changes the added expense instead of adding another', async () => {
@@ -76,8 +61,8 @@ test('a save retried after a failed debt step changes the added expense instead 
   });
   useContactsStore.setState({ contacts: [{ id: 3, name: 'رضا' }] });
   render(<CashflowScreen />);
-  fireEvent.click(await screen.findByRole('button', { name: /هزینه جدید/ }, slow));
-  await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000001'), slow);
+  fireEvent.click(await screen.findByRole('button', { name: /هزینه جدید/ }));
+  await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000001'));
   fireEvent.change(document.querySelector('#amount') as HTMLInputElement, { target: { value: '5000' } });
   const choose = async (selector: Element, option: string) => {
     fireEvent.mouseDown(selector);
@@ -85,20 +70,20 @@ test('a save retried after a failed debt step changes the added expense instead 
       const found = [...document.querySelectorAll('.ant-select-item-option')].find((o) => o.textContent === option);
       if (!found) throw new Error(`no option ${option}`);
       return found;
-    }, slow);
+    });
     fireEvent.click(item);
   };
   await choose(document.querySelector('#payment_status')!.closest('.ant-select-selector')!, 'در انتظار پرداخت');
-  const debtor = await screen.findByText('این هزینه هنوز پرداخت نشده — طرف‌حساب را انتخاب کنید', undefined, slow);
+  const debtor = await screen.findByText('این هزینه هنوز پرداخت نشده — طرف‌حساب را انتخاب کنید');
   await choose(debtor.closest('.ant-select-selector')!, 'رضا');
 
   const save = screen.getByRole('button', { name: 'ثبت' });
   fireEvent.click(save);
-  await waitFor(() => expect(document.querySelector('.ant-message')?.textContent).toContain('database is locked'), slow);
+  await waitFor(() => expect(document.querySelector('.ant-message')?.textContent).toContain('database is locked'));
   expect(debtAttempts).toBe(1);
   fireEvent.click(save);
-  await waitFor(() => expect(debtAttempts).toBe(2), slow);
-  await waitFor(() => expect(calls.filter((c) => c === 'get_expenses').length).toBeGreaterThanOrEqual(3), slow);
+  await waitFor(() => expect(debtAttempts).toBe(2));
+  await waitFor(() => expect(namesOf(calls).filter((c) => c === 'get_expenses').length).toBeGreaterThanOrEqual(3));
   expect(sent.map(([kind]) => kind)).toEqual(['add', 'debt', 'update', 'debt']);
   expect(sent[2][1]).toMatchObject({ id: 5, expense: { amount: 5000, payment_status: 'pending' } });
   expect(sent[3][1]).toMatchObject({ debt: { contact_id: 3, amount: 5000, description: 'هزینه EXP-000001' } });

@@ -1,34 +1,23 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { CategoryManager } from './CategoryManager';
 import { useCashflowStore, type CategoryRow } from './cashflowStore';
-
-// The whole page suite runs many files at once; waits are generous so that a busy machine does not fail them.
-const slow = { timeout: 20_000 };
+import { fakeBridge, type Handler } from '../test/fakeBridge';
 
 const row = (id: number, name: string, parent_id: number | null, is_active = true): CategoryRow =>
   ({ id, name, description: null, parent_id, parent_name: null, sort_order: 0, is_active });
 const tree = [row(1, 'ایاب و ذهاب', null), row(2, 'پیک', 1, false), row(3, 'سایر', null)];
 
-function bridge(extra: Record<string, (args: Record<string, unknown>) => unknown>) {
-  const sent: Array<[string, Record<string, unknown>]> = [];
-  const lists: Record<string, () => unknown> = {
-    get_expenses: () => [], get_incomes: () => [], get_expense_categories: () => tree, get_income_categories: () => [],
-  };
-  window.__VARQESH_BRIDGE__ = {
-    invoke: async (name: string, args: Record<string, unknown>) => {
-      if (lists[name]) return lists[name]();
-      sent.push([name, args]);
-      if (!extra[name]) throw `Command ${name} not found`;
-      return extra[name](args);
-    },
-  };
-  return sent;
+const lists: Record<string, Handler> = {
+  get_expenses: () => [], get_incomes: () => [], get_expense_categories: () => tree, get_income_categories: () => [],
+};
+
+// The calls of a change, without the list readings that follow it.
+function bridge(extra: Record<string, Handler>) {
+  const calls = fakeBridge({ ...lists, ...extra });
+  return () => calls.filter(([name]) => !(name in lists));
 }
 
 beforeEach(() => useCashflowStore.setState({ expenseCategories: tree, incomeCategories: [] }));
-afterEach(() => {
-  delete window.__VARQESH_BRIDGE__;
-});
 
 const rowOf = (name: string) => screen.getByText(name).closest('tr') as HTMLElement;
 const buttonIn = (el: HTMLElement, label: string) => el.querySelector(`button[aria-label="${label}"]`) as HTMLElement;
@@ -38,14 +27,14 @@ test('a sub-category added from a top-level row goes under that row; the tree ma
   render(<CategoryManager open kind="expense" onClose={() => {}} />);
   expect(screen.getByText('سرفصل‌های هزینه')).toBeInTheDocument();
   fireEvent.click(screen.getByRole('button', { name: /expand row/i }));
-  await screen.findByText('غیرفعال', undefined, slow);
+  await screen.findByText('غیرفعال');
   fireEvent.click(buttonIn(rowOf('سایر'), 'افزودن زیرسرفصل'));
-  await screen.findByText('زیرسرفصل جدید برای «سایر»', undefined, slow);
+  await screen.findByText('زیرسرفصل جدید برای «سایر»');
   fireEvent.change(screen.getByPlaceholderText('مثلاً پیک موتوری'), { target: { value: '  متفرقه  ' } });
   fireEvent.click(screen.getByRole('button', { name: 'ذخیره' }));
-  await waitFor(() => expect(sent).toEqual([
+  await waitFor(() => expect(sent()).toEqual([
     ['add_expense_category', { category: { name: 'متفرقه', parent_id: 3, description: null, is_active: true } }],
-  ]), slow);
+  ]));
 }, 120_000);
 
 test('a refused delete shows the back end text', async () => {
@@ -56,7 +45,7 @@ test('a refused delete shows the back end text', async () => {
     const button = document.querySelector('.ant-popconfirm .ant-btn-primary') as HTMLElement | null;
     if (!button) throw new Error('no confirmation');
     return button;
-  }, slow);
+  });
   fireEvent.click(confirm);
-  await waitFor(() => expect(document.querySelector('.ant-message')?.textContent).toContain('ابتدا زیرسرفصل‌های این سرفصل را حذف کنید'), slow);
+  await waitFor(() => expect(document.querySelector('.ant-message')?.textContent).toContain('ابتدا زیرسرفصل‌های این سرفصل را حذف کنید'));
 }, 120_000);

@@ -1,20 +1,5 @@
 import { useCashflowStore } from './cashflowStore';
-
-type Handler = (args: Record<string, unknown>) => unknown;
-
-// A bridge answering from a table of handlers; every call is noted in order.
-function fakeBridge(handlers: Record<string, Handler>) {
-  const calls: string[] = [];
-  window.__VARQESH_BRIDGE__ = {
-    invoke: async (name: string, args: Record<string, unknown>) => {
-      calls.push(name);
-      const h = handlers[name];
-      if (!h) throw `Command ${name} not found`;
-      return h(args);
-    },
-  };
-  return calls;
-}
+import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
 
 const lists: Record<string, Handler> = {
   get_expenses: () => [{ id: 1, expense_number: 'EXP-000001' }],
@@ -35,7 +20,6 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  delete window.__VARQESH_BRIDGE__;
   vi.restoreAllMocks();
 });
 
@@ -50,8 +34,8 @@ test('a change whose command succeeded resolves although the refresh after it fa
   for (const [label, run, command, answer] of cases) {
     const calls = fakeBridge({ ...lists, get_expenses: failingList, [command]: () => answer ?? null });
     await expect(run(), label).resolves.toBe(answer ?? undefined);
-    expect(calls[0], label).toBe(command);
-    expect(calls, label).toContain('get_expenses');
+    expect(namesOf(calls)[0], label).toBe(command);
+    expect(namesOf(calls), label).toContain('get_expenses');
     expect(s().error, label).toBe('database is locked');
   }
 });
@@ -59,21 +43,21 @@ test('a change whose command succeeded resolves although the refresh after it fa
 test('a refused change rejects with the command text and reads nothing again', async () => {
   const calls = fakeBridge({ ...lists, add_expense: () => { throw 'مبلغ باید بیشتر از صفر باشد'; } });
   await expect(useCashflowStore.getState().addExpense({ amount: 0 })).rejects.toBe('مبلغ باید بیشتر از صفر باشد');
-  expect(calls).toEqual(['add_expense']);
+  expect(namesOf(calls)).toEqual(['add_expense']);
 });
 
 test('record changes read the accounts again, category changes only the lists', async () => {
   const calls = fakeBridge({ ...lists, update_income: () => null, delete_expense_category: () => null });
   await useCashflowStore.getState().updateIncome(3, { amount: 1 });
-  expect(calls).toEqual(expect.arrayContaining(['get_financial_accounts', 'get_accounts_summary']));
+  expect(namesOf(calls)).toEqual(expect.arrayContaining(['get_financial_accounts', 'get_accounts_summary']));
   calls.length = 0;
   await useCashflowStore.getState().deleteExpenseCategory(3);
-  expect(calls).toContain('get_expense_categories');
-  expect(calls).not.toContain('get_financial_accounts');
+  expect(namesOf(calls)).toContain('get_expense_categories');
+  expect(namesOf(calls)).not.toContain('get_financial_accounts');
   expect(useCashflowStore.getState().getExpenseById(1)?.expense_number).toBe('EXP-000001');
   calls.length = 0;
   expect(useCashflowStore.getState().getExpenseById(2)).toBeUndefined();
-  expect(calls).toEqual([]);
+  expect(namesOf(calls)).toEqual([]);
 });
 
 test('a failed load keeps the lists, stores the text and rejects; overlapping loads keep the last to finish', async () => {

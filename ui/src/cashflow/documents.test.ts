@@ -1,7 +1,6 @@
 import { CashflowListReport, ExpensePaymentVoucher, numberToPersianWords, voucherFileName } from './documents';
 import type { CategoryRow, ExpenseRow } from './cashflowStore';
-
-const plain = (t: string) => t.replaceAll('\u200c', '');
+import { plain } from '../test/text';
 
 test.each([
   [0, 'صفر'],

@@ -2,8 +2,7 @@ import { toPickerDate } from '../shell/pickerDates';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 import type { ExpenseRow } from './cashflowStore';
 import { buildCashflowRecord, isValidMobile, periodChoices, smsText, temporaryOwnerId, type FormValues } from './formLogic';
-
-const plain = (t: string) => t.replaceAll('\u200c', '');
+import { plain } from '../test/text';
 
 const values: FormValues = {
   number: ' EXP-000007 ',

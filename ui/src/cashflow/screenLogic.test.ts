@@ -1,7 +1,6 @@
 import type { CategoryRow, ExpenseRow } from './cashflowStore';
 import { START_FILTERS, categoryFilterChoices, rowFilter, unpaidTotal, type Filters } from './screenLogic';
-
-const plain = (t: string) => t.replaceAll('\u200c', '');
+import { plain } from '../test/text';
 
 const cat = (id: number, name: string, parent_id: number | null = null): CategoryRow =>
   ({ id, name, description: null, parent_id, parent_name: null, sort_order: 0, is_active: true });

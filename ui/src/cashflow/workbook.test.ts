@@ -1,8 +1,7 @@
 import ExcelJS from 'exceljs';
 import { CashflowWorkbook, workbookSheets } from './workbook';
 import type { CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';
-
-const plain = (t: unknown) => String(t).replaceAll('\u200c', '');
+import { plain } from '../test/text';
 
 async function readBack(bytes: Uint8Array) {
   const wb = new ExcelJS.Workbook();

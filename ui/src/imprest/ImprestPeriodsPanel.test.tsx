@@ -2,8 +2,8 @@ import { render, screen, waitFor, within, fireEvent, act } from '@testing-librar
 import { ImprestPeriodsPanel } from './ImprestPeriodsPanel';
 import { useImprestStore, type ImprestPeriod } from './imprestStore';
 import { settingsStore } from '../settings/settingsStore';
-
-const plain = (text: string | null | undefined) => (text ?? '').replaceAll('\u200c', '').replace(/\s+/g, ' ').trim();
+import { fakeBridge, type Handler } from '../test/fakeBridge';
+import { squeezed } from '../test/text';
 
 function row(id: number, fields: Partial<ImprestPeriod>): ImprestPeriod {
   return {
@@ -21,26 +21,15 @@ const PERIODS = [
   row(3, { title: 'مرداد', status: 'settled', remaining_amount: 400_000, settled_at: '2024-08-21', end_date: '2024-08-21' }),
 ];
 
-type Call = [string, Record<string, unknown>];
-
-function fakeBackEnd(periods: ImprestPeriod[], more: Record<string, () => unknown> = {}) {
-  const calls: Call[] = [];
-  const answers: Record<string, unknown> = {
-    get_imprest_periods: periods,
-    get_financial_accounts: [{ id: 1, name: 'صندوق', is_default: true }],
-    get_accounts_summary: [0, 1],
-    settle_imprest_period: null,
-    set_setting: null,
-  };
-  window.__VARQESH_BRIDGE__ = {
-    invoke: async (name, args) => {
-      calls.push([name, args]);
-      if (name in more) return more[name]();
-      if (!(name in answers)) throw `no answer for ${name}`;
-      return answers[name];
-    },
-  };
-  return calls;
+function fakeBackEnd(periods: ImprestPeriod[], more: Record<string, Handler> = {}) {
+  return fakeBridge({
+    get_imprest_periods: () => periods,
+    get_financial_accounts: () => [{ id: 1, name: 'صندوق', is_default: true }],
+    get_accounts_summary: () => [0, 1],
+    settle_imprest_period: () => null,
+    set_setting: () => null,
+    ...more,
+  });
 }
 
 beforeEach(() => {
@@ -48,11 +37,7 @@ beforeEach(() => {
   act(() => settingsStore.setState({ currencyLabel: 'تومان', currencyPrecision: 0, defaultImprestPeriodId: 3 }));
 });
 
-afterEach(() => {
-  delete window.__VARQESH_BRIDGE__;
-});
-
-async function renderPanel(periods = PERIODS, more: Record<string, () => unknown> = {}) {
+async function renderPanel(periods = PERIODS, more: Record<string, Handler> = {}) {
   const calls = fakeBackEnd(periods, more);
   render(<ImprestPeriodsPanel />);
   await waitFor(() => expect(calls.map(([n]) => n)).toContain('get_imprest_periods'));
@@ -61,7 +46,7 @@ async function renderPanel(periods = PERIODS, more: Record<string, () => unknown
 }
 
 const chipValues = () =>
-  Array.from(document.querySelectorAll('.imprest-chip')).map((chip) => plain(chip.textContent));
+  Array.from(document.querySelectorAll('.imprest-chip')).map((chip) => squeezed(chip.textContent));
 
 const tableRows = () => Array.from(document.querySelectorAll<HTMLElement>('.imprest-periods-table tbody tr.ant-table-row'));
 
@@ -75,21 +60,21 @@ test('each row shows its figures and the actions its state allows', async () => 
   const rows = tableRows();
   expect(rows).toHaveLength(3);
   const buttons = (r: HTMLElement) =>
-    within(r).getAllByRole('button').map((b) => plain(b.getAttribute('aria-label') || b.textContent));
+    within(r).getAllByRole('button').map((b) => squeezed(b.getAttribute('aria-label') || b.textContent));
   expect(buttons(rows[0])).toEqual(['جزئیات', 'چاپ', 'انتخاب بهعنوان دورهٔ پیشفرض', 'ویرایش', 'تسویه', 'حذف']);
   expect(buttons(rows[2])).toEqual(['جزئیات', 'چاپ', 'بازگشایی']);
   // The settled default keeps its tag; an overspent period shows its remaining amount as an error.
-  expect(plain(rows[2].textContent)).toContain('پیشفرض');
+  expect(squeezed(rows[2].textContent)).toContain('پیشفرض');
   expect(rows[1].querySelector('.imprest-remaining')?.className).toContain('danger');
   expect(rows[0].querySelector('.imprest-remaining')?.className).toContain('success');
-  expect(plain(rows[0].textContent)).toContain('IMP-۰۰۰۰۰۲');
-  expect(plain(rows[2].textContent)).toContain('۱۴۰۳/۰۵/۳۱');
+  expect(squeezed(rows[0].textContent)).toContain('IMP-۰۰۰۰۰۲');
+  expect(squeezed(rows[2].textContent)).toContain('۱۴۰۳/۰۵/۳۱');
 });
 
 test('with no period the warning and zero chips are shown', async () => {
   await renderPanel([]);
   expect(chipValues()).toEqual(['دورههای باز۰', 'مجموع باقیمانده۰ تومان', 'کل دورهها۰']);
-  expect(plain(screen.getByRole('alert').textContent)).toContain('هنوز دوره تنخواه ایجاد نکردهاید');
+  expect(squeezed(screen.getByRole('alert').textContent)).toContain('هنوز دوره تنخواه ایجاد نکردهاید');
 });
 
 test('settling proposes the spent amount, and a cleared amount settles with 0', async () => {
@@ -98,7 +83,7 @@ test('settling proposes the spent amount, and a cleared amount settles with 0', 
   const dialog = await screen.findByRole('dialog');
   const amount = within(dialog).getByRole('spinbutton');
   expect(amount).toHaveValue('۳۰۰٬۰۰۰');
-  expect(plain(dialog.textContent)).toContain('مصرفشده: ۳۰۰٬۰۰۰ تومان');
+  expect(squeezed(dialog.textContent)).toContain('مصرفشده: ۳۰۰٬۰۰۰ تومان');
   fireEvent.change(amount, { target: { value: '' } });
   fireEvent.blur(amount);
   fireEvent.click(within(dialog).getByRole('button', { name: /ثبت تسویه/ }));
@@ -160,7 +145,7 @@ test('details read both lists and show the row\'s figures; top-ups get their own
   const dialog = await screen.findByRole('dialog');
   expect(calls.filter(([n]) => n.startsWith('get_imprest_period_')).map(([n, a]) => [n, a.id]))
     .toEqual([['get_imprest_period_expenses', 1], ['get_imprest_period_incomes', 1]]);
-  const text = plain(dialog.textContent);
+  const text = squeezed(dialog.textContent);
   expect(text).toContain('جزئیات دوره: شهریور');
   expect(text).toMatch(/باقیمانده\u200e?\u2212۱۵۰٬۰۰۰ تومان/);
   expect(text).toContain('تعداد هزینه۱');

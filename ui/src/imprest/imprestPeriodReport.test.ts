@@ -1,8 +1,7 @@
 import { ImprestPeriodReport, reportMethodLabel, reportStatusLabel } from './imprestPeriodReport';
 import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from './imprestStore';
 import { readPrintLayout, printMarginMm } from '../shell/print';
-
-const plain = (text: string | null | undefined) => (text ?? '').replaceAll('\u200c', '').replace(/\s+/g, ' ').trim();
+import { squeezed } from '../test/text';
 
 const period: ImprestPeriod = {
   id: 4, period_number: 'IMP-000004', title: 'تنخواه مهر', holder_contact_id: null, holder_name: 'رضا', account_id: 1,
@@ -33,7 +32,7 @@ function render(overrides: Partial<Parameters<typeof ImprestPeriodReport>[0]> = 
 // The eleven labelled cells of the figures grid, label -> value.
 function infoCells(doc: Document): Record<string, string> {
   return Object.fromEntries(Array.from(doc.querySelectorAll('table.info td .label')).map((label) =>
-    [plain(label.textContent), plain(label.nextElementSibling?.textContent)]));
+    [squeezed(label.textContent), squeezed(label.nextElementSibling?.textContent)]));
 }
 
 test('an A4 landscape right-to-left document with a 10 mm page margin', () => {
@@ -42,8 +41,8 @@ test('an A4 landscape right-to-left document with a 10 mm page margin', () => {
   expect(printMarginMm(html)).toBe(10);
   expect(html).toMatch(/@page\s*\{\s*size: A4 landscape; margin: 10mm;/);
   expect([doc.documentElement.dir, doc.documentElement.lang]).toEqual(['rtl', 'fa']);
-  expect(plain(doc.querySelector('h1')?.textContent)).toBe('گزارش دوره تنخواه — تنخواه مهر');
-  expect(plain(doc.querySelector('.subtitle')?.textContent)).toBe('شماره دوره: IMP-۰۰۰۰۰۴');
+  expect(squeezed(doc.querySelector('h1')?.textContent)).toBe('گزارش دوره تنخواه — تنخواه مهر');
+  expect(squeezed(doc.querySelector('.subtitle')?.textContent)).toBe('شماره دوره: IMP-۰۰۰۰۰۴');
 });
 
 test('the figures grid: sums from the lists, remaining from the period row', () => {
@@ -65,7 +64,7 @@ test('the figures grid: sums from the lists, remaining from the period row', () 
 test('the two ledgers list the records with their labels and end with their sums', () => {
   const { doc } = render();
   const rows = (selector: string) =>
-    Array.from(doc.querySelectorAll(`${selector} tr`)).map((tr) => Array.from(tr.children).map((td) => plain(td.textContent)));
+    Array.from(doc.querySelectorAll(`${selector} tr`)).map((tr) => Array.from(tr.children).map((td) => squeezed(td.textContent)));
   expect(rows('table.ledger.expenses tbody')).toEqual([
     ['۱', 'EXP-۰۰۰۰۰۱', '۱۴۰۳/۰۷/۰۲', 'آژانس', '—', 'رفت و برگشت', 'نقدی', 'پرداختشده', '۲۰۰٬۰۰۰ تومان'],
     ['۲', 'EXP-۰۰۰۰۰۲', '۱۴۰۳/۰۷/۰۳', 'چای', 'فروشگاه', '—', 'کارت', 'لغوشده', '۵۰۰٬۰۰۰ تومان'],
@@ -75,19 +74,19 @@ test('the two ledgers list the records with their labels and end with their sums
     ['۱', 'INC-۰۰۰۰۰۱', '۱۴۰۳/۰۷/۰۱', 'واریز نقدی', 'شارژ اول', 'انتقال بانکی', 'دریافت شده', '۵۰۰٬۰۰۰ تومان'],
   ]);
   expect(rows('table.ledger.incomes tfoot')).toEqual([['جمع شارژها', '۵۰۰٬۰۰۰ تومان']]);
-  expect(Array.from(doc.querySelectorAll('h2')).map((h) => plain(h.textContent)))
+  expect(Array.from(doc.querySelectorAll('h2')).map((h) => squeezed(h.textContent)))
     .toEqual(['اسناد هزینه (۲ سند)', 'اسناد شارژ تنخواه (۱ سند)']);
-  expect(plain(doc.querySelector('.notes')?.textContent)).toBe('یادداشت دوره: بدون کسری');
-  expect(Array.from(doc.querySelectorAll('.signature')).map((s) => plain(s.textContent)))
+  expect(squeezed(doc.querySelector('.notes')?.textContent)).toBe('یادداشت دوره: بدون کسری');
+  expect(Array.from(doc.querySelectorAll('.signature')).map((s) => squeezed(s.textContent)))
     .toEqual(['تنخواهگردان', 'تأیید مسئول مالی', 'تأیید مدیریت']);
-  expect(plain(doc.querySelector('.printed-at')?.textContent)).toBe('تاریخ چاپ: ۱۴۰۳/۰۸/۰۱, ۰۹:۰۵:۰۰');
+  expect(squeezed(doc.querySelector('.printed-at')?.textContent)).toBe('تاریخ چاپ: ۱۴۰۳/۰۸/۰۱, ۰۹:۰۵:۰۰');
 });
 
 test('a period without records prints both empty rows, zero sums and its own remaining amount', () => {
   const open = { ...period, status: 'open', settled_at: null, settlement_amount: null, end_date: null, remaining_amount: 1_000_000 };
   const { doc } = render({ period: open, expenses: [], incomes: [], accountName: '—' });
   const empty = Array.from(doc.querySelectorAll('td.empty'));
-  expect(empty.map((td) => [plain(td.textContent), td.getAttribute('colspan')])).toEqual([
+  expect(empty.map((td) => [squeezed(td.textContent), td.getAttribute('colspan')])).toEqual([
     ['سند هزینهای برای این دوره ثبت نشده است.', '9'],
     ['سند شارژی برای این دوره ثبت نشده است.', '8'],
   ]);
@@ -121,7 +120,7 @@ test.each([
 test.each([
   ['paid', 'پرداختشده'], ['received', 'دریافت شده'], ['pending', 'در انتظار'], ['cancelled', 'لغوشده'], ['void', 'void'],
 ])('status %s prints %s', (code, label) => {
-  expect(plain(reportStatusLabel(code))).toBe(label);
+  expect(squeezed(reportStatusLabel(code))).toBe(label);
 });
 
 test('amounts follow the currency settings', () => {

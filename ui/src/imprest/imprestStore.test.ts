@@ -1,20 +1,5 @@
 import { useImprestStore, type ImprestPeriodInput } from './imprestStore';
-
-type Call = [string, Record<string, unknown>];
-
-// A bridge whose answers are given per command; every call is recorded.
-function fakeBridge(answers: Record<string, (args: Record<string, unknown>) => unknown>) {
-  const calls: Call[] = [];
-  window.__VARQESH_BRIDGE__ = {
-    invoke: async (name, args) => {
-      calls.push([name, args]);
-      const answer = answers[name];
-      if (!answer) throw `no answer for ${name}`;
-      return answer(args);
-    },
-  };
-  return calls;
-}
+import { fakeBridge } from '../test/fakeBridge';
 
 const period = { id: 3, title: 'مهر', status: 'open' };
 const input: ImprestPeriodInput = {
@@ -27,7 +12,6 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  delete window.__VARQESH_BRIDGE__;
   vi.restoreAllMocks();
 });
 

@@ -3,8 +3,7 @@ import {
   accountNameOf, periodChips, periodInputFromForm, periodStatusTag, remainingTone, reportFileName,
 } from './periodFigures';
 import { formatMoney, moneyFormatOf } from '../shell/persian';
-
-const plain = (text: string) => text.replaceAll('\u200c', '');
+import { plain } from '../test/text';
 
 // open: 1 200 000 left, open: overspent by 50 000, settled: 900 000 left, open with no figure read.
 const periods = [

@@ -4,23 +4,12 @@ import {
   allAccountsExportName, smsCampaignExportName, runningLedger, summarizeByCategory,
 } from './spreadsheetExport';
 import { savePdf, withExtension, sliceHeights, splitRowsIntoPages, pageHeightInImagePixels } from './pdfExport';
+import { fakeBridge } from '../test/fakeBridge';
 
 const at = new Date(Date.UTC(2024, 6, 22, 22, 30));
 
-afterEach(() => {
-  delete window.__VARQESH_BRIDGE__;
-});
-
-function fakeBridge(answers: Record<string, unknown>) {
-  const calls: Array<[string, Record<string, unknown>]> = [];
-  window.__VARQESH_BRIDGE__ = {
-    invoke: async (name, args) => {
-      calls.push([name, args]);
-      return answers[name] ?? null;
-    },
-  };
-  return calls;
-}
+// A back end that answers each command from a table of values, anything else with null.
+const answering = (answers: Record<string, unknown>) => fakeBridge({}, (name) => answers[name] ?? null);
 
 test.each([
   ['/x/report', '.pdf', '/x/report.pdf'],
@@ -75,7 +64,7 @@ describe('saving', () => {
     [null, null, []],
     ['/home/u/out', '/home/u/out.xlsx', ['save_excel_file_dialog', 'write_file_base64']],
   ])('spreadsheet dialog answer %j writes %j', async (answer, path, names) => {
-    const calls = fakeBridge({ save_excel_file_dialog: answer });
+    const calls = answering({ save_excel_file_dialog: answer });
     expect(await writeSpreadsheet(new Uint8Array([1, 2, 3]), 'x.xlsx')).toBe(path);
     expect(calls.map(([n]) => n)).toEqual(names.length ? names : ['save_excel_file_dialog']);
     if (path) expect(calls[1][1]).toEqual({ path, base64Data: 'AQID' });
@@ -86,7 +75,7 @@ describe('saving', () => {
     ['/d/report', { saved: true, path: '/d/report.pdf' }],
     ['/d/R.PDF', { saved: true, path: '/d/R.PDF' }],
   ])('PDF dialog answer %j saves %j', async (answer, result) => {
-    const calls = fakeBridge({ save_pdf_file_dialog: answer });
+    const calls = answering({ save_pdf_file_dialog: answer });
     expect(await savePdf(new Uint8Array([37, 80, 255]), '  ')).toEqual(result);
     expect(calls[0]).toEqual(['save_pdf_file_dialog', { defaultPath: 'invoice.pdf' }]);
     if (answer) expect(calls[1][1]).toEqual({ path: result.path, bytes: [37, 80, 255] });
