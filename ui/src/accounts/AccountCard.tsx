@@ -3,6 +3,7 @@
 
 import { Badge, Button, Card, Popconfirm, Tag, Tooltip, message } from 'antd';
 import { BankOutlined, CopyOutlined, DeleteOutlined, EditOutlined, UnorderedListOutlined, WalletOutlined } from '@ant-design/icons';
+import { runAction } from '../shell/actionFeedback';
 import { errorText } from '../shell/commandClient';
 import { formatNumber, type MoneyFormat } from '../shell/persian';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
@@ -41,14 +42,7 @@ export function AccountCard({ account, format, onEdit }: Props) {
     store.fetchLedger(account.id).catch((error) => message.error(errorText(error, 'خطا در بارگذاری گردش حساب')));
   };
 
-  const remove = async () => {
-    try {
-      await useAccountsStore.getState().deleteAccount(account.id);
-      message.success('حساب حذف شد');
-    } catch (error) {
-      message.error(errorText(error, 'خطا'));
-    }
-  };
+  const remove = () => runAction(() => useAccountsStore.getState().deleteAccount(account.id), 'حساب حذف شد', 'خطا');
 
   return (
     <Card

@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { Button, Input, Popconfirm, Table, Tooltip, message, type TableColumnsType } from 'antd';
 import { CloseOutlined, DeleteOutlined, FileExcelOutlined, PrinterOutlined, RollbackOutlined } from '@ant-design/icons';
+import { runAction } from '../shell/actionFeedback';
 import { errorText } from '../shell/commandClient';
 import { formatJalaliDate } from '../shell/dates';
 import { formatMoney, formatNumber, type MoneyFormat } from '../shell/persian';
@@ -28,14 +29,8 @@ export function AccountLedgerPanel({ format }: { format: MoneyFormat }) {
   const rows = useMemo(() => searchLedger(ledger, search), [ledger, search]);
   const searching = search.trim() !== '';
 
-  const cancelTransfer = async (transferId: number) => {
-    try {
-      await useAccountsStore.getState().cancelTransfer(transferId);
-      message.success('انتقال لغو شد');
-    } catch (error) {
-      message.error(errorText(error, 'خطا در لغو انتقال'));
-    }
-  };
+  const cancelTransfer = (transferId: number) =>
+    runAction(() => useAccountsStore.getState().cancelTransfer(transferId), 'انتقال لغو شد', 'خطا در لغو انتقال');
 
   const print = async () => {
     if (!account) return;

@@ -14,6 +14,7 @@ import {
 } from '@ant-design/icons';
 import type { Dayjs } from 'dayjs';
 import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
+import { runAction } from '../shell/actionFeedback';
 import { HelpLink } from '../shell/HelpLink';
 import { PastelIconButton } from '../shell/PastelIconButton';
 import { PrintPreviewModal } from '../shell/PrintPreviewModal';
@@ -214,14 +215,9 @@ export function CashflowScreen() {
     }
   };
 
-  const remove = async (kind: CashflowKind, id: number) => {
-    try {
-      if (kind === 'expense') await useCashflowStore.getState().deleteExpense(id);
-      else await useCashflowStore.getState().deleteIncome(id);
-      message.success('حذف شد');
-    } catch (error) {
-      message.error(errorText(error, 'خطا'));
-    }
+  const remove = (kind: CashflowKind, id: number) => {
+    const store = useCashflowStore.getState();
+    return runAction(() => (kind === 'expense' ? store.deleteExpense(id) : store.deleteIncome(id)), 'حذف شد', 'خطا');
   };
 
   const attachmentCell = (kind: CashflowKind, id: number, number: string) => {
@@ -330,6 +326,20 @@ export function CashflowScreen() {
     </div>
   );
 
+  // A bound of the date filter: the picked day is kept for the picker and filters as its Gregorian day.
+  const dayPicker = (value: Dayjs | null, keep: (d: Dayjs | null) => void, bound: 'from' | 'to', placeholder: string) => (
+    <JalaliDatePicker
+      value={value}
+      format={JALALI_PICKER_FORMAT}
+      placeholder={placeholder}
+      style={{ width: 120 }}
+      onChange={(d) => {
+        keep(d ?? null);
+        patch({ [bound]: dayOf(d ?? null) });
+      }}
+    />
+  );
+
   const filterBar = (
     <Space wrap size={8} style={{ marginBottom: 8 }}>
       <Input
@@ -349,26 +359,8 @@ export function CashflowScreen() {
       />
       <Select value={filters.method} onChange={(v) => patch({ method: v })} options={METHOD_FILTER_CHOICES} style={{ width: 140 }} />
       <Select value={filters.status} onChange={(v) => patch({ status: v })} options={STATUS_FILTER_CHOICES[activeKind]} style={{ width: 160 }} />
-      <JalaliDatePicker
-        value={fromDay}
-        format={JALALI_PICKER_FORMAT}
-        placeholder="از تاریخ"
-        style={{ width: 120 }}
-        onChange={(d) => {
-          setFromDay(d ?? null);
-          patch({ from: dayOf(d ?? null) });
-        }}
-      />
-      <JalaliDatePicker
-        value={toDay}
-        format={JALALI_PICKER_FORMAT}
-        placeholder="تا تاریخ"
-        style={{ width: 120 }}
-        onChange={(d) => {
-          setToDay(d ?? null);
-          patch({ to: dayOf(d ?? null) });
-        }}
-      />
+      {dayPicker(fromDay, setFromDay, 'from', 'از تاریخ')}
+      {dayPicker(toDay, setToDay, 'to', 'تا تاریخ')}
       <Button icon={<PrinterOutlined />} onClick={openReport}>چاپ گزارش</Button>
       {filtersDiffer(filters) && <Button onClick={clearFilters}>پاک کردن فیلترها</Button>}
     </Space>

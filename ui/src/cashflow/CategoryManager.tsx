@@ -5,9 +5,9 @@
 import { useState } from 'react';
 import { Button, Form, Input, Modal, Popconfirm, Select, Space, Switch, Table, Tag, Tooltip, Typography, message } from 'antd';
 import { DeleteOutlined, EditOutlined, PlusOutlined } from '@ant-design/icons';
+import { runAction } from '../shell/actionFeedback';
 import { PastelIconButton } from '../shell/PastelIconButton';
 import { useModalSave } from '../shell/useModalSave';
-import { errorText } from '../shell/commandClient';
 import { useCashflowStore, type CashflowKind, type CategoryInput, type CategoryRow } from './cashflowStore';
 import { categoryTree, isRootCategory, type CategoryNode } from './categories';
 
@@ -86,14 +86,7 @@ export function CategoryManager({ open, kind = 'expense', onClose }: Props) {
       { failure: 'خطا' },
     );
 
-  const remove = async (id: number) => {
-    try {
-      await actions.remove(id);
-      message.success('سرفصل حذف شد');
-    } catch (error) {
-      message.error(errorText(error, 'خطا'));
-    }
-  };
+  const remove = (id: number) => runAction(() => actions.remove(id), 'سرفصل حذف شد', 'خطا');
 
   const tree = categoryTree(list).map((root) => (root.children.length ? root : { ...root, children: undefined }));
   const parentChoices = list.filter((c) => isRootCategory(c) && c.id !== editingId).map((c) => ({ value: c.id, label: c.name }));

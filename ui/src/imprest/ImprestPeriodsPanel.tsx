@@ -11,6 +11,7 @@ import {
 import { useImprestStore, type ImprestPeriod, type ImprestPeriodExpense, type ImprestPeriodIncome } from './imprestStore';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
+import { runAction } from '../shell/actionFeedback';
 import { errorText } from '../shell/commandClient';
 import { formatMoney, toPersianDigits } from '../shell/persian';
 import { useMoneyFormat } from '../shell/useMoneyFormat';
@@ -119,15 +120,6 @@ export function ImprestPeriodsPanel({ embedded = false }: Props = {}) {
     const isDefault = defaultPeriodId === period.id;
     await settingsStore.getState().setDefaultImprestPeriodId(isDefault ? null : period.id);
     message.success(isDefault ? 'پیش‌فرض برداشته شد' : `«${period.title}» دورهٔ پیش‌فرض شد`);
-  };
-
-  const runAction = async (work: () => Promise<void>, done: string) => {
-    try {
-      await work();
-      message.success(done);
-    } catch (error) {
-      message.error(errorText(error));
-    }
   };
 
   const reopen = (period: ImprestPeriod) =>

@@ -7,7 +7,7 @@
 import { useCallback, useState } from 'react';
 import { message } from 'antd';
 import type { FormInstance } from 'antd';
-import { errorText } from './commandClient';
+import { showFailure } from './actionFeedback';
 
 export interface SaveOptions {
   // The warning shown when a field is refused; none by default.
@@ -40,7 +40,7 @@ export function useModalSave<Values>(form?: FormInstance<Values>) {
       await work();
       return true;
     } catch (error) {
-      message.error(errorText(error, failure));
+      showFailure(error, failure);
       return false;
     } finally {
       setSaving(false);
