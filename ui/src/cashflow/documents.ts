@@ -2,8 +2,8 @@
 // list report of the expenses or top-ups shown. Each is one complete right-to-left HTML text.
 // Record text goes only into element content or double-quoted attributes, always escaped.
 
-import { escapeHtml, getPrintLayout, printDocument, PRINT_FONT_FAMILY } from '../shell/print';
-import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, toPersianDigits } from '../shell/persian';
+import { escapeHtml, getPrintLayout, pdfFileName, printDocument, printedDigits, printedText, PRINT_FONT_FAMILY } from '../shell/print';
+import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, labelIn, numberOrZero, toPersianDigits } from '../shell/persian';
 import { formatDateTime, formatJalaliDate } from '../shell/dates';
 import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow } from './cashflowStore';
 import type { ImprestPeriod } from '../imprest/imprestStore';
@@ -59,24 +59,17 @@ const REPORT_METHODS: Record<string, string> = { ...VOUCHER_METHODS, cash: 'نق
 const EXPENSE_STATUSES: Record<string, string> = Object.fromEntries(EXPENSE_STATUS_LABELS);
 const INCOME_STATUSES: Record<string, string> = Object.fromEntries(INCOME_STATUS_LABELS);
 
-const labelFrom = (table: Record<string, string>, code: unknown) => {
-  const text = code === null || code === undefined ? '' : String(code);
-  return Object.prototype.hasOwnProperty.call(table, text) ? table[text] : text;
-};
-export const voucherMethodLabel = (code: unknown) => labelFrom(VOUCHER_METHODS, code);
-export const reportMethodLabel = (code: unknown) => labelFrom(REPORT_METHODS, code);
+export const voucherMethodLabel = (code: unknown) => labelIn(VOUCHER_METHODS, code);
+export const reportMethodLabel = (code: unknown) => labelIn(REPORT_METHODS, code);
 export const reportStatusLabel = (kind: CashflowKind, code: unknown) =>
-  labelFrom(kind === 'income' ? INCOME_STATUSES : EXPENSE_STATUSES, code);
+  labelIn(kind === 'income' ? INCOME_STATUSES : EXPENSE_STATUSES, code);
 
 const isBlank = (v: unknown) => v === null || v === undefined || String(v).trim() === '';
-// Escaped text, or "—" when there is none.
-const cell = (v: unknown) => (isBlank(v) ? '—' : escapeHtml(v));
-const digitsCell = (v: unknown) => (isBlank(v) ? '—' : escapeHtml(toPersianDigits(v)));
+const cell = printedText;
+const digitsCell = printedDigits;
 
-export const amountOf = (row: { total_amount?: unknown; amount?: unknown }) => {
-  const n = Number(row.total_amount ?? row.amount ?? 0);
-  return Number.isFinite(n) ? n : 0;
-};
+// A record's amount: its total, else its amount.
+export const amountOf = (row: { total_amount?: unknown; amount?: unknown }) => numberOrZero(row.total_amount ?? row.amount ?? 0);
 
 const money = (value: number, precision: number) => escapeHtml(formatMoney(value, { currencyLabel: '', precision }));
 
@@ -297,8 +290,7 @@ ${body}
 
 export function voucherFileName(expenseNumber: unknown): string {
   const raw = expenseNumber === null || expenseNumber === undefined || expenseNumber === '' ? 'expense-voucher' : String(expenseNumber);
-  const cleaned = raw.replace(/[\\/:*?"<>|]/g, '-').trim();
-  return `${cleaned || 'expense-voucher'}.pdf`;
+  return pdfFileName(raw, 'expense-voucher');
 }
 
 export function reportFileName(kind: CashflowKind, now: Date = new Date()): string {

@@ -2,6 +2,7 @@
 // be run over large lists and tested alone.
 
 import { toIsoDate } from '../shell/dates';
+import { numberOrZero } from '../shell/persian';
 import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow } from './cashflowStore';
 import { categoryPathLabel, categoryTree, categoryWithChildIds } from './categories';
 import { STATUS_CHOICES } from './formLogic';
@@ -85,15 +86,10 @@ export function rowFilter(kind: CashflowKind, filters: Filters, tree: CategoryRo
   };
 }
 
-const numberOr0 = (v: unknown) => {
-  const n = typeof v === 'number' ? v : Number(v);
-  return Number.isFinite(n) ? n : 0;
-};
-
 export function unpaidExpenses(expenses: ExpenseRow[]): ExpenseRow[] {
   return expenses.filter((e) => e.payment_status === 'pending');
 }
 
 export function unpaidTotal(expenses: ExpenseRow[]): number {
-  return unpaidExpenses(expenses).reduce((s, e) => s + numberOr0(e.total_amount), 0);
+  return unpaidExpenses(expenses).reduce((s, e) => s + numberOrZero(e.total_amount), 0);
 }

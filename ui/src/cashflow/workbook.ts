@@ -3,7 +3,8 @@
 
 import { buildWorkbook, summarizeByCategory, type SheetRow } from '../shell/spreadsheetExport';
 import { formatJalaliDate } from '../shell/dates';
-import { expenseStatusLabel, incomeStatusLabel, paymentMethodLabel } from '../shell/persian';
+import { expenseStatusLabel, incomeStatusLabel, numberOrZero, paymentMethodLabel } from '../shell/persian';
+import { amountOf } from './documents';
 import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 
@@ -20,10 +21,6 @@ export interface WorkbookInput {
 export const SHEET_NAMES = ['همه تراکنش‌ها', 'هزینه‌ها', 'شارژ تنخواه', 'خلاصه سرفصل‌ها'] as const;
 
 const text = (v: unknown) => (v === null || v === undefined ? '' : String(v));
-const num = (v: unknown) => {
-  const n = Number(v);
-  return v === null || v === undefined || v === '' || !Number.isFinite(n) ? 0 : n;
-};
 
 function categoryParts(list: CategoryRow[], id: unknown, storedName: unknown): [string, string] {
   const row = list.find((c) => c.id === id);
@@ -51,8 +48,8 @@ export function transactionRow(kind: CashflowKind, record: CashflowRecord, categ
     'تاریخ میلادی': text(date),
     'سرفصل': root,
     'زیرسرفصل': sub,
-    'مبلغ': num(r.total_amount ?? r.amount ?? 0),
-    'مالیات': num(r.tax_amount),
+    'مبلغ': amountOf(r),
+    'مالیات': numberOrZero(r.tax_amount),
     'روش پرداخت': paymentMethodLabel(r.payment_method),
     'وضعیت': income ? incomeStatusLabel(r.payment_status) : expenseStatusLabel(r.payment_status),
     'دوره تنخواه': periodText(periods, r.imprest_period_id),

@@ -13,13 +13,13 @@ import { useAccountsStore } from '../accounts/accountsStore';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
 import { runAction } from '../shell/actionFeedback';
 import { errorText } from '../shell/commandClient';
-import { formatMoney, toPersianDigits } from '../shell/persian';
+import { formatMoney, numberOrZero, toPersianDigits } from '../shell/persian';
 import { useMoneyFormat } from '../shell/useMoneyFormat';
 import { formatJalaliDate } from '../shell/dates';
 import { PastelIconButton } from '../shell/PastelIconButton';
 import { PrintPreviewModal } from '../shell/PrintPreviewModal';
 import {
-  accountNameOf, amountOf, isOpenPeriod, periodChips, periodStatusTag, remainingTone, reportFileName,
+  accountNameOf, isOpenPeriod, periodChips, periodStatusTag, remainingTone, reportFileName,
 } from './periodFigures';
 import { ImprestPeriodReport } from './imprestPeriodReport';
 import { PeriodFormModal } from './PeriodFormModal';
@@ -176,7 +176,7 @@ export function ImprestPeriodsPanel({ embedded = false }: Props = {}) {
     { title: 'تنخواه‌گردان', dataIndex: 'holder_name', render: (v) => v || '-' },
     { title: 'شروع', dataIndex: 'start_date', width: 110, render: dateOrDash },
     { title: 'پایان', dataIndex: 'end_date', width: 110, render: dateOrDash },
-    moneyColumn('شارژ شده', (p) => formatMoney(amountOf(p.charged_amount), money)),
+    moneyColumn('شارژ شده', (p) => formatMoney(numberOrZero(p.charged_amount), money)),
     moneyColumn('مصرف‌شده', (p) => formatMoney(p.spent_amount, money)),
     moneyColumn('باقی‌مانده', (p) => (
       <Typography.Text type={remainingTone(p.remaining_amount) === 'error' ? 'danger' : 'success'} className="imprest-remaining">

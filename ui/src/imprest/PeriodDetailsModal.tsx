@@ -4,9 +4,8 @@ import { Button, Col, Divider, Modal, Row, Statistic, Table } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
 import { PrinterOutlined } from '@ant-design/icons';
 import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from './imprestStore';
-import { formatMoney, toPersianDigits, type MoneyFormat } from '../shell/persian';
+import { formatMoney, numberOrZero, toPersianDigits, type MoneyFormat } from '../shell/persian';
 import { formatJalaliDate } from '../shell/dates';
-import { amountOf } from './periodFigures';
 
 export interface PeriodDetails {
   period: ImprestPeriod;
@@ -82,10 +81,10 @@ export function PeriodDetailsModal({ details, money, printing, onPrint, onClose 
       ]}
     >
       <Row gutter={16}>
-        {stat('شارژ شده', formatMoney(amountOf(period.charged_amount), money))}
+        {stat('شارژ شده', formatMoney(numberOrZero(period.charged_amount), money))}
         {stat('مصرف', formatMoney(period.spent_amount, money))}
         {stat('باقی‌مانده', formatMoney(period.remaining_amount, money))}
-        {stat('تعداد هزینه', toPersianDigits(amountOf(period.expense_count)))}
+        {stat('تعداد هزینه', toPersianDigits(numberOrZero(period.expense_count)))}
       </Row>
       <Divider>هزینه‌های این دوره</Divider>
       <RecordTable rows={expenseRows} money={money} className="imprest-details-expenses" emptyText="هزینه‌ای ثبت نشده" />

@@ -3,10 +3,9 @@
 // Every text that comes from the book is escaped and stands only in element content.
 
 import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from './imprestStore';
-import { escapeHtml, printDocument, printLayouts, PRINT_FONT_FAMILY } from '../shell/print';
-import { formatMoney, toPersianDigits } from '../shell/persian';
+import { escapeHtml, printDocument, printedDigits, printedText, printLayouts, PRINT_FONT_FAMILY } from '../shell/print';
+import { formatMoney, labelIn, numberOrZero, toPersianDigits } from '../shell/persian';
 import { formatDateTime, formatJalaliDate } from '../shell/dates';
-import { amountOf } from './periodFigures';
 
 const DASH = '—';
 
@@ -25,20 +24,12 @@ const REPORT_STATUS_LABELS: Record<string, string> = {
   cancelled: 'لغوشده',
 };
 
-const own = (table: Record<string, string>, code: string) =>
-  Object.prototype.hasOwnProperty.call(table, code) ? table[code] : code;
+export const reportMethodLabel = (code: string | null | undefined) => labelIn(REPORT_METHOD_LABELS, code);
+export const reportStatusLabel = (code: string | null | undefined) => labelIn(REPORT_STATUS_LABELS, code);
 
-export const reportMethodLabel = (code: string | null | undefined) => own(REPORT_METHOD_LABELS, String(code ?? ''));
-export const reportStatusLabel = (code: string | null | undefined) => own(REPORT_STATUS_LABELS, String(code ?? ''));
-
-// A value as escaped text; an empty one prints a dash.
-function cell(value: unknown): string {
-  const text = value === null || value === undefined ? '' : String(value);
-  return text.trim() === '' ? DASH : escapeHtml(text);
-}
-
+const cell = printedText;
+const digitsCell = printedDigits;
 const dateCell = (value: unknown) => cell(formatJalaliDate(value));
-const digitsCell = (value: unknown) => cell(toPersianDigits(value));
 
 export interface ImprestPeriodReportInput {
   period: ImprestPeriod;
@@ -52,7 +43,7 @@ export interface ImprestPeriodReportInput {
   printedAt?: Date;
 }
 
-const sumOf = (rows: ReadonlyArray<{ total_amount: number }>) => rows.reduce((s, r) => s + amountOf(r.total_amount), 0);
+const sumOf = (rows: ReadonlyArray<{ total_amount: number }>) => rows.reduce((s, r) => s + numberOrZero(r.total_amount), 0);
 
 const STYLE = `
 @page { size: A4 landscape; margin: 10mm; }

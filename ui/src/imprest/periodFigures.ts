@@ -5,15 +5,10 @@ import type { FinancialAccount } from '../accounts/accountsStore';
 import type { ImprestPeriod, ImprestPeriodInput } from './imprestStore';
 import { toIsoDate } from '../shell/dates';
 import { fromPickerDate } from '../shell/pickerDates';
-import { wholeAmount } from '../shell/persian';
+import { numberOrZero, wholeAmount } from '../shell/persian';
+import { pdfFileName } from '../shell/print';
 
 export const isOpenPeriod = (period: Pick<ImprestPeriod, 'status'>) => period.status === 'open';
-
-// A figure of a row as a number; a missing or unreadable one counts as 0.
-export function amountOf(value: unknown): number {
-  const n = typeof value === 'number' ? value : Number(value ?? 0);
-  return Number.isFinite(n) ? n : 0;
-}
 
 export interface PeriodChips {
   openCount: number;
@@ -27,7 +22,7 @@ export function periodChips(periods: ReadonlyArray<Pick<ImprestPeriod, 'status' 
   const open = periods.filter(isOpenPeriod);
   return {
     openCount: open.length,
-    openRemaining: open.reduce((sum, p) => sum + amountOf(p.remaining_amount), 0),
+    openRemaining: open.reduce((sum, p) => sum + numberOrZero(p.remaining_amount), 0),
     totalCount: periods.length,
   };
 }
@@ -44,7 +39,7 @@ export function periodStatusTag(status: string | null | undefined): StatusTag {
 }
 
 // Which colour the remaining amount takes in the list.
-export const remainingTone = (remaining: unknown): 'error' | 'success' => (amountOf(remaining) < 0 ? 'error' : 'success');
+export const remainingTone = (remaining: unknown): 'error' | 'success' => (numberOrZero(remaining) < 0 ? 'error' : 'success');
 
 // A picked day as the back end's "YYYY-MM-DD", or null when nothing readable was picked.
 export function pickedIsoDate(value: unknown): string | null {
@@ -85,9 +80,7 @@ export function periodInputFromForm(values: PeriodFormValues, editing: Pick<Impr
 // The PDF name of a period's report: its number, else its title, with the characters that no file
 // system takes replaced.
 export function reportFileName(period: Pick<ImprestPeriod, 'period_number' | 'title'>): string {
-  const base = period.period_number || period.title || 'imprest-period';
-  const cleaned = base.replace(/[\\/:*?"<>|]/g, '-').trim();
-  return `${cleaned || 'imprest-period'}.pdf`;
+  return pdfFileName(period.period_number || period.title || 'imprest-period', 'imprest-period');
 }
 
 export function accountNameOf(accounts: ReadonlyArray<Pick<FinancialAccount, 'id' | 'name'>>, accountId: number | null | undefined): string {

@@ -113,6 +113,18 @@ export function wholeAmount(value: unknown): number {
   return Number.isFinite(n) ? Math.round(n) : 0;
 }
 
+// A figure of a row as a number; a missing or unreadable one counts as 0.
+export function numberOrZero(value: unknown): number {
+  const n = typeof value === 'number' ? value : Number(value ?? 0);
+  return Number.isFinite(n) ? n : 0;
+}
+
+// The label of a stored code in a table of labels; a code the table does not name shows as it is.
+export function labelIn(table: Readonly<Record<string, string>>, code: unknown): string {
+  const text = code === null || code === undefined ? '' : String(code);
+  return Object.prototype.hasOwnProperty.call(table, text) ? table[text] : text;
+}
+
 function labelOf(table: ReadonlyArray<readonly [string, string]>, code: unknown): string {
   const text = code === null || code === undefined ? '' : String(code);
   if (text === '') return table[0][1];

@@ -6,6 +6,8 @@
 // `table.ledger tbody tr`, its heading in `.report-top`, its totals block in `.summary-box`, its
 // closing line in `.report-footer` and its totals rows in `table.ledger tfoot`.
 
+import { toPersianDigits } from './persian';
+
 export type LayoutKey = 'a4_portrait' | 'a4_landscape' | 'a5_portrait' | 'a5_landscape' | 'receipt_80mm' | 'receipt_58mm';
 
 export interface PrintLayout {
@@ -51,6 +53,21 @@ export function escapeHtml(value: unknown): string {
     .replace(/"/g, '&quot;')
     .replace(/'/g, '&#39;');
 }
+
+// A value printed as escaped text, or "—" when it is missing or blank.
+export function printedText(value: unknown): string {
+  const text = value === null || value === undefined ? '' : String(value);
+  return text.trim() === '' ? '—' : escapeHtml(text);
+}
+
+// The same with Persian digits.
+export const printedDigits = (value: unknown) => printedText(toPersianDigits(value));
+
+// A text with the characters that no file system takes replaced by "-".
+export const fileSafe = (text: string) => text.replace(/[\\/:*?"<>|]/g, '-');
+
+// The PDF name of a printed document: its name made file-safe and trimmed, else the fallback.
+export const pdfFileName = (name: string, fallback: string) => `${fileSafe(name).trim() || fallback}.pdf`;
 
 export function normalizePageSize(size: unknown): 'a4' | 'a5' {
   const t = String(size ?? '').trim().toLowerCase();

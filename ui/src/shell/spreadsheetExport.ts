@@ -4,6 +4,7 @@
 import { message } from 'antd';
 import { errorText, invokeCommand } from './commandClient';
 import { utcDateStamp } from './backupFiles';
+import { fileSafe } from './print';
 import { withExtension } from './pdfExport';
 
 export type SheetRow = Record<string, string | number | null | undefined>;
@@ -89,7 +90,7 @@ export function cashflowExportName(filtered: boolean, now: Date = new Date()): s
 }
 
 export function accountLedgerExportName(accountName: string, now: Date = new Date()): string {
-  const safe = accountName.replace(/[\\/:*?"<>|]/g, '-') || 'account';
+  const safe = fileSafe(accountName) || 'account';
   return `ledger-${safe}-${utcDateStamp(now)}.xlsx`;
 }
 
