@@ -1,5 +1,5 @@
-// The list fetches the shell makes at start, on a change of the active-user count, and while
-// several users share the book. Each store handles and logs its own failures.
+// The list fetches the shell makes at start, on a change of the active-user count, while several
+// users share the book, and after a restore. Each store handles and logs its own failures.
 
 import { useContactsStore } from '../contacts/contactsStore';
 import { useCashflowStore } from '../cashflow/cashflowStore';

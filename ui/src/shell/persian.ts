@@ -1,5 +1,6 @@
-// Persian digits, grouped numbers and amounts, phone numbers and the labels of stored codes.
-// Written by hand rather than through Intl so that every web engine prints the same bytes.
+// Persian digits, grouped numbers and amounts (with the money options of the settings), whole
+// amounts and figures read from rows, phone numbers and the labels of stored codes. Written by
+// hand rather than through Intl so that every web engine prints the same bytes.
 
 const PERSIAN_ZERO = 0x06f0;
 const GROUP_SEPARATOR = '\u066c'; // ٬

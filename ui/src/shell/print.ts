@@ -1,5 +1,6 @@
 // Printing: page-size presets and the attributes by which a print document declares its page,
-// HTML escaping, printing through a hidden frame, and the page breaks of long ledger tables.
+// the frame of a print document, HTML escaping and printed cells, the PDF names of documents,
+// printing through a hidden frame, and the page breaks of long ledger tables.
 //
 // A print document is a complete HTML text whose <html> element carries dir="rtl", lang="fa" and
 // the layout attributes of printLayoutAttributes. A paginated ledger keeps its rows in
