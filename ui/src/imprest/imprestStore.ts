@@ -30,29 +30,27 @@ export interface ImprestPeriod {
   expense_count: number;
 }
 
-export interface ImprestPeriodExpense {
+// The fields a period's expense and top-up share. They are the back end's short rows of the period's
+// records, not the cashflow store's full ones.
+interface PeriodRecordFields {
   id: number;
-  expense_number: string;
-  expense_date: string;
   category_name: string;
   amount: number;
   total_amount: number;
   description: string | null;
-  supplier_name: string | null;
   payment_method: string;
   payment_status: string;
 }
 
-export interface ImprestPeriodIncome {
-  id: number;
+export interface ImprestPeriodExpense extends PeriodRecordFields {
+  expense_number: string;
+  expense_date: string;
+  supplier_name: string | null;
+}
+
+export interface ImprestPeriodIncome extends PeriodRecordFields {
   income_number: string;
   income_date: string;
-  category_name: string;
-  amount: number;
-  total_amount: number;
-  description: string | null;
-  payment_method: string;
-  payment_status: string;
 }
 
 // What the page sends to open or edit a period. The number is never sent: the back end issues it.
