@@ -44,7 +44,6 @@ import {
 import { CashflowWorkbook } from './workbook';
 import './cashflow.css';
 
-
 interface Preview {
   html: string;
   fileName: string;

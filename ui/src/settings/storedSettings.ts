@@ -283,7 +283,6 @@ function fieldsFromProfile(profile: SellerProfile): Record<OrganisationField, st
   return Object.fromEntries(ORGANISATION_KEYS.map(([field, key]) => [field, profile[key]])) as Record<OrganisationField, string>;
 }
 
-
 // ---- the concern's part of the store ----
 
 export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSettingsActions> = (set, get, env) => {
