@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "areas/accounts/account_readers.h"
+#include "areas/auth/auth_readers.h"
 #include "db/readers.h"
 #include "records/readers.h"
 #include "support/temp_home.h"

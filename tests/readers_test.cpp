@@ -9,6 +9,7 @@
 
 #include "areas/accounts/account_readers.h"
 #include "areas/accounts/account_records.h"
+#include "areas/auth/auth_readers.h"
 #include "areas/cashflow/category_records.h"
 #include "areas/imprest/imprest_records.h"
 #include "db/readers.h"

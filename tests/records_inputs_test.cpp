@@ -9,7 +9,7 @@
 #include "records/contact_inputs.h"
 #include "records/crm_sms_records.h"
 #include "records/payment_records.h"
-#include "records/user_records.h"
+#include "areas/auth/user_records.h"
 
 namespace varqesh {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "records/lan_params.h"
-#include "records/user_records.h"
+#include "areas/auth/user_records.h"
 
 namespace varqesh {
 namespace {

@@ -67,20 +67,4 @@ Json SmsTemplate::to_json() const {
   return j;
 }
 
-Json Permission::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["key"] = key;
-  j["title"] = title;
-  return j;
-}
-
-Json Role::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["name"] = name;
-  j["title"] = title;
-  return j;
-}
-
 }  // namespace varqesh

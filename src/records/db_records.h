@@ -1,8 +1,9 @@
-// Records of the areas not built yet (tags, notifications, CRM, SMS, users and roles, contact
-// payments) that the row readers of records/readers.h fill: result records for the page, and small
-// internal rows that those areas' bodies will use at once. Each moves into its area's folder when
-// the area is built. A result record's to_json() writes every key in declared order, an absent
-// optional value as null, flags as booleans and 64-bit integers as JSON integers.
+// Records of the areas not built yet (tags, notifications, CRM, SMS, the activity report and
+// recovery codes, contact payments) that the row readers of records/readers.h fill: result records
+// for the page, and small internal rows that those areas' bodies will use at once. Each moves into
+// its area's folder when the area is built. A result record's to_json() writes every key in
+// declared order, an absent optional value as null, flags as booleans and 64-bit integers as JSON
+// integers.
 #pragma once
 
 #include <cstdint>
@@ -70,20 +71,6 @@ struct SmsTemplate {
   std::string name;
   std::string body;
   std::string created_at;
-  Json to_json() const;
-};
-
-struct Permission {
-  int64_t id = 0;
-  std::string key;
-  std::string title;
-  Json to_json() const;
-};
-
-struct Role {
-  int64_t id = 0;
-  std::string name;
-  std::string title;
   Json to_json() const;
 };
 
@@ -159,18 +146,6 @@ struct OpenInvoiceRow {
   int64_t id = 0;
   std::optional<std::string> invoice_number;
   int64_t remaining_amount = 0;
-};
-
-struct UserRoleRow {
-  int64_t id = 0;
-  std::string name;
-};
-
-struct UserRow {
-  int64_t id = 0;
-  std::string username;
-  std::optional<std::string> full_name;
-  int32_t is_active = 0;  // as stored; the users area turns it into its flag
 };
 
 struct ActivityReportUser {

@@ -1,7 +1,7 @@
-// Row readers of the areas not built yet (contacts and tags, contact payments and invoices, users
-// and roles, notifications, CRM, SMS): how each query's columns map, by position, onto the values
-// and records those areas' bodies will use. Each reader moves into its area's folder, with the
-// records it fills, when the area is built. Three families:
+// Row readers of the areas not built yet (contacts and tags, contact payments and invoices, the
+// activity report and recovery codes, notifications, CRM, SMS): how each query's columns map, by
+// position, onto the values and records those areas' bodies will use. Each reader moves into its
+// area's folder, with the records it fills, when the area is built. Three families:
 //  - single-row readers run their query on the caller's connection and give the first row's value,
 //    or throw AppError with the outcome text ("Query returned no rows", "Invalid column type ..."),
 //    ErrorKind telling which;
@@ -40,9 +40,6 @@ DocumentPayableAndKind query_document_payable_and_kind(Connection& conn, int64_t
 int64_t sum_contact_installment_debt(Connection& conn, int64_t contact_id);
 // The active manual payments' remainders: paid to the customer counts positive, received negative.
 int64_t sum_contact_manual_balance(Connection& conn, int64_t contact_id);
-int64_t count_user_admin_roles(Connection& conn, int64_t user_id);
-int64_t query_admin_user_id(Connection& conn);
-int64_t count_user_permission(Connection& conn, int64_t user_id);
 std::optional<std::string> query_sms_setting_value(Connection& conn, const std::string& key);
 
 // The shared contact query: the contact's fifteen columns with its tag names joined by "|" in slot
@@ -68,11 +65,6 @@ DocumentPaymentRow map_document_payment_row(const Row& row);
 ManualPaymentAllocationRow map_manual_payment_allocation_row(const Row& row);
 ContactInvoiceRow map_contact_invoice_row(const Row& row);
 OpenInvoiceRow map_open_invoice_row(const Row& row);
-int64_t map_id_row(const Row& row);
-Permission map_permission_row(const Row& row);
-Role map_role_row(const Row& row);
-UserRoleRow map_user_role_row(const Row& row);
-UserRow map_user_row(const Row& row);
 ActivityReportUser map_activity_report_user_row(const Row& row);
 CampaignContact map_campaign_contact_row(const Row& row);
 
@@ -89,11 +81,6 @@ std::vector<ContactInvoiceRow> collect_contact_invoice_rows(Connection& conn, in
 // remainder, oldest date first, then lowest id.
 std::vector<OpenInvoiceRow> collect_open_invoices_of_contact(Connection& conn, int64_t contact_id,
                                                              const std::string& document_type);
-std::vector<int64_t> collect_all_permission_ids(Connection& conn);
-std::vector<Permission> collect_permissions(Connection& conn);
-std::vector<Role> collect_roles(Connection& conn);
-std::vector<UserRoleRow> collect_user_roles(Connection& conn, int64_t user_id);
-std::vector<UserRow> collect_users(Connection& conn);
 std::vector<ActivityReportUser> collect_activity_report_users(Connection& conn);
 // The contacts among `ids` (in no particular order), each with its main phone.
 std::vector<CampaignContact> collect_campaign_contacts(Connection& conn, const std::vector<int64_t>& ids);

@@ -48,40 +48,6 @@ OpenInvoiceRow map_open_invoice_row(const Row& r) {
   return d;
 }
 
-int64_t map_id_row(const Row& r) { return r.integer(0); }
-
-Permission map_permission_row(const Row& r) {
-  Permission p;
-  p.id = r.integer(0);
-  p.key = r.text(1);
-  p.title = r.text(2);
-  return p;
-}
-
-Role map_role_row(const Row& r) {
-  Role role;
-  role.id = r.integer(0);
-  role.name = r.text(1);
-  role.title = r.text(2);
-  return role;
-}
-
-UserRoleRow map_user_role_row(const Row& r) {
-  UserRoleRow role;
-  role.id = r.integer(0);
-  role.name = r.text(1);
-  return role;
-}
-
-UserRow map_user_row(const Row& r) {
-  UserRow u;
-  u.id = r.integer(0);
-  u.username = r.text(1);
-  u.full_name = r.opt_text(2);
-  u.is_active = r.int32(3);
-  return u;
-}
-
 ActivityReportUser map_activity_report_user_row(const Row& r) {
   ActivityReportUser u;
   u.id = r.integer(0);
@@ -150,28 +116,6 @@ std::vector<OpenInvoiceRow> collect_open_invoices_of_contact(Connection& conn, i
       "AND ist.id IS NULL AND d.remaining_amount > 0 "
       "ORDER BY d.date ASC, d.id ASC",
       {contact_id, document_type}, map_open_invoice_row);
-}
-
-std::vector<int64_t> collect_all_permission_ids(Connection& conn) {
-  return conn.collect_rows("SELECT id FROM permissions ORDER BY key", {}, map_id_row);
-}
-
-std::vector<Permission> collect_permissions(Connection& conn) {
-  return conn.collect_rows("SELECT id, key, title FROM permissions ORDER BY key", {}, map_permission_row);
-}
-
-std::vector<Role> collect_roles(Connection& conn) {
-  return conn.collect_rows("SELECT id, name, title FROM roles ORDER BY id", {}, map_role_row);
-}
-
-std::vector<UserRoleRow> collect_user_roles(Connection& conn, int64_t user_id) {
-  return conn.collect_rows(
-      "SELECT r.id, r.name FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = ?1", {user_id},
-      map_user_role_row);
-}
-
-std::vector<UserRow> collect_users(Connection& conn) {
-  return conn.collect_rows("SELECT id, username, full_name, is_active FROM users ORDER BY id", {}, map_user_row);
 }
 
 std::vector<ActivityReportUser> collect_activity_report_users(Connection& conn) {

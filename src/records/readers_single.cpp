@@ -126,27 +126,6 @@ int64_t sum_contact_manual_balance(Connection& conn, int64_t contact_id) {
       {contact_id});
 }
 
-int64_t count_user_admin_roles(Connection& conn, int64_t user_id) {
-  return conn.query_integer(
-      "SELECT COUNT(*) FROM user_roles ur "
-      "JOIN roles r ON r.id = ur.role_id "
-      "WHERE ur.user_id = ?1 AND r.name = 'admin'",
-      {user_id});
-}
-
-int64_t query_admin_user_id(Connection& conn) {
-  return conn.query_integer("SELECT id FROM users WHERE lower(trim(username)) = 'admin' LIMIT 1");
-}
-
-int64_t count_user_permission(Connection& conn, int64_t user_id) {
-  return conn.query_integer(
-      "SELECT COUNT(*) FROM user_roles ur "
-      "JOIN role_permissions rp ON rp.role_id = ur.role_id "
-      "JOIN permissions p ON p.id = rp.permission_id "
-      "WHERE ur.user_id = ?1 AND p.key = 'users.manage'",
-      {user_id});
-}
-
 std::optional<std::string> query_sms_setting_value(Connection& conn, const std::string& key) {
   return conn.query_row("SELECT value FROM sms_settings WHERE key = ?1", {key},
                         [](const Row& r) { return r.opt_text(0); });

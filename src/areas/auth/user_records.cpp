@@ -1,6 +1,6 @@
 // Field declarations of the user, role and sign-in records, in the order that fixes their array
 // shape.
-#include "records/user_records.h"
+#include "areas/auth/user_records.h"
 
 namespace varqesh {
 

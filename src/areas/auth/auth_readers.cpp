@@ -1,0 +1,111 @@
+// Readers of the users', roles' and permissions' tables.
+#include "areas/auth/auth_readers.h"
+
+namespace varqesh {
+
+namespace {
+
+int64_t first_integer(const Row& r) { return r.integer(0); }
+std::string first_text(const Row& r) { return r.text(0); }
+
+}  // namespace
+
+int64_t count_user_admin_roles(Connection& conn, int64_t user_id) {
+  return conn.query_integer(
+      "SELECT COUNT(*) FROM user_roles ur "
+      "JOIN roles r ON r.id = ur.role_id "
+      "WHERE ur.user_id = ?1 AND r.name = 'admin'",
+      {user_id});
+}
+
+int64_t query_admin_user_id(Connection& conn) {
+  return conn.query_integer("SELECT id FROM users WHERE lower(trim(username)) = 'admin' LIMIT 1");
+}
+
+int64_t count_user_permission(Connection& conn, int64_t user_id) {
+  return conn.query_integer(
+      "SELECT COUNT(*) FROM user_roles ur "
+      "JOIN role_permissions rp ON rp.role_id = ur.role_id "
+      "JOIN permissions p ON p.id = rp.permission_id "
+      "WHERE ur.user_id = ?1 AND p.key = 'users.manage'",
+      {user_id});
+}
+
+UserRow query_user_row(Connection& conn, int64_t user_id) {
+  return conn.query_row("SELECT id, username, full_name, is_active FROM users WHERE id = ?1", {user_id},
+                        map_user_row);
+}
+
+Permission map_permission_row(const Row& r) {
+  Permission p;
+  p.id = r.integer(0);
+  p.key = r.text(1);
+  p.title = r.text(2);
+  return p;
+}
+
+Role map_role_row(const Row& r) {
+  Role role;
+  role.id = r.integer(0);
+  role.name = r.text(1);
+  role.title = r.text(2);
+  return role;
+}
+
+UserRoleRow map_user_role_row(const Row& r) {
+  UserRoleRow role;
+  role.id = r.integer(0);
+  role.name = r.text(1);
+  return role;
+}
+
+UserRow map_user_row(const Row& r) {
+  UserRow u;
+  u.id = r.integer(0);
+  u.username = r.text(1);
+  u.full_name = r.opt_text(2);
+  u.is_active = r.int32(3);
+  return u;
+}
+
+std::vector<int64_t> collect_all_permission_ids(Connection& conn) {
+  return conn.collect_rows("SELECT id FROM permissions ORDER BY key", {}, first_integer);
+}
+
+std::vector<int64_t> collect_role_permission_ids(Connection& conn, int64_t role_id) {
+  return conn.collect_rows("SELECT permission_id FROM role_permissions WHERE role_id = ?1", {role_id},
+                           first_integer);
+}
+
+std::vector<Permission> collect_permissions(Connection& conn) {
+  return conn.collect_rows("SELECT id, key, title FROM permissions ORDER BY key", {}, map_permission_row);
+}
+
+std::vector<Role> collect_roles(Connection& conn) {
+  return conn.collect_rows("SELECT id, name, title FROM roles ORDER BY id", {}, map_role_row);
+}
+
+std::vector<UserRoleRow> collect_user_roles(Connection& conn, int64_t user_id) {
+  return conn.collect_rows(
+      "SELECT r.id, r.name FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = ?1", {user_id},
+      map_user_role_row);
+}
+
+std::vector<UserRow> collect_users(Connection& conn) {
+  return conn.collect_rows("SELECT id, username, full_name, is_active FROM users ORDER BY id", {}, map_user_row);
+}
+
+std::vector<std::string> collect_all_permission_keys(Connection& conn) {
+  return conn.collect_rows("SELECT key FROM permissions ORDER BY key", {}, first_text);
+}
+
+std::vector<std::string> collect_user_permission_keys(Connection& conn, int64_t user_id) {
+  return conn.collect_rows(
+      "SELECT DISTINCT p.key FROM user_roles ur "
+      "JOIN role_permissions rp ON rp.role_id = ur.role_id "
+      "JOIN permissions p ON p.id = rp.permission_id "
+      "WHERE ur.user_id = ?1 ORDER BY p.key",
+      {user_id}, first_text);
+}
+
+}  // namespace varqesh
