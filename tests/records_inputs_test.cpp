@@ -228,7 +228,8 @@ TEST(InputRecordValues, ArrayShapeMatchesObjectShape) {
 TEST(InputRecordValues, OptionalFieldsGiveNoneNotEmpty) {
   const auto u = read_value<UpdateUserInput>(
       Json::parse(R"({"id":2,"username":"u","is_active":true,"role_ids":[3,3],"password":""})"));
-  EXPECT_EQ(u.password, std::optional<std::string>(""));  // empty text is not none
+  ASSERT_TRUE(u.password);  // empty text is not none
+  EXPECT_EQ(u.password->value, "");
   EXPECT_FALSE(u.full_name);
   EXPECT_EQ(u.role_ids, (std::vector<int64_t>{3, 3}));
 
@@ -253,7 +254,7 @@ TEST(InputRecordValues, FirstFaultInKeyOrderIsReported) {
   EXPECT_EQ(outcome<ManualDebtInput>(Json::parse(R"({"issue_date":5,"amount":"x"})")),
             "invalid type: string \"x\", expected i64");
   EXPECT_EQ(outcome<UserInput>(Json::parse(R"({"role_ids":["r"],"password":1})")),
-            "invalid type: integer `1`, expected a string");
+            "invalid type: integer, expected a string");
 }
 
 }  // namespace

@@ -96,6 +96,17 @@ std::string describe_json_value(const Json& value) {
   return "null";
 }
 
+std::string describe_json_kind(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::boolean: return "boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "integer";
+    case Json::value_t::number_float: return "floating point";
+    case Json::value_t::string: return "string";
+    default: return describe_json_value(value);  // null, sequence, map, byte array: no value to hide
+  }
+}
+
 void fail_invalid_type(const Json& value, std::string_view expected) {
   throw DecodeError("invalid type: " + describe_json_value(value) + ", expected " + std::string(expected));
 }

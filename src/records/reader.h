@@ -11,7 +11,7 @@
 //
 // Value types and their expected-texts:
 //   int64_t "i64", int32_t "i32", uint16_t "u16", uint8_t "u8", uint32_t "u32", uint64_t "u64",
-//   bool "a boolean", std::string "a string", std::vector<T> "a sequence",
+//   bool "a boolean", std::string "a string", SecretText "a string", std::vector<T> "a sequence",
 //   std::optional<T> (null is none, anything else is read as T), Json (any value, taken as is),
 //   and records: "struct " + T::record_name.
 //
@@ -47,6 +47,10 @@
 // at the end may be left off) and then a long one ("invalid length {n}, expected fewer elements in
 // array").
 //
+// A secret (a password, a recovery code, a token) is read as SecretText: a value of another kind is
+// described by its kind alone ("invalid type: integer, expected a string"), so no part of what was
+// sent in a secret's place ever reaches a message.
+//
 // Desktop command arguments are read with decode_arg (dispatch/args.h), which wraps these messages
 // into "invalid args `{key}` for command `{command}`: {message}".
 #pragma once
@@ -75,8 +79,18 @@ class DecodeError : public std::runtime_error {
 // "floating point `5.0`", "string \"a\\\"b\"", "sequence", "map".
 std::string describe_json_value(const Json& value);
 
+// The same without the value itself: "null", "boolean", "integer", "floating point", "string",
+// "sequence", "map".
+std::string describe_json_kind(const Json& value);
+
 // "invalid type: {description of value}, expected {expected}"
 [[noreturn]] void fail_invalid_type(const Json& value, std::string_view expected);
+
+// A text that must never be shown: kept apart from std::string so that every reading of it takes
+// the rule above.
+struct SecretText {
+  std::string value;
+};
 
 class RecordReader;
 
@@ -195,6 +209,9 @@ T read_value(const Json& value) {
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!value.is_string()) fail_invalid_type(value, "a string");
     return value.get_ref<const std::string&>();
+  } else if constexpr (std::is_same_v<T, SecretText>) {
+    if (!value.is_string()) throw DecodeError("invalid type: " + describe_json_kind(value) + ", expected a string");
+    return SecretText{value.get_ref<const std::string&>()};
   } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
     return static_cast<T>(read_signed(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
                                       integer_name<T>()));

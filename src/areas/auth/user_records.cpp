@@ -8,7 +8,7 @@ UserInput UserInput::read(RecordReader& r) {
   UserInput v;
   v.username = r.required<std::string>("username");
   v.full_name = r.optional<std::string>("full_name");
-  v.password = r.required<std::string>("password");
+  v.password = r.required<SecretText>("password");
   v.role_ids = r.required<std::vector<int64_t>>("role_ids");
   return v;
 }
@@ -20,7 +20,7 @@ UpdateUserInput UpdateUserInput::read(RecordReader& r) {
   v.full_name = r.optional<std::string>("full_name");
   v.is_active = r.required<bool>("is_active");
   v.role_ids = r.required<std::vector<int64_t>>("role_ids");
-  v.password = r.optional<std::string>("password");
+  v.password = r.optional<SecretText>("password");
   return v;
 }
 
@@ -34,14 +34,14 @@ RolePermissionInput RolePermissionInput::read(RecordReader& r) {
 LoginInput LoginInput::read(RecordReader& r) {
   LoginInput v;
   v.username = r.required<std::string>("username");
-  v.password = r.required<std::string>("password");
+  v.password = r.required<SecretText>("password");
   return v;
 }
 
 ResetAdminWithRecoveryCodeInput ResetAdminWithRecoveryCodeInput::read(RecordReader& r) {
   ResetAdminWithRecoveryCodeInput v;
-  v.recovery_code = r.required<std::string>("recovery_code");
-  v.new_password = r.required<std::string>("new_password");
+  v.recovery_code = r.required<SecretText>("recovery_code");
+  v.new_password = r.required<SecretText>("new_password");
   return v;
 }
 

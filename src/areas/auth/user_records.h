@@ -1,7 +1,8 @@
 // Argument records of user management, role permissions, sign-in and the administrator's password
-// reset. Passwords and recovery codes arrive in plain text; the commands keep only hashes of them
-// and never write them to output. The records apply no limits: counts of roles, name clashes and
-// password lengths are the commands' rules.
+// reset. Passwords and recovery codes arrive in plain text; they are read as SecretText, so a
+// refusal never quotes them, and the commands keep only hashes of them and never write them out.
+// The records apply no limits: counts of roles, name clashes and password lengths are the
+// commands' rules.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace varqesh {
 struct UserInput {
   std::string username;
   std::optional<std::string> full_name;
-  std::string password;
+  SecretText password;
   std::vector<int64_t> role_ids;
 
   static constexpr std::string_view record_name = "UserInput";
@@ -30,7 +31,7 @@ struct UpdateUserInput {
   std::optional<std::string> full_name;
   bool is_active = true;  // required; null is refused
   std::vector<int64_t> role_ids;
-  std::optional<std::string> password;  // none or empty: the stored password stays
+  std::optional<SecretText> password;  // none or empty: the stored password stays
 
   static constexpr std::string_view record_name = "UpdateUserInput";
   static UpdateUserInput read(RecordReader& r);
@@ -46,15 +47,15 @@ struct RolePermissionInput {
 
 struct LoginInput {
   std::string username;
-  std::string password;
+  SecretText password;
 
   static constexpr std::string_view record_name = "LoginInput";
   static LoginInput read(RecordReader& r);
 };
 
 struct ResetAdminWithRecoveryCodeInput {
-  std::string recovery_code;
-  std::string new_password;
+  SecretText recovery_code;
+  SecretText new_password;
 
   static constexpr std::string_view record_name = "ResetAdminWithRecoveryCodeInput";
   static ResetAdminWithRecoveryCodeInput read(RecordReader& r);
