@@ -257,5 +257,36 @@ TEST(InputRecordValues, FirstFaultInKeyOrderIsReported) {
             "invalid type: integer, expected a string");
 }
 
+// A secret sent as anything but a text is named by its kind, never by what was sent.
+TEST(InputRecordValues, SecretsAreNeverQuoted) {
+  const Case cases[] = {
+      {"login password as number", as<LoginInput>(), R"({"username":"a","password":987654})",
+       "invalid type: integer, expected a string"},
+      {"login password as real", as<LoginInput>(), R"({"username":"a","password":9876.54})",
+       "invalid type: floating point, expected a string"},
+      {"login password as flag", as<LoginInput>(), R"({"username":"a","password":true})",
+       "invalid type: boolean, expected a string"},
+      {"login password by position", as<LoginInput>(), R"(["a",987654])", "invalid type: integer, expected a string"},
+      {"login password as list", as<LoginInput>(), R"({"username":"a","password":[987654]})",
+       "invalid type: sequence, expected a string"},
+      {"login password null", as<LoginInput>(), R"({"username":"a","password":null})",
+       "invalid type: null, expected a string"},
+      {"new user password", as<UserInput>(), R"({"username":"u","password":987654,"role_ids":[2]})",
+       "invalid type: integer, expected a string"},
+      {"updated password", as<UpdateUserInput>(),
+       R"({"id":2,"username":"u","is_active":true,"role_ids":[2],"password":987654})",
+       "invalid type: integer, expected a string"},
+      {"recovery code", as<ResetAdminWithRecoveryCodeInput>(), R"({"recovery_code":987654,"new_password":"x"})",
+       "invalid type: integer, expected a string"},
+      {"reset password", as<ResetAdminWithRecoveryCodeInput>(), R"(["ABCD-EFGH-JKLM",987654])",
+       "invalid type: integer, expected a string"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.read(Json::parse(c.json));
+    EXPECT_EQ(text, c.expected) << c.label;
+    EXPECT_EQ(text.find("9876"), std::string::npos) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace varqesh
