@@ -89,9 +89,6 @@ constexpr const char* kNotBuiltYet[] = {
     "delete_notification async id",
     "clear_all_notifications async",
     // sign-in and the administrator
-    "login async payload",
-    "logout async",
-    "get_session_info async",
     "bootstrap_admin async password",
     "is_admin_password_default async",
     "get_admin_recovery_codes_info async",
@@ -103,10 +100,6 @@ constexpr const char* kNotBuiltYet[] = {
     "update_user async payload",
     "delete_user async userId",
     "get_activity_report async",
-    "get_roles async",
-    "get_permissions async",
-    "get_role_permission_ids async roleId",
-    "set_role_permissions async payload",
     // CRM
     "get_crm_interactions async contactId",
     "add_crm_interaction async interaction",

@@ -1,0 +1,38 @@
+// Logging in and out, and the session of the current user. The LAN login route runs check_login
+// and load_session_info inside the remote scope it opened (areas/auth/current_user.h), so the
+// login names the scope's user and the session read next is that user's, while the desktop's
+// login stays as it was.
+#pragma once
+
+#include <string>
+
+#include "areas/auth/auth_records.h"
+#include "areas/auth/user_records.h"
+
+namespace varqesh {
+
+class AppHandle;
+
+inline constexpr const char* kWrongCredentialsText = "نام کاربری یا رمز عبور نادرست است";
+inline constexpr const char* kInactiveUserText = "کاربر غیرفعال است";
+
+// Under the database lock: the administrator's grants, then the user whose name equals the trimmed
+// `username` exactly, then the password exactly as given against the stored hash. Refusals:
+// "نام کاربری یا رمز عبور نادرست است" for an unknown name (or a failed lookup) and for a wrong
+// password, "کاربر غیرفعال است" for an inactive user before the password is looked at, and the
+// hash check's own text for a stored hash that does not read. On success the user becomes the
+// current user (record_login); a refusal leaves the current user as it was.
+void check_login(AppHandle& app, const std::string& username, const SecretText& password);
+
+// Under the database lock: the administrator's grants, then the current user's row, roles and
+// permission keys (every key for a holder of the role named "admin", else the distinct keys of the
+// user's roles, both by key). No current user: {"user":null,"permissions":[]}. A current user
+// whose row is gone fails with the database's no-row text.
+SessionInfo load_session_info(AppHandle& app);
+
+// The commands.
+SessionInfo login(AppHandle& app, const LoginInput& input);
+void logout(AppHandle& app);
+SessionInfo get_session_info(AppHandle& app);
+
+}  // namespace varqesh
