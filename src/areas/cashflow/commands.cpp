@@ -3,6 +3,7 @@
 // to the side, so that every command's body is a plain function of its typed parameters.
 #include <optional>
 
+#include "areas/auth/current_user.h"
 #include "areas/cashflow/cashflow.h"
 #include "dispatch/command.h"
 
@@ -20,7 +21,7 @@ std::string generate_number(AppHandle& app) {
 
 template <CashflowKind K>
 int64_t add_record(AppHandle& app, const CashflowInputOf<K>& record) {
-  return add_cashflow(app, K, record, std::nullopt);
+  return add_cashflow(app, K, record, current_user_context());
 }
 
 template <CashflowKind K>
