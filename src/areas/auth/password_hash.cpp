@@ -55,14 +55,11 @@ int compute(const Settings& s, const std::string& password, const Bytes& salt, B
 }
 
 std::optional<uint32_t> decimal(const std::string& value) {
-  if (value.empty() || (value.size() > 1 && value[0] == '0')) return std::nullopt;
-  uint64_t n = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
-    if (n > UINT32_MAX) return std::nullopt;
+  try {
+    return parse_phc_decimal(value);
+  } catch (const AppError&) {
+    return std::nullopt;
   }
-  return static_cast<uint32_t>(n);
 }
 
 std::optional<Bytes> decode(const std::string& text, size_t max_size) {

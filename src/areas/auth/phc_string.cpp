@@ -1,6 +1,7 @@
 // The PHC string parser and its Base64.
 #include "areas/auth/phc_string.h"
 
+#include "util/base64.h"
 #include "util/error.h"
 #include "util/utf8.h"
 
@@ -32,13 +33,6 @@ bool is_value_char(char c) {
          c == '.' || c == '/';
 }
 
-void check_ident(std::string_view s) {
-  if (s.empty() || s.size() > kMaxIdentLength) throw AppError("invalid parameter name");
-  for (char c : s) {
-    if (!is_ident_char(c)) throw AppError("invalid parameter name");
-  }
-}
-
 // "contains invalid character: 'c'" for the character that starts at s[i] (U+FFFD for bytes that
 // are no UTF-8 character).
 std::string invalid_character(std::string_view s, size_t i) {
@@ -56,6 +50,12 @@ size_t first_refused(std::string_view s, Allowed allowed) {
   return std::string_view::npos;
 }
 
+void check_ident(std::string_view s) {
+  if (s.empty() || s.size() > kMaxIdentLength || first_refused(s, is_ident_char) != std::string_view::npos) {
+    throw AppError("invalid parameter name");
+  }
+}
+
 void check_value(std::string_view prefix, std::string_view s) {
   if (s.size() > kMaxValueLength) fail(prefix, "value to long");
   if (const size_t at = first_refused(s, is_value_char); at != std::string_view::npos) {
@@ -63,7 +63,9 @@ void check_value(std::string_view prefix, std::string_view s) {
   }
 }
 
-uint32_t parse_version(std::string_view s) {
+}  // namespace
+
+uint32_t parse_phc_decimal(std::string_view s) {
   check_value(kInvalidValue, s);
   if (s.empty()) fail(kInvalidValue, "value malformed");
   if (const size_t at = first_refused(s, [](char c) { return c >= '0' && c <= '9'; }); at != std::string_view::npos) {
@@ -77,6 +79,8 @@ uint32_t parse_version(std::string_view s) {
   }
   return static_cast<uint32_t>(n);
 }
+
+namespace {
 
 // Splits at every `sep`; an empty text gives one empty part.
 std::vector<std::string_view> split(std::string_view s, char sep) {
@@ -129,17 +133,6 @@ Bytes parse_output(std::string_view field) {
   return out;
 }
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int sextet(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 }  // namespace
 
 PhcString parse_phc_string(std::string_view text) {
@@ -152,7 +145,7 @@ PhcString parse_phc_string(std::string_view text) {
   check_ident(fields[next]);
   phc.algorithm = std::string(fields[next++]);
   if (has_field() && fields[next].substr(0, 2) == "v=" && fields[next].find(',') == std::string_view::npos) {
-    phc.version = parse_version(fields[next++].substr(2));
+    phc.version = parse_phc_decimal(fields[next++].substr(2));
   }
   if (has_field() && fields[next].find('=') != std::string_view::npos) phc.params = parse_params(fields[next++]);
   if (has_field()) phc.salt = parse_salt(fields[next++]);
@@ -167,16 +160,16 @@ std::string base64_unpadded_encode(const uint8_t* data, size_t size) {
   size_t i = 0;
   for (; i + 3 <= size; i += 3) {
     const uint32_t n = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
+    out += kBase64Alphabet[(n >> 18) & 63];
+    out += kBase64Alphabet[(n >> 12) & 63];
+    out += kBase64Alphabet[(n >> 6) & 63];
+    out += kBase64Alphabet[n & 63];
   }
   if (const size_t rest = size - i; rest > 0) {
     const uint32_t n = (uint32_t{data[i]} << 16) | (rest == 2 ? uint32_t{data[i + 1]} << 8 : 0);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    if (rest == 2) out += kAlphabet[(n >> 6) & 63];
+    out += kBase64Alphabet[(n >> 18) & 63];
+    out += kBase64Alphabet[(n >> 12) & 63];
+    if (rest == 2) out += kBase64Alphabet[(n >> 6) & 63];
   }
   return out;
 }
@@ -191,7 +184,7 @@ Base64Outcome base64_unpadded_decode(std::string_view text, size_t max_size, Byt
   uint32_t bits = 0;
   int held = 0;
   for (char c : text) {
-    const int v = sextet(c);
+    const int v = base64_value(static_cast<unsigned char>(c));
     if (v < 0) return Base64Outcome::InvalidEncoding;
     bits = (bits << 6) | static_cast<uint32_t>(v);
     held += 6;

@@ -48,6 +48,10 @@ struct PhcString {
 // Parses a stored text; throws AppError with one of the texts above.
 PhcString parse_phc_string(std::string_view text);
 
+// A decimal value (the version, or Argon2's m, t and p) as the version field is read: value
+// characters, then digits only, no leading zero, at most 2^32 - 1; throws AppError with its text.
+uint32_t parse_phc_decimal(std::string_view value);
+
 // Base64 without padding.
 std::string base64_unpadded_encode(const uint8_t* data, size_t size);
 enum class Base64Outcome { Ok, InvalidEncoding, InvalidLength };

@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "app/services.h"
+#include "util/base64.h"
 #include "util/error.h"
 #include "util/files.h"
 #include "util/json.h"
@@ -100,15 +101,6 @@ class Base64Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-int base64_value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 [[noreturn]] void invalid_symbol(size_t offset, unsigned char byte) {
   throw Base64Error("Invalid symbol " + std::to_string(byte) + ", offset " + std::to_string(offset) + ".");
