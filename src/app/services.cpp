@@ -1,5 +1,5 @@
-// ScriptedServices: dialogs answered from a queue (or held until answered) and folders recorded, for
-// the test page host and the tests.
+// ScriptedServices: dialogs answered from a queue (or held until answered) and the folders and files
+// opened recorded, for the test page host and the tests.
 #include "app/services.h"
 
 #include <stdexcept>
@@ -44,6 +44,11 @@ void ScriptedServices::set_open_folder_failure(std::optional<std::string> text) 
   open_folder_failure_ = std::move(text);
 }
 
+void ScriptedServices::set_open_path_failure(std::optional<std::string> text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_path_failure_ = std::move(text);
+}
+
 std::vector<FileDialogRequest> ScriptedServices::requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return requests_;
@@ -52,6 +57,11 @@ std::vector<FileDialogRequest> ScriptedServices::requests() const {
 std::vector<std::filesystem::path> ScriptedServices::opened_folders() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return opened_;
+}
+
+std::vector<std::filesystem::path> ScriptedServices::opened_paths() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return opened_paths_;
 }
 
 void ScriptedServices::show_file_dialog(FileDialogRequest request, FileDialogDone done) {
@@ -78,6 +88,12 @@ void ScriptedServices::open_folder(const std::filesystem::path& folder) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (open_folder_failure_) throw std::runtime_error(*open_folder_failure_);
   opened_.push_back(folder);
+}
+
+void ScriptedServices::open_path(const std::filesystem::path& file) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (open_path_failure_) throw std::runtime_error(*open_path_failure_);
+  opened_paths_.push_back(file);
 }
 
 }  // namespace varqesh

@@ -1,5 +1,5 @@
-// What the shell provides to the commands: native file dialogs and showing a folder in the system's
-// file manager. The desktop implements it over GTK and GIO; the test page host and the tests use
+// What the shell provides to the commands: native file dialogs, showing a folder in the system's
+// file manager and opening a file with the system's application for its type. The desktop implements it over GTK and GIO; the test page host and the tests use
 // ScriptedServices, which answers dialogs from a queue. Install one with AppHandle::set_services.
 #pragma once
 
@@ -63,6 +63,12 @@ class Services {
   // through GIO or an argument vector, never a shell. Throws std::exception whose what() is the
   // system's message when the file manager cannot be started.
   virtual void open_folder(const std::filesystem::path& folder) = 0;
+
+  // Opens an existing file (an absolute path) with the application the system registers for its
+  // type, without waiting for it: through GIO or an argument vector, never a shell, so every
+  // character of the path stays part of the path. Throws std::exception whose what() is the system's
+  // message when the opening cannot be started.
+  virtual void open_path(const std::filesystem::path& file) = 0;
 };
 
 // Answers dialogs from a queue, in order. With an empty queue a dialog is cancelled, unless
@@ -77,14 +83,17 @@ class ScriptedServices : public Services {
   // Waits until `count` dialogs are held, at most `timeout`; true when they are.
   bool wait_for_held(size_t count, std::chrono::milliseconds timeout) const;
 
-  // Makes the next open_folder calls fail with this text (none: succeed).
+  // Makes the next open_folder (open_path) calls fail with this text (none: succeed).
   void set_open_folder_failure(std::optional<std::string> text);
+  void set_open_path_failure(std::optional<std::string> text);
 
   std::vector<FileDialogRequest> requests() const;
   std::vector<std::filesystem::path> opened_folders() const;
+  std::vector<std::filesystem::path> opened_paths() const;
 
   void show_file_dialog(FileDialogRequest request, FileDialogDone done) override;
   void open_folder(const std::filesystem::path& folder) override;
+  void open_path(const std::filesystem::path& file) override;
 
  private:
   mutable std::mutex mutex_;
@@ -93,8 +102,10 @@ class ScriptedServices : public Services {
   std::deque<FileDialogDone> held_;
   bool hold_when_empty_ = false;
   std::optional<std::string> open_folder_failure_;
+  std::optional<std::string> open_path_failure_;
   std::vector<FileDialogRequest> requests_;
   std::vector<std::filesystem::path> opened_;
+  std::vector<std::filesystem::path> opened_paths_;
 };
 
 }  // namespace varqesh

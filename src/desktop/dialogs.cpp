@@ -77,8 +77,14 @@ void GtkServices::show_file_dialog(FileDialogRequest request, FileDialogDone don
   g_main_context_invoke(nullptr, start_dialog, new DialogJob{this, parent_, std::move(request), std::move(done)});
 }
 
-void GtkServices::open_folder(const std::filesystem::path& folder) {
-  GFile* file = g_file_new_for_path(folder.c_str());
+namespace {
+
+// Hands a local path to the system's default application for it through GIO: the path becomes a
+// file:// address with every special character escaped, and GIO starts the application with an
+// argument vector, so no shell ever reads the name. With VARQESH_TEST_OPENER set (window tests) the
+// address is written to that file instead.
+void launch_default_for(const std::filesystem::path& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
   gchar* uri = g_file_get_uri(file);
   g_object_unref(file);
   const std::string address = uri ? uri : "";
@@ -94,6 +100,12 @@ void GtkServices::open_folder(const std::filesystem::path& folder) {
     throw std::runtime_error(text);
   }
 }
+
+}  // namespace
+
+void GtkServices::open_folder(const std::filesystem::path& folder) { launch_default_for(folder); }
+
+void GtkServices::open_path(const std::filesystem::path& file) { launch_default_for(file); }
 
 GdkPixbuf* window_icon(int size) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);

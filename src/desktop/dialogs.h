@@ -1,5 +1,6 @@
 // The shell's services for the commands over GTK and GIO: native file dialogs started on the main
-// loop, showing a folder in the file manager, and the window's icon.
+// loop, showing a folder in the file manager, opening a file with its application, and the window's
+// icon.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -15,6 +16,7 @@ class GtkServices : public Services {
 
   void show_file_dialog(FileDialogRequest request, FileDialogDone done) override;
   void open_folder(const std::filesystem::path& folder) override;
+  void open_path(const std::filesystem::path& file) override;
 
  private:
   GtkWindow* parent_ = nullptr;

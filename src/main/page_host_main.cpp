@@ -188,8 +188,13 @@ int run(int argc, char** argv) {
     }
     res.set_content("{}", "application/json");
   });
+  // What the page asked of the shell's plugins, and the files the commands opened with the system.
   server.Get("/__test/record", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(shell.record().dump(), "application/json");
+    Json record = shell.record();
+    Json files = Json::array();
+    for (const auto& p : services.opened_paths()) files.push_back(p.string());
+    record["opened_files"] = std::move(files);
+    res.set_content(record.dump(), "application/json");
   });
   server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
     auto page = desktop::serve_page_request(desktop::embedded_page_files(), req.path);
