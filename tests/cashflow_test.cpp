@@ -293,7 +293,8 @@ TEST_F(CashflowTest, DeleteGivesTheMoneyBackAndRemovesAttachmentsInOneStep) {
   conn().execute_batch(
       "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) VALUES ('expense', " + std::to_string(id) +
       ", 'a.pdf', 'a1.pdf'), ('expense', " + std::to_string(id) + ", 'gone.pdf', 'missing.pdf'), ('expense', " +
-      std::to_string(id) + ", 'evil', '../other.pdf'), ('income', " + std::to_string(id) + ", 'b.pdf', 'other.pdf');");
+      std::to_string(id) + ", 'evil', '../other.pdf'), ('expense', " + std::to_string(id) + ", 'twin.pdf', 'other.pdf'), "
+      "('income', " + std::to_string(id) + ", 'b.pdf', 'other.pdf');");
   EXPECT_EQ(balance_of(cash_), -290);
 
   delete_cashflow(app_, kExpense, id);
@@ -301,7 +302,8 @@ TEST_F(CashflowTest, DeleteGivesTheMoneyBackAndRemovesAttachmentsInOneStep) {
   EXPECT_TRUE(entries_of("expense", id).empty());
   EXPECT_EQ(entries_of("expense", kept).size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(folder / "a1.pdf"));
-  EXPECT_TRUE(std::filesystem::exists(folder / "other.pdf"));  // the income's file, and never reached by "../"
+  // The income still names other.pdf, so neither the expense's own row for it nor "../" removes it.
+  EXPECT_TRUE(std::filesystem::exists(folder / "other.pdf"));
   EXPECT_EQ(rows("attachments"), 1);
   EXPECT_EQ(rows("expenses"), 1);
 

@@ -48,14 +48,6 @@ constexpr const char* kNotBuiltYet[] = {
     "apply_contact_payment_out_command sync contactId payment",
     "cancel_contact_manual_payment sync paymentId hardDelete",
     "create_manual_debt_command sync debt",
-    // attachments
-    "add_attachment async entityType entityId sourcePath description",
-    "get_attachments async entityType entityId",
-    "get_attachment_counts async entityType",
-    "delete_attachment async id",
-    "reassign_attachments async entityType fromEntityId toEntityId",
-    "open_attachment async id",
-    "get_attachments_dir async",
     // settings, the book and its backups, LAN connections
     "get_setting async key",
     "set_setting async key value",

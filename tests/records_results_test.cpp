@@ -2,6 +2,7 @@
 // keys at every depth on the LAN channel.
 #include <gtest/gtest.h>
 
+#include "areas/attachments/attachment_records.h"
 #include "records/lan_params.h"
 #include "records/payment_records.h"
 #include "records/result_records.h"

@@ -1,5 +1,8 @@
-// The attachments folder, its start-up clean-up, and the removal of one owner's attachments.
+// The attachments' storage: the folder beside the book, names and media types, the rows, and the
+// removal of copies (by owner, at start-up, one by one) that follows the rows.
 #include "areas/attachments/attachments.h"
+
+#include <uuid/uuid.h>
 
 #include <iostream>
 #include <string>
@@ -8,55 +11,173 @@
 
 #include "app/app.h"
 #include "db/location.h"
+#include "db/sqlite.h"
 #include "util/error.h"
+#include "util/text.h"
+#include "util/utf8.h"
 
 namespace varqesh {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // Rows of records that were never saved and are at least a day old.
 constexpr const char* kStaleCondition = "entity_id < 0 AND created_at <= datetime('now', '-1 day')";
 
+constexpr const char* kAttachmentColumns =
+    "id, entity_type, entity_id, file_name, stored_name, mime_type, size_bytes, description, created_at";
+
 std::string stored_name_of(const Row& r) { return r.text(0); }
 
+// ASCII lower case. Entity types and the known extensions are ASCII, and no other character lower-
+// cases to one of their letters (the Kelvin sign becomes "k", which none of them holds), so this
+// matches the way a full Unicode lower case would compare them.
+std::string ascii_lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+std::string trim_dots(const std::string& s) {
+  const size_t first = s.find_first_not_of('.');
+  if (first == std::string::npos) return "";
+  return s.substr(first, s.find_last_not_of('.') - first + 1);
+}
+
 }  // namespace
+
+// ---- Names and types ----------------------------------------------------------------------------
+
+std::string validate_attachment_entity_type(const std::string& entity_type) {
+  const std::string normalised = ascii_lower(trim_unicode_whitespace(entity_type));
+  if (normalised == "expense" || normalised == "income") return normalised;
+  throw AppError("نوع پیوست نامعتبر است: " + entity_type);
+}
+
+std::string sanitize_file_name(const std::string& name) {
+  std::string replaced = name;
+  for (char& c : replaced) {
+    switch (c) {
+      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        c = '_';
+        break;
+      default:
+        break;
+    }
+  }
+  const std::string cleaned = trim_dots(trim_unicode_whitespace(replaced));
+  return cleaned.empty() ? "attachment" : cleaned;
+}
+
+std::optional<std::string> mime_type_for_extension(const std::string& extension) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"webp", "image/webp"},
+      {"gif", "image/gif"},
+      {"bmp", "image/bmp"},
+      {"pdf", "application/pdf"},
+      {"txt", "text/plain"},
+      {"doc", "application/msword"},
+      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {"xls", "application/vnd.ms-excel"},
+      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+  };
+  const std::string lower = ascii_lower(extension);
+  for (const auto& [ext, type] : kTypes) {
+    if (lower == ext) return type;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> file_name_extension(const std::string& file_name) {
+  const size_t dot = file_name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  return file_name.substr(dot + 1);
+}
+
+std::string new_stored_name(const std::optional<std::string>& extension) {
+  uuid_t id;
+  uuid_generate_random(id);  // the system's random source
+  char text[37];
+  uuid_unparse_lower(id, text);
+  std::string name = text;
+  if (extension && !extension->empty()) name += "." + sanitize_file_name(*extension);
+  return name;
+}
 
 bool is_plain_file_name(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
   if (name.find('\0') != std::string::npos) return false;
-  return !std::filesystem::path(name).is_absolute();
+  return !fs::path(name).is_absolute();
 }
 
-std::filesystem::path attachments_dir(AppHandle&) {
-  const std::filesystem::path db_path = resolve_database_path();
-  const std::filesystem::path parent = db_path.parent_path();
+// ---- Storage operations -------------------------------------------------------------------------
+
+fs::path attachments_dir(AppHandle&) {
+  const fs::path parent = resolve_database_path().parent_path();
   if (parent.empty()) throw AppError("مسیر دیتابیس قابل تشخیص نیست");
-  const std::filesystem::path dir = parent / "attachments";
+  const fs::path dir = parent / "attachments";
+  if (entry_exists(dir)) return dir;
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  fs::create_directories(dir, ec);
   if (ec) throw AppError("ساخت پوشه پیوست‌ها ناموفق بود: " + ec.message());
   return dir;
 }
 
-void remove_stored_files(const std::filesystem::path& dir, const std::vector<std::string>& stored_names) {
-  for (const std::string& name : stored_names) {
-    if (!is_plain_file_name(name)) {
-      std::cerr << "[Attachments] refused to remove a stored name that is not a plain file name\n";
-      continue;
-    }
-    std::error_code ec;
-    std::filesystem::remove(dir / name, ec);
+Attachment map_attachment_row(const Row& row, const fs::path& dir) {
+  Attachment a;
+  a.id = row.integer(0);
+  a.entity_type = row.text(1);
+  a.entity_id = row.integer(2);
+  a.file_name = row.text(3);
+  a.stored_name = row.text(4);
+  a.mime_type = row.opt_text(5);
+  a.size_bytes = row.integer(6);
+  a.description = row.opt_text(7);
+  a.created_at = row.opt_text(8);
+  a.full_path = replace_invalid_utf8((dir / a.stored_name).string(), Utf8Replacement::EachStretch);
+  return a;
+}
+
+Attachment insert_attachment(AppHandle& app, const NewAttachment& n, const fs::path& dir) {
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  conn.execute(
+      "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, mime_type, size_bytes, description) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+      {n.entity_type, n.entity_id, n.file_name, n.stored_name, n.mime_type, n.size_bytes, n.description});
+  return conn.query_row(std::string("SELECT ") + kAttachmentColumns + " FROM attachments WHERE id = ?1",
+                        {conn.last_insert_rowid()}, [&](const Row& r) { return map_attachment_row(r, dir); });
+}
+
+std::string attachment_stored_name(AppHandle& app, int64_t id) {
+  try {
+    auto db = app.lock_db();
+    return db.conn().query_row("SELECT stored_name FROM attachments WHERE id = ?1", {id}, stored_name_of);
+  } catch (const AppError&) {
+    throw AppError(kAttachmentNotFoundText);
   }
 }
 
-void cleanup_orphan_attachments(AppHandle& app, const std::filesystem::path& dir) {
-  auto guard = app.lock_db();
-  Connection& conn = guard.conn();
-  // The files go first: rows left by a failed delete are found again at the next start.
-  remove_stored_files(dir, conn.query_rows(std::string("SELECT stored_name FROM attachments WHERE ") + kStaleCondition,
-                                           {}, stored_name_of));
-  conn.execute(std::string("DELETE FROM attachments WHERE ") + kStaleCondition);
+std::vector<Attachment> list_entity_attachments(Connection& conn, const fs::path& dir, const std::string& entity_type,
+                                                int64_t entity_id) {
+  return conn.query_rows(std::string("SELECT ") + kAttachmentColumns +
+                             " FROM attachments WHERE entity_type = ?1 AND entity_id = ?2 ORDER BY id",
+                         {entity_type, entity_id}, [&](const Row& r) { return map_attachment_row(r, dir); });
+}
+
+std::map<int64_t, int64_t> count_attachments_by_entity(Connection& conn, const std::string& entity_type) {
+  std::map<int64_t, int64_t> counts;
+  const auto rows = conn.query_rows(
+      "SELECT entity_id, COUNT(*) FROM attachments WHERE entity_type = ?1 GROUP BY entity_id", {entity_type},
+      [](const Row& r) { return std::pair<int64_t, int64_t>(r.integer(0), r.integer(1)); });
+  for (const auto& [owner, count] : rows) counts[owner] = count;
+  return counts;
 }
 
 std::vector<std::string> delete_owner_attachment_rows(Connection& conn, const std::string& entity_type,
@@ -66,6 +187,38 @@ std::vector<std::string> delete_owner_attachment_rows(Connection& conn, const st
                       {entity_type, entity_id}, stored_name_of);
   conn.execute("DELETE FROM attachments WHERE entity_type = ?1 AND entity_id = ?2", {entity_type, entity_id});
   return names;
+}
+
+void remove_unnamed_files(Connection& conn, const fs::path& dir, const std::vector<std::string>& stored_names) {
+  for (const std::string& name : stored_names) {
+    if (!is_plain_file_name(name)) {
+      std::cerr << "[Attachments] refused to remove a stored name that is not a plain file name\n";
+      continue;
+    }
+    try {
+      // Two rows may name one copy (a restored or hand-edited book): it stays while either is left.
+      if (conn.query_integer("SELECT COUNT(*) FROM attachments WHERE stored_name = ?1", {name}) > 0) continue;
+    } catch (const AppError&) {
+      continue;
+    }
+    std::error_code ec;
+    fs::remove(dir / name, ec);
+  }
+}
+
+void cleanup_orphan_attachments(AppHandle& app, const fs::path& dir) {
+  auto guard = app.lock_db();
+  Connection& conn = guard.conn();
+  std::vector<std::string> names;
+  {
+    Transaction tx(conn);
+    // A row that cannot be read is skipped; its copy stays behind.
+    names = conn.collect_rows(std::string("SELECT stored_name FROM attachments WHERE ") + kStaleCondition, {},
+                              stored_name_of);
+    conn.execute(std::string("DELETE FROM attachments WHERE ") + kStaleCondition);
+    tx.commit();
+  }
+  remove_unnamed_files(conn, dir, names);
 }
 
 }  // namespace varqesh

@@ -1,41 +1,150 @@
-// The attachments of records: the folder beside the book that holds their stored copies, the
-// start-up clean-up of files attached to records that were never saved, and the removal of one
-// owner's attachments when the owner is deleted (what the expenses and incomes call on their
-// delete). The attachment commands themselves are not built yet.
+// The attachments of records: copies of the user's receipts and invoices kept in the folder
+// "attachments" beside the book, each recorded as a row of `attachments` that names its owner (an
+// expense or an income; a negative id while the record is not saved yet) and the copy's stored name.
+//
+// Two layers. The storage operations work on rows and files: they are what the expenses' and
+// incomes' delete and the start-up routine call. The command functions are the seven commands, each
+// a plain function of its typed parameters, run alike by the desktop dispatcher and the LAN channel;
+// they resolve the folder and do the file work around the storage operations.
+//
+// A stored name is used for a file operation only when it is one plain file name, checked on every
+// use, so a row with "../x" or "/etc/passwd" never reaches outside the folder; and a copy is removed
+// only once no row names it any more.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "areas/attachments/attachment_records.h"
+#include "util/json.h"
 
 namespace varqesh {
 
 class AppHandle;
 class Connection;
+class Row;
 
-// The folder "attachments" beside the database file, created with its ancestors when missing.
-// Throws AppError "مسیر دیتابیس قابل تشخیص نیست" when the database path has no parent folder, or
-// "ساخت پوشه پیوست‌ها ناموفق بود: " + the file system's text when it cannot be created.
+inline constexpr int64_t kAttachmentSizeLimit = 20 * 1024 * 1024;  // bytes, inclusive
+
+inline constexpr const char* kAttachmentNotFoundText = "پیوست یافت نشد";
+inline constexpr const char* kAttachmentSourceMissingText = "فایل انتخاب‌شده پیدا نشد";
+inline constexpr const char* kAttachmentTooLargeText = "حجم فایل پیوست نباید بیشتر از ۲۰ مگابایت باشد";
+inline constexpr const char* kAttachmentFileMissingText = "فایل پیوست روی دیسک پیدا نشد";
+inline constexpr const char* kAttachmentFromAppFolderText = "فایل‌های پوشه برنامه قابل پیوست نیستند";
+inline constexpr std::string_view kAttachmentReadFailedPrefix = "خواندن فایل ناموفق بود: ";
+inline constexpr std::string_view kAttachmentCopyFailedPrefix = "کپی فایل پیوست ناموفق بود: ";
+inline constexpr std::string_view kAttachmentOpenFailedPrefix = "باز کردن فایل ناموفق بود: ";
+
+// ---- Names and types ----------------------------------------------------------------------------
+
+// "expense" or "income": the text trimmed and in lower case. Anything else fails with "نوع پیوست
+// نامعتبر است: " followed by the argument exactly as passed.
+std::string validate_attachment_entity_type(const std::string& entity_type);
+
+// Each of \ / : * ? " < > | becomes "_", then white space and then dots are trimmed from both ends;
+// "attachment" when nothing is left. Never empty.
+std::string sanitize_file_name(const std::string& name);
+
+// The media type of one of the twelve extensions the attachment dialog offers, in any letter case;
+// none for any other extension.
+std::optional<std::string> mime_type_for_extension(const std::string& extension);
+
+// The part of a file name after its last "."; none when there is no ".", or the only one is the
+// first character; empty for a name ending in ".".
+std::optional<std::string> file_name_extension(const std::string& file_name);
+
+// A new stored name: a random version-4 UUID, lower-case and hyphenated, then "." and the cleaned
+// extension when the extension is not empty.
+std::string new_stored_name(const std::optional<std::string>& extension);
+
+// True for one plain file name: not empty, no "/" or "\" or NUL, not "." or "..", not absolute.
+bool is_plain_file_name(const std::string& name);
+
+// ---- Storage operations -------------------------------------------------------------------------
+
+// The folder "attachments" beside the database file, created with its ancestors when nothing of that
+// name exists (an existing entry is used as found). Throws AppError "مسیر دیتابیس قابل تشخیص نیست"
+// when the database path has no parent folder, or "ساخت پوشه پیوست‌ها ناموفق بود: " + the file
+// system's text when it cannot be created.
 std::filesystem::path attachments_dir(AppHandle& app);
 
-// Under the book's lock: removes the stored copies of every attachment whose owner id is negative
-// (a record that was never saved) and that is at least one day old, then deletes those rows. Throws
-// AppError with the database's text when a statement fails.
-void cleanup_orphan_attachments(AppHandle& app, const std::filesystem::path& dir);
+// The nine columns of a row, in table order, and the folder joined with the stored name.
+Attachment map_attachment_row(const Row& row, const std::filesystem::path& dir);
+
+// Inserts the row under the book's lock and gives it read back by its new id.
+Attachment insert_attachment(AppHandle& app, const NewAttachment& attachment, const std::filesystem::path& dir);
+
+// The stored name of one row, under the book's lock; any failure, a missing row included, is
+// "پیوست یافت نشد".
+std::string attachment_stored_name(AppHandle& app, int64_t id);
+
+// On the caller's locked connection: one owner's attachments in id order, and the number of
+// attachments of every owner of a type that has any (temporary owners included).
+std::vector<Attachment> list_entity_attachments(Connection& conn, const std::filesystem::path& dir,
+                                                const std::string& entity_type, int64_t entity_id);
+std::map<int64_t, int64_t> count_attachments_by_entity(Connection& conn, const std::string& entity_type);
 
 // Deletes the rows of one owner's attachments on the caller's connection, inside the caller's
-// transaction, and gives their stored names in id order, for remove_stored_files once that
+// transaction, and gives their stored names in id order, for remove_unnamed_files once that
 // transaction has committed. Fails with the database's text.
 std::vector<std::string> delete_owner_attachment_rows(Connection& conn, const std::string& entity_type,
                                                       int64_t entity_id);
 
-// Removes stored copies from `dir`. Only a plain file name inside `dir` is ever removed: any other
-// stored name is refused with a line on standard error and left alone rather than followed. A file
-// that cannot be removed stays behind, silently.
-void remove_stored_files(const std::filesystem::path& dir, const std::vector<std::string>& stored_names);
+// On the caller's locked connection, after the rows that named them are gone: removes from `dir`
+// each copy that no row names any more. A name that is not a plain file name is refused with a line
+// on standard error and left alone; a copy some row still names, or whose check fails, is kept; a
+// file that cannot be removed stays behind, silently.
+void remove_unnamed_files(Connection& conn, const std::filesystem::path& dir,
+                          const std::vector<std::string>& stored_names);
 
-// True for one plain file name: not empty, no "/" or "\", not "." or "..", not absolute.
-bool is_plain_file_name(const std::string& name);
+// Under the book's lock: deletes the rows of every attachment whose owner id is negative (a record
+// that was never saved) and that is at least one day old, then removes their copies. Throws AppError
+// with the database's text when a statement fails; no row is deleted when the listing failed.
+void cleanup_orphan_attachments(AppHandle& app, const std::filesystem::path& dir);
+
+// Copies `source` to the new file `target` (mode 0644) by the kernel's file copy where it can, and
+// gives the number of bytes copied. The limit is checked on the bytes copied, not on what the
+// metadata said, so a file that grows past it during the copy is refused with the size text too.
+// Any failure removes the partial copy; others fail with "کپی فایل پیوست ناموفق بود: " + the system's
+// text.
+int64_t copy_attachment_source(const std::filesystem::path& source, const std::filesystem::path& target,
+                               int64_t limit);
+
+// ---- The commands -------------------------------------------------------------------------------
+
+// Copies the file at the trimmed `source_path` into the folder under a new stored name and records
+// it. Refuses, in order: a wrong type; a path that is no regular file (kAttachmentSourceMissingText);
+// a file inside the application folder (kAttachmentFromAppFolderText), so a LAN client cannot have
+// the book or the program's keys copied out; metadata that cannot be read; more than 20 MiB; the
+// folder's and the copy's failures. An insert that fails removes the copy again.
+Attachment add_attachment(AppHandle& app, const std::string& entity_type, int64_t entity_id,
+                          const std::string& source_path, const std::optional<std::string>& description);
+
+std::vector<Attachment> get_attachments(AppHandle& app, const std::string& entity_type, int64_t entity_id);
+
+// {"<entity id>": count, ...} for the owners of the type that have attachments.
+Json get_attachment_counts(AppHandle& app, const std::string& entity_type);
+
+// Deletes the row, then its copy unless another row names it. "پیوست یافت نشد" for an id without a
+// row. A copy that cannot be removed stays while the command succeeds.
+void delete_attachment(AppHandle& app, int64_t id);
+
+// Moves every attachment of (type, from) to (type, to); moving none is a success.
+void reassign_attachments(AppHandle& app, const std::string& entity_type, int64_t from_entity_id,
+                          int64_t to_entity_id);
+
+// Opens the stored copy with the system's application for its type through the shell's services
+// (an argument vector, never a shell), without waiting. "فایل پیوست روی دیسک پیدا نشد" when the copy
+// is missing or the stored name is not a plain file name; "باز کردن فایل ناموفق بود: " + the system's
+// text when the opening cannot be started. Desktop only: the LAN channel never opens files.
+void open_attachment(AppHandle& app, int64_t id);
+
+// The folder's path as text, created when missing.
+std::string get_attachments_dir(AppHandle& app);
 
 }  // namespace varqesh

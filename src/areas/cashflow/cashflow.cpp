@@ -225,18 +225,18 @@ void update_cashflow(AppHandle& app, CashflowKind kind, int64_t id, const Cashfl
 void delete_cashflow(AppHandle& app, CashflowKind kind, int64_t id) {
   const Side& s = side_of(kind);
   const std::filesystem::path folder = attachments_dir(app);
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
   std::vector<std::string> stored_names;
   {
-    auto db = app.lock_db();
-    Connection& conn = db.conn();
     Transaction tx(conn);
     reverse_ledger_entries(conn, s.source_type, id);
     stored_names = delete_owner_attachment_rows(conn, s.entity_type, id);
     if (conn.execute("DELETE FROM " + s.table + " WHERE id = ?1", {id}) == 0) throw AppError(s.not_found);
     tx.commit();
   }
-  // The rows are gone for good; their files go now.
-  remove_stored_files(folder, stored_names);
+  // The rows are gone for good; their copies go now, each unless another row names it.
+  remove_unnamed_files(conn, folder, stored_names);
 }
 
 std::vector<Category> list_categories(AppHandle& app, CashflowKind kind) {

@@ -58,7 +58,7 @@ int64_t add_cashflow(AppHandle& app, CashflowKind kind, const CashflowInput& in,
 void update_cashflow(AppHandle& app, CashflowKind kind, int64_t id, const CashflowInput& in);
 
 // Deletes the record with its ledger entries and attachment rows in one transaction, then removes
-// the attachment files. "هزینه یافت نشد" ("درآمد یافت نشد") when no record has the id. A full delete
+// the attachment files that no other row names. "هزینه یافت نشد" ("درآمد یافت نشد") when no record has the id. A full delete
 // from an account's ledger comes here too (areas/accounts/account_ledger.h).
 void delete_cashflow(AppHandle& app, CashflowKind kind, int64_t id);
 
