@@ -1,4 +1,4 @@
-import { useAttachmentsStore } from './attachmentsStore';
+import { previewMediaType, useAttachmentsStore } from './attachmentsStore';
 import { fakeBridge } from '../test/fakeBridge';
 
 const s = () => useAttachmentsStore.getState();
@@ -9,6 +9,11 @@ test.each([
   ['reassignAttachments', () => s().reassignAttachments('income', -5, 12),
     ['reassign_attachments', { entityType: 'income', fromEntityId: -5, toEntityId: 12 }]],
   ['getAttachmentCounts', () => s().getAttachmentCounts('expense'), ['get_attachment_counts', { entityType: 'expense' }]],
+  ['pickAttachmentFile', () => s().pickAttachmentFile(), ['pick_attachment_file', {}]],
+  ['addAttachment', () => s().addAttachment('expense', -5, '/home/u/a.pdf'),
+    ['add_attachment', { entityType: 'expense', entityId: -5, sourcePath: '/home/u/a.pdf', description: null }]],
+  ['openAttachment', () => s().openAttachment(4), ['open_attachment', { id: 4 }]],
+  ['getAttachmentsDir', () => s().getAttachmentsDir(), ['get_attachments_dir', {}]],
 ] as const)('%s sends its command with the keys the back end reads', async (_name, run, call) => {
   const calls = fakeBridge({}, () => null);
   await run();
@@ -21,4 +26,29 @@ test('counts are read as numbers, anything unreadable as 0; an empty list answer
   expect(await s().getAttachments('expense', 5)).toEqual([]);
   fakeBridge({ get_attachment_counts: () => null });
   expect(await s().getAttachmentCounts('income')).toEqual({});
+});
+
+test.each([
+  ['/a/photo.PNG', 'image/png'],
+  ['/a/photo.jpg', 'image/jpeg'],
+  ['/a/photo.JPEG', 'image/jpeg'],
+  ['/a/photo.webp', 'image/webp'],
+  ['/a/anim.gif', 'image/gif'],
+  ['/a/scan.bmp', 'image/png'],
+  ['/a/noext', 'image/png'],
+])('a preview of %s is a data address of type %s', (path, type) => {
+  expect(previewMediaType(path)).toBe(type);
+});
+
+test('a preview reads the trimmed path; an empty path or a failed read gives none', async () => {
+  const calls = fakeBridge({
+    read_file_bytes: ({ path }) => {
+      if (path === '/gone.png') throw 'No such file or directory (os error 2)';
+      return [255, 216, 255];
+    },
+  });
+  expect(await s().loadImagePreview(' /a/b.jpg ')).toBe('data:image/jpeg;base64,/9j/');
+  expect(await s().loadImagePreview('/gone.png')).toBeNull();
+  expect(await s().loadImagePreview('  ')).toBeNull();
+  expect(calls).toEqual([['read_file_bytes', { path: '/a/b.jpg' }], ['read_file_bytes', { path: '/gone.png' }]]);
 });

@@ -1,10 +1,11 @@
-// Attachments: the files kept for an expense or a top-up, listed, counted, deleted and moved from
-// one owner to another. A record that is not saved yet owns its attachments under a temporary
-// negative id; the form moves them to the record's id once it is stored, and the start-up clean-up
-// of the back end removes what a closed form left behind.
+// Attachments: the files kept for an expense or a top-up, picked, added, listed, counted, opened,
+// deleted and moved from one owner to another. A record that is not saved yet owns its attachments
+// under a temporary negative id; the form moves them to the record's id once it is stored, and the
+// start-up clean-up of the back end removes what a closed form left behind.
 
 import { create } from 'zustand';
 import { invokeCommand } from '../shell/commandClient';
+import { bytesToBase64 } from '../shell/spreadsheetExport';
 
 export interface Attachment {
   id: number;
@@ -34,18 +35,47 @@ export function readCounts(answer: unknown): AttachmentCounts {
   return out;
 }
 
+// The media type of a preview's data address, from the path's last extension.
+export function previewMediaType(path: string): string {
+  const dot = path.lastIndexOf('.');
+  const ext = dot >= 0 ? path.slice(dot + 1).toLowerCase() : '';
+  switch (ext) {
+    case 'jpg':
+    case 'jpeg':
+      return 'image/jpeg';
+    case 'webp':
+      return 'image/webp';
+    case 'gif':
+      return 'image/gif';
+    default:
+      return 'image/png';
+  }
+}
+
 interface AttachmentsState {
+  // The chosen file's path, or null when the user cancelled.
+  pickAttachmentFile: () => Promise<string | null>;
   getAttachments: (entityType: string, entityId: number) => Promise<Attachment[]>;
   getAttachmentCounts: (entityType: string) => Promise<AttachmentCounts>;
+  addAttachment: (entityType: string, entityId: number, sourcePath: string, description?: string | null) => Promise<Attachment>;
   deleteAttachment: (id: number) => Promise<void>;
   reassignAttachments: (entityType: string, fromEntityId: number, toEntityId: number) => Promise<void>;
+  openAttachment: (id: number) => Promise<void>;
+  getAttachmentsDir: () => Promise<string>;
+  // An image file as a data address for a thumbnail; null for an empty path or any failure.
+  loadImagePreview: (path: string | null | undefined) => Promise<string | null>;
 }
 
 export const useAttachmentsStore = create<AttachmentsState>()(() => ({
+  pickAttachmentFile: async () => (await invokeCommand<string | null>('pick_attachment_file')) ?? null,
+
   getAttachments: async (entityType, entityId) =>
     (await invokeCommand<Attachment[] | null>('get_attachments', { entityType, entityId })) ?? [],
 
   getAttachmentCounts: async (entityType) => readCounts(await invokeCommand('get_attachment_counts', { entityType })),
+
+  addAttachment: (entityType, entityId, sourcePath, description = null) =>
+    invokeCommand<Attachment>('add_attachment', { entityType, entityId, sourcePath, description }),
 
   deleteAttachment: async (id) => {
     await invokeCommand('delete_attachment', { id });
@@ -53,5 +83,22 @@ export const useAttachmentsStore = create<AttachmentsState>()(() => ({
 
   reassignAttachments: async (entityType, fromEntityId, toEntityId) => {
     await invokeCommand('reassign_attachments', { entityType, fromEntityId, toEntityId });
+  },
+
+  openAttachment: async (id) => {
+    await invokeCommand('open_attachment', { id });
+  },
+
+  getAttachmentsDir: () => invokeCommand<string>('get_attachments_dir'),
+
+  loadImagePreview: async (path) => {
+    const trimmed = String(path ?? '').trim();
+    if (!trimmed) return null;
+    try {
+      const bytes = await invokeCommand<number[]>('read_file_bytes', { path: trimmed });
+      return `data:${previewMediaType(trimmed)};base64,${bytesToBase64(Uint8Array.from(bytes))}`;
+    } catch {
+      return null;
+    }
   },
 }));
