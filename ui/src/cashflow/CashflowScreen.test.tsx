@@ -2,6 +2,7 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { CashflowScreen } from './CashflowScreen';
 import { useCashflowStore } from './cashflowStore';
 import { useContactsStore } from '../contacts/contactsStore';
+import { settingsStore } from '../settings/settingsStore';
 import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
 
 const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };
@@ -21,6 +22,7 @@ function bridge(expenses: unknown[], extra: Record<string, Handler> = {}) {
     get_financial_accounts: () => [{ id: 1, name: 'صندوق', balance: 0, is_default: true }],
     get_accounts_summary: () => [0, 1],
     get_attachment_counts: () => ({}),
+    get_attachments: () => [],
     get_imprest_periods: () => [],
     generate_expense_number: () => 'EXP-000001',
     get_default_financial_account_id: () => 1,
@@ -88,3 +90,90 @@ test('a save retried after a failed debt step changes the added expense instead 
   expect(sent[2][1]).toMatchObject({ id: 5, expense: { amount: 5000, payment_status: 'pending' } });
   expect(sent[3][1]).toMatchObject({ debt: { contact_id: 3, amount: 5000, description: 'هزینه EXP-000001' } });
 }, 120_000);
+
+// The form's attachments: a file added before the expense exists, the setting that requires one,
+// the move to the new id on saving and the deletion on cancelling.
+describe('attachments of a new expense', () => {
+  const attached = (entityId: number) => ({
+    id: 40, entity_type: 'expense', entity_id: entityId, file_name: 'receipt.pdf', stored_name: 'u.pdf',
+    mime_type: 'application/pdf', size_bytes: 10, description: null, created_at: null, full_path: '/d/u.pdf',
+  });
+  // A back end that keeps the attachments a test adds.
+  function withAttachments(extra: Record<string, Handler> = {}) {
+    let rows: ReturnType<typeof attached>[] = [];
+    const calls = bridge([], {
+      get_attachments: ({ entityId }) => rows.filter((r) => r.entity_id === entityId),
+      pick_attachment_file: () => '/home/u/receipt.pdf',
+      add_attachment: ({ entityId }) => {
+        const row = attached(entityId as number);
+        rows.push(row);
+        return row;
+      },
+      delete_attachment: ({ id }) => {
+        rows = rows.filter((r) => r.id !== id);
+        return null;
+      },
+      add_expense: () => 9,
+      reassign_attachments: () => null,
+      ...extra,
+    });
+    return calls;
+  }
+  const openNewExpense = async () => {
+    fireEvent.click(await screen.findByRole('button', { name: /هزینه جدید/ }));
+    await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000001'));
+    fireEvent.change(document.querySelector('#amount') as HTMLInputElement, { target: { value: '5000' } });
+  };
+  const messageText = () => [...document.querySelectorAll('.ant-message')].map((m) => m.textContent).join(' ');
+
+  afterEach(() => settingsStore.setState({ requireExpenseAttachment: false }));
+
+  test('with a file required the save is refused until one is listed, then the file moves to the new id', async () => {
+    settingsStore.setState({ requireExpenseAttachment: true });
+    const calls = withAttachments();
+    render(<CashflowScreen />);
+    await openNewExpense();
+    await waitFor(() => expect(document.querySelector('.attachments-panel')?.textContent).toContain('الزامی'));
+    fireEvent.click(screen.getByRole('button', { name: 'ثبت' }));
+    await waitFor(() => expect(messageText()).toContain('برای ثبت هزینه، پیوست کردن حداقل یک مدرک الزامی است'));
+    expect(namesOf(calls)).not.toContain('add_expense');
+
+    fireEvent.click(screen.getByRole('button', { name: /افزودن مدرک/ }));
+    await screen.findByText('receipt.pdf');
+    fireEvent.click(screen.getByRole('button', { name: 'ثبت' }));
+    await waitFor(() => expect(namesOf(calls)).toContain('reassign_attachments'));
+    const owner = calls.find(([n]) => n === 'add_attachment')![1].entityId as number;
+    expect(owner).toBeLessThan(0);
+    expect(calls.find(([n]) => n === 'reassign_attachments')![1]).toEqual({ entityType: 'expense', fromEntityId: owner, toEntityId: 9 });
+  }, 120_000);
+
+  test('cancelling a new expense deletes the files added to it', async () => {
+    const calls = withAttachments();
+    render(<CashflowScreen />);
+    await openNewExpense();
+    await waitFor(() => expect(document.querySelector('.attachments-panel')?.textContent).toContain('اختیاری'));
+    fireEvent.click(screen.getByRole('button', { name: /افزودن مدرک/ }));
+    await screen.findByText('receipt.pdf');
+    fireEvent.click(document.querySelector('.ant-modal-close')!);
+    await waitFor(() => expect(calls).toContainEqual(['delete_attachment', { id: 40 }]));
+    expect(namesOf(calls)).not.toContain('add_expense');
+  }, 120_000);
+
+  test('the list shows each record\'s count in plain digits and opens its files in a window', async () => {
+    const calls = bridge([expense(2)], {
+      get_attachment_counts: ({ entityType }) => (entityType === 'expense' ? { 2: 3 } : {}),
+      get_attachments: () => [attached(2)],
+    });
+    render(<CashflowScreen />);
+    const button = await waitFor(() => {
+      const found = document.querySelector('.ant-table-tbody .anticon-paper-clip')?.closest('button');
+      if (!found?.textContent) throw new Error('no count yet');
+      return found;
+    });
+    expect(button.textContent).toBe('3');
+    fireEvent.click(button);
+    expect(await screen.findByText('مدارک هزینه EXP-000002')).toBeInTheDocument();
+    expect(await screen.findByText('receipt.pdf')).toBeInTheDocument();
+    expect(calls).toContainEqual(['get_attachments', { entityType: 'expense', entityId: 2 }]);
+  }, 120_000);
+});

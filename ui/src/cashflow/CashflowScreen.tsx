@@ -29,6 +29,7 @@ import {
 import { cashflowExportName, saveSpreadsheet } from '../shell/spreadsheetExport';
 import { ImprestPeriodsPanel } from '../imprest/ImprestPeriodsPanel';
 import { useAccountsStore } from '../accounts/accountsStore';
+import { AttachmentsPanel } from '../attachments/AttachmentsPanel';
 import { useAttachmentsStore, type AttachmentCounts } from '../attachments/attachmentsStore';
 import { useCashflowStore, type CashflowKind, type CashflowRecord, type ExpenseRow } from './cashflowStore';
 import { useImprestStore } from '../imprest/imprestStore';
@@ -219,10 +220,11 @@ export function CashflowScreen() {
     return runAction(() => (kind === 'expense' ? store.deleteExpense(id) : store.deleteIncome(id)), 'حذف شد', 'خطا');
   };
 
+  // The count of this column and of its tooltip is written in plain digits.
   const attachmentCell = (kind: CashflowKind, id: number, number: string) => {
     const n = counts[kind][String(id)] ?? 0;
     return (
-      <Tooltip title={n > 0 ? `${toPersianDigits(n)} مدرک پیوست — برای مشاهده کلیک کنید` : 'مدرکی پیوست نشده'}>
+      <Tooltip title={n > 0 ? `${n} مدرک پیوست — برای مشاهده کلیک کنید` : 'مدرکی پیوست نشده'}>
         <Button
           type="text"
           size="small"
@@ -230,7 +232,7 @@ export function CashflowScreen() {
           style={{ color: n > 0 ? '#1677ff' : '#bfbfbf' }}
           onClick={() => setAttachments({ entityType: kind, entityId: id, title: `${kind === 'expense' ? 'مدارک هزینه ' : 'مدارک شارژ '}${number || id}` })}
         >
-          {n > 0 ? toPersianDigits(n) : null}
+          {n > 0 ? n : null}
         </Button>
       </Tooltip>
     );
@@ -466,13 +468,13 @@ export function CashflowScreen() {
         width={620}
         footer={null}
         destroyOnHidden
-        title={attachments?.title}
+        title={attachments?.title || 'مدارک پیوست'}
         onCancel={() => {
           setAttachments(null);
           loadCounts();
         }}
       >
-        {/* The attachments panel of the chosen record goes here. */}
+        {attachments && <AttachmentsPanel entityType={attachments.entityType} entityId={attachments.entityId} />}
       </Modal>
       <PrintPreviewModal open={!!voucher} html={voucher?.html} title="سند پرداخت وجه" fileName={voucher?.fileName} onClose={() => setVoucher(null)} />
       <PrintPreviewModal open={!!report} html={report?.html} title="گزارش چاپی" fileName={report?.fileName} paginate onClose={() => setReport(null)} />

@@ -17,6 +17,7 @@ import { formatMoney } from '../shell/persian';
 import { useMoneyFormat } from '../shell/useMoneyFormat';
 import { AccountSelect } from '../accounts/AccountSelect';
 import { useAccountsStore } from '../accounts/accountsStore';
+import { AttachmentsPanel } from '../attachments/AttachmentsPanel';
 import { useAttachmentsStore } from '../attachments/attachmentsStore';
 import { useCashflowStore, type CashflowKind, type CashflowRecord } from './cashflowStore';
 import { useContactLedgerStore } from '../contact_ledger/contactLedgerStore';
@@ -181,18 +182,14 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
     onClose();
   };
 
+  // Files added to a new record that is not kept go with it; whatever fails here is a leftover that
+  // the start-up clean-up of the back end removes a day later.
   const cancel = async () => {
     if (isNew && attachmentCount > 0) {
       try {
         const attachments = useAttachmentsStore.getState();
         const list = await attachments.getAttachments(kind, ownerId);
-        for (const a of list) {
-          try {
-            await attachments.deleteAttachment(a.id);
-          } catch {
-            // a leftover is removed by the start-up clean-up
-          }
-        }
+        await Promise.allSettled(list.map((a) => attachments.deleteAttachment(a.id)));
       } catch {
         // as above
       }
@@ -426,8 +423,17 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
                 )}
               </Col>
             )}
-            {/* The attachments panel of the record (owner: the record id, or the temporary owner id
-                of a new record) goes here; it reports its count through setAttachmentCount. */}
+            {open && (
+              <Col span={24}>
+                <AttachmentsPanel
+                  key={key ?? undefined}
+                  entityType={kind}
+                  entityId={isNew ? ownerId : recordId}
+                  required={isExpense && requireAttachment}
+                  onCountChange={setAttachmentCount}
+                />
+              </Col>
+            )}
             <Col span={24}>
               <Collapse
                 size="small"
