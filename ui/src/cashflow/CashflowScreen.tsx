@@ -177,6 +177,8 @@ export function CashflowScreen() {
   };
 
   const onFormSuccess = async (result?: FormSuccess) => {
+    // The saved record's files were moved to it: its count is new too.
+    loadCounts();
     try {
       await useCashflowStore.getState().fetchAll();
     } catch {
