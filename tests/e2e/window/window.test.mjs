@@ -1,6 +1,6 @@
 // The real program under Xvfb with a private XDG_DATA_HOME: the page from the embedded files, the
-// bridge, links handed to the system (a recorder file stands in for it), the close flow, the
-// start-up failures and the single instance. Each test script talks back through the test handler.
+// bridge, links and attachments handed to the system (a recorder file stands in for it), the close
+// flow, the start-up failures and the single instance. Each test script talks back through the test handler.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -157,6 +157,32 @@ test('first start: the page, a value and an error through the bridge, links, sto
     assert.deepEqual(logged(second, 'stored'), ['kept']);
   } finally {
     await echo.close();
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('an attachment opens with the system as its own file: the name escaped in the address GIO gets', async () => {
+  const home = tempDir('varqesh-window-');
+  const opener = join(home, 'opened.txt');
+  const source = join(home, 'invoice #1.p&d%f');
+  writeFileSync(source, 'x');
+  const body = `
+    const added = await bridge.invoke('add_attachment', { entityType: 'expense', entityId: 1, sourcePath: ${JSON.stringify(source)} });
+    log('added', added);
+    log('opened', await bridge.invoke('open_attachment', { id: added.id }));
+    await closeWindow();`;
+  try {
+    const child = run(body, { dataHome: home, env: { VARQESH_TEST_OPENER: opener } });
+    const r = await child.ended(TIMEOUT);
+    assert.equal(r.code, 0, child.stderr);
+    const [added] = logged(child, 'added');
+    assert.match(added.stored_name, /^[0-9a-f-]{36}\.p&d%f$/);
+    assert.deepEqual(logged(child, 'opened'), [null]);
+    const folder = join(home, 'com.varqesh.app', 'attachments');
+    // "%" is escaped in the address and "&" may stand as it is: either way the address names that one file.
+    assert.deepEqual(readFileSync(opener, 'utf8').split('\n').filter(Boolean),
+      [`file://${folder.split('/').map(encodeURIComponent).join('/')}/${added.stored_name.replace('%', '%25')}`]);
+  } finally {
     rmSync(home, { recursive: true, force: true });
   }
 });
