@@ -16,16 +16,21 @@ void install_database_state(AppHandle& app) {
   app.install_connection(std::move(conn));
 }
 
+std::optional<std::string> query_setting_value(Connection& conn, const std::string& key) {
+  auto value = conn.query_optional("SELECT value FROM settings WHERE key = ?1", {key},
+                                   [](const Row& r) { return r.opt_text(0); });
+  return value ? *value : std::nullopt;
+}
+
 namespace {
 
-// The text value of one settings row, if there is a row holding text.
-std::optional<std::string> read_setting_text(AppHandle& app, const char* sql) {
+// The text value of one settings row, if there is a row holding text; never fails.
+std::optional<std::string> read_setting_text(AppHandle& app, const char* key) {
   DbState* state = app.db_state_if_registered();
   if (!state) return std::nullopt;
   try {
     auto guard = state->lock();
-    auto value = guard.conn().query_optional(sql, {}, [](const Row& r) { return r.opt_text(0); });
-    if (value && *value) return **value;
+    return query_setting_value(guard.conn(), key);
   } catch (const AppError&) {
   }
   return std::nullopt;
@@ -49,14 +54,13 @@ bool parse_port(const std::string& text, uint16_t& out) {
 }
 
 uint16_t read_server_port(AppHandle& app) {
-  const std::string text =
-      read_setting_text(app, "SELECT value FROM settings WHERE key = 'server_port'").value_or("19311");
+  const std::string text = read_setting_text(app, kServerPortKey).value_or("19311");
   uint16_t port = kDefaultServerPort;
   return parse_port(text, port) ? port : kDefaultServerPort;
 }
 
 std::string read_network_mode(AppHandle& app) {
-  return read_setting_text(app, "SELECT value FROM settings WHERE key = 'network_mode'").value_or("local");
+  return read_setting_text(app, kNetworkModeKey).value_or("local");
 }
 
 }  // namespace varqesh

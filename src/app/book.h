@@ -4,17 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace varqesh {
 
 class AppHandle;
+class Connection;
 
 // Opens the resolved database file through the opening sequence, then registers the state or swaps
 // the new connection in. On failure nothing changes and the opening sequence's error is thrown.
 void install_database_state(AppHandle& app);
 
 inline constexpr uint16_t kDefaultServerPort = 19311;
+
+// The settings keys of the network configuration.
+inline constexpr const char* kNetworkModeKey = "network_mode";
+inline constexpr const char* kServerPortKey = "server_port";
+
+// The value of one settings row on the caller's connection: none when the key has no row or holds
+// NULL. Throws AppError with the database's text, or the column-type text for a value that is not text.
+std::optional<std::string> query_setting_value(Connection& conn, const std::string& key);
 
 // The LAN server's port from the settings; 19311 when there is no state, no row, or a value that is
 // not plain decimal text up to 65535 (an optional leading "+" is allowed).

@@ -1,0 +1,44 @@
+// The settings: text pairs in the book's `settings` table, read and written by any key for the page,
+// and the two settings of the network configuration (the mode and the LAN server's port), which the
+// start-up reads once and which therefore take effect at the next start.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "dispatch/channel.h"
+
+namespace varqesh {
+
+class AppHandle;
+class Connection;
+
+// The refusal of a network setting written through set_setting by a LAN client.
+inline constexpr const char* kSettingLocalOnlyText = "Setting is local-only: ";
+
+// The stored text of the key; none when the key has no row (or holds NULL). A stored value that is
+// not text fails with the column-type text.
+std::optional<std::string> get_setting(AppHandle& app, const std::string& key);
+
+// Stores the pair as it comes (no key or value is checked), replacing any row of the key. Over the
+// LAN the two network settings are refused (kSettingLocalOnlyText and the key) before the book is
+// locked: they decide what this PC serves, so only its own page may change them.
+void set_setting(AppHandle& app, Channel channel, const std::string& key, const std::string& value);
+
+// Replaces the row of `key` with `value` on the caller's connection, as one autocommitted statement.
+void store_setting(Connection& conn, const std::string& key, const std::string& value);
+
+// The network mode as the start-up reads it: as stored, or "local". Never fails.
+std::string get_network_mode(AppHandle& app);
+
+// Stores the mode exactly as given (no trimming or case change).
+void set_network_mode(AppHandle& app, const std::string& mode);
+
+// The port as the start-up reads it: the stored text when it parses, else 19311. Never fails.
+uint16_t get_server_port(AppHandle& app);
+
+// Stores the port as plain decimal digits.
+void set_server_port(AppHandle& app, uint16_t port);
+
+}  // namespace varqesh
