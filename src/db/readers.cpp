@@ -1,5 +1,6 @@
 // The database layer's own row readers: table columns, the integrity check and the rows of the
-// migrations. Each collected reader keeps every row that reads, in query order.
+// migrations. Each collected reader keeps every row that reads, in query order; the integrity check
+// alone also keeps the reason a failing step stopped it.
 #include "db/readers.h"
 
 namespace varqesh {
@@ -36,7 +37,22 @@ ProductDocumentLine map_product_document_line_row(const Row& r) {
 }
 
 std::vector<std::string> collect_integrity_check_messages(Connection& conn) {
-  return conn.collect_rows("PRAGMA integrity_check(100)", {}, map_integrity_check_message_row);
+  constexpr size_t kMostMessages = 100;
+  std::vector<std::string> messages;
+  Statement stmt(conn, "PRAGMA integrity_check(100)");
+  try {
+    while (stmt.step()) {
+      try {
+        messages.push_back(map_integrity_check_message_row(stmt.row()));
+      } catch (const AppError&) {
+      }
+    }
+  } catch (const AppError& e) {
+    // A check that stopped part-way has not found the book sound: the reason it stopped is one more
+    // problem, so that an early stop never reads as an empty (healthy) list.
+    if (messages.size() < kMostMessages) messages.push_back(e.text());
+  }
+  return messages;
 }
 
 std::vector<LegacyTagsRow> collect_contacts_with_legacy_tags(Connection& conn) {

@@ -57,7 +57,9 @@ LegacyTagsRow map_legacy_tags_row(const Row& row);
 ServiceProductRow map_service_product_row(const Row& row);
 ProductDocumentLine map_product_document_line_row(const Row& row);
 
-// "ok" alone for a sound database; otherwise one message per problem, at most 100.
+// "ok" alone for a sound database; otherwise one message per problem, at most 100. A row that does
+// not read as text is left out; a step that fails ends the list with the database's message (unless
+// 100 are there already), so a check that could not finish never reads as sound. Preparing can fail.
 std::vector<std::string> collect_integrity_check_messages(Connection& conn);
 // The contacts whose older tags column holds something other than blank or "[]".
 std::vector<LegacyTagsRow> collect_contacts_with_legacy_tags(Connection& conn);

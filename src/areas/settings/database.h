@@ -38,8 +38,9 @@ std::string get_database_path(AppHandle& app);
 DatabaseHealth database_file_health();
 
 // SQLite's integrity check of the open book, at most 100 problems: none for a sound book, the
-// database's message alone when the check cannot be prepared, and the rows read before a failing
-// step. Fills can_connect, error_message, integrity_errors and integrity_ok; never fails.
+// database's message alone when the check cannot be prepared, and for a check that stops part-way
+// the rows read before it stopped followed by the database's message. Fills can_connect,
+// error_message, integrity_errors and integrity_ok; never fails.
 void check_database_integrity(AppHandle& app, DatabaseHealth& health);
 
 // Both parts together; never fails.
