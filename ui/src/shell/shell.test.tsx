@@ -5,6 +5,8 @@ import { selectedMenuKey } from './layout/Sidebar';
 import { matchContacts, matchExpenses, expenseTitle, searchQuery } from './layout/SearchDialog';
 import { pastelClassName } from './PastelIconButton';
 import { AppHeader } from './layout/AppHeader';
+import { MainLayout } from './layout/MainLayout';
+import { fakeBridge } from '../test/fakeBridge';
 import { settingsStore } from '../settings/settingsStore';
 import type { ExpenseRow } from '../cashflow/cashflowStore';
 
@@ -79,5 +81,21 @@ describe('header', () => {
     render(<MemoryRouter><AppHeader /></MemoryRouter>);
     fireEvent.click(screen.getByRole('button', { name: 'بزرگ کردن نوشته‌ها و آیتم‌ها' }));
     await waitFor(() => expect(settingsStore.getState().uiZoom).toBe(110));
+  });
+});
+
+describe('footer', () => {
+  test('shows the path of the open book from the connection status, whole in its tooltip', async () => {
+    const path = '/home/u/.local/share/com.varqesh.app/varqesh.db';
+    fakeBridge({ get_connection_status: () => ({ database_path: path, file_exists: true, active_users: 1 }) }, () => []);
+    act(() => settingsStore.setState({ databasePath: '' }));
+    render(<MemoryRouter><MainLayout /></MemoryRouter>);
+    expect(screen.getByTestId('database-path')).toHaveTextContent('No connected database');
+
+    await act(() => settingsStore.getState().refreshConnectionStatus());
+    const footer = screen.getByTestId('database-path');
+    expect(footer).toHaveTextContent(path);
+    fireEvent.mouseEnter(footer);
+    await waitFor(() => expect(screen.getByRole('tooltip')).toHaveTextContent(path));
   });
 });

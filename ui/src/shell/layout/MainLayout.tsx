@@ -9,6 +9,17 @@ import { useSettingsStore } from '../../settings/settingsStore';
 import { AppHeader } from './AppHeader';
 import { SIDEBAR_WIDTH_COLLAPSED, SIDEBAR_WIDTH_EXPANDED, Sidebar } from './Sidebar';
 
+// The open book's path, cut short with an ellipsis where it does not fit, and whole in its tooltip.
+export function DatabasePath({ path }: { path: string }) {
+  const text = (
+    <Typography.Text type="secondary" data-testid="database-path" style={{ fontSize: 12, maxWidth: '100%' }} ellipsis>
+      <DatabaseOutlined style={{ marginRight: 6 }} />
+      {path || 'No connected database'}
+    </Typography.Text>
+  );
+  return path ? <Tooltip title={path}>{text}</Tooltip> : text;
+}
+
 export function MainLayout() {
   const [collapsed, setCollapsed] = useState(true);
   const databasePath = useSettingsStore((s) => s.databasePath);
@@ -44,10 +55,7 @@ export function MainLayout() {
         <Layout.Footer
           style={{ padding: '6px 16px', borderTop: `1px solid ${token.colorBorderSecondary}`, display: 'flex', justifyContent: 'flex-end', direction: 'ltr' }}
         >
-          <Typography.Text type="secondary" style={{ fontSize: 12, maxWidth: '100%' }} ellipsis={{ tooltip: databasePath || undefined }}>
-            <DatabaseOutlined style={{ marginRight: 6 }} />
-            {databasePath ? <Tooltip title={databasePath}>{databasePath}</Tooltip> : 'No connected database'}
-          </Typography.Text>
+          <DatabasePath path={databasePath} />
         </Layout.Footer>
       </Layout>
     </Layout>
