@@ -66,7 +66,10 @@ class DatabaseHealthTest : public testing::BookTest {
 
   void fill_probe(int rows) {
     conn().execute_batch("CREATE TABLE probe (v TEXT); CREATE INDEX probe_v ON probe (v);");
-    for (int i = 0; i < rows; ++i) conn().execute("INSERT INTO probe (v) VALUES (printf('probe-row-%05d', ?1))", {i});
+    conn().execute(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1) "
+        "INSERT INTO probe (v) SELECT printf('probe-row-%05d', i) FROM n",
+        {rows});
     // Everything into the main file, so that a copy of it is the whole book.
     conn().execute_batch("PRAGMA wal_checkpoint(TRUNCATE);");
   }
