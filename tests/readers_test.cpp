@@ -11,7 +11,9 @@
 #include "areas/accounts/account_records.h"
 #include "areas/auth/auth_readers.h"
 #include "areas/cashflow/category_records.h"
+#include "areas/contacts/contact_readers.h"
 #include "areas/imprest/imprest_records.h"
+#include "areas/tags/tag_records.h"
 #include "db/readers.h"
 #include "records/readers.h"
 

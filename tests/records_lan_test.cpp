@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "areas/contacts/contact_inputs.h"
+#include "areas/tags/tag_records.h"
 #include "records/lan_params.h"
 #include "areas/auth/user_records.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "areas/attachments/attachment_records.h"
+#include "areas/contact_ledger/contact_ledger_records.h"
 #include "records/lan_params.h"
 #include "records/payment_records.h"
 #include "records/result_records.h"

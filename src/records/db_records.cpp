@@ -3,14 +3,6 @@
 
 namespace varqesh {
 
-Json Tag::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["name"] = name;
-  j["created_at"] = created_at;
-  return j;
-}
-
 Json NotificationRow::to_json() const {
   Json j = Json::object();
   j["id"] = id;

@@ -144,13 +144,6 @@ const Json& lan_member_or_null(const Json& payload, std::string_view key) {
   return it == payload.end() ? kNull : *it;
 }
 
-UpdateTagParams UpdateTagParams::read(RecordReader& r) {
-  UpdateTagParams v;
-  v.id = r.required<int64_t>("id");
-  v.name = r.required<std::string>("name");
-  return v;
-}
-
 ToggleCalendarReminderParams ToggleCalendarReminderParams::read(RecordReader& r) {
   ToggleCalendarReminderParams v;
   v.id = r.required<int64_t>("id");

@@ -14,7 +14,7 @@
 //            failure: "Invalid parameters: " + the reader's message
 //   params   the whole payload is one parameter record (`__Params` in messages) whose fields are
 //            the command's parameters in order, as an object or an array:
-//              auto p = lan_params<UpdateTagParams>(payload);
+//              auto p = lan_params<DateRangeParams>(payload);
 //            failure: "Invalid parameters: " + the reader's message
 //
 // Failures are thrown as AppError, so the command never runs. Result records go back as LAN data
@@ -30,7 +30,6 @@
 #include <string_view>
 
 #include "records/calendar_records.h"
-#include "records/contact_inputs.h"
 #include "records/payment_records.h"
 #include "records/reader.h"
 #include "util/error.h"
@@ -106,7 +105,8 @@ struct FieldName {
 };
 
 // An integer id followed by an argument record: update_expense (ExpenseInput, "expense"),
-// update_contact, update_calendar_reminder, apply_contact_payment_out_command (id key "contact_id").
+// update_contact (areas/contacts), update_calendar_reminder, apply_contact_payment_out_command (id
+// key "contact_id").
 template <ReadableRecord R, FieldName RecordKey, FieldName IdKey = "id">
 struct IdAndRecordParams {
   int64_t id = 0;
@@ -121,16 +121,8 @@ struct IdAndRecordParams {
   }
 };
 
-using UpdateContactParams = IdAndRecordParams<ContactInput, "contact">;
 using UpdateCalendarReminderParams = IdAndRecordParams<CalendarReminderInput, "reminder">;
 using ApplyContactPaymentOutParams = IdAndRecordParams<ManualPaymentInput, "payment", "contact_id">;
-
-struct UpdateTagParams {
-  int64_t id = 0;
-  std::string name;
-  static constexpr std::string_view record_name = "__Params";
-  static UpdateTagParams read(RecordReader& r);
-};
 
 struct ToggleCalendarReminderParams {
   int64_t id = 0;

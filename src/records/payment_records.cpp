@@ -1,5 +1,4 @@
-// Field declarations of the payment and debt records and the JSON forms of the contact ledger's
-// answers.
+// Field declarations of the payment and debt records and the JSON form of an invoice allocation.
 #include "records/payment_records.h"
 
 namespace varqesh {
@@ -40,22 +39,6 @@ Json InvoiceAllocation::to_json() const {
 Json allocations_json(const std::vector<InvoiceAllocation>& allocations) {
   if (allocations.empty()) return nullptr;
   return json_array(allocations);
-}
-
-Json ContactLedgerSummary::to_json() const {
-  Json j = Json::object();
-  j["contact"] = contact.to_json();
-  j["total_sales"] = total_sales;
-  j["total_purchases"] = total_purchases;
-  j["total_received"] = total_received;
-  j["total_paid"] = total_paid;
-  j["invoice_debt"] = invoice_debt;
-  j["installment_debt"] = installment_debt;
-  j["manual_balance"] = manual_balance;
-  j["total_receivable"] = total_receivable;
-  j["total_payable"] = total_payable;
-  j["net_balance"] = net_balance;
-  return j;
 }
 
 }  // namespace varqesh

@@ -1,7 +1,7 @@
 // Records of the contact ledger: a payment made to a contact (ManualPaymentInput) and a debt owed
-// to a contact entered by hand (ManualDebtInput), as the page sends them; and the ledger's answers,
-// the contact's summary with its ten totals (ContactLedgerSummary) and the invoices a manual
-// payment was spread over (InvoiceAllocation).
+// to a contact entered by hand (ManualDebtInput), as the page sends them, and the invoices a manual
+// payment was spread over (InvoiceAllocation). The ledger's summary of one contact nests a Contact
+// and so lives beside the contacts area (areas/contact_ledger/contact_ledger_records.h).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "records/contact_records.h"
 #include "records/reader.h"
 #include "util/json.h"
 
@@ -55,21 +54,5 @@ struct InvoiceAllocation {
 // The `allocations` member of a contact-ledger row: null when the payment went to no invoice (and
 // on rows of every other source), else the entries in the order the document payments were made.
 Json allocations_json(const std::vector<InvoiceAllocation>& allocations);
-
-// The answer of get_contact_ledger. Every member is always present and never null.
-struct ContactLedgerSummary {
-  Contact contact;
-  int64_t total_sales = 0;
-  int64_t total_purchases = 0;
-  int64_t total_received = 0;
-  int64_t total_paid = 0;
-  int64_t invoice_debt = 0;
-  int64_t installment_debt = 0;
-  int64_t manual_balance = 0;
-  int64_t total_receivable = 0;
-  int64_t total_payable = 0;
-  int64_t net_balance = 0;
-  Json to_json() const;
-};
 
 }  // namespace varqesh

@@ -1,7 +1,7 @@
-// Row readers of the areas not built yet (contacts and tags, contact payments and invoices, the
-// activity report and recovery codes, notifications, CRM, SMS): how each query's columns map, by
-// position, onto the values and records those areas' bodies will use. Each reader moves into its
-// area's folder, with the records it fills, when the area is built. Three families:
+// Row readers of the areas not built yet (contact payments and invoices, the activity report and
+// recovery codes, notifications, CRM, SMS): how each query's columns map, by position, onto the
+// values and records those areas' bodies will use. Each reader moves into its area's folder, with
+// the records it fills, when the area is built. Three families:
 //  - single-row readers run their query on the caller's connection and give the first row's value,
 //    or throw AppError with the outcome text ("Query returned no rows", "Invalid column type ..."),
 //    ErrorKind telling which;
@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "db/sqlite.h"
-#include "records/contact_records.h"
 #include "records/db_records.h"
 
 namespace varqesh {
@@ -29,7 +28,6 @@ LedgerEntryAmount query_ledger_entry_of_document_payment(Connection& conn, int64
 DocumentPaymentForLedger query_document_payment_for_ledger(Connection& conn, int64_t document_payment_id);
 // The document's kind: document_type, else type, else "sale".
 std::string query_document_type(Connection& conn, int64_t document_id);
-Contact query_contact_by_id(Connection& conn, int64_t contact_id);
 ManualPaymentAmounts query_manual_payment_amounts(Connection& conn, int64_t manual_payment_id);
 std::string query_manual_payment_status(Connection& conn, int64_t manual_payment_id);
 int64_t sum_completed_document_payments(Connection& conn, int64_t document_id);
@@ -42,15 +40,8 @@ int64_t sum_contact_installment_debt(Connection& conn, int64_t contact_id);
 int64_t sum_contact_manual_balance(Connection& conn, int64_t contact_id);
 std::optional<std::string> query_sms_setting_value(Connection& conn, const std::string& key);
 
-// The shared contact query: the contact's fifteen columns with its tag names joined by "|" in slot
-// order. It has no WHERE and no ORDER BY of its own; the contact list appends " ORDER BY c.name".
-extern const char* const kContactSelectSql;
-Contact map_contact_row(const Row& row);
-
 // ---- Iterated row mappers (the first failing row fails the query) ----
 
-Tag map_tag_row(const Row& row);
-int64_t map_contact_tag_id_row(const Row& row);
 NotificationRow map_notification_row(const Row& row);
 RecoveryCodeRow map_recovery_code_row(const Row& row);
 CrmInteraction map_crm_interaction_row(const Row& row);

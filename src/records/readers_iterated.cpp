@@ -4,16 +4,6 @@
 
 namespace varqesh {
 
-Tag map_tag_row(const Row& r) {
-  Tag t;
-  t.id = r.integer(0);
-  t.name = r.text(1);
-  t.created_at = r.text(2);
-  return t;
-}
-
-int64_t map_contact_tag_id_row(const Row& r) { return r.integer(0); }
-
 NotificationRow map_notification_row(const Row& r) {
   NotificationRow n;
   n.id = r.integer(0);

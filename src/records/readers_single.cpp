@@ -10,36 +10,6 @@ std::string first_text(const Row& r) { return r.text(0); }
 
 }  // namespace
 
-const char* const kContactSelectSql =
-    "SELECT c.id, c.name, c.economic_number, c.national_id, c.province, c.city, c.address_detail, "
-    "c.postal_code, c.registration_number, COALESCE(NULLIF(TRIM(c.phone_fax), ''), c.phone) as phone_fax, "
-    "c.phones, c.bank_accounts, tags_agg.tag_names, c.created_at, c.created_by "
-    "FROM contacts c "
-    "LEFT JOIN (SELECT ordered_tags.contact_id, GROUP_CONCAT(ordered_tags.name, '|') AS tag_names "
-    "FROM (SELECT ct.contact_id, t.name FROM contact_tags ct LEFT JOIN tags t ON t.id = ct.tag_id "
-    "ORDER BY ct.contact_id, ct.slot) ordered_tags "
-    "GROUP BY ordered_tags.contact_id) tags_agg ON tags_agg.contact_id = c.id";
-
-Contact map_contact_row(const Row& r) {
-  Contact c;
-  c.id = r.integer(0);
-  c.name = r.text(1);
-  c.economic_number = r.opt_text(2);
-  c.national_id = r.opt_text(3);
-  c.province = r.opt_text(4);
-  c.city = r.opt_text(5);
-  c.address_detail = r.opt_text(6);
-  c.postal_code = r.opt_text(7);
-  c.registration_number = r.opt_text(8);
-  c.phone_fax = r.opt_text(9);
-  c.phones = parse_contact_phones(r.opt_text(10));
-  c.bank_accounts = parse_contact_bank_accounts(r.opt_text(11));
-  c.tags = split_tag_names(r.opt_text(12));
-  c.created_at = r.text(13);
-  c.created_by = r.opt_integer(14);
-  return c;
-}
-
 LedgerEntryAmount query_ledger_entry_of_document_payment(Connection& conn, int64_t document_payment_id) {
   return conn.query_row(
       "SELECT id, amount FROM account_ledger_entries "
@@ -67,10 +37,6 @@ std::string query_document_type(Connection& conn, int64_t document_id) {
       "SELECT COALESCE(NULLIF(TRIM(document_type), ''), NULLIF(TRIM(type), ''), 'sale') "
       "FROM documents WHERE id = ?1",
       {document_id}, first_text);
-}
-
-Contact query_contact_by_id(Connection& conn, int64_t contact_id) {
-  return conn.query_row(std::string(kContactSelectSql) + " WHERE id = ?1", {contact_id}, map_contact_row);
 }
 
 ManualPaymentAmounts query_manual_payment_amounts(Connection& conn, int64_t manual_payment_id) {

@@ -1,5 +1,6 @@
-// Contacts and their bank accounts as the contact commands answer them, and the readers of the JSON
-// lists that the contacts table stores (phones, bank accounts) and of the joined tag names.
+// Contacts and their bank accounts as the contact commands answer them (also nested in the contact
+// ledger's summary), the writers and readers of the JSON lists that the contacts table stores
+// (phones, bank accounts), and the reader of the joined tag names.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +44,11 @@ struct Contact {
 };
 
 // The stored form of a list of bank accounts: a compact JSON array of objects, all five keys in
-// order, null for an absent value; "[]" for an empty list.
+// order, null for an absent value; "[]" for an empty list, and also when the list cannot be written.
 std::string write_bank_accounts_json(const std::vector<BankAccount>& accounts);
+
+// The stored form of a list of phones: a compact JSON array of texts; "[]" as above.
+std::string write_contact_phones_json(const std::vector<std::string>& phones);
 
 // Reads a stored list of bank accounts strictly. Each element is an object (known keys take a string
 // or null, a repeated key fails, other keys are skipped whatever their value) or an array of up to

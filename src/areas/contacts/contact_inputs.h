@@ -1,7 +1,6 @@
-// The argument records of the contact commands: a contact as the form or the spreadsheet import
-// sends it (ContactInput, for add_contact and update_contact) and the whole tag set of one contact
-// (ContactTagInput, for set_contact_tags). They check shape only; trimming, dropping blank entries
-// and the limits are the commands' work.
+// The argument record of add_contact and update_contact: a contact as the form or the spreadsheet
+// import sends it, and update_contact's LAN parameters. It checks shape only; trimming, dropping
+// blank entries and the limits are the commands' work.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "records/contact_records.h"
+#include "areas/contacts/contact_records.h"
+#include "records/lan_params.h"
 #include "records/reader.h"
 
 namespace varqesh {
@@ -36,12 +36,7 @@ struct ContactInput {
   static ContactInput read(RecordReader& r);
 };
 
-struct ContactTagInput {
-  int64_t contact_id = 0;
-  std::vector<int64_t> tag_ids;  // slot order; empty removes every tag
-
-  static constexpr std::string_view record_name = "ContactTagInput";
-  static ContactTagInput read(RecordReader& r);
-};
+// update_contact over the LAN: {"id", "contact"}.
+using UpdateContactParams = IdAndRecordParams<ContactInput, "contact">;
 
 }  // namespace varqesh

@@ -1,6 +1,6 @@
 // Bank accounts inside command arguments: every field is optional and may be left off, so an empty
 // object and an empty array both read as a bank account without any value.
-#include "records/bank_account_lists.h"
+#include "areas/contacts/bank_account_lists.h"
 
 #include <utility>
 

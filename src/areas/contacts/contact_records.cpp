@@ -1,6 +1,6 @@
-// The contact records: their JSON forms, the strict reader of a stored bank-account list, and the
-// lenient readers of the contacts table's stored lists and joined tag names.
-#include "records/contact_records.h"
+// The contact records: their JSON forms, the writers and the strict reader of the stored lists, and
+// the lenient readers of the contacts table's stored lists and joined tag names.
+#include "areas/contacts/contact_records.h"
 
 #include <array>
 
@@ -173,6 +173,16 @@ class BankAccountListReader : public nlohmann::json_sax<Json> {
   int skip_depth_ = 0;
 };
 
+// A stored list's text. Writing fails only on text that is not UTF-8, which the argument reader
+// never lets through; the column then holds the empty list rather than failing the command.
+std::string compact_list_text(const Json& list) {
+  try {
+    return list.dump();
+  } catch (const Json::exception&) {
+    return "[]";
+  }
+}
+
 }  // namespace
 
 Json BankAccount::to_json() const {
@@ -206,7 +216,11 @@ Json Contact::to_json() const {
 }
 
 std::string write_bank_accounts_json(const std::vector<BankAccount>& accounts) {
-  return json_array(accounts).dump();
+  return compact_list_text(json_array(accounts));
+}
+
+std::string write_contact_phones_json(const std::vector<std::string>& phones) {
+  return compact_list_text(Json(phones));
 }
 
 std::vector<BankAccount> parse_bank_accounts_json(std::string_view text) {

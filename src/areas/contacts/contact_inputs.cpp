@@ -1,7 +1,7 @@
-// Field declarations of the contact argument records, in the order that fixes their array shape.
-#include "records/contact_inputs.h"
+// Field declarations of the contact argument record, in the order that fixes its array shape.
+#include "areas/contacts/contact_inputs.h"
 
-#include "records/bank_account_lists.h"
+#include "areas/contacts/bank_account_lists.h"
 
 namespace varqesh {
 
@@ -19,13 +19,6 @@ ContactInput ContactInput::read(RecordReader& r) {
   v.phones = r.defaulted<std::vector<std::string>>("phones");
   v.bank_accounts = to_bank_accounts(r.defaulted<std::vector<BankAccountArg>>("bank_accounts"));
   v.tags = r.defaulted<std::vector<std::string>>("tags");
-  return v;
-}
-
-ContactTagInput ContactTagInput::read(RecordReader& r) {
-  ContactTagInput v;
-  v.contact_id = r.required<int64_t>("contact_id");
-  v.tag_ids = r.required<std::vector<int64_t>>("tag_ids");
   return v;
 }
 

@@ -1,13 +1,13 @@
 // Reading a bank account of a contact as it arrives inside a command argument (an element of the
 // `bank_accounts` list of a ContactInput). The stored list in the contacts table is read by
-// parse_bank_accounts_json (records/contact_records.h), which refuses a field given twice; here the
+// parse_bank_accounts_json (areas/contacts/contact_records.h), which refuses a field given twice; here the
 // JSON value has already kept one value per key.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
-#include "records/contact_records.h"
+#include "areas/contacts/contact_records.h"
 #include "records/reader.h"
 
 namespace varqesh {

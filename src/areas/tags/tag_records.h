@@ -1,0 +1,46 @@
+// The tag records: a tag as get_tags answers it, the whole tag list of one contact as
+// set_contact_tags receives it, update_tag's LAN parameters, and the row readers of the two tag
+// tables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/sqlite.h"
+#include "records/reader.h"
+#include "util/json.h"
+
+namespace varqesh {
+
+struct Tag {
+  int64_t id = 0;
+  std::string name;
+  std::string created_at;
+  Json to_json() const;
+};
+
+// A contact's tags in slot order; an empty list removes every tag.
+struct ContactTagInput {
+  int64_t contact_id = 0;
+  std::vector<int64_t> tag_ids;
+
+  static constexpr std::string_view record_name = "ContactTagInput";
+  static ContactTagInput read(RecordReader& r);
+};
+
+// update_tag over the LAN: {"id", "name"}.
+struct UpdateTagParams {
+  int64_t id = 0;
+  std::string name;
+  static constexpr std::string_view record_name = "__Params";
+  static UpdateTagParams read(RecordReader& r);
+};
+
+// Columns id, name, created_at; throws at the first column that does not read.
+Tag map_tag_row(const Row& row);
+// Column tag_id of contact_tags.
+int64_t map_contact_tag_id_row(const Row& row);
+
+}  // namespace varqesh
