@@ -30,18 +30,8 @@ namespace {
 // The commands whose areas are not built yet: name, kind and parameter keys, as the golden listing
 // will hold them.
 constexpr const char* kNotBuiltYet[] = {
-    // contacts and tags
-    "get_contacts async",
-    "add_contact async contact",
-    "update_contact async id contact",
-    "delete_contact async id",
+    // contact summaries
     "get_contact_summaries async",
-    "get_tags async",
-    "add_tag async name",
-    "update_tag async id name",
-    "delete_tag async id",
-    "get_contact_tags async contactId",
-    "set_contact_tags async payload",
     // the contact ledger
     "get_contact_ledger sync contactId",
     "get_contact_transactions sync contactId",

@@ -1,0 +1,24 @@
+// The contacts area's desktop commands.
+#include <optional>
+
+#include "areas/contacts/contacts.h"
+#include "dispatch/command.h"
+
+namespace varqesh {
+
+namespace {
+
+int64_t add_contact_command(AppHandle& app, const ContactInput& contact) {
+  return add_contact(app, contact, std::nullopt);
+}
+
+const CommandRegistrar contacts_commands({
+    async_command("get_contacts", &get_contacts),
+    async_command("add_contact", &add_contact_command, param<ContactInput>("contact")),
+    async_command("update_contact", &update_contact, param<int64_t>("id"), param<ContactInput>("contact")),
+    async_command("delete_contact", &delete_contact, param<int64_t>("id")),
+});
+
+}  // namespace
+
+}  // namespace varqesh

@@ -1,0 +1,55 @@
+// Contacts: the customers and suppliers of the fund, with up to three phones and three bank
+// accounts stored as JSON lists in their row. The bodies behind get_contacts, add_contact,
+// update_contact and delete_contact, also called by the LAN dispatch. A contact's tags are written
+// only by the tags area (set_contact_tags); the contact list reads their names.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "areas/contacts/contact_inputs.h"
+#include "areas/contacts/contact_readers.h"
+#include "areas/contacts/contact_records.h"
+
+namespace varqesh {
+
+class AppHandle;
+
+inline constexpr const char* kContactHasDocumentsText = "این شخص دارای اسناد است و نمی‌توان آن را حذف کرد";
+inline constexpr const char* kContactHasMovementsText =
+    "این شخص دارای گردش مالی (دریافت/پرداخت، طلب/بدهی یا چک) است و نمی‌توان آن را حذف کرد";
+
+// Each phone trimmed, empty ones dropped, order kept, at most the first three kept.
+std::vector<std::string> clean_contact_phones(const std::vector<std::string>& phones);
+
+// True when each of the five fields is absent or empty after trimming.
+bool is_blank_bank_account(const BankAccount& account);
+
+// Blank accounts dropped, order kept, at most the first three kept; the kept fields stay exactly as
+// sent.
+std::vector<BankAccount> clean_contact_bank_accounts(const std::vector<BankAccount>& accounts);
+
+// Every contact with its tag names, by name (byte order). A row that does not read fails the list
+// with its text.
+std::vector<Contact> get_contacts(AppHandle& app);
+
+// Stores a new contact of type 'customer' and gives its id. The name is trimmed (a blank name is the
+// page's check, stored as the empty text), every other text is trimmed or NULL; the main phone is
+// the first cleaned phone, else the given phone_fax. `created_by` is the current user, if any. The
+// input's tags are not used. One statement: on failure nothing is stored.
+int64_t add_contact(AppHandle& app, const ContactInput& contact, std::optional<int64_t> created_by);
+
+// Rewrites the contact's fields as add_contact stores them; type, creation time, creator and tags
+// stay. An id that names no contact changes nothing and is no error.
+void update_contact(AppHandle& app, int64_t id, const ContactInput& contact);
+
+// Deletes a contact that no document, manual payment, manual debt or cheque names, refusing first
+// for documents (kContactHasDocumentsText), then for the rest (kContactHasMovementsText). A contact
+// that holds an imprest period or received a passed-on cheque is refused by the database's foreign
+// key ("FOREIGN KEY constraint failed"). Its tag links and CRM notes go with it; an id that names no
+// contact is no error.
+void delete_contact(AppHandle& app, int64_t id);
+
+}  // namespace varqesh
