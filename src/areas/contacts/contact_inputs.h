@@ -15,22 +15,11 @@
 
 namespace varqesh {
 
-// 12 fields. The array shape needs the first eight elements (optional ones as null); phone_fax and
-// the three lists may be left off its end. There is no field for the contact's kind: a `type` key
-// is skipped like any other unknown key.
-struct ContactInput {
-  std::string name;
-  std::optional<std::string> economic_number;
-  std::optional<std::string> national_id;
-  std::optional<std::string> province;
-  std::optional<std::string> city;
-  std::optional<std::string> address_detail;
-  std::optional<std::string> postal_code;
-  std::optional<std::string> registration_number;
-  std::optional<std::string> phone_fax;
-  std::vector<std::string> phones;          // absent: empty; null is refused
-  std::vector<BankAccount> bank_accounts;   // absent: empty; null is refused
-  std::vector<std::string> tags;            // decoded, not used by the contact commands
+// The 12 fields of ContactFields. The array shape needs the first eight elements (optional ones as
+// null); phone_fax and the three lists may be left off its end, and an absent list is empty (null is
+// refused). The tags are decoded but not used by the contact commands. There is no field for the
+// contact's kind: a `type` key is skipped like any other unknown key.
+struct ContactInput : ContactFields {
 
   static constexpr std::string_view record_name = "ContactInput";
   static ContactInput read(RecordReader& r);

@@ -24,8 +24,9 @@ struct BankAccount {
   bool operator==(const BankAccount&) const = default;
 };
 
-struct Contact {
-  int64_t id = 0;
+// What the contact form carries, in its order: the fields that a contact as sent (ContactInput)
+// and a contact as listed (Contact) have in common.
+struct ContactFields {
   std::string name;
   std::optional<std::string> economic_number;
   std::optional<std::string> national_id;
@@ -37,7 +38,13 @@ struct Contact {
   std::optional<std::string> phone_fax;
   std::vector<std::string> phones;
   std::vector<BankAccount> bank_accounts;
-  std::vector<std::string> tags;
+  std::vector<std::string> tags;  // tag names, in slot order when listed
+};
+
+// A contact as listed: the form's fields with the contact's id, creation time and creator. Its JSON
+// form writes the id first, then the form's fields, then the creation time and the creator.
+struct Contact : ContactFields {
+  int64_t id = 0;
   std::string created_at;
   std::optional<int64_t> created_by;
   Json to_json() const;
