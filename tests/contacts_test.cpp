@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "areas/auth/current_user.h"
 #include "areas/contacts/contacts.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
@@ -85,10 +86,24 @@ TEST_F(ContactsTest, AddKeepsTheCreatorAndTheCreationTimeAndIgnoresTags) {
   EXPECT_EQ(stored(id), "a|customer|-|-|-|-|-|-|-|-|-|-|[]|[]|7");
   EXPECT_EQ(count("SELECT COUNT(*) FROM tags") + count("SELECT COUNT(*) FROM contact_tags"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM contacts WHERE created_at IS NOT NULL AND tags = '[]'"), 1);
-  // The command records no user until users exist.
-  Reply added = run_command_blocking(app_, "add_contact", Json::parse(R"({"contact":{"name":"b"}})"));
-  ASSERT_TRUE(added.ok) << added.error;
-  EXPECT_EQ(stored(added.value.get<int64_t>()), "b|customer|-|-|-|-|-|-|-|-|-|-|[]|[]|-");
+}
+
+TEST_F(ContactsTest, TheCommandRecordsTheCommandsOwnUser) {
+  const auto add = [&](const char* name) {
+    Reply added = run_command_blocking(app_, "add_contact", Json{{"contact", {{"name", name}}}});
+    EXPECT_TRUE(added.ok) << added.error;
+    return stored(added.value.get<int64_t>());
+  };
+  set_local_user(std::nullopt);
+  EXPECT_EQ(add("nobody"), "nobody|customer|-|-|-|-|-|-|-|-|-|-|[]|[]|-");
+  set_local_user(7);
+  EXPECT_EQ(add("desktop"), "desktop|customer|-|-|-|-|-|-|-|-|-|-|[]|[]|7");
+  {
+    // A LAN client's command: its session's user, whoever is logged in on the desktop.
+    RemoteUserScope lan_session(3);
+    EXPECT_EQ(add("lan"), "lan|customer|-|-|-|-|-|-|-|-|-|-|[]|[]|3");
+  }
+  set_local_user(std::nullopt);
 }
 
 TEST_F(ContactsTest, UpdateRewritesTheFieldsAndKeepsKindCreationCreatorAndTags) {

@@ -1,6 +1,5 @@
 // The contacts area's desktop commands.
-#include <optional>
-
+#include "areas/auth/current_user.h"
 #include "areas/contacts/contacts.h"
 #include "dispatch/command.h"
 
@@ -9,7 +8,7 @@ namespace varqesh {
 namespace {
 
 int64_t add_contact_command(AppHandle& app, const ContactInput& contact) {
-  return add_contact(app, contact, std::nullopt);
+  return add_contact(app, contact, current_user_context());
 }
 
 const CommandRegistrar contacts_commands({
