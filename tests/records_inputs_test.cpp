@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "areas/calendar/calendar_records.h"
 #include "areas/contacts/contact_inputs.h"
 #include "areas/tags/tag_records.h"
-#include "records/calendar_records.h"
 #include "records/crm_sms_records.h"
 #include "records/payment_records.h"
 #include "areas/auth/user_records.h"

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "areas/calendar/calendar_records.h"
 #include "areas/contacts/contact_inputs.h"
 #include "areas/tags/tag_records.h"
 #include "records/lan_params.h"

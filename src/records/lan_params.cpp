@@ -144,13 +144,6 @@ const Json& lan_member_or_null(const Json& payload, std::string_view key) {
   return it == payload.end() ? kNull : *it;
 }
 
-ToggleCalendarReminderParams ToggleCalendarReminderParams::read(RecordReader& r) {
-  ToggleCalendarReminderParams v;
-  v.id = r.required<int64_t>("id");
-  v.is_completed = r.required<bool>("is_completed");
-  return v;
-}
-
 DeleteAccountLedgerEntryParams DeleteAccountLedgerEntryParams::read(RecordReader& r) {
   DeleteAccountLedgerEntryParams v;
   v.entry_id = r.required<int64_t>("entry_id");
@@ -200,13 +193,6 @@ ConnectionHeartbeatParams ConnectionHeartbeatParams::read(RecordReader& r) {
   ConnectionHeartbeatParams v;
   v.client_id = r.required<std::string>("client_id");
   v.device_name = r.optional<std::string>("device_name");
-  return v;
-}
-
-DateRangeParams DateRangeParams::read(RecordReader& r) {
-  DateRangeParams v;
-  v.start_date = r.required<std::string>("start_date");
-  v.end_date = r.required<std::string>("end_date");
   return v;
 }
 

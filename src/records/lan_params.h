@@ -29,7 +29,6 @@
 #include <string>
 #include <string_view>
 
-#include "records/calendar_records.h"
 #include "records/payment_records.h"
 #include "records/reader.h"
 #include "util/error.h"
@@ -105,8 +104,8 @@ struct FieldName {
 };
 
 // An integer id followed by an argument record: update_expense (ExpenseInput, "expense"),
-// update_contact (areas/contacts), update_calendar_reminder, apply_contact_payment_out_command (id
-// key "contact_id").
+// apply_contact_payment_out_command (id key "contact_id"); update_contact's and
+// update_calendar_reminder's stand beside their records in their areas.
 template <ReadableRecord R, FieldName RecordKey, FieldName IdKey = "id">
 struct IdAndRecordParams {
   int64_t id = 0;
@@ -121,15 +120,7 @@ struct IdAndRecordParams {
   }
 };
 
-using UpdateCalendarReminderParams = IdAndRecordParams<CalendarReminderInput, "reminder">;
 using ApplyContactPaymentOutParams = IdAndRecordParams<ManualPaymentInput, "payment", "contact_id">;
-
-struct ToggleCalendarReminderParams {
-  int64_t id = 0;
-  bool is_completed = false;
-  static constexpr std::string_view record_name = "__Params";
-  static ToggleCalendarReminderParams read(RecordReader& r);
-};
 
 struct DeleteAccountLedgerEntryParams {
   int64_t entry_id = 0;
@@ -183,14 +174,6 @@ struct ConnectionHeartbeatParams {
   std::optional<std::string> device_name;
   static constexpr std::string_view record_name = "__Params";
   static ConnectionHeartbeatParams read(RecordReader& r);
-};
-
-// get_calendar_reminders, get_financial_events
-struct DateRangeParams {
-  std::string start_date;
-  std::string end_date;
-  static constexpr std::string_view record_name = "__Params";
-  static DateRangeParams read(RecordReader& r);
 };
 
 // ---- Which form each LAN command uses ----

@@ -1,0 +1,89 @@
+// The calendar's records: the reminder as the page sends it (CalendarReminderInput) and as it is
+// listed (CalendarReminder), the computed financial event (FinancialEvent, never stored), and the
+// parameter records in which a LAN client sends the calendar commands' arguments.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/sqlite.h"
+#include "records/lan_params.h"
+#include "records/reader.h"
+#include "util/json.h"
+
+namespace varqesh {
+
+// The reminder sent to add_calendar_reminder and update_calendar_reminder. The record carries no
+// defaults: the commands store a missing event_type as "reminder", a missing color as "#1677ff", a
+// missing is_completed as false and a missing description as NULL. Six fields; the array shape needs
+// all six (optional ones as null). Keys such as id, created_at or updated_at of a listed reminder
+// sent back unchanged are skipped.
+struct CalendarReminderInput {
+  std::string event_date;
+  std::string title;
+  std::optional<std::string> description;
+  std::optional<std::string> event_type;
+  std::optional<std::string> color;
+  std::optional<bool> is_completed;
+
+  static constexpr std::string_view record_name = "CalendarReminderInput";
+  static CalendarReminderInput read(RecordReader& r);
+};
+
+// One stored reminder as get_calendar_reminders lists it.
+struct CalendarReminder {
+  int64_t id = 0;
+  std::string event_date;
+  std::string title;
+  std::optional<std::string> description;
+  std::string event_type;
+  std::string color;
+  bool is_completed = false;
+  std::string created_at;
+  std::string updated_at;
+  Json to_json() const;
+};
+
+// The columns of the reminder listing, in CalendarReminder's order; the first column that does not
+// read fails the whole list.
+inline constexpr const char* kCalendarReminderColumns =
+    "id, event_date, title, description, event_type, color, is_completed, created_at, updated_at";
+CalendarReminder map_calendar_reminder_row(const Row& row);
+
+// One entry of the financial events calendar, built from a row of another table for one answer.
+// Every key is written; an absent value is null.
+struct FinancialEvent {
+  std::string id;  // the source's prefix and the row's id
+  std::string event_date;
+  std::string title;
+  std::optional<std::string> description;
+  std::string event_type;
+  std::string color;
+  int64_t amount = 0;
+  std::optional<std::string> contact_name;
+  std::optional<std::string> status;
+  Json to_json() const;
+};
+
+// ---- The LAN client's parameter records of the calendar commands (records/lan_params.h) ----
+
+// get_calendar_reminders, get_financial_events
+struct DateRangeParams {
+  std::string start_date;
+  std::string end_date;
+  static constexpr std::string_view record_name = "__Params";
+  static DateRangeParams read(RecordReader& r);
+};
+
+using UpdateCalendarReminderParams = IdAndRecordParams<CalendarReminderInput, "reminder">;
+
+struct ToggleCalendarReminderParams {
+  int64_t id = 0;
+  bool is_completed = false;
+  static constexpr std::string_view record_name = "__Params";
+  static ToggleCalendarReminderParams read(RecordReader& r);
+};
+
+}  // namespace varqesh
