@@ -50,14 +50,6 @@ constexpr const char* kNotBuiltYet[] = {
     "toggle_calendar_reminder sync id isCompleted",
     "delete_calendar_reminder sync id",
     "get_financial_events sync startDate endDate",
-    // notifications
-    "get_notifications async limit",
-    "get_unread_notification_count async",
-    "add_notification async level title message",
-    "mark_notification_read async id",
-    "mark_all_notifications_read async",
-    "delete_notification async id",
-    "clear_all_notifications async",
     // sign-in and the administrator
     "bootstrap_admin async password",
     "is_admin_password_default async",

@@ -14,6 +14,7 @@
 #include "areas/contacts/contact_readers.h"
 #include "areas/imprest/imprest_records.h"
 #include "areas/tags/tag_records.h"
+#include "areas/notifications/notification_records.h"
 #include "db/readers.h"
 #include "records/readers.h"
 

@@ -3,17 +3,6 @@
 
 namespace varqesh {
 
-Json NotificationRow::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["level"] = level;
-  j["title"] = title;
-  j["message"] = json_or_null(message);
-  j["is_read"] = is_read;
-  j["created_at"] = created_at;
-  return j;
-}
-
 Json CrmInteraction::to_json() const {
   Json j = Json::object();
   j["id"] = id;

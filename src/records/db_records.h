@@ -1,8 +1,8 @@
-// Records of the areas not built yet (notifications, CRM, SMS, the activity report and recovery
-// codes, contact payments) that the row readers of records/readers.h fill: result records for the
-// page, and small internal rows that those areas' bodies will use at once. Each moves into its
-// area's folder when the area is built. A result record's to_json() writes every key in declared
-// order, an absent optional value as null, flags as booleans and 64-bit integers as JSON integers.
+// Records of the areas not built yet (CRM, SMS, the activity report and recovery codes, contact
+// payments) that the row readers of records/readers.h fill: result records for the page, and small
+// internal rows that those areas' bodies will use at once. Each moves into its area's folder when
+// the area is built. A result record's to_json() writes every key in declared order, an absent
+// optional value as null, flags as booleans and 64-bit integers as JSON integers.
 #pragma once
 
 #include <cstdint>
@@ -14,16 +14,6 @@
 namespace varqesh {
 
 // ---- Result records (sent to the page) ----
-
-struct NotificationRow {
-  int64_t id = 0;
-  std::string level;
-  std::string title;
-  std::optional<std::string> message;
-  bool is_read = false;
-  std::string created_at;
-  Json to_json() const;
-};
 
 struct CrmInteraction {
   int64_t id = 0;

@@ -1,7 +1,7 @@
 // Row readers of the areas not built yet (contact payments and invoices, the activity report and
-// recovery codes, notifications, CRM, SMS): how each query's columns map, by position, onto the
-// values and records those areas' bodies will use. Each reader moves into its area's folder, with
-// the records it fills, when the area is built. Three families:
+// recovery codes, CRM, SMS): how each query's columns map, by position, onto the values and
+// records those areas' bodies will use. Each reader moves into its area's folder, with the
+// records it fills, when the area is built. Three families:
 //  - single-row readers run their query on the caller's connection and give the first row's value,
 //    or throw AppError with the outcome text ("Query returned no rows", "Invalid column type ..."),
 //    ErrorKind telling which;
@@ -42,7 +42,6 @@ std::optional<std::string> query_sms_setting_value(Connection& conn, const std::
 
 // ---- Iterated row mappers (the first failing row fails the query) ----
 
-NotificationRow map_notification_row(const Row& row);
 RecoveryCodeRow map_recovery_code_row(const Row& row);
 CrmInteraction map_crm_interaction_row(const Row& row);
 CrmTask map_crm_task_row(const Row& row);

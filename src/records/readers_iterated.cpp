@@ -4,17 +4,6 @@
 
 namespace varqesh {
 
-NotificationRow map_notification_row(const Row& r) {
-  NotificationRow n;
-  n.id = r.integer(0);
-  n.level = r.text(1);
-  n.title = r.text(2);
-  n.message = r.opt_text(3);
-  n.is_read = r.flag(4);
-  n.created_at = r.text(5);
-  return n;
-}
-
 RecoveryCodeRow map_recovery_code_row(const Row& r) {
   RecoveryCodeRow c;
   c.id = r.integer(0);

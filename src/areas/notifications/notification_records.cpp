@@ -1,0 +1,27 @@
+#include "areas/notifications/notification_records.h"
+
+namespace varqesh {
+
+Json NotificationRow::to_json() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["level"] = level;
+  j["title"] = title;
+  j["message"] = json_or_null(message);
+  j["is_read"] = is_read;
+  j["created_at"] = created_at;
+  return j;
+}
+
+NotificationRow map_notification_row(const Row& r) {
+  NotificationRow n;
+  n.id = r.integer(0);
+  n.level = r.text(1);
+  n.title = r.text(2);
+  n.message = r.opt_text(3);
+  n.is_read = r.flag(4);
+  n.created_at = r.text(5);
+  return n;
+}
+
+}  // namespace varqesh
