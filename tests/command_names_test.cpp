@@ -43,13 +43,6 @@ constexpr const char* kNotBuiltYet[] = {
     "restore_database async sourcePath",
     "create_sample_data async",
     "clear_all_data async",
-    // calendar
-    "get_calendar_reminders sync startDate endDate",
-    "add_calendar_reminder sync reminder",
-    "update_calendar_reminder sync id reminder",
-    "toggle_calendar_reminder sync id isCompleted",
-    "delete_calendar_reminder sync id",
-    "get_financial_events sync startDate endDate",
     // sign-in and the administrator
     "bootstrap_admin async password",
     "is_admin_password_default async",
@@ -133,7 +126,11 @@ TEST(CommandNames, DeclaredAndNotYetBuiltAreTheWholeProgram) {
     count(parsed.name, parsed.kind, "not built yet");
   }
   EXPECT_EQ(names.size(), 146u);
-  EXPECT_EQ(sync, 12u);
+  // Six commands run in place on the calling thread: the five contact-ledger commands and
+  // force_exit. The six calendar commands are async on purpose: a command run in place runs on the
+  // window's main loop, and one waiting there for the book's lock would freeze the window, so they
+  // run on the worker pool like the rest.
+  EXPECT_EQ(sync, 6u);
 }
 
 TEST(CommandNames, EveryDeclaredCommandHasOneBody) {

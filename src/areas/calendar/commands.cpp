@@ -1,0 +1,30 @@
+// The calendar's desktop commands: the five reminder commands and the financial events.
+//
+// They run on the worker pool like every other command that reads the book, not in place on the
+// window's main loop: each one waits for the book's lock, and a wait there (behind a backup, a LAN
+// client or another command) would freeze the window. The page awaits a promise either way.
+#include <string>
+
+#include "areas/calendar/calendar.h"
+#include "dispatch/command.h"
+
+namespace varqesh {
+
+namespace {
+
+const CommandRegistrar calendar_commands({
+    async_command("get_calendar_reminders", &get_calendar_reminders, param<std::string>("startDate"),
+                  param<std::string>("endDate")),
+    async_command("add_calendar_reminder", &add_calendar_reminder, param<CalendarReminderInput>("reminder")),
+    async_command("update_calendar_reminder", &update_calendar_reminder, param<int64_t>("id"),
+                  param<CalendarReminderInput>("reminder")),
+    async_command("toggle_calendar_reminder", &toggle_calendar_reminder, param<int64_t>("id"),
+                  param<bool>("isCompleted")),
+    async_command("delete_calendar_reminder", &delete_calendar_reminder, param<int64_t>("id")),
+    async_command("get_financial_events", &get_financial_events, param<std::string>("startDate"),
+                  param<std::string>("endDate")),
+});
+
+}  // namespace
+
+}  // namespace varqesh

@@ -1,0 +1,292 @@
+// The financial events calendar: ten sources read in a fixed order, each by one statement that does
+// all of its filtering (range, status, kind, proforma), each selected row turned into one event with
+// its Persian title and description, and the whole list stable-sorted by date.
+//
+// The tables belong to the whole book (the sibling products fill the cheques, instalments, invoices
+// and manual debts); their columns are read here by position with fixed kinds, and a value of
+// another kind fails the list with a text naming the column. Two columns that the schema lets be
+// NULL are read leniently, so one such row does not fail a whole month: an expense's or income's
+// payment status (NULL gives an event without status) and an invoice's payable amount (NULL counts
+// as 0).
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "app/app.h"
+#include "areas/calendar/amount_texts.h"
+#include "areas/calendar/calendar.h"
+#include "util/error.h"
+#include "util/money.h"
+
+namespace varqesh {
+
+namespace {
+
+// An invoice's kind: document_type, else type, else the source's default, each trimmed and taken
+// only when not blank.
+std::string document_kind_sql(const char* default_kind) {
+  return std::string("COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), '") + default_kind +
+         "')";
+}
+
+// Proformas are never events; a NULL or blank invoice_kind is an invoice.
+constexpr const char* kNotProformaSql = "COALESCE(TRIM(d.invoice_kind), '') <> 'proforma'";
+// An invoice's payment status, NULL counting as unpaid.
+constexpr const char* kPaymentStatusSql = "COALESCE(d.payment_status, 'unpaid')";
+// The columns every invoice source reads after the id, date and number; the names are those an
+// error about a column's kind gives.
+const std::string kInvoiceAmountAndStatusSql =
+    std::string("COALESCE(d.payable_amount, 0) AS payable_amount, ") + kPaymentStatusSql + " AS payment_status";
+
+// The row's event, or none when the row gives no event.
+using EventOfRow = std::function<std::optional<FinancialEvent>(const Row&)>;
+
+// Runs one source's statement over the range and appends the events of its rows in statement order.
+void append_source(Connection& conn, const std::string& sql, const std::string& start_date,
+                   const std::string& end_date, const EventOfRow& event_of, std::vector<FinancialEvent>& events) {
+  Statement stmt(conn, sql);
+  stmt.bind({start_date, end_date});
+  while (stmt.step()) {
+    if (auto event = event_of(stmt.row())) events.push_back(std::move(*event));
+  }
+}
+
+std::string id_of(const char* prefix, int64_t row_id) { return prefix + std::to_string(row_id); }
+
+// Received and issued cheques, by due date, while they still fall due.
+struct ChequeSource {
+  const char* table;
+  const char* party_column;
+  const char* id_prefix;
+  const char* event_type;
+  const char* color;
+  const char* title;
+};
+
+void append_cheques(Connection& conn, const ChequeSource& s, const std::string& start, const std::string& end,
+                    std::vector<FinancialEvent>& events) {
+  const std::string sql = std::string("SELECT id, due_date, cheque_number, bank_name, amount, ") + s.party_column +
+                          ", status FROM " + s.table +
+                          " WHERE due_date >= ?1 AND due_date <= ?2 AND status NOT IN ('cashed', 'cancelled', "
+                          "'returned') ORDER BY due_date ASC, id ASC";
+  append_source(conn, sql, start, end, [&](const Row& r) -> std::optional<FinancialEvent> {
+    FinancialEvent e;
+    e.id = id_of(s.id_prefix, r.integer(0));
+    e.event_date = r.text(1);
+    e.title = s.title + r.text(2);
+    e.description = "بانک: " + r.text(3);
+    e.amount = r.integer(4);
+    e.contact_name = r.text(5);
+    e.status = r.text(6);
+    e.event_type = s.event_type;
+    e.color = s.color;
+    return e;
+  }, events);
+}
+
+// Instalments not yet paid, by due date, with the invoice they belong to and its contact.
+void append_installments(Connection& conn, const std::string& start, const std::string& end,
+                         std::vector<FinancialEvent>& events) {
+  const std::string sql =
+      "SELECT i.id, i.due_date, i.installment_number, i.amount, i.status, i.remaining_amount, d.invoice_number, "
+      "c.name FROM installments i JOIN documents d ON d.id = i.document_id LEFT JOIN contacts c ON c.id = "
+      "d.contact_id WHERE i.due_date >= ?1 AND i.due_date <= ?2 AND i.status <> 'paid' "
+      "ORDER BY i.due_date ASC, i.id ASC";
+  append_source(conn, sql, start, end, [](const Row& r) -> std::optional<FinancialEvent> {
+    FinancialEvent e;
+    e.id = id_of("installment_", r.integer(0));
+    e.event_date = r.text(1);
+    const int64_t number = r.integer(2);
+    const int64_t amount = r.integer(3);
+    e.status = r.text(4);
+    e.amount = r.integer(5);
+    const std::optional<std::string> invoice_number = r.opt_text(6);
+    e.contact_name = r.opt_text(7);
+    e.title = "قسط " + to_persian_digits(std::to_string(number)) + " — " +
+              (invoice_number ? "فاکتور #" + *invoice_number : std::string("فاکتور"));
+    e.description = "مبلغ قسط: " + format_thousands(amount) + " — باقی‌مانده: " + format_thousands(e.amount);
+    e.event_type = "installment";
+    e.color = "#faad14";
+    return e;
+  }, events);
+}
+
+// Expenses and incomes by their date, whatever their payment status, titled by their category.
+struct CashflowSource {
+  const char* table;
+  const char* category_table;
+  const char* date_column;
+  const char* id_prefix;
+  const char* event_type;
+  const char* color;
+  const char* title;
+};
+
+void append_cashflow(Connection& conn, const CashflowSource& s, const std::string& start, const std::string& end,
+                     std::vector<FinancialEvent>& events) {
+  const std::string date = std::string("e.") + s.date_column;
+  const std::string sql = "SELECT e.id, " + date + ", e.description, e.total_amount, e.payment_status, c.name FROM " +
+                          s.table + " e LEFT JOIN " + s.category_table + " c ON c.id = e.category_id WHERE " + date +
+                          " >= ?1 AND " + date + " <= ?2 ORDER BY " + date + " ASC, e.id ASC";
+  append_source(conn, sql, start, end, [&](const Row& r) -> std::optional<FinancialEvent> {
+    FinancialEvent e;
+    e.id = id_of(s.id_prefix, r.integer(0));
+    e.event_date = r.text(1);
+    e.description = r.opt_text(2);
+    e.amount = r.integer(3);
+    e.status = r.opt_text(4);
+    e.title = s.title + r.opt_text(5).value_or("متفرقه");
+    e.event_type = s.event_type;
+    e.color = s.color;
+    return e;
+  }, events);
+}
+
+// Invoices still owed, by due date: what is left of the payable amount after every payment
+// recorded against the invoice.
+struct OpenInvoiceSource {
+  const char* default_kind;
+  const char* kinds;  // the SQL list of the kinds selected
+  const char* id_prefix;
+  const char* event_type;
+  const char* color;
+  const char* title;
+};
+
+void append_open_invoices(Connection& conn, const OpenInvoiceSource& s, const std::string& start,
+                          const std::string& end, std::vector<FinancialEvent>& events) {
+  const std::string sql =
+      "SELECT d.id, d.due_date, d.invoice_number, " + kInvoiceAmountAndStatusSql + ", c.name, COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE p.document_id = d.id), 0) "
+      "AS paid_amount FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id WHERE " +
+      document_kind_sql(s.default_kind) + " IN " + s.kinds + " AND " + kNotProformaSql + " AND " + kPaymentStatusSql +
+      " IN ('unpaid', 'partial') AND d.due_date IS NOT NULL AND TRIM(d.due_date) <> '' AND d.due_date >= ?1 AND "
+      "d.due_date <= ?2 ORDER BY d.due_date ASC, d.id ASC";
+  append_source(conn, sql, start, end, [&](const Row& r) -> std::optional<FinancialEvent> {
+    FinancialEvent e;
+    e.id = id_of(s.id_prefix, r.integer(0));
+    e.event_date = r.text(1);
+    const std::optional<std::string> invoice_number = r.opt_text(2);
+    const int64_t payable = r.integer(3);
+    e.status = r.text(4);
+    e.contact_name = r.opt_text(5);
+    const int64_t paid = r.integer(6);
+    int64_t remaining = 0;
+    if (__builtin_sub_overflow(payable, paid, &remaining)) throw AppError(kAmountTooLargeText);
+    if (remaining <= 0) return std::nullopt;
+    e.amount = remaining;
+    e.title = invoice_number ? std::string(s.title) + " #" + *invoice_number : std::string(s.title);
+    e.description = "مانده: " + format_thousands(remaining);
+    e.event_type = s.event_type;
+    e.color = s.color;
+    return e;
+  }, events);
+}
+
+// Open manual debts, by due date.
+void append_manual_debts(Connection& conn, const std::string& start, const std::string& end,
+                         std::vector<FinancialEvent>& events) {
+  const std::string sql =
+      "SELECT id, debt_type, due_date, contact_name, remaining_amount FROM manual_debts WHERE status = 'active' AND "
+      "remaining_amount > 0 AND due_date IS NOT NULL AND TRIM(due_date) <> '' AND due_date >= ?1 AND "
+      "due_date <= ?2 ORDER BY due_date ASC, id ASC";
+  append_source(conn, sql, start, end, [](const Row& r) -> std::optional<FinancialEvent> {
+    FinancialEvent e;
+    const int64_t row_id = r.integer(0);
+    const bool receivable = r.text(1) == "receivable";
+    e.event_date = r.text(2);
+    e.contact_name = r.opt_text(3);
+    e.amount = r.integer(4);
+    e.event_type = receivable ? "manual_receivable" : "manual_payable";
+    e.id = e.event_type + "_" + std::to_string(row_id);
+    e.title = receivable ? "طلب دستی" : "بدهی دستی";
+    e.color = receivable ? "#fa8c16" : "#f5222d";
+    const std::string remaining = "مانده: " + format_thousands(e.amount);
+    e.description = e.contact_name ? *e.contact_name + " — " + remaining : remaining;
+    e.status = "active";
+    return e;
+  }, events);
+}
+
+// Sales and purchase invoices by their own date, paid or not, unless cancelled; newest id first
+// within a day.
+struct InvoiceSource {
+  const char* default_kind;
+  const char* kinds;
+  const char* return_kind;
+  const char* id_prefix;
+  const char* event_type;
+  const char* color;
+  const char* title;
+  const char* return_title;
+};
+
+void append_invoices(Connection& conn, const InvoiceSource& s, const std::string& start, const std::string& end,
+                     std::vector<FinancialEvent>& events) {
+  const std::string kind = document_kind_sql(s.default_kind);
+  const std::string sql = "SELECT d.id, d.date, d.invoice_number, " + kInvoiceAmountAndStatusSql + ", " + kind +
+                          " AS document_kind, c.name FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id WHERE d.date >= ?1 "
+                          "AND d.date <= ?2 AND " + kind + " IN " + s.kinds + " AND " + kNotProformaSql +
+                          " AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') <> 'cancelled' "
+                          "ORDER BY d.date ASC, d.id DESC";
+  append_source(conn, sql, start, end, [&](const Row& r) -> std::optional<FinancialEvent> {
+    FinancialEvent e;
+    const int64_t row_id = r.integer(0);
+    e.id = id_of(s.id_prefix, row_id);
+    e.event_date = r.text(1);
+    const std::optional<std::string> invoice_number = r.opt_text(2);
+    e.amount = r.integer(3);
+    e.status = r.text(4);
+    const bool is_return = r.text(5) == s.return_kind;
+    e.contact_name = r.opt_text(6);
+    e.title = std::string(is_return ? s.return_title : s.title) + " #" +
+              invoice_number.value_or(std::to_string(row_id));
+    e.event_type = s.event_type;
+    e.color = s.color;
+    return e;
+  }, events);
+}
+
+}  // namespace
+
+std::vector<FinancialEvent> build_financial_events(Connection& conn, const std::string& start_date,
+                                                   const std::string& end_date) {
+  static const ChequeSource kReceived{"cheques_received", "contact_name", "cheque_recv_", "cheque_received",
+                                      "#52c41a", "سررسید چک دریافتی #"};
+  static const ChequeSource kIssued{"cheques_issued", "payee_name", "cheque_iss_", "cheque_issued", "#ff4d4f",
+                                    "سررسید چک پرداختی #"};
+  static const CashflowSource kExpenses{"expenses", "expense_categories", "expense_date", "expense_", "expense",
+                                        "#eb2f96", "هزینه: "};
+  static const CashflowSource kIncomes{"incomes", "income_categories", "income_date", "income_", "income",
+                                       "#13c2c2", "درآمد: "};
+  static const OpenInvoiceSource kReceivable{"sale", "('sale', 'return_purchase')", "receivable_", "receivable",
+                                             "#fa8c16", "طلب فاکتور"};
+  static const OpenInvoiceSource kPayable{"purchase", "('purchase', 'return_sale')", "payable_", "payable",
+                                          "#f5222d", "بدهی فاکتور"};
+  static const InvoiceSource kSales{"sale", "('sale', 'return_sale')", "return_sale", "sale_", "sale", "#1677ff",
+                                    "فروش فاکتور", "برگشت فروش"};
+  static const InvoiceSource kPurchases{"purchase", "('purchase', 'return_purchase')", "return_purchase",
+                                        "purchase_", "purchase", "#722ed1", "خرید فاکتور", "برگشت خرید"};
+
+  std::vector<FinancialEvent> events;
+  append_cheques(conn, kReceived, start_date, end_date, events);
+  append_cheques(conn, kIssued, start_date, end_date, events);
+  append_installments(conn, start_date, end_date, events);
+  append_cashflow(conn, kExpenses, start_date, end_date, events);
+  append_cashflow(conn, kIncomes, start_date, end_date, events);
+  append_open_invoices(conn, kReceivable, start_date, end_date, events);
+  append_open_invoices(conn, kPayable, start_date, end_date, events);
+  append_manual_debts(conn, start_date, end_date, events);
+  append_invoices(conn, kSales, start_date, end_date, events);
+  append_invoices(conn, kPurchases, start_date, end_date, events);
+  std::stable_sort(events.begin(), events.end(),
+                   [](const FinancialEvent& a, const FinancialEvent& b) { return a.event_date < b.event_date; });
+  return events;
+}
+
+std::vector<FinancialEvent> get_financial_events(AppHandle& app, const std::string& start_date,
+                                                 const std::string& end_date) {
+  auto db = app.lock_db();
+  return build_financial_events(db.conn(), start_date, end_date);
+}
+
+}  // namespace varqesh
