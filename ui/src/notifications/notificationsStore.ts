@@ -3,13 +3,15 @@
 import { create } from 'zustand';
 import { hasDesktopBridge, invokeCommand } from '../shell/commandClient';
 
+// One notification as get_notifications lists it; created_at is the book's UTC time
+// "YYYY-MM-DD HH:MM:SS".
 export interface NotificationRow {
   id: number;
-  title?: string;
-  message?: string;
-  is_read?: boolean;
-  created_at?: string;
-  [key: string]: unknown;
+  level: 'info' | 'success' | 'warning' | 'error';
+  title: string;
+  message: string | null;
+  is_read: boolean;
+  created_at: string;
 }
 
 interface NotificationsState {
