@@ -10,18 +10,13 @@
 #include "areas/calendar/calendar.h"
 #include "dispatch/dispatcher.h"
 #include "support/temp_home.h"
+#include "support/texts.h"
 
 using namespace varqesh;
 using varqesh::testing::BookTest;
+using varqesh::testing::without_zwnj;
 
 namespace {
-
-// Texts are compared with the zero-width non-joiner removed on both sides.
-std::string plain(std::string s) {
-  const std::string zwnj = "\u200c";
-  for (size_t at; (at = s.find(zwnj)) != std::string::npos;) s.erase(at, zwnj.size());
-  return s;
-}
 
 // Every row below is dated in March 2024 unless it tests the range's edges. The comment after a row
 // says what it gives.
@@ -126,7 +121,7 @@ std::string line_of(const Json& event) {
     if (!out.empty()) out += " | ";
     out += value.is_string() ? value.get<std::string>() : value.dump();
   }
-  return plain(out);
+  return without_zwnj(out);
 }
 
 class FinancialEventsTest : public BookTest {
@@ -143,7 +138,7 @@ class FinancialEventsTest : public BookTest {
   }
   std::string error_of_month() {
     const Reply r = month();
-    return r.ok ? "(no error)" : plain(r.error);
+    return r.ok ? "(no error)" : without_zwnj(r.error);
   }
 };
 
@@ -197,7 +192,7 @@ TEST_F(FinancialEventsTest, TheMonthOfTheFixtureBook) {
   const std::vector<std::string> got = lines("2024-03-01", "2024-03-31");
   EXPECT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {
-    EXPECT_EQ(i < got.size() ? got[i] : "(none)", i < expected.size() ? plain(expected[i]) : "(none)") << "event " << i;
+    EXPECT_EQ(i < got.size() ? got[i] : "(none)", i < expected.size() ? without_zwnj(expected[i]) : "(none)") << "event " << i;
   }
 }
 
@@ -237,7 +232,7 @@ TEST_F(FinancialEventsTest, AValueOfTheWrongKindFailsTheWholeList) {
   };
   for (const auto& c : cases) {
     conn().execute_batch(c.fault);
-    EXPECT_EQ(error_of_month(), plain(c.error)) << c.what;
+    EXPECT_EQ(error_of_month(), without_zwnj(c.error)) << c.what;
     conn().execute_batch(c.undo);
     EXPECT_EQ(error_of_month(), "(no error)") << "after " << c.what;
   }

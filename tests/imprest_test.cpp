@@ -11,26 +11,21 @@
 #include "dispatch/dispatcher.h"
 #include "dispatch/registry.h"
 #include "support/temp_home.h"
+#include "support/texts.h"
 #include "util/error.h"
 
 using namespace varqesh;
 using varqesh::testing::BookTest;
+using varqesh::testing::without_zwnj;
 
 namespace {
-
-// Texts are compared with the zero-width non-joiner removed on both sides.
-std::string plain(std::string s) {
-  const std::string zwnj = "\u200c";
-  for (size_t at; (at = s.find(zwnj)) != std::string::npos;) s.erase(at, zwnj.size());
-  return s;
-}
 
 template <class F>
 std::string error_of(F&& f) {
   try {
     f();
   } catch (const AppError& e) {
-    return plain(e.what());
+    return without_zwnj(e.what());
   }
   return "(no error)";
 }
@@ -488,6 +483,6 @@ TEST_F(ImprestTest, CommandsRoundTripThroughTheDispatcher) {
   for (const auto& c : refusals) {
     const Reply r = run(c.name, c.args);
     EXPECT_FALSE(r.ok) << c.name;
-    EXPECT_EQ(plain(r.error), c.error) << c.name;
+    EXPECT_EQ(without_zwnj(r.error), c.error) << c.name;
   }
 }

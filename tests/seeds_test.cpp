@@ -4,17 +4,11 @@
 
 #include "db/seeds.h"
 #include "schema_test_util.h"
+#include "support/texts.h"
 #include "util/json.h"
 
 namespace varqesh::testing {
 namespace {
-
-// Texts are compared without the zero-width non-joiner, which the written source of them lacks.
-std::string without_zwnj(std::string s) {
-  const std::string zwnj = "\u200c";
-  for (size_t at; (at = s.find(zwnj)) != std::string::npos;) s.erase(at, zwnj.size());
-  return s;
-}
 
 TEST_F(SchemaTest, NewBookHoldsTheDefaultRows) {
   auto conn = open_database(db_path());
