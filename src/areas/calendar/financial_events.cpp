@@ -51,15 +51,28 @@ void append_source(Connection& conn, const std::string& sql, const std::string& 
   }
 }
 
-std::string id_of(const char* prefix, int64_t row_id) { return prefix + std::to_string(row_id); }
+// What the events of one source share.
+struct EventKind {
+  const char* id_prefix;
+  const char* event_type;
+  const char* color;
+};
+
+// A new event of the kind for one row, with its id (the prefix and the row's id) and date.
+FinancialEvent event_of_kind(const EventKind& kind, int64_t row_id, std::string event_date) {
+  FinancialEvent e;
+  e.id = kind.id_prefix + std::to_string(row_id);
+  e.event_date = std::move(event_date);
+  e.event_type = kind.event_type;
+  e.color = kind.color;
+  return e;
+}
 
 // Received and issued cheques, by due date, while they still fall due.
 struct ChequeSource {
   const char* table;
   const char* party_column;
-  const char* id_prefix;
-  const char* event_type;
-  const char* color;
+  EventKind kind;
   const char* title;
 };
 
@@ -70,16 +83,12 @@ void append_cheques(Connection& conn, const ChequeSource& s, const std::string& 
                           " WHERE due_date >= ?1 AND due_date <= ?2 AND status NOT IN ('cashed', 'cancelled', "
                           "'returned') ORDER BY due_date ASC, id ASC";
   append_source(conn, sql, start, end, [&](const Row& r) -> std::optional<FinancialEvent> {
-    FinancialEvent e;
-    e.id = id_of(s.id_prefix, r.integer(0));
-    e.event_date = r.text(1);
+    FinancialEvent e = event_of_kind(s.kind, r.integer(0), r.text(1));
     e.title = s.title + r.text(2);
     e.description = "بانک: " + r.text(3);
     e.amount = r.integer(4);
     e.contact_name = r.text(5);
     e.status = r.text(6);
-    e.event_type = s.event_type;
-    e.color = s.color;
     return e;
   }, events);
 }
@@ -93,9 +102,8 @@ void append_installments(Connection& conn, const std::string& start, const std::
       "d.contact_id WHERE i.due_date >= ?1 AND i.due_date <= ?2 AND i.status <> 'paid' "
       "ORDER BY i.due_date ASC, i.id ASC";
   append_source(conn, sql, start, end, [](const Row& r) -> std::optional<FinancialEvent> {
-    FinancialEvent e;
-    e.id = id_of("installment_", r.integer(0));
-    e.event_date = r.text(1);
+    static const EventKind kInstallment{"installment_", "installment", "#faad14"};
+    FinancialEvent e = event_of_kind(kInstallment, r.integer(0), r.text(1));
     const int64_t number = r.integer(2);
     const int64_t amount = r.integer(3);
     e.status = r.text(4);
@@ -105,8 +113,6 @@ void append_installments(Connection& conn, const std::string& start, const std::
     e.title = "قسط " + to_persian_digits(std::to_string(number)) + " — " +
               (invoice_number ? "فاکتور #" + *invoice_number : std::string("فاکتور"));
     e.description = "مبلغ قسط: " + format_thousands(amount) + " — باقی‌مانده: " + format_thousands(e.amount);
-    e.event_type = "installment";
-    e.color = "#faad14";
     return e;
   }, events);
 }
@@ -116,9 +122,7 @@ struct CashflowSource {
   const char* table;
   const char* category_table;
   const char* date_column;
-  const char* id_prefix;
-  const char* event_type;
-  const char* color;
+  EventKind kind;
   const char* title;
 };
 
@@ -129,15 +133,11 @@ void append_cashflow(Connection& conn, const CashflowSource& s, const std::strin
                           s.table + " e LEFT JOIN " + s.category_table + " c ON c.id = e.category_id WHERE " + date +
                           " >= ?1 AND " + date + " <= ?2 ORDER BY " + date + " ASC, e.id ASC";
   append_source(conn, sql, start, end, [&](const Row& r) -> std::optional<FinancialEvent> {
-    FinancialEvent e;
-    e.id = id_of(s.id_prefix, r.integer(0));
-    e.event_date = r.text(1);
+    FinancialEvent e = event_of_kind(s.kind, r.integer(0), r.text(1));
     e.description = r.opt_text(2);
     e.amount = r.integer(3);
     e.status = r.opt_text(4);
     e.title = s.title + r.opt_text(5).value_or("متفرقه");
-    e.event_type = s.event_type;
-    e.color = s.color;
     return e;
   }, events);
 }
@@ -147,24 +147,21 @@ void append_cashflow(Connection& conn, const CashflowSource& s, const std::strin
 struct OpenInvoiceSource {
   const char* default_kind;
   const char* kinds;  // the SQL list of the kinds selected
-  const char* id_prefix;
-  const char* event_type;
-  const char* color;
+  EventKind kind;
   const char* title;
 };
 
 void append_open_invoices(Connection& conn, const OpenInvoiceSource& s, const std::string& start,
                           const std::string& end, std::vector<FinancialEvent>& events) {
   const std::string sql =
-      "SELECT d.id, d.due_date, d.invoice_number, " + kInvoiceAmountAndStatusSql + ", c.name, COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE p.document_id = d.id), 0) "
+      "SELECT d.id, d.due_date, d.invoice_number, " + kInvoiceAmountAndStatusSql +
+      ", c.name, COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE p.document_id = d.id), 0) "
       "AS paid_amount FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id WHERE " +
       document_kind_sql(s.default_kind) + " IN " + s.kinds + " AND " + kNotProformaSql + " AND " + kPaymentStatusSql +
       " IN ('unpaid', 'partial') AND d.due_date IS NOT NULL AND TRIM(d.due_date) <> '' AND d.due_date >= ?1 AND "
       "d.due_date <= ?2 ORDER BY d.due_date ASC, d.id ASC";
   append_source(conn, sql, start, end, [&](const Row& r) -> std::optional<FinancialEvent> {
-    FinancialEvent e;
-    e.id = id_of(s.id_prefix, r.integer(0));
-    e.event_date = r.text(1);
+    FinancialEvent e = event_of_kind(s.kind, r.integer(0), r.text(1));
     const std::optional<std::string> invoice_number = r.opt_text(2);
     const int64_t payable = r.integer(3);
     e.status = r.text(4);
@@ -176,8 +173,6 @@ void append_open_invoices(Connection& conn, const OpenInvoiceSource& s, const st
     e.amount = remaining;
     e.title = invoice_number ? std::string(s.title) + " #" + *invoice_number : std::string(s.title);
     e.description = "مانده: " + format_thousands(remaining);
-    e.event_type = s.event_type;
-    e.color = s.color;
     return e;
   }, events);
 }
@@ -190,16 +185,14 @@ void append_manual_debts(Connection& conn, const std::string& start, const std::
       "remaining_amount > 0 AND due_date IS NOT NULL AND TRIM(due_date) <> '' AND due_date >= ?1 AND "
       "due_date <= ?2 ORDER BY due_date ASC, id ASC";
   append_source(conn, sql, start, end, [](const Row& r) -> std::optional<FinancialEvent> {
-    FinancialEvent e;
+    static const EventKind kReceivable{"manual_receivable_", "manual_receivable", "#fa8c16"};
+    static const EventKind kPayable{"manual_payable_", "manual_payable", "#f5222d"};
     const int64_t row_id = r.integer(0);
     const bool receivable = r.text(1) == "receivable";
-    e.event_date = r.text(2);
+    FinancialEvent e = event_of_kind(receivable ? kReceivable : kPayable, row_id, r.text(2));
     e.contact_name = r.opt_text(3);
     e.amount = r.integer(4);
-    e.event_type = receivable ? "manual_receivable" : "manual_payable";
-    e.id = e.event_type + "_" + std::to_string(row_id);
     e.title = receivable ? "طلب دستی" : "بدهی دستی";
-    e.color = receivable ? "#fa8c16" : "#f5222d";
     const std::string remaining = "مانده: " + format_thousands(e.amount);
     e.description = e.contact_name ? *e.contact_name + " — " + remaining : remaining;
     e.status = "active";
@@ -213,9 +206,7 @@ struct InvoiceSource {
   const char* default_kind;
   const char* kinds;
   const char* return_kind;
-  const char* id_prefix;
-  const char* event_type;
-  const char* color;
+  EventKind kind;
   const char* title;
   const char* return_title;
 };
@@ -224,15 +215,13 @@ void append_invoices(Connection& conn, const InvoiceSource& s, const std::string
                      std::vector<FinancialEvent>& events) {
   const std::string kind = document_kind_sql(s.default_kind);
   const std::string sql = "SELECT d.id, d.date, d.invoice_number, " + kInvoiceAmountAndStatusSql + ", " + kind +
-                          " AS document_kind, c.name FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id WHERE d.date >= ?1 "
-                          "AND d.date <= ?2 AND " + kind + " IN " + s.kinds + " AND " + kNotProformaSql +
-                          " AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') <> 'cancelled' "
+                          " AS document_kind, c.name FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id "
+                          "WHERE d.date >= ?1 AND d.date <= ?2 AND " + kind + " IN " + s.kinds + " AND " +
+                          kNotProformaSql + " AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') <> 'cancelled' "
                           "ORDER BY d.date ASC, d.id DESC";
   append_source(conn, sql, start, end, [&](const Row& r) -> std::optional<FinancialEvent> {
-    FinancialEvent e;
     const int64_t row_id = r.integer(0);
-    e.id = id_of(s.id_prefix, row_id);
-    e.event_date = r.text(1);
+    FinancialEvent e = event_of_kind(s.kind, row_id, r.text(1));
     const std::optional<std::string> invoice_number = r.opt_text(2);
     e.amount = r.integer(3);
     e.status = r.text(4);
@@ -240,8 +229,6 @@ void append_invoices(Connection& conn, const InvoiceSource& s, const std::string
     e.contact_name = r.opt_text(6);
     e.title = std::string(is_return ? s.return_title : s.title) + " #" +
               invoice_number.value_or(std::to_string(row_id));
-    e.event_type = s.event_type;
-    e.color = s.color;
     return e;
   }, events);
 }
@@ -250,22 +237,22 @@ void append_invoices(Connection& conn, const InvoiceSource& s, const std::string
 
 std::vector<FinancialEvent> build_financial_events(Connection& conn, const std::string& start_date,
                                                    const std::string& end_date) {
-  static const ChequeSource kReceived{"cheques_received", "contact_name", "cheque_recv_", "cheque_received",
-                                      "#52c41a", "سررسید چک دریافتی #"};
-  static const ChequeSource kIssued{"cheques_issued", "payee_name", "cheque_iss_", "cheque_issued", "#ff4d4f",
+  static const ChequeSource kReceived{"cheques_received", "contact_name",
+                                      {"cheque_recv_", "cheque_received", "#52c41a"}, "سررسید چک دریافتی #"};
+  static const ChequeSource kIssued{"cheques_issued", "payee_name", {"cheque_iss_", "cheque_issued", "#ff4d4f"},
                                     "سررسید چک پرداختی #"};
-  static const CashflowSource kExpenses{"expenses", "expense_categories", "expense_date", "expense_", "expense",
-                                        "#eb2f96", "هزینه: "};
-  static const CashflowSource kIncomes{"incomes", "income_categories", "income_date", "income_", "income",
-                                       "#13c2c2", "درآمد: "};
-  static const OpenInvoiceSource kReceivable{"sale", "('sale', 'return_purchase')", "receivable_", "receivable",
-                                             "#fa8c16", "طلب فاکتور"};
-  static const OpenInvoiceSource kPayable{"purchase", "('purchase', 'return_sale')", "payable_", "payable",
-                                          "#f5222d", "بدهی فاکتور"};
-  static const InvoiceSource kSales{"sale", "('sale', 'return_sale')", "return_sale", "sale_", "sale", "#1677ff",
+  static const CashflowSource kExpenses{"expenses", "expense_categories", "expense_date",
+                                        {"expense_", "expense", "#eb2f96"}, "هزینه: "};
+  static const CashflowSource kIncomes{"incomes", "income_categories", "income_date",
+                                       {"income_", "income", "#13c2c2"}, "درآمد: "};
+  static const OpenInvoiceSource kReceivable{"sale", "('sale', 'return_purchase')",
+                                             {"receivable_", "receivable", "#fa8c16"}, "طلب فاکتور"};
+  static const OpenInvoiceSource kPayable{"purchase", "('purchase', 'return_sale')",
+                                          {"payable_", "payable", "#f5222d"}, "بدهی فاکتور"};
+  static const InvoiceSource kSales{"sale", "('sale', 'return_sale')", "return_sale", {"sale_", "sale", "#1677ff"},
                                     "فروش فاکتور", "برگشت فروش"};
   static const InvoiceSource kPurchases{"purchase", "('purchase', 'return_purchase')", "return_purchase",
-                                        "purchase_", "purchase", "#722ed1", "خرید فاکتور", "برگشت خرید"};
+                                        {"purchase_", "purchase", "#722ed1"}, "خرید فاکتور", "برگشت خرید"};
 
   std::vector<FinancialEvent> events;
   append_cheques(conn, kReceived, start_date, end_date, events);
