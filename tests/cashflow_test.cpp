@@ -116,6 +116,8 @@ TEST_F(CashflowTest, EverySeriesNumbersPastItsHighestNumberInUse) {
       {"leading zeros beyond six digits", {"EXP-0000000000000000000000041"}, "000042"},
       {"more digits are kept", {"EXP-999999"}, "1000000"},
       {"largest value that fits", {"EXP-9223372036854775806"}, "9223372036854775807"},
+      {"a number without a representable next takes no part", {"EXP-9223372036854775807", "EXP-000040"}, "000041"},
+      {"alone it leaves the count", {"EXP-9223372036854775807"}, "000002"},
       {"runs too long for 64 bits are no numbers", {"EXP-9223372036854775808", "EXP-123456789012345678901"}, "000003"},
       {"other prefixes, cases and shapes are no numbers", {"exp-000050", "EXP-00007a", "X-EXP-000090", "EXP-", "EXP- 12"},
        "000006"},
@@ -144,10 +146,15 @@ TEST_F(CashflowTest, EverySeriesNumbersPastItsHighestNumberInUse) {
     }
     conn().execute_batch(std::string("DELETE FROM ") + s.table);
   }
-  CashflowInput last = record(kExpense, 10, "pending");
-  last.number = "EXP-9223372036854775807";
-  add_cashflow(app_, kExpense, last, std::nullopt);
-  EXPECT_EQ(error_text_of([&] { generate_cashflow_number(app_, kExpense); }), "integer overflow");
+  // A number typed at the integer limit never stops the numbered adds that follow.
+  for (CashflowKind kind : {kExpense, kIncome}) {
+    CashflowInput last = record(kind, 10, "pending");
+    last.number = std::string(kind == kExpense ? "EXP-" : "INC-") + "9223372036854775807";
+    add_cashflow(app_, kind, last, std::nullopt);
+    EXPECT_EQ(generate_cashflow_number(app_, kind), std::string(kind == kExpense ? "EXP-" : "INC-") + "000002");
+    add_cashflow(app_, kind, record(kind, 10, "pending"), std::nullopt);
+    EXPECT_EQ(rows(kind == kExpense ? "expenses" : "incomes"), 2);
+  }
 }
 
 TEST_F(CashflowTest, PostingRuleOverStatusMethodAndAccount) {
