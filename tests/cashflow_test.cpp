@@ -219,13 +219,21 @@ TEST_F(CashflowTest, CommandChecksComeFirstAndInOrder) {
   EXPECT_EQ(error_text_of([&] { add_cashflow(app_, kIncome, both, std::nullopt); }), "تاریخ درآمد الزامی است");
   EXPECT_EQ(error_text_of([&] { add_cashflow(app_, kExpense, record(kExpense, -5), std::nullopt); }),
             "مبلغ باید بیشتر از صفر باشد");
-  for (int field = 0; field < 3; ++field) {
-    CashflowInput huge = record(kExpense, 10);
-    if (field == 0) huge.amount = kMaxMoneyAmount + 1;
-    if (field == 1) huge.total_amount = kMaxMoneyAmount + 1;
-    if (field == 2) huge.tax_amount = kMaxMoneyAmount + 1;
-    EXPECT_EQ(error_text_of([&] { add_cashflow(app_, kExpense, huge, std::nullopt); }), without_zwnj(kAmountTooLargeText));
+  // Every amount is bounded by its magnitude; the amount itself is refused below zero first.
+  for (int64_t beyond : {kMaxMoneyAmount + 1, -kMaxMoneyAmount - 1, INT64_MIN}) {
+    for (int field = 0; field < 3; ++field) {
+      CashflowInput huge = record(kExpense, 10);
+      if (field == 0) huge.amount = beyond;
+      if (field == 1) huge.total_amount = beyond;
+      if (field == 2) huge.tax_amount = beyond;
+      const std::string expected = field == 0 && beyond < 0 ? "مبلغ باید بیشتر از صفر باشد" : without_zwnj(kAmountTooLargeText);
+      EXPECT_EQ(error_text_of([&] { add_cashflow(app_, kExpense, huge, std::nullopt); }), expected) << beyond << " " << field;
+      EXPECT_EQ(error_text_of([&] { update_cashflow(app_, kIncome, 1, huge); }), expected) << beyond << " " << field;
+    }
   }
+  CashflowInput negative_tax = record(kExpense, 10, "pending");
+  negative_tax.tax_amount = -kMaxMoneyAmount;
+  EXPECT_NO_THROW(conn().execute("DELETE FROM expenses WHERE id = ?1", {add_cashflow(app_, kExpense, negative_tax, std::nullopt)}));
   const int64_t id = add_cashflow(app_, kExpense, record(kExpense, 10), std::nullopt);
   CashflowInput no_number = record(kExpense, 10);
   no_number.number = "  ";
