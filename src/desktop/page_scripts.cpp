@@ -3,6 +3,7 @@
 // once per document.
 #include "desktop/page_scripts.h"
 
+#include "util/error.h"
 #include "util/json.h"
 
 namespace varqesh::desktop {
@@ -179,6 +180,25 @@ std::string with_page_host_script(std::string html) {
   if (at == std::string::npos) return script + html;
   html.insert(at + 1, script);
   return html;
+}
+
+BridgeMessage parse_bridge_message(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) throw AppError("invalid message");
+  Json message = Json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) throw AppError("invalid message");
+  const auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) throw AppError("invalid message");
+  BridgeMessage out;
+  out.cmd = std::move(cmd->get_ref<std::string&>());
+  if (const auto args = message.find("args"); args != message.end()) {
+    out.args = std::move(*args);
+  } else {
+    out.args = Json::object();
+  }
+  if (const auto load = message.find("load"); load != message.end() && load->is_string()) {
+    out.load = std::move(load->get_ref<std::string&>());
+  }
+  return out;
 }
 
 std::string emit_event_script(std::string_view event, long long listener_id, const std::string& payload_json) {

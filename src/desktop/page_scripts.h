@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/json.h"
+
 namespace varqesh::desktop {
 
 // The name of the WebKit message handler the window's bridge posts to.
@@ -45,6 +47,18 @@ std::string page_script(BridgeTransport transport);
 // element of its head, so it runs before any script of the page, as the window's document-start
 // script does.
 std::string with_page_host_script(std::string html);
+
+// One message of the bridge as native code reads it, the window's and the page host's alike.
+struct BridgeMessage {
+  std::string cmd;
+  Json args;         // the "args" member, moved out of the parsed text; an empty object when absent
+  std::string load;  // the "load" member when it is a text, else empty
+};
+
+// Reads one message text. Refuses it with AppError("invalid message") when it holds a NUL byte (the
+// JSON reader would end the text there and read "{...}\0anything" as the object alone), is no JSON,
+// is no object or has no text "cmd".
+BridgeMessage parse_bridge_message(std::string_view text);
 
 // JavaScript that delivers one event to the page's listeners (for evaluate-javascript).
 std::string emit_event_script(std::string_view event, long long listener_id, const std::string& payload_json);

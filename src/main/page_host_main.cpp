@@ -143,21 +143,19 @@ int run(int argc, char** argv) {
       return;
     }
     Reply reply;
-    const Json message = Json::parse(req.body, nullptr, false);
-    if (message.is_discarded() || !message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-      reply = Reply{false, nullptr, "invalid message"};
-    } else {
-      const std::string name = message["cmd"].get<std::string>();
-      const Json args = message.contains("args") ? message["args"] : Json::object();
-      if (desktop::is_plugin_command(name)) {
-        if (auto refusal = desktop::check_page_permission(name, desktop::kMainWindowLabel, true)) {
+    try {
+      const desktop::BridgeMessage message = desktop::parse_bridge_message(req.body);
+      if (desktop::is_plugin_command(message.cmd)) {
+        if (auto refusal = desktop::check_page_permission(message.cmd, desktop::kMainWindowLabel, true)) {
           reply = Reply{false, nullptr, *refusal};
         } else {
-          reply = shell.run(name, args);
+          reply = shell.run(message.cmd, message.args);
         }
       } else {
-        reply = run_command_blocking(app, name, args);
+        reply = run_command_blocking(app, message.cmd, message.args);
       }
+    } catch (const AppError& e) {
+      reply = Reply{false, nullptr, e.text()};
     }
     res.set_content(std::move(reply).envelope().dump(), "application/json");
   });
