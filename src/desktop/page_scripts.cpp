@@ -182,8 +182,40 @@ std::string with_page_host_script(std::string html) {
   return html;
 }
 
+namespace {
+
+// True when the arrays and objects of a JSON text nest deeper than `limit`. Brackets inside texts do
+// not count; a malformed text is counted as far as it goes (the parser refuses it afterwards).
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_text = false, escaped = false;
+  for (const char c : text) {
+    if (in_text) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_text = false;
+      }
+    } else if (c == '"') {
+      in_text = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 BridgeMessage parse_bridge_message(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) throw AppError("invalid message");
+  if (nests_deeper_than(text, kMaxMessageDepth)) {
+    throw AppError("invalid message: nested deeper than " + std::to_string(kMaxMessageDepth) + " levels");
+  }
   Json message = Json::parse(text, nullptr, false);
   if (message.is_discarded() || !message.is_object()) throw AppError("invalid message");
   const auto cmd = message.find("cmd");

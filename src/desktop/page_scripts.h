@@ -14,6 +14,7 @@
 // it; the answer is the JSON text of the envelope {"ok":true,"value":…} or {"ok":false,"error":"…"}.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -55,9 +56,16 @@ struct BridgeMessage {
   std::string load;  // the "load" member when it is a text, else empty
 };
 
+// The deepest nesting of arrays and objects a message may have, the message object itself counted:
+// far beyond any record the page sends, and shallow enough that every later step that walks the
+// value (decoding, copying, writing) stays well inside a thread's stack.
+inline constexpr std::size_t kMaxMessageDepth = 128;
+
 // Reads one message text. Refuses it with AppError("invalid message") when it holds a NUL byte (the
 // JSON reader would end the text there and read "{...}\0anything" as the object alone), is no JSON,
-// is no object or has no text "cmd".
+// is no object or has no text "cmd"; and with "invalid message: nested deeper than 128 levels" when
+// its arrays and objects nest deeper than kMaxMessageDepth. Both checks run over the bytes before
+// the text is parsed; the parser itself and everything after it never recurse past that depth.
 BridgeMessage parse_bridge_message(std::string_view text);
 
 // JavaScript that delivers one event to the page's listeners (for evaluate-javascript).

@@ -352,7 +352,8 @@ void run_call(QueuedCall call) {
   }
   PendingPtr pending = call.pending;
   try {
-    dispatch_command(*g_shell->app, call.name, call.args, [pending](Reply reply) { pending->answer(reply); });
+    dispatch_command(*g_shell->app, call.name, std::move(call.args),
+                     [pending](Reply reply) { pending->answer(std::move(reply)); });
   } catch (const std::exception& e) {
     pending->answer(fail(e.what()));
   }

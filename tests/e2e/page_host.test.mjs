@@ -1,5 +1,5 @@
 // The page host from outside, over plain HTTP and without a browser: message bodies the bridge must
-// refuse whole. After every refusal the host still answers.
+// refuse whole (a NUL byte, nesting far too deep). After every refusal the host still answers.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPageHost } from './harness.mjs';
@@ -26,9 +26,13 @@ async function stillAnswers(what) {
 }
 
 test('message bodies the bridge cannot read whole are refused as invalid, and the host lives on', async () => {
+  const deep = (n) => `{"cmd":"get_financial_accounts","args":{"x":${'['.repeat(n)}${']'.repeat(n)}}}`;
+  const tooDeep = 'invalid message: nested deeper than 128 levels';
   const cases = [
     ['a NUL byte after the object', '{"cmd":"get_financial_accounts","args":{}}\u0000garbage', 'invalid message'],
     ['a NUL byte inside the name', '{"cmd":"get_financial\u0000_accounts","args":{}}', 'invalid message'],
+    ['140 KB nested 70,000 deep', deep(70000), tooDeep],
+    ['one level past the limit', deep(127), tooDeep],
   ];
   for (const [what, body, error] of cases) {
     const { status, text } = await request('/ipc', { body });
@@ -36,4 +40,7 @@ test('message bodies the bridge cannot read whole are refused as invalid, and th
     assert.deepEqual(JSON.parse(text), { ok: false, error }, what);
     await stillAnswers(what);
   }
+  // At the limit the message is read and the command runs.
+  const { text } = await request('/ipc', { body: deep(126) });
+  assert.equal(JSON.parse(text).ok, true);
 });

@@ -276,6 +276,7 @@ test('the window bridge refuses a message it cannot read whole, and answers the 
     const cases = [
       ['nul-after', '{"cmd":"get_financial_accounts","args":{}}\\u0000garbage'],
       ['nul-inside', '{"cmd":"get_financial\\u0000_accounts","args":{}}'],
+      ['deep', '{"cmd":"get_financial_accounts","args":{"x":' + '['.repeat(70000) + ']'.repeat(70000) + '}}'],
       ['plain', '{"cmd":"get_financial_accounts","args":{}}'],
     ];
     for (const [key, text] of cases) {
@@ -290,6 +291,7 @@ test('the window bridge refuses a message it cannot read whole, and answers the 
     assert.deepEqual(logged(child, 'script-error'), []);
     assert.deepEqual(logged(child, 'nul-after'), ['invalid message']);
     assert.deepEqual(logged(child, 'nul-inside'), ['invalid message']);
+    assert.deepEqual(logged(child, 'deep'), ['invalid message: nested deeper than 128 levels']);
     assert.deepEqual(logged(child, 'plain'), ['ok']);
   } finally {
     rmSync(child.dataHome, { recursive: true, force: true });
