@@ -136,12 +136,16 @@ int run(int argc, char** argv) {
   httplib::Server server;
   std::string own_origin;
 
+  // Only our own page (or a client that sends no Origin, as the tests' own requests) may drive the
+  // back end or the scripted dialogs through the host; every other origin, "null" included, gets 403.
+  const auto refused = [&](const httplib::Request& req, httplib::Response& res) {
+    if (!req.has_header("Origin") || req.get_header_value("Origin") == own_origin) return false;
+    res.status = 403;
+    return true;
+  };
+
   server.Post("/ipc", [&](const httplib::Request& req, httplib::Response& res) {
-    // Only our own page may drive the back end through the host.
-    if (req.has_header("Origin") && req.get_header_value("Origin") != own_origin) {
-      res.status = 403;
-      return;
-    }
+    if (refused(req, res)) return;
     Reply reply;
     try {
       const desktop::BridgeMessage message = desktop::parse_bridge_message(req.body);
@@ -160,6 +164,7 @@ int run(int argc, char** argv) {
     res.set_content(std::move(reply).envelope().dump(), "application/json");
   });
   server.Post("/__test/dialog-answers", [&](const httplib::Request& req, httplib::Response& res) {
+    if (refused(req, res)) return;
     const Json body = Json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_array()) {
       res.status = 400;
@@ -170,6 +175,7 @@ int run(int argc, char** argv) {
   });
   // [{"path": "/chosen"}, null (cancelled), {"failed": true}, ...] for the commands' file dialogs.
   server.Post("/__test/file-dialog-answers", [&](const httplib::Request& req, httplib::Response& res) {
+    if (refused(req, res)) return;
     const Json body = Json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_array()) {
       res.status = 400;
@@ -187,7 +193,8 @@ int run(int argc, char** argv) {
     res.set_content("{}", "application/json");
   });
   // What the page asked of the shell's plugins, and the files the commands opened with the system.
-  server.Get("/__test/record", [&](const httplib::Request&, httplib::Response& res) {
+  server.Get("/__test/record", [&](const httplib::Request& req, httplib::Response& res) {
+    if (refused(req, res)) return;
     Json record = shell.record();
     Json files = Json::array();
     for (const auto& p : services.opened_paths()) files.push_back(p.string());

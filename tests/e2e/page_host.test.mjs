@@ -1,5 +1,6 @@
 // The page host from outside, over plain HTTP and without a browser: message bodies the bridge must
-// refuse whole (a NUL byte, nesting far too deep). After every refusal the host still answers.
+// refuse whole (a NUL byte, nesting far too deep), and the Origin check that guards /ipc and the
+// scripted test routes alike. After every refusal the host still answers.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPageHost } from './harness.mjs';
@@ -43,4 +44,23 @@ test('message bodies the bridge cannot read whole are refused as invalid, and th
   // At the limit the message is read and the command runs.
   const { text } = await request('/ipc', { body: deep(126) });
   assert.equal(JSON.parse(text).ok, true);
+});
+
+test('the test routes take the same Origin check as /ipc', async () => {
+  const foreign = 'http://evil.example';
+  const routes = [
+    ['/ipc', 'POST', '{"cmd":"get_financial_accounts","args":{}}'],
+    ['/__test/dialog-answers', 'POST', '[]'],
+    ['/__test/file-dialog-answers', 'POST', '[]'],
+    ['/__test/record', 'GET', undefined],
+  ];
+  for (const [path, method, body] of routes) {
+    assert.equal((await request(path, { method, body, origin: foreign })).status, 403, `${path} from ${foreign}`);
+    assert.equal((await request(path, { method, body, origin: 'null' })).status, 403, `${path} from null`);
+    assert.equal((await request(path, { method, body, origin: host.url })).status, 200, `${path} from the page`);
+    assert.equal((await request(path, { method, body })).status, 200, `${path} without an Origin`);
+  }
+  // A refused route changed nothing: the answer queued from outside never reaches a confirm box.
+  await request('/__test/dialog-answers', { body: '[true]', origin: foreign });
+  assert.equal(await host.ipc('plugin:dialog|confirm', { message: 'q' }), false);
 });
