@@ -27,6 +27,7 @@
 #include "dispatch/dispatcher.h"
 #include "main/setup.h"
 #include "util/error.h"
+#include "util/http_settings.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -134,6 +135,7 @@ int run(int argc, char** argv) {
   ScriptedServices services;
   app.set_services(&services);
   httplib::Server server;
+  apply_http_server_settings(server);
   std::string own_origin;
 
   // Only our own page (or a client that sends no Origin, as the tests' own requests) may drive the
