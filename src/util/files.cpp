@@ -18,7 +18,26 @@ std::string system_error_text(int err) {
   return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
 }
 
-void write_file_atomically(const std::filesystem::path& target, std::string_view data) {
+std::filesystem::path resolve_symlinks(std::filesystem::path path) {
+  namespace fs = std::filesystem;
+  // The system's own limit of links in one lookup.
+  for (int links = 0; links < 40; ++links) {
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() != fs::file_type::symlink) return path;
+    const fs::path next = fs::read_symlink(path, ec);
+    if (ec) throw AppError(system_error_text(ec.value()));
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  throw AppError(system_error_text(ELOOP));
+}
+
+void write_file_atomically(const std::filesystem::path& link_or_target, std::string_view data) {
+  const std::filesystem::path target = resolve_symlinks(link_or_target);
+  struct stat existing;
+  if (::lstat(target.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) throw AppError(system_error_text(EISDIR));
+    if (!S_ISREG(existing.st_mode)) throw AppError(kNotRegularFileText);
+  }
   std::random_device rd;
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   const std::filesystem::path temp =
