@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -343,6 +348,89 @@ TEST_F(FilesTest, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(r.error, "File too large (os error 27)");
   EXPECT_EQ(read_text_file(target), "old content");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary left
+}
+
+// The temporary files of an interrupted write carry a name the program knows, and the next write
+// to the same target removes them: only files of exactly that form for that target, nothing else.
+TEST_F(FilesTest, TheNextWriteRemovesItsOwnLeftoversOnly) {
+  const fs::path target = dir_ / "report.xlsx";
+  write_text_file(target, "old");
+  const std::regex own_form(R"(\.report\.xlsx\.varqesh-tmp-[0-9a-f]{16})");
+  const auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (std::regex_match(e.path().filename().string(), own_form)) names.push_back(e.path().filename().string());
+    return names;
+  };
+
+  // A write killed halfway (the file-size limit's signal ends the child in the middle of it).
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit small{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &small);
+    try {
+      write_file_atomically(target, std::string(5000, 'x'));
+    } catch (...) {
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  ASSERT_EQ(leftovers().size(), 1u) << "the interrupted write left its temporary file under its own name";
+  const std::string interrupted = leftovers()[0];
+  EXPECT_EQ(read_text_file(target), "old");
+
+  // Beside it: what only looks like a leftover, and one a writer still holds.
+  const std::string kept_files[] = {
+      ".report.xlsx.varqesh-tmp-0123456789ABCDEF", ".report.xlsx.varqesh-tmp-0123456789abcde",
+      ".report.xlsx.varqesh-tmp-0123456789abcdef0", ".report.xlsx.varqesh-tmp-0123456789abcdef.bak",
+      "report.xlsx.varqesh-tmp-0123456789abcdef",  ".other.xlsx.varqesh-tmp-0123456789abcdef",
+      ".report.xlsx.tmp-12345",                     ".report.xls.varqesh-tmp-0123456789abcdef",
+  };
+  for (const auto& name : kept_files) write_text_file(dir_ / name, "keep");
+  fs::create_directory(dir_ / ".report.xlsx.varqesh-tmp-aaaaaaaaaaaaaaaa");
+  write_text_file(dir_ / "elsewhere.txt", "keep");
+  fs::create_symlink(dir_ / "elsewhere.txt", dir_ / ".report.xlsx.varqesh-tmp-bbbbbbbbbbbbbbbb");
+  const fs::path held = dir_ / ".report.xlsx.varqesh-tmp-cccccccccccccccc";
+  write_text_file(held, "busy");
+  const int held_fd = ::open(held.c_str(), O_RDONLY);
+  ASSERT_GE(held_fd, 0);
+  ASSERT_EQ(::flock(held_fd, LOCK_EX), 0);
+
+  EXPECT_EQ(answer("write_file_base64", {{"path", target.string()}, {"base64Data", "aGk="}}), "null");
+  ::close(held_fd);
+  EXPECT_EQ(read_text_file(target), "hi");
+  EXPECT_FALSE(fs::exists(dir_ / interrupted));
+  for (const auto& name : kept_files) EXPECT_EQ(read_text_file(dir_ / name), "keep") << name;
+  EXPECT_TRUE(fs::is_directory(dir_ / ".report.xlsx.varqesh-tmp-aaaaaaaaaaaaaaaa"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / ".report.xlsx.varqesh-tmp-bbbbbbbbbbbbbbbb"));
+  EXPECT_EQ(read_text_file(dir_ / "elsewhere.txt"), "keep");
+  EXPECT_EQ(read_text_file(held), "busy");
+}
+
+// Writes racing on one target never take each other's temporary file for a leftover.
+TEST_F(FilesTest, RacingWritesToOneTargetAllSucceed) {
+  const fs::path target = dir_ / "shared.txt";
+  std::vector<std::thread> writers;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < 8; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < 25; ++i) {
+        try {
+          write_file_atomically(target, "writer " + std::to_string(w));
+        } catch (const AppError&) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(read_text_file(target).rfind("writer ", 0), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(FilesTest, OpensTheFolderThatHoldsAPath) {

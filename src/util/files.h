@@ -20,7 +20,10 @@ inline constexpr const char* kNotRegularFileText = "این مسیر به یک ف
 // file it points at. Fails with the system's text after 40 links (a loop).
 std::filesystem::path resolve_symlinks(std::filesystem::path path);
 
-// Writes `data` to `target` atomically. A symbolic link is followed (the file it names gets the
+// Writes `data` to `target` atomically, through a temporary file beside it named
+// ".<target's name>.varqesh-tmp-<16 lower-case hex digits>", locked while the write runs. A write cut
+// off (a killed process, a lost machine) leaves that file behind; the next write to the same target
+// removes such leftovers of its own, and nothing else. A symbolic link is followed (the file it names gets the
 // content, the link stays); a target that exists and is no regular file is refused: a folder with
 // the system's text, a FIFO, socket or device with kNotRegularFileText. Throws AppError with the
 // system's error text on failure; the old file, if any, is then unchanged and no temporary file is
