@@ -30,15 +30,44 @@ function readNumber(value: unknown): number | null {
   return null;
 }
 
-// Writes |value| with exactly `fractionDigits` digits (rounded half away from zero), then drops
-// trailing fraction zeros down to `minFractionDigits`.
+// The plain decimal digits of a finite non-negative number, as its shortest round-trip text
+// reads (2.675 is "2.675", never its binary neighbour 2.67499999...), without an exponent.
+function decimalText(abs: number): string {
+  const text = String(abs);
+  const m = /^(\d+)(?:\.(\d+))?e([+-]\d+)$/.exec(text);
+  if (!m) return text;
+  const digits = m[1] + (m[2] ?? '');
+  const point = m[1].length + Number(m[3]);
+  if (point <= 0) return `0.${'0'.repeat(-point)}${digits}`;
+  if (point >= digits.length) return digits + '0'.repeat(point - digits.length);
+  return `${digits.slice(0, point)}.${digits.slice(point)}`;
+}
+
+// Adds one to the last digit of a digit string, carrying to the left.
+function incrementDigits(digits: string): string {
+  const out = digits.split('');
+  for (let i = out.length - 1; i >= 0; i -= 1) {
+    if (out[i] !== '9') {
+      out[i] = String(Number(out[i]) + 1);
+      return out.join('');
+    }
+    out[i] = '0';
+  }
+  return `1${out.join('')}`;
+}
+
+// Writes |value| rounded on its decimal value to `fractionDigits` digits, halves away from zero,
+// then drops trailing fraction zeros down to `minFractionDigits`.
 function plainDigits(abs: number, fractionDigits: number, minFractionDigits: number): string {
-  let text = abs < 1e21 ? abs.toFixed(fractionDigits) : BigInt(Math.round(abs)).toString();
-  let [whole, fraction = ''] = text.split('.');
+  const [intPart, fracPart = ''] = decimalText(abs).split('.');
+  let kept = intPart + fracPart.slice(0, fractionDigits).padEnd(fractionDigits, '0');
+  if (fracPart.length > fractionDigits && fracPart[fractionDigits] >= '5') kept = incrementDigits(kept);
+  let whole = kept.slice(0, kept.length - fractionDigits) || '0';
+  let fraction = kept.slice(kept.length - fractionDigits);
+  whole = whole.replace(/^0+(?=\d)/, '');
   while (fraction.length > minFractionDigits && fraction.endsWith('0')) fraction = fraction.slice(0, -1);
   whole = whole.replace(/\B(?=(\d{3})+(?!\d))/g, GROUP_SEPARATOR);
-  text = fraction ? whole + DECIMAL_SEPARATOR + fraction : whole;
-  return text;
+  return fraction ? whole + DECIMAL_SEPARATOR + fraction : whole;
 }
 
 function persianNumberForm(n: number, maxFraction: number, minFraction: number): string {
