@@ -104,6 +104,9 @@ describe('toIsoDate', () => {
     ['2024/7/22', '2024-07-22'],
     ['1403/13/01', ''],
     ['1402/12/30', ''], // no 30 Esfand in 1402, and never the Gregorian year 1402
+    ['2024-02-29', '2024-02-29'],
+    ['2024-02-30', ''], // a Gregorian year is never read as a Jalali one (it would be 2645-05-20)
+    ['2024/13/01', ''],
     ['hello', ''],
     ['', ''],
   ])('%j is stored as %j', (input, expected) => {
