@@ -2,6 +2,7 @@
 
 import { Col, Collapse, ColorPicker, Form, Input, Modal, Row, Select, Switch, message } from 'antd';
 import { AmountInput } from '../shell/AmountInput';
+import { entryRules } from '../shell/fieldEntry';
 import { useModalSave } from '../shell/useModalSave';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import {
@@ -64,7 +65,7 @@ export function NewAccountModal({ open, currencyLabel, onClose }: NewProps) {
             </Form.Item>
           </Col>
           <Col span={12}>
-            <Form.Item name="initial_balance" label={`موجودی اولیه (${currencyLabel})`}>
+            <Form.Item name="initial_balance" label={`موجودی اولیه (${currencyLabel})`} rules={entryRules()}>
               <AmountInput min={0} placeholder="۰" />
             </Form.Item>
           </Col>
@@ -182,7 +183,7 @@ export function AccountFormFields({ isBank }: { isBank: boolean }) {
       <Form.Item name="account_type" label="نوع" rules={[{ required: true }]}>
         <Select options={ACCOUNT_TYPE_OPTIONS} />
       </Form.Item>
-      <Form.Item name="initial_balance" label="موجودی اولیه (تغییر باعث تعدیل موجودی می‌شود)">
+      <Form.Item name="initial_balance" label="موجودی اولیه (تغییر باعث تعدیل موجودی می‌شود)" rules={entryRules()}>
         <AmountInput allowNegative />
       </Form.Item>
       {isBank && (

@@ -9,7 +9,8 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { Button, Checkbox, Col, Collapse, Divider, Form, Input, Modal, Row, Select, Space, message } from 'antd';
 import { PlusOutlined } from '@ant-design/icons';
 import { AmountInput } from '../shell/AmountInput';
-import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
+import { JalaliDatePicker } from '../shell/JalaliDatePicker';
+import { entryRules } from '../shell/fieldEntry';
 import { toPickerDate } from '../shell/pickerDates';
 import { todayJalali } from '../shell/dates';
 import { errorText } from '../shell/commandClient';
@@ -323,12 +324,12 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
               </Form.Item>
             </Col>
             <Col span={8}>
-              <Form.Item name="date" label="تاریخ" rules={[{ required: true, message: 'تاریخ الزامی است' }]}>
-                <JalaliDatePicker format={JALALI_PICKER_FORMAT} placeholder="انتخاب تاریخ" style={{ width: '100%' }} />
+              <Form.Item name="date" label="تاریخ" rules={entryRules('تاریخ الزامی است')}>
+                <JalaliDatePicker />
               </Form.Item>
             </Col>
             <Col span={8}>
-              <Form.Item name="amount" label={`مبلغ (${money.currencyLabel})`} rules={[{ required: true, message: 'مبلغ الزامی است' }]}>
+              <Form.Item name="amount" label={`مبلغ (${money.currencyLabel})`} rules={entryRules('مبلغ الزامی است')}>
                 <AmountInput min={1} />
               </Form.Item>
             </Col>

@@ -122,14 +122,19 @@ export function normalizePhone(value: unknown): string {
   return digits.length === 10 && digits.startsWith('9') ? `0${digits}` : digits;
 }
 
-// Turns what a user typed into an amount field (Latin or Persian digits, group separators of
-// either script, blanks) into a whole number, or null when it is not one.
+// What a user typed into an amount field with its digits made Latin and its group separators of
+// either script, blanks and direction marks taken out.
+export function amountDigits(text: string): string {
+  return toLatinDigits(text)
+    .replace(/[\u066c,\s\u200e\u200f]/g, '')
+    .replace(/\u2212/g, '-');
+}
+
+// Turns what a user typed into an amount field into a whole number, or null when it is not one
+// the page holds exactly.
 export function parseAmountInput(text: string | null | undefined): number | null {
   if (text === null || text === undefined) return null;
-  const cleaned = toLatinDigits(String(text))
-    .replace(/[\u066c,\s]/g, '')
-    .replace(/\u2212/g, '-')
-    .replace(/\u200e/g, '');
+  const cleaned = amountDigits(String(text));
   if (!/^-?\d+$/.test(cleaned)) return null;
   const n = Number(cleaned);
   return Number.isSafeInteger(n) ? n : null;
