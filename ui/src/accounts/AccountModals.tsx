@@ -13,6 +13,7 @@ import {
   formValuesOf,
   type AccountFormValues,
 } from './accountForm';
+import { submitOnEnter } from '../shell/formKeys';
 
 const NAME_REQUIRED = [{ required: true, whitespace: true, message: 'نام حساب الزامی است' }];
 const OPTIONAL = 'اختیاری';
@@ -52,7 +53,7 @@ export function NewAccountModal({ open, currencyLabel, onClose }: NewProps) {
       cancelButtonProps={{ style: { display: 'none' } }}
       destroyOnHidden
     >
-      <Form form={form} layout="vertical" preserve={false} initialValues={NEW_ACCOUNT_VALUES}>
+      <Form form={form} layout="vertical" preserve={false} initialValues={NEW_ACCOUNT_VALUES} onKeyDownCapture={submitOnEnter(submit)}>
         <Row gutter={12}>
           <Col span={12}>
             <Form.Item name="account_type" label="نوع حساب" rules={[{ required: true }]}>
@@ -166,7 +167,7 @@ export function EditAccountModal({ account, onClose }: EditProps) {
       destroyOnHidden
     >
       {account && (
-        <Form form={form} layout="vertical" preserve={false} initialValues={formValuesOf(account)}>
+        <Form form={form} layout="vertical" preserve={false} initialValues={formValuesOf(account)} onKeyDownCapture={submitOnEnter(submit)}>
           <AccountFormFields isBank={type !== 'cash'} />
         </Form>
       )}

@@ -11,6 +11,7 @@ import { wholeAmount } from '../shell/persian';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import { JalaliDateField } from './JalaliDateField';
 import { entryRules } from '../shell/fieldEntry';
+import { submitOnEnter } from '../shell/formKeys';
 
 interface TransferValues {
   source_account_id?: number;
@@ -91,7 +92,7 @@ export function TransferModal({ open, accounts, currencyLabel, onClose }: Props)
           preserve={false}
           initialValues={{ transfer_date: dayjs() }}
           onValuesChange={onValuesChange}
-         
+          onKeyDownCapture={submitOnEnter(submit)}
         >
           <Form.Item name="source_account_id" label="از حساب" rules={[{ required: true, message: 'حساب مبدأ را انتخاب کنید' }]}>
             <Select placeholder="انتخاب حساب مبدأ" options={optionsWithout(destination)} />

@@ -33,6 +33,7 @@ import {
   PAYMENT_METHOD_CHOICES, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, isValidMobile, manualDebtDescription,
   periodChoices, smsText, temporaryOwnerId, type FormValues,
 } from './formLogic';
+import { submitOnEnter } from '../shell/formKeys';
 
 export interface FormSuccess {
   kind: 'expense';
@@ -316,7 +317,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
           </Button>,
         ]}
       >
-        <Form form={form} layout="vertical" requiredMark>
+        <Form form={form} layout="vertical" requiredMark onKeyDownCapture={submitOnEnter(save)}>
           <Row gutter={12}>
             <Col span={8}>
               <Form.Item name="number" label="شماره" rules={[{ required: true, message: 'شماره الزامی است' }]}>
@@ -489,7 +490,13 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
         onCancel={() => setNewCategoryOpen(false)}
       >
         <Space direction="vertical" style={{ width: '100%' }}>
-          <Input placeholder="نام سرفصل یا زیرسرفصل" value={newCategoryName} onChange={(e) => setNewCategoryName(e.target.value)} prefix={<PlusOutlined />} />
+          <Input
+            placeholder="نام سرفصل یا زیرسرفصل"
+            value={newCategoryName}
+            onChange={(e) => setNewCategoryName(e.target.value)}
+            onPressEnter={() => void addCategory()}
+            prefix={<PlusOutlined />}
+          />
           <Select
             allowClear
             showSearch

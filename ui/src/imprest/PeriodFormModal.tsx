@@ -12,6 +12,7 @@ import { AmountInput } from '../shell/AmountInput';
 import { toPickerDate } from '../shell/pickerDates';
 import { todayJalali } from '../shell/dates';
 import { periodInputFromForm, type PeriodFormValues } from './periodFigures';
+import { submitOnEnter } from '../shell/formKeys';
 
 interface Props {
   open: boolean;
@@ -64,7 +65,7 @@ function PeriodForm({ period, onClose }: Omit<Props, 'open'>) {
       onCancel={onClose}
       destroyOnHidden
     >
-      <Form form={form} layout="vertical" initialValues={initialValues(period)} name="imprest-period">
+      <Form form={form} layout="vertical" initialValues={initialValues(period)} name="imprest-period" onKeyDownCapture={submitOnEnter(save)}>
         <Form.Item name="title" label="عنوان دوره" rules={[{ required: true, message: 'عنوان الزامی است' }]}>
           <Input placeholder="مثلاً تنخواه دفتر مرکزی – مهرماه" />
         </Form.Item>

@@ -12,6 +12,7 @@ import { toPickerDate } from '../shell/pickerDates';
 import { todayJalali } from '../shell/dates';
 import { formatMoney, wholeAmount, type MoneyFormat } from '../shell/persian';
 import { pickedIsoDate } from './periodFigures';
+import { submitOnEnter } from '../shell/formKeys';
 
 interface Props {
   period: ImprestPeriod | null;
@@ -51,7 +52,7 @@ function SettlementForm({ period, money, onClose }: Props & { period: ImprestPer
         form={form}
         layout="vertical"
         name="imprest-settlement"
-       
+        onKeyDownCapture={submitOnEnter(save)}
         initialValues={{ settled_at: toPickerDate(todayJalali()), settlement_amount: period.spent_amount }}
       >
         <Form.Item name="settled_at" label="تاریخ تسویه" rules={entryRules(true)}>

@@ -1,7 +1,9 @@
+import { fireEvent, render, screen } from '@testing-library/react';
 import { readTypedAmount } from './AmountInput';
 import { readTypedDate } from './JalaliDatePicker';
 import { fromPickerDate } from './pickerDates';
 import { isRefusedEntry } from './fieldEntry';
+import { submitOnEnter } from './formKeys';
 
 // The value of an entry as the tests compare it: the number or Jalali text it reads as, or its refusal.
 const shown = (entry: unknown) =>
@@ -42,4 +44,24 @@ test.each([
   ['2024-02-30', 'refused: تاریخ معتبر نیست'],
 ])('the date text %j reads as %j', (text, expected) => {
   expect(shown(readTypedDate(text))).toBe(expected);
+});
+
+test('Enter saves from a text field, but not from a text area, an open list or while composing', () => {
+  const submit = vi.fn();
+  render(
+    <form onKeyDownCapture={submitOnEnter(submit)}>
+      <input aria-label="text" />
+      <textarea aria-label="notes" />
+      <input aria-label="list" role="combobox" aria-expanded="true" />
+      <input aria-label="tick" type="checkbox" />
+    </form>,
+  );
+  fireEvent.keyDown(screen.getByLabelText('notes'), { key: 'Enter' });
+  fireEvent.keyDown(screen.getByLabelText('list'), { key: 'Enter' });
+  fireEvent.keyDown(screen.getByLabelText('tick'), { key: 'Enter' });
+  fireEvent.keyDown(screen.getByLabelText('text'), { key: 'Enter', shiftKey: true });
+  fireEvent.keyDown(screen.getByLabelText('text'), { key: 'Enter', isComposing: true });
+  expect(submit).not.toHaveBeenCalled();
+  fireEvent.keyDown(screen.getByLabelText('text'), { key: 'Enter' });
+  expect(submit).toHaveBeenCalledTimes(1);
 });
