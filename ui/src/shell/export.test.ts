@@ -87,6 +87,9 @@ describe('pages of a PDF', () => {
   test('a tall document is cut into page-high slices, the last holding the rest', () => {
     expect(sliceHeights(2500, 1000)).toEqual([1000, 1000, 500]);
     expect(sliceHeights(800, 1000)).toEqual([800]);
+    // An A5 page is 793.7 CSS pixels high and its frame 794: the rounding is no second page.
+    expect(sliceHeights(1588, 1587.4, 2)).toEqual([1587.4]);
+    expect(sliceHeights(1590, 1587.4, 2)).toHaveLength(2);
     expect(pageHeightInImagePixels(1588, 210, 297)).toBe(2246);
   });
 
