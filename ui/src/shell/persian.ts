@@ -16,6 +16,22 @@ export function toLatinDigits(text: string): string {
   return text.replace(/[\u06f0-\u06f9]/g, (d) => String(d.charCodeAt(0) - PERSIAN_ZERO));
 }
 
+// A text as the searches compare it: in lower case, with Persian and
+// Arabic-Indic digits made Latin, so that "۱۲۳" finds "123" and "123" finds a Jalali date shown in
+// Persian digits.
+export function searchKey(value: unknown): string {
+  const text = value === null || value === undefined ? '' : String(value);
+  return toLatinDigits(text)
+    .replace(/[\u0660-\u0669]/g, (d) => String(d.charCodeAt(0) - 0x0660))
+    .toLowerCase();
+}
+
+// Whether any of the fields holds the query, both compared as search keys.
+export function fieldsMatch(fields: readonly unknown[], query: string): boolean {
+  const needle = searchKey(query);
+  return fields.some((field) => searchKey(field).includes(needle));
+}
+
 // Reads a value as a number the way the amount formatters accept it: numbers and numeric texts.
 function readNumber(value: unknown): number | null {
   if (value === null || value === undefined) return null;
