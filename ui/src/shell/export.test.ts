@@ -50,7 +50,8 @@ test('a workbook reads back with its sheets, headings, cells and widths', async 
   expect(first.getRow(2).getCell(2).value).toBe(1500000);
   expect(first.getColumn(1).width).toBe(12);
   expect(wb.worksheets[1].getRow(1).values).toEqual([undefined, 'نوع', 'تعداد']);
-  expect(first.views?.[0]?.rightToLeft ?? false).toBe(false);
+  // A Persian reader's sheets open right to left.
+  expect(wb.worksheets.map((w) => w.views?.[0]?.rightToLeft ?? false)).toEqual([true, true]);
 });
 
 test('base64 of every byte value round-trips', () => {
