@@ -5,6 +5,7 @@ import type { ComponentType } from 'react';
 import { Placeholder } from './Placeholder';
 import { CashflowScreen } from '../cashflow/CashflowScreen';
 import { AccountsPage } from '../accounts/AccountsPage';
+import { SettingsScreen } from '../settings/SettingsScreen';
 
 const placeholder = (name: string): ComponentType => () => <Placeholder name={name} />;
 
@@ -18,5 +19,5 @@ export const screens: Record<string, ComponentType> = {
   calendar: placeholder('calendar'),
   crm: placeholder('crm'),
   smsCampaigns: placeholder('sms-campaigns'),
-  settings: placeholder('settings'),
+  settings: SettingsScreen,
 };
