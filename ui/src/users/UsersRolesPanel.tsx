@@ -100,7 +100,14 @@ function UsersTable() {
     {
       title: 'وضعیت',
       key: 'is_active',
-      render: (_v, user) => (user.is_active ? <Tag color="green">فعال</Tag> : <Tag color="default">غیرفعال</Tag>),
+      render: (_v, user) =>
+        user.is_active ? (
+          <Tag key="active" color="green">
+            فعال
+          </Tag>
+        ) : (
+          <Tag key="inactive">غیرفعال</Tag>
+        ),
     },
     {
       title: 'عملیات',
