@@ -8,7 +8,6 @@
 
 #include "areas/auth/current_user.h"
 #include "areas/auth/password_hash.h"
-#include "support/ledger_invariant.h"
 #include "support/users.h"
 
 namespace varqesh {
@@ -20,13 +19,10 @@ using testing::kAdminRole;
 using testing::kCashierRole;
 using testing::kSalesOperatorRole;
 using testing::kViewerRole;
-using testing::without_zwnj;
+using testing::refusal;
 
-// A refusal as the fixture's run() gives it.
-std::string err(const std::string& text) { return "error: " + without_zwnj(text); }
-
-const std::string kLoginFirst = err("لطفاً ابتدا وارد شوید");
-const std::string kNoManagement = err("دسترسی مدیریت کاربران ندارید");
+const std::string kLoginFirst = refusal("لطفاً ابتدا وارد شوید");
+const std::string kNoManagement = refusal("دسترسی مدیریت کاربران ندارید");
 
 Json user_input(const std::string& username, const std::string& password, std::vector<int64_t> role_ids) {
   return {{"payload", {{"username", username}, {"password", password}, {"role_ids", role_ids}}}};
@@ -96,12 +92,12 @@ TEST_F(UserAccountsTest, TheListCarriesEveryAccountWithItsRoles) {
 }
 
 TEST_F(UserAccountsTest, CreationRefusalsInOrderWriteNothing) {
-  const std::string taken = err("این نام کاربری قبلاً ثبت شده است");
-  const std::string one_role = err("دقیقاً یک نقش باید انتخاب شود");
-  const std::string no_admin_role = err("نمی‌توان نقش مدیر را به کاربر جدید اختصاص داد");
-  const std::string short_password = err("رمز عبور باید حداقل ۴ کاراکتر باشد");
-  const std::string blank = err("نام کاربری نمی‌تواند خالی باشد");
-  const std::string reserved = err("فقط مدیر می‌تواند نام کاربری admin را به حسابی بدهد");
+  const std::string taken = refusal("این نام کاربری قبلاً ثبت شده است");
+  const std::string one_role = refusal("دقیقاً یک نقش باید انتخاب شود");
+  const std::string no_admin_role = refusal("نمی‌توان نقش مدیر را به کاربر جدید اختصاص داد");
+  const std::string short_password = refusal("رمز عبور باید حداقل ۴ کاراکتر باشد");
+  const std::string blank = refusal("نام کاربری نمی‌تواند خالی باشد");
+  const std::string reserved = refusal("فقط مدیر می‌تواند نام کاربری admin را به حسابی بدهد");
   struct Case {
     const char* what;
     int64_t as;
@@ -129,7 +125,7 @@ TEST_F(UserAccountsTest, CreationRefusalsInOrderWriteNothing) {
     EXPECT_EQ(accounts_dump(), before) << c.what;
   }
   EXPECT_EQ(run("create_user", {{"payload", {{"username", "x"}, {"role_ids", {3}}}}}),
-            err("invalid args `payload` for command `create_user`: missing field `password`"));
+            refusal("invalid args `payload` for command `create_user`: missing field `password`"));
 }
 
 TEST_F(UserAccountsTest, CreationStoresTheTrimmedNameAndThePasswordAsGiven) {
@@ -159,7 +155,7 @@ TEST_F(UserAccountsTest, TheNameAdminIsAnAdministratorsToGive) {
   // A book whose administrator is not named admin: whoever is named admin later gets the
   // administrator role from the grants batch, so a mere manager may not hand that name out.
   conn().execute("UPDATE users SET username = 'boss' WHERE id = ?1", {admin_});
-  const std::string reserved = err("فقط مدیر می‌تواند نام کاربری admin را به حسابی بدهد");
+  const std::string reserved = refusal("فقط مدیر می‌تواند نام کاربری admin را به حسابی بدهد");
   act_as(manager_);
   EXPECT_EQ(run("create_user", user_input(" Admin", "secret", {kCashierRole})), reserved);
   EXPECT_EQ(update({{"id", manager_}, {"username", "ADMIN"}, {"is_active", true}, {"role_ids", {kCashierRole}}}),
@@ -185,31 +181,31 @@ TEST_F(UserAccountsTest, ChangeRefusalsInOrderWriteNothing) {
   };
   const Case cases[] = {
       {"the administrator account with another role too", admin_, update_input(admin_, "admin", true, {1, 2}),
-       err("کاربر مدیر فقط باید نقش مدیر داشته باشد")},
+       refusal("کاربر مدیر فقط باید نقش مدیر داشته باشد")},
       {"the administrator account deactivated", admin_, update_input(admin_, "admin", false, {1}),
-       err("کاربر مدیر را نمی‌توان غیرفعال کرد")},
+       refusal("کاربر مدیر را نمی‌توان غیرفعال کرد")},
       {"the administrator account renamed by a trailing blank", admin_, update_input(admin_, "admin ", true, {1}),
-       err("نام کاربری مدیر قابل تغییر نیست")},
+       refusal("نام کاربری مدیر قابل تغییر نیست")},
       {"a manager on the administrator account", manager_, update_input(admin_, "admin", true, {1}),
-       err("فقط مدیر می‌تواند نقش مدیر اختصاص دهد")},
+       refusal("فقط مدیر می‌تواند نقش مدیر اختصاص دهد")},
       {"deactivating oneself", manager_, update_input(manager_, "manager", false, {3}),
-       err("نمی‌توانید خودتان را غیرفعال کنید")},
-      {"no role", manager_, update_input(clerk_, "clerk", true, {}), err("حداقل یک نقش باید انتخاب شود")},
+       refusal("نمی‌توانید خودتان را غیرفعال کنید")},
+      {"no role", manager_, update_input(clerk_, "clerk", true, {}), refusal("حداقل یک نقش باید انتخاب شود")},
       {"the administrator role from a manager", manager_, update_input(clerk_, "clerk", true, {2, 1}),
-       err("فقط مدیر می‌تواند نقش مدیر اختصاص دهد")},
+       refusal("فقط مدیر می‌تواند نقش مدیر اختصاص دهد")},
       {"a role listed twice", manager_, update_input(clerk_, "clerk", true, {2, 2}),
-       err("یک نقش بیش از یک بار انتخاب شده است")},
+       refusal("یک نقش بیش از یک بار انتخاب شده است")},
       {"a role that does not exist", manager_, update_input(clerk_, "clerk", true, {2, 99}),
-       err("نقش انتخاب‌شده وجود ندارد")},
-      {"a blank name", manager_, update_input(clerk_, "\u3000", true, {2}), err("نام کاربری نمی‌تواند خالی باشد")},
+       refusal("نقش انتخاب‌شده وجود ندارد")},
+      {"a blank name", manager_, update_input(clerk_, "\u3000", true, {2}), refusal("نام کاربری نمی‌تواند خالی باشد")},
       {"another account's name", manager_, update_input(clerk_, " Manager ", true, {2}),
-       err("این نام کاربری قبلاً ثبت شده است")},
+       refusal("این نام کاربری قبلاً ثبت شده است")},
       {"a short new password", manager_, [&] {
          Json p = update_input(clerk_, "clerk", true, {2});
          p["password"] = " ab ";
          return p;
        }(),
-       err("رمز عبور باید حداقل ۴ کاراکتر باشد")},
+       refusal("رمز عبور باید حداقل ۴ کاراکتر باشد")},
   };
   for (const Case& c : cases) {
     act_as(c.as);
@@ -253,7 +249,7 @@ TEST_F(UserAccountsTest, AChangeReplacesNameRolesFlagAndOnlyAGivenPassword) {
 TEST_F(UserAccountsTest, AChangeOfAnUnknownAccountFailsOnTheForeignKeyAndChangesNothing) {
   act_as(manager_);
   const std::string before = accounts_dump();
-  EXPECT_EQ(update(update_input(99, "nobody", true, {kCashierRole})), err("FOREIGN KEY constraint failed"));
+  EXPECT_EQ(update(update_input(99, "nobody", true, {kCashierRole})), refusal("FOREIGN KEY constraint failed"));
   EXPECT_EQ(accounts_dump(), before);
 }
 
@@ -265,25 +261,25 @@ TEST_F(UserAccountsTest, AFailureInsideAChangeLeavesEverythingAsItWas) {
       "CREATE TEMP TRIGGER refuse_roles BEFORE INSERT ON user_roles WHEN NEW.role_id <> 1 "
       "BEGIN SELECT RAISE(ABORT, 'injected'); END;");
   const std::string before = accounts_dump();
-  EXPECT_EQ(run("create_user", user_input("new", "secret", {kCashierRole})), err("injected"));
+  EXPECT_EQ(run("create_user", user_input("new", "secret", {kCashierRole})), refusal("injected"));
   EXPECT_EQ(accounts_dump(), before);
   Json payload = update_input(clerk_, "renamed", false, {kCashierRole});
   payload["password"] = "another secret";
-  EXPECT_EQ(update(payload), err("injected"));
+  EXPECT_EQ(update(payload), refusal("injected"));
   EXPECT_EQ(accounts_dump(), before);
 
   // A failure of the password statement, after the row's own update.
   conn().execute_batch(
       "DROP TRIGGER refuse_roles;"
       "CREATE TEMP TRIGGER refuse_hash BEFORE UPDATE OF password_hash ON users BEGIN SELECT RAISE(ABORT, 'injected'); END;");
-  EXPECT_EQ(update(payload), err("injected"));
+  EXPECT_EQ(update(payload), refusal("injected"));
   EXPECT_EQ(accounts_dump(), before);
 }
 
 TEST_F(UserAccountsTest, Deletion) {
   act_as(manager_);
-  EXPECT_EQ(run("delete_user", {{"userId", manager_}}), err("نمی‌توانید خودتان را حذف کنید"));
-  EXPECT_EQ(run("delete_user", {{"userId", admin_}}), err("کاربر مدیر قابل حذف نیست"));
+  EXPECT_EQ(run("delete_user", {{"userId", manager_}}), refusal("نمی‌توانید خودتان را حذف کنید"));
+  EXPECT_EQ(run("delete_user", {{"userId", admin_}}), refusal("کاربر مدیر قابل حذف نیست"));
   const std::string before = accounts_dump();
   EXPECT_EQ(run("delete_user", {{"userId", 99}}), "null");
   EXPECT_EQ(accounts_dump(), before);

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "support/ledger_invariant.h"
 #include "support/users.h"
 
 namespace varqesh {
@@ -92,9 +91,9 @@ TEST_F(ActivityReportTest, OnlyAUserManagerReadsIt) {
                  "SELECT 3, id FROM permissions WHERE key = 'users.manage'");
   const int64_t manager = add_user_row(conn(), "manager", {kCashierRole});
   const int64_t viewer = add_user_row(conn(), "viewer", {kViewerRole});
-  EXPECT_EQ(run("get_activity_report"), "error: " + testing::without_zwnj("لطفاً ابتدا وارد شوید"));
+  EXPECT_EQ(run("get_activity_report"), testing::refusal("لطفاً ابتدا وارد شوید"));
   act_as(viewer);
-  EXPECT_EQ(run("get_activity_report"), "error: " + testing::without_zwnj("دسترسی مدیریت کاربران ندارید"));
+  EXPECT_EQ(run("get_activity_report"), testing::refusal("دسترسی مدیریت کاربران ندارید"));
   act_as(manager);
   EXPECT_EQ(Json::parse(run("get_activity_report")).size(), 2u);
 }

@@ -27,14 +27,14 @@ namespace {
 using testing::add_user_row;
 using testing::kAdminRole;
 using testing::kCashierRole;
+using testing::refusal;
 using testing::without_zwnj;
 
-std::string err(const std::string& text) { return "error: " + without_zwnj(text); }
 
-const std::string kShortPassword = err("رمز عبور باید حداقل ۴ کاراکتر باشد");
-const std::string kNoAdminUser = err("کاربر مدیر (admin) یافت نشد");
-const std::string kCodeMalformed = err("کد بازیابی نامعتبر است");
-const std::string kCodeRefused = err("کد بازیابی نامعتبر یا قبلاً استفاده شده است");
+const std::string kShortPassword = refusal("رمز عبور باید حداقل ۴ کاراکتر باشد");
+const std::string kNoAdminUser = refusal("کاربر مدیر (admin) یافت نشد");
+const std::string kCodeMalformed = refusal("کد بازیابی نامعتبر است");
+const std::string kCodeRefused = refusal("کد بازیابی نامعتبر یا قبلاً استفاده شده است");
 
 class AdministratorTest : public testing::UsersBookTest {
  protected:
@@ -82,12 +82,12 @@ TEST_F(AdministratorTest, BootstrapWritesNothingBesideAnyAccount) {
   const std::string before = accounts_dump();
   EXPECT_EQ(bootstrap("a fine secret"), "null");
   EXPECT_EQ(accounts_dump(), before);
-  EXPECT_EQ(run("get_admin_recovery_codes_info"), err("لطفاً ابتدا وارد شوید"));
+  EXPECT_EQ(run("get_admin_recovery_codes_info"), refusal("لطفاً ابتدا وارد شوید"));
 }
 
 TEST_F(AdministratorTest, AFailedBootstrapLeavesNoAccountWithoutItsRole) {
   conn().execute_batch("CREATE TEMP TRIGGER refuse BEFORE INSERT ON user_roles BEGIN SELECT RAISE(ABORT, 'injected'); END;");
-  EXPECT_EQ(bootstrap("first secret"), err("injected"));
+  EXPECT_EQ(bootstrap("first secret"), refusal("injected"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM users"), 0);
   conn().execute_batch("DROP TRIGGER refuse");
   EXPECT_EQ(bootstrap("first secret"), "null");
@@ -233,7 +233,7 @@ TEST_F(AdministratorTest, ResetRefusalsSpendNothing) {
     EXPECT_EQ(accounts_dump(), before) << c.what;
   }
   EXPECT_EQ(run("reset_admin_password_with_recovery_code", {{"payload", {{"recovery_code", 5}, {"new_password", "x"}}}}),
-            err("invalid args `payload` for command `reset_admin_password_with_recovery_code`: invalid type: integer, "
+            refusal("invalid args `payload` for command `reset_admin_password_with_recovery_code`: invalid type: integer, "
                 "expected a string"));
 
   // Without an administrator user.
@@ -251,9 +251,9 @@ TEST_F(AdministratorTest, WhoMayIssueCodes) {
   conn().execute("INSERT INTO role_permissions (role_id, permission_id) "
                  "SELECT 3, id FROM permissions WHERE key = 'users.manage'");
   const int64_t manager = add_user_row(conn(), "manager", {kCashierRole});
-  EXPECT_EQ(run("generate_admin_recovery_codes"), err("لطفاً ابتدا وارد شوید"));
+  EXPECT_EQ(run("generate_admin_recovery_codes"), refusal("لطفاً ابتدا وارد شوید"));
   act_as(manager);
-  EXPECT_EQ(run("generate_admin_recovery_codes"), err("فقط مدیر می‌تواند کد بازیابی صادر کند"));
+  EXPECT_EQ(run("generate_admin_recovery_codes"), refusal("فقط مدیر می‌تواند کد بازیابی صادر کند"));
   EXPECT_EQ(info(), R"({"unused_count":0,"has_codes":false})") << "a manager may read the count";
   act_as(deputy);
   EXPECT_EQ(issue().size(), 10u);
@@ -274,14 +274,14 @@ TEST_F(AdministratorTest, AFailureInsideAnIssueOrAResetLeavesEverythingAsItWas) 
   conn().execute_batch(
       "CREATE TEMP TRIGGER refuse_codes BEFORE INSERT ON admin_recovery_codes "
       "WHEN (SELECT COUNT(*) FROM admin_recovery_codes) >= 4 BEGIN SELECT RAISE(ABORT, 'injected'); END;");
-  EXPECT_EQ(run("generate_admin_recovery_codes"), err("injected"));
+  EXPECT_EQ(run("generate_admin_recovery_codes"), refusal("injected"));
   EXPECT_EQ(accounts_dump(), before);
 
   // Setting the password fails after the code was found: the code stays unspent.
   conn().execute_batch(
       "DROP TRIGGER refuse_codes;"
       "CREATE TEMP TRIGGER refuse_password BEFORE UPDATE ON users BEGIN SELECT RAISE(ABORT, 'injected'); END;");
-  EXPECT_EQ(reset(codes[0], "new secret"), err("injected"));
+  EXPECT_EQ(reset(codes[0], "new secret"), refusal("injected"));
   EXPECT_EQ(accounts_dump(), before);
   conn().execute_batch("DROP TRIGGER refuse_password");
   EXPECT_EQ(reset(codes[0], "new secret"), "null");

@@ -24,6 +24,8 @@ int64_t add_user_row(Connection& conn, const std::string& username, std::initial
   return id;
 }
 
+std::string refusal(const std::string& text) { return "error: " + without_zwnj(text); }
+
 void UsersBookTest::SetUp() {
   BookTest::SetUp();
   set_local_user(std::nullopt);
@@ -35,7 +37,7 @@ void UsersBookTest::act_as(int64_t user) { set_local_user(user); }
 
 std::string UsersBookTest::run(const std::string& name, const Json& args) {
   const Reply r = run_command_blocking(app_, name, args);
-  return r.ok ? r.value.dump() : "error: " + without_zwnj(r.error);
+  return r.ok ? r.value.dump() : refusal(r.error);
 }
 
 int64_t UsersBookTest::count(const std::string& sql, const SqlParams& params) {

@@ -27,6 +27,9 @@ const std::string& known_password_hash();
 int64_t add_user_row(Connection& conn, const std::string& username, std::initializer_list<int64_t> role_ids = {},
                      bool is_active = true, const std::string& password_hash = known_password_hash());
 
+// A refusal as UsersBookTest::run gives it: "error: " and the text without U+200C.
+std::string refusal(const std::string& text);
+
 // A fresh book with no current user before and after each test.
 class UsersBookTest : public BookTest {
  protected:

@@ -5,27 +5,18 @@
 import { useState } from 'react';
 import { Alert, Button, Modal, Popconfirm, Space, Typography } from 'antd';
 import { KeyOutlined } from '@ant-design/icons';
-import { showFailure } from '../shell/actionFeedback';
 import { networkMode } from '../shell/commandClient';
+import { useModalSave } from '../shell/useModalSave';
 import { formatNumber } from '../shell/persian';
 import { isAdministrator, useUsersStore } from './usersStore';
 
 export function RecoveryCodes() {
   const info = useUsersStore((s) => s.recoveryInfo);
   const administrator = useUsersStore((s) => isAdministrator(s.session));
-  const [issuing, setIssuing] = useState(false);
+  const { saving: issuing, run } = useModalSave();
   const [codes, setCodes] = useState<string[] | null>(null);
 
-  const issue = async () => {
-    setIssuing(true);
-    try {
-      setCodes(await useUsersStore.getState().issueRecoveryCodes());
-    } catch (error) {
-      showFailure(error);
-    } finally {
-      setIssuing(false);
-    }
-  };
+  const issue = () => run(async () => setCodes(await useUsersStore.getState().issueRecoveryCodes()));
 
   return (
     <div data-recovery-codes>

@@ -5,6 +5,7 @@ import { useEffect, useState } from 'react';
 import { Alert, Button, Checkbox, Empty, Select, Space, Spin, message } from 'antd';
 import { SaveOutlined } from '@ant-design/icons';
 import { showFailure } from '../shell/actionFeedback';
+import { useModalSave } from '../shell/useModalSave';
 import { ADMIN_ROLE_ID, useUsersStore } from './usersStore';
 
 export function RolePermissions() {
@@ -13,7 +14,7 @@ export function RolePermissions() {
   const [roleId, setRoleId] = useState<number | null>(null);
   const [granted, setGranted] = useState<number[]>([]);
   const [loading, setLoading] = useState(false);
-  const [saving, setSaving] = useState(false);
+  const { saving, run } = useModalSave();
 
   useEffect(() => {
     if (roleId === null) return;
@@ -33,18 +34,12 @@ export function RolePermissions() {
   if (roles.length === 0) return <Empty description="نقشی تعریف نشده" />;
   const fixed = roleId === ADMIN_ROLE_ID;
 
-  const save = async () => {
-    if (roleId === null) return;
-    setSaving(true);
-    try {
+  const save = () =>
+    run(async () => {
+      if (roleId === null) return;
       await useUsersStore.getState().setRolePermissions(roleId, granted);
       message.success('دسترسی‌های نقش ذخیره شد');
-    } catch (error) {
-      showFailure(error);
-    } finally {
-      setSaving(false);
-    }
-  };
+    });
 
   return (
     <div data-role-permissions>

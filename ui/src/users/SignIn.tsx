@@ -2,10 +2,11 @@
 // accounts, and the administrator's new password from a recovery code.
 
 import { useState } from 'react';
-import { Button, Card, Form, Input, Modal, Space, Typography, message } from 'antd';
+import { Button, Card, Form, Input, Space, Typography, message } from 'antd';
 import { LoginOutlined } from '@ant-design/icons';
 import { useModalSave } from '../shell/useModalSave';
 import { USERNAME_RULES, passwordRules } from './accountForms';
+import { UsersDialog } from './UsersDialog';
 import { useUsersStore } from './usersStore';
 
 interface Credentials {
@@ -57,16 +58,7 @@ function BootstrapModal({ open, onClose }: { open: boolean; onClose: () => void 
       onClose();
     });
   return (
-    <Modal
-      title="ساخت نخستین مدیر"
-      open={open}
-      onCancel={onClose}
-      onOk={save}
-      okText="ساخت و ورود"
-      cancelText="انصراف"
-      okButtonProps={{ loading: saving }}
-      destroyOnHidden
-    >
+    <UsersDialog title="ساخت نخستین مدیر" open={open} okText="ساخت و ورود" saving={saving} onOk={save} onClose={onClose}>
       <Typography.Paragraph type="secondary">
         فقط وقتی هنوز هیچ کاربری ثبت نشده، کاربر «admin» با این رمز ساخته می‌شود.
       </Typography.Paragraph>
@@ -75,7 +67,7 @@ function BootstrapModal({ open, onClose }: { open: boolean; onClose: () => void 
           <Input.Password autoComplete="new-password" />
         </Form.Item>
       </Form>
-    </Modal>
+    </UsersDialog>
   );
 }
 
@@ -89,16 +81,7 @@ function ResetWithCodeModal({ open, onClose }: { open: boolean; onClose: () => v
       onClose();
     });
   return (
-    <Modal
-      title="بازیابی رمز مدیر"
-      open={open}
-      onCancel={onClose}
-      onOk={save}
-      okText="تغییر رمز"
-      cancelText="انصراف"
-      okButtonProps={{ loading: saving }}
-      destroyOnHidden
-    >
+    <UsersDialog title="بازیابی رمز مدیر" open={open} okText="تغییر رمز" saving={saving} onOk={save} onClose={onClose}>
       <Form form={form} layout="vertical" preserve={false}>
         <Form.Item name="recovery_code" label="کد بازیابی" rules={[{ required: true, whitespace: true, message: 'کد بازیابی الزامی است' }]}>
           <Input dir="ltr" placeholder="XXXX-XXXX-XXXX" autoComplete="off" />
@@ -107,6 +90,6 @@ function ResetWithCodeModal({ open, onClose }: { open: boolean; onClose: () => v
           <Input.Password autoComplete="new-password" />
         </Form.Item>
       </Form>
-    </Modal>
+    </UsersDialog>
   );
 }

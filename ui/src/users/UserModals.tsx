@@ -2,8 +2,9 @@
 // account gets exactly one role, never the administrator role, and a change may give several.
 
 import { useEffect } from 'react';
-import { Form, Input, Modal, Select, Switch, message } from 'antd';
+import { Form, Input, Select, Switch, message } from 'antd';
 import { useModalSave } from '../shell/useModalSave';
+import { UsersDialog } from './UsersDialog';
 import { USERNAME_RULES, fullNameOf, passwordRules, roleOptions } from './accountForms';
 import { ADMIN_ROLE_ID, isAdministrator, useUsersStore, type User } from './usersStore';
 
@@ -37,17 +38,7 @@ export function NewUserModal({ open, onClose }: { open: boolean; onClose: () => 
     );
 
   return (
-    <Modal
-      title="کاربر جدید"
-      open={open}
-      width={460}
-      onCancel={onClose}
-      onOk={submit}
-      okText="ایجاد کاربر"
-      cancelText="انصراف"
-      okButtonProps={{ loading: saving }}
-      destroyOnHidden
-    >
+    <UsersDialog title="کاربر جدید" open={open} okText="ایجاد کاربر" saving={saving} onOk={submit} onClose={onClose}>
       <Form form={form} layout="vertical" preserve={false} data-user-form="new">
         <Form.Item name="username" label="نام کاربری" rules={USERNAME_RULES}>
           <Input autoComplete="off" dir="auto" />
@@ -62,7 +53,7 @@ export function NewUserModal({ open, onClose }: { open: boolean; onClose: () => 
           <Select options={roleOptions(roles, { withAdmin: false })} placeholder="انتخاب نقش" />
         </Form.Item>
       </Form>
-    </Modal>
+    </UsersDialog>
   );
 }
 
@@ -113,17 +104,7 @@ export function EditUserModal({ user, onClose }: { user: User | null; onClose: (
   };
 
   return (
-    <Modal
-      title="ویرایش کاربر"
-      open={user !== null}
-      width={460}
-      onCancel={onClose}
-      onOk={submit}
-      okText="ذخیره"
-      cancelText="انصراف"
-      okButtonProps={{ loading: saving }}
-      forceRender
-    >
+    <UsersDialog title="ویرایش کاربر" open={user !== null} okText="ذخیره" saving={saving} onOk={submit} onClose={onClose} keepMounted>
       <Form form={form} layout="vertical" data-user-form="edit">
         <Form.Item name="username" label="نام کاربری" rules={USERNAME_RULES}>
           <Input autoComplete="off" dir="auto" />
@@ -141,6 +122,6 @@ export function EditUserModal({ user, onClose }: { user: User | null; onClose: (
           <Input.Password autoComplete="new-password" />
         </Form.Item>
       </Form>
-    </Modal>
+    </UsersDialog>
   );
 }
