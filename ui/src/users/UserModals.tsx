@@ -10,6 +10,20 @@ import { ADMIN_ROLE_ID, isAdministrator, useUsersStore, type User } from './user
 
 const INCOMPLETE = 'لطفاً فیلدهای الزامی را تکمیل کنید';
 
+// The login name and the display name, the same in both dialogs.
+function NameFields() {
+  return (
+    <>
+      <Form.Item name="username" label="نام کاربری" rules={USERNAME_RULES}>
+        <Input autoComplete="off" dir="auto" />
+      </Form.Item>
+      <Form.Item name="full_name" label="نام و نام خانوادگی">
+        <Input placeholder="اختیاری" />
+      </Form.Item>
+    </>
+  );
+}
+
 interface NewValues {
   username: string;
   full_name?: string;
@@ -40,12 +54,7 @@ export function NewUserModal({ open, onClose }: { open: boolean; onClose: () => 
   return (
     <UsersDialog title="کاربر جدید" open={open} okText="ایجاد کاربر" saving={saving} onOk={submit} onClose={onClose}>
       <Form form={form} layout="vertical" preserve={false} data-user-form="new">
-        <Form.Item name="username" label="نام کاربری" rules={USERNAME_RULES}>
-          <Input autoComplete="off" dir="auto" />
-        </Form.Item>
-        <Form.Item name="full_name" label="نام و نام خانوادگی">
-          <Input placeholder="اختیاری" />
-        </Form.Item>
+        <NameFields />
         <Form.Item name="password" label="رمز عبور" rules={passwordRules(true)}>
           <Input.Password autoComplete="new-password" />
         </Form.Item>
@@ -71,6 +80,8 @@ export function EditUserModal({ user, onClose }: { user: User | null; onClose: (
   const roles = useUsersStore((s) => s.roles);
   const administrator = useUsersStore((s) => isAdministrator(s.session));
   const self = useUsersStore((s) => s.session?.user?.id === user?.id);
+  // An administrator may hand out the administrator role; anyone else sees it only where it is held.
+  const offersAdminRole = administrator || !!user?.role_ids.includes(ADMIN_ROLE_ID);
 
   useEffect(() => {
     if (user) {
@@ -106,14 +117,9 @@ export function EditUserModal({ user, onClose }: { user: User | null; onClose: (
   return (
     <UsersDialog title="ویرایش کاربر" open={user !== null} okText="ذخیره" saving={saving} onOk={submit} onClose={onClose} keepMounted>
       <Form form={form} layout="vertical" data-user-form="edit">
-        <Form.Item name="username" label="نام کاربری" rules={USERNAME_RULES}>
-          <Input autoComplete="off" dir="auto" />
-        </Form.Item>
-        <Form.Item name="full_name" label="نام و نام خانوادگی">
-          <Input placeholder="اختیاری" />
-        </Form.Item>
+        <NameFields />
         <Form.Item name="role_ids" label="نقش‌ها" rules={[{ required: true, message: 'حداقل یک نقش باید انتخاب شود' }]}>
-          <Select mode="multiple" options={roleOptions(roles, { withAdmin: administrator || !!user?.role_ids.includes(ADMIN_ROLE_ID) })} placeholder="انتخاب نقش" />
+          <Select mode="multiple" options={roleOptions(roles, { withAdmin: offersAdminRole })} placeholder="انتخاب نقش" />
         </Form.Item>
         <Form.Item name="is_active" label="فعال" valuePropName="checked">
           <Switch disabled={self} />
