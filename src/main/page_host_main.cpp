@@ -3,16 +3,21 @@
 // those messages through the same dispatcher and the same page permissions. Dialogs answer from
 // scripted queues that the tests fill through the /__test/ endpoints. For tests only; never installed.
 //
-//   varqesh-page-host [--port N]      (N = 0 or absent: a free port; the data folder is XDG_DATA_HOME)
+//   varqesh-page-host [--port N] [--lan-port M]
+//       N = 0 or absent: a free port; the data folder is XDG_DATA_HOME. With --lan-port, the LAN
+//       server runs beside it on 127.0.0.1:M (0: a free port) and answers cross-origin requests of
+//       the host's own page, as it answers the window's.
 //
-// It prints "[PageHost] listening on http://127.0.0.1:PORT" once it accepts connections, and stops on
-// SIGTERM, on SIGINT, or when its parent process ends.
+// It prints "[PageHost] listening on http://127.0.0.1:PORT" once it accepts connections (after
+// "[PageHost] LAN server at http://127.0.0.1:PORT" when asked for), and stops on SIGTERM,
+// on SIGINT, or when its parent process ends.
 #include <httplib.h>
 #include <signal.h>
 #include <sys/prctl.h>
 
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -26,6 +31,7 @@
 #include "desktop/permissions.h"
 #include "dispatch/dispatcher.h"
 #include "main/setup.h"
+#include "server/lan_server.h"
 #include "util/error.h"
 #include "util/http_settings.h"
 #include "util/json.h"
@@ -105,12 +111,15 @@ class ScriptedShell {
 
 int run(int argc, char** argv) {
   int port = 0;
+  int lan_port = -1;  // no LAN server
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
       port = std::atoi(argv[++i]);
+    } else if (arg == "--lan-port" && i + 1 < argc) {
+      lan_port = std::atoi(argv[++i]);
     } else {
-      std::cerr << "usage: varqesh-page-host [--port N]\n";
+      std::cerr << "usage: varqesh-page-host [--port N] [--lan-port M]\n";
       return 2;
     }
   }
@@ -222,6 +231,23 @@ int run(int argc, char** argv) {
   }
   own_origin = "http://127.0.0.1:" + std::to_string(bound);
 
+  std::unique_ptr<LanServer> lan;
+  std::thread lan_serving;
+  if (lan_port >= 0) {
+    LanServerOptions options;
+    options.host = "127.0.0.1";
+    options.port = static_cast<uint16_t>(lan_port);
+    options.extra_origins = {own_origin};
+    lan = std::make_unique<LanServer>(app, std::move(options));
+    std::string error;
+    if (!lan->bind(error)) {
+      std::cerr << "[PageHost] cannot start the LAN server on 127.0.0.1:" << lan_port << ": " << error << std::endl;
+      return 1;
+    }
+    lan_serving = std::thread([&] { lan->serve(); });
+    std::cout << "[PageHost] LAN server at http://127.0.0.1:" << lan->port() << std::endl;
+  }
+
   std::thread stopper([&] {
     int sig = 0;
     sigwait(&stop_signals, &sig);
@@ -234,6 +260,10 @@ int run(int argc, char** argv) {
   // The listener ended on its own (it never does unless stopped): wake the stopper to finish.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
+  if (lan) {
+    lan->stop();
+    lan_serving.join();
+  }
   app.set_services(nullptr);
   return 0;
 }
