@@ -29,6 +29,7 @@
 #include "areas/auth/current_user.h"
 #include "dispatch/registry.h"
 #include "server/lan_server.h"
+#include "server/request_lock.h"
 #include "server/throttle.h"
 #include "support/temp_home.h"
 #include "support/users.h"
@@ -765,6 +766,27 @@ TEST(FailureThrottle, CountsPerAddressAndOnlyAsManyAttemptsAtOnceAsFailuresAreLe
   }
   FailureThrottle::Attempt capped(throttle, "10.0.0.1");
   EXPECT_EQ(capped.retry_after(), FailureThrottle::kLongestDelay);
+}
+
+TEST(RequestLock, WaitersGetTheirTurnsInTheOrderTheyAsked) {
+  RequestLock lock;
+  std::mutex order_mutex;
+  std::vector<int> order;
+  std::vector<std::thread> waiters;
+  {
+    const RequestLock::Turn held = lock.take();
+    for (int i = 0; i < 5; ++i) {
+      waiters.emplace_back([&, i] {
+        const RequestLock::Turn turn = lock.take();
+        std::lock_guard<std::mutex> guard(order_mutex);
+        order.push_back(i);
+      });
+      ASSERT_TRUE(wait_until([&] { return lock.waiting() == static_cast<size_t>(i + 1); }));
+    }
+  }
+  for (std::thread& t : waiters) t.join();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(lock.waiting(), 0u);
 }
 
 // ---- The port ----

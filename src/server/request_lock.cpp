@@ -1,27 +1,35 @@
-// A ticket lock: each request draws the next number and waits until it is called, which gives the
-// first-come order that a plain mutex does not promise.
+// The request lock: a queue of waiters, each handed the lock in turn by the one before it.
 #include "server/request_lock.h"
 
 namespace varqesh {
 
 RequestLock::Turn::Turn(RequestLock& lock) : lock_(lock) {
   std::unique_lock<std::mutex> guard(lock_.mutex_);
-  const uint64_t ticket = lock_.next_ticket_++;
-  lock_.turn_changed_.wait(guard, [&] { return lock_.now_serving_ == ticket; });
+  if (!lock_.held_) {
+    lock_.held_ = true;
+    return;
+  }
+  Waiter me;
+  lock_.queue_.push_back(&me);
+  me.called.wait(guard, [&] { return me.its_turn; });
 }
 
 RequestLock::Turn::~Turn() {
-  {
-    std::lock_guard<std::mutex> guard(lock_.mutex_);
-    ++lock_.now_serving_;
+  std::lock_guard<std::mutex> guard(lock_.mutex_);
+  if (lock_.queue_.empty()) {
+    lock_.held_ = false;
+    return;
   }
-  lock_.turn_changed_.notify_all();
+  // Handed straight to the next in line: the lock stays held, so nobody can overtake it.
+  Waiter* next = lock_.queue_.front();
+  lock_.queue_.pop_front();
+  next->its_turn = true;
+  next->called.notify_one();
 }
 
 size_t RequestLock::waiting() const {
   std::lock_guard<std::mutex> guard(mutex_);
-  const uint64_t queued = next_ticket_ - now_serving_;
-  return queued == 0 ? 0 : static_cast<size_t>(queued - 1);
+  return queue_.size();
 }
 
 }  // namespace varqesh

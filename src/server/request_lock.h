@@ -5,7 +5,7 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
+#include <deque>
 #include <mutex>
 
 namespace varqesh {
@@ -31,10 +31,15 @@ class RequestLock {
   size_t waiting() const;
 
  private:
+  // One waiting request: woken alone when its turn comes, so a release wakes one thread, not all.
+  struct Waiter {
+    std::condition_variable called;
+    bool its_turn = false;
+  };
+
   mutable std::mutex mutex_;
-  std::condition_variable turn_changed_;
-  uint64_t next_ticket_ = 0;
-  uint64_t now_serving_ = 0;
+  bool held_ = false;
+  std::deque<Waiter*> queue_;  // in order of asking
 };
 
 }  // namespace varqesh
