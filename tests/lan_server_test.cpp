@@ -31,6 +31,7 @@
 #include "server/lan_server.h"
 #include "server/request_lock.h"
 #include "server/throttle.h"
+#include "support/ledger_invariant.h"
 #include "support/temp_home.h"
 #include "support/users.h"
 #include "util/error.h"
@@ -41,6 +42,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::add_user_row;
 using testing::kKnownPassword;
+using testing::without_zwnj;
 
 constexpr int64_t kAdminRole = 1, kCashierRole = 3;
 constexpr auto kWaitLimit = 10s;
@@ -53,11 +55,6 @@ bool wait_until(const std::function<bool()>& ready) {
     std::this_thread::sleep_for(1ms);
   }
   return true;
-}
-
-std::string without_zwnj(std::string s) {
-  for (size_t at; (at = s.find("\u200c")) != std::string::npos;) s.erase(at, 3);
-  return s;
 }
 
 // What the probe dispatch was given, and the current user it saw.
@@ -200,6 +197,13 @@ class LanServerTest : public testing::BookTest {
     const Json body = Json::parse(r.body, nullptr, false);
     if (r.status != 200 || body.is_discarded() || !body.value("success", false)) return {};
     return body["data"]["token"].get<std::string>();
+  }
+
+  // A clerk's account, a server, and the clerk's session token.
+  std::string start_signed_in() {
+    add_user_row(conn(), "clerk", {kCashierRole});
+    start();
+    return login("clerk");
   }
 
   // Runs a statement on the book while the server may be using it.
@@ -484,9 +488,7 @@ TEST_F(LanServerTest, InvokeStepsRunInOrderLocalOnlyThenTokenThenTheCommandAsThe
 }
 
 TEST_F(LanServerTest, InvokeRewritesThePayloadsKeysToSnakeCase) {
-  add_user_row(conn(), "clerk", {kCashierRole});
-  start();
-  const std::string token = login("clerk");
+  const std::string token = start_signed_in();
   struct Case {
     const char* what;
     std::string body;
@@ -511,17 +513,13 @@ TEST_F(LanServerTest, InvokeRewritesThePayloadsKeysToSnakeCase) {
 }
 
 TEST_F(LanServerTest, TheProgramsDispatchAnswersUnknownCommand) {
-  add_user_row(conn(), "clerk", {kCashierRole});
   use_default_dispatch_ = true;
-  start();
-  const std::string token = login("clerk");
+  const std::string token = start_signed_in();
   EXPECT_EQ(invoke({{"command", "get_tags"}}, token).body, R"({"success":false,"error":"Unknown command: get_tags"})");
 }
 
 TEST_F(LanServerTest, TwoInvokesAtOnceRunOneAfterTheOtherWhileHealthAnswers) {
-  add_user_row(conn(), "clerk", {kCashierRole});
-  start();
-  const std::string token = login("clerk");
+  const std::string token = start_signed_in();
   HttpReply first, second;
   std::thread a([&] { first = invoke({{"command", "hold"}}, token); });
   ASSERT_TRUE(wait_until([&] { return probe_->started() == 1; }));
@@ -551,9 +549,7 @@ std::string invoke_body_of_size(size_t size) {
 }
 
 TEST_F(LanServerTest, InvokeBodiesAreRefusedBeforeAnyStep) {
-  add_user_row(conn(), "clerk", {kCashierRole});
-  start();
-  const std::string token = login("clerk");
+  const std::string token = start_signed_in();
   struct Case {
     const char* what;
     std::string body;
