@@ -181,6 +181,8 @@ struct LanServer::Impl {
     http.set_tcp_nodelay(true);
     http.set_payload_max_length(kMaxBodyBytes);
     http.set_keep_alive_max_count(std::numeric_limits<int>::max());
+    // An idle kept-alive connection holds a serving thread, and stopping the server waits for it.
+    http.set_keep_alive_timeout(2);
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return screen(req, res); });
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
       lan_failure_text(e);  // writes the description to standard error
