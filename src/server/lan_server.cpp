@@ -39,7 +39,7 @@ void exclusive_socket_options(socket_t sock) {
 
 enum class RouteId { Health, Login, Reset, Logout, Invoke };
 
-struct RouteSpec {
+struct RouteEntry {
   const char* path;
   RouteId id;
   const char* method;
@@ -47,7 +47,7 @@ struct RouteSpec {
   bool json_body;
 };
 
-constexpr RouteSpec kRoutes[] = {
+constexpr RouteEntry kRoutes[] = {
     {"/api/health", RouteId::Health, "GET", "GET,HEAD", false},
     {"/api/auth/login", RouteId::Login, "POST", "POST", true},
     {"/api/auth/reset-with-recovery-code", RouteId::Reset, "POST", "POST", true},
@@ -55,14 +55,14 @@ constexpr RouteSpec kRoutes[] = {
     {"/api/invoke", RouteId::Invoke, "POST", "POST", true},
 };
 
-const RouteSpec* find_route(const std::string& path) {
-  for (const RouteSpec& r : kRoutes) {
+const RouteEntry* find_route(const std::string& path) {
+  for (const RouteEntry& r : kRoutes) {
     if (path == r.path) return &r;
   }
   return nullptr;
 }
 
-bool method_fits(const RouteSpec& route, const std::string& method) {
+bool method_fits(const RouteEntry& route, const std::string& method) {
   return method == route.method || (route.id == RouteId::Health && method == "HEAD");
 }
 
@@ -128,7 +128,7 @@ struct LanServer::Impl {
       res.status = 200;
       return R::Handled;
     }
-    const RouteSpec* route = find_route(req.path);
+    const RouteEntry* route = find_route(req.path);
     if (route == nullptr) {
       res.status = 404;
       return R::Handled;
