@@ -676,9 +676,7 @@ TEST_F(LanServerTest, ResetRunsTheUsersCommandWithNobodySignedInAndAlwaysAnswers
 }
 
 TEST_F(LanServerTest, ResetReachesTheUsersAreasOwnCommand) {
-  if (CommandTable::global().find(ResetProbe::kName) == nullptr) {
-    GTEST_SKIP() << "the users area has not declared " << ResetProbe::kName << " yet";
-  }
+  ASSERT_NE(CommandTable::global().find(ResetProbe::kName), nullptr);
   start();
   const HttpReply r = post("/api/auth/reset-with-recovery-code", R"({"recovery_code":"x","new_password":" ab "})");
   EXPECT_EQ(r.status, 200);
