@@ -113,6 +113,12 @@ TEST_F(AdministratorTest, TheDefaultPasswordIsOnlyRecognised) {
   EXPECT_EQ(testing::error_text_of([&] { default_on(Channel::Lan); }), without_zwnj("دسترسی مدیریت کاربران ندارید"));
   act_as(admin);
   EXPECT_TRUE(default_on(Channel::Lan));
+
+  // A setting of that name replaces the built-in value.
+  conn().execute("INSERT INTO settings (key, value) VALUES (?1, '908')", {kDefaultAdminPasswordSetting});
+  EXPECT_FALSE(default_on(Channel::Desktop));
+  conn().execute("UPDATE users SET password_hash = ?1 WHERE id = ?2", {hash_password("908"), admin});
+  EXPECT_TRUE(default_on(Channel::Desktop));
 }
 
 TEST(AdministratorOlderBook, BootstrapAndTheDefaultCheckOnABookOfAnEarlierEdition) {

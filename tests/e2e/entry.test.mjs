@@ -118,7 +118,27 @@ async function expenseWithAmount(text) {
   await commit('click save', saveExpense);
   const result = await outcome('مبلغ', () => newExpense('amount'));
   await closeExpenseOutcome(result);
+  if (result.stored !== undefined) {
+    // The largest amount is only accepted by a balance that leaves room for it: each stored
+    // expense goes again, so every row meets the same balance.
+    const list = await ipc('get_expenses');
+    await ipc('delete_expense', { id: list.reduce((a, b) => (b.id > a.id ? b : a)).id });
+    expenseCount -= 1;
+  }
   return result;
+}
+
+// Brings the default account's balance up to zero with a received income, so that an expense of
+// the largest amount keeps its balance inside the money range.
+async function balanceTheDefaultAccount() {
+  const accounts = await ipc('get_financial_accounts');
+  const id = await ipc('get_default_financial_account_id');
+  const balance = accounts.find((a) => a.id === id).balance;
+  if (balance >= 0) return;
+  const [category] = await ipc('get_income_categories');
+  await ipc('add_income', {
+    income: { income_date: '2025-01-01', category_id: category.id, amount: -balance, payment_method: 'cash', account_id: id },
+  });
 }
 
 // ---- the transfer dialog ----
@@ -198,6 +218,7 @@ test('an amount typed in the expense form is stored as typed, one it cannot take
     ['1e5', refused('مبلغ باید عدد صحیح باشد')],
     ['9007199254740992', refused('مبلغ بیش از حد مجاز است')],
   ];
+  await balanceTheDefaultAccount();
   const got = [];
   for (const [text] of rows) got.push([text, await expenseWithAmount(text)]);
   assert.deepEqual(got, rows);

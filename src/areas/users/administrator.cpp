@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/book.h"
 #include "areas/auth/access_control.h"
 #include "areas/auth/auth_readers.h"
 #include "areas/auth/password_hash.h"
@@ -40,7 +41,10 @@ bool admin_password_is_default(AppHandle& app, Channel channel) {
   Connection& conn = db.conn();
   if (channel == Channel::Lan) require_user_management(conn);
   try {
-    return verify_password(kDefaultAdminPassword, query_admin_password_hash(conn));
+    const std::string hash = query_admin_password_hash(conn);
+    const std::string default_password =
+        query_setting_value(conn, kDefaultAdminPasswordSetting).value_or(kDefaultAdminPassword);
+    return verify_password(default_password, hash);
   } catch (const AppError&) {
     return false;
   }

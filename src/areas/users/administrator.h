@@ -21,6 +21,9 @@ inline constexpr const char* kAdminFullName = "مدیر سیستم";
 // password to it or shows it, and at three characters it is shorter than any new password the
 // program accepts.
 inline constexpr const char* kDefaultAdminPassword = "123";
+// The setting that, where an office's build or installer gives one, replaces the built-in value
+// above; without the row the built-in value holds.
+inline constexpr const char* kDefaultAdminPasswordSetting = "default_admin_password";
 
 // The administrator user's id, on a connection whose lock the caller holds. "کاربر مدیر (admin)
 // یافت نشد" when there is none, and also when the lookup fails.
