@@ -238,6 +238,17 @@ export function formatDateTime(value: unknown): string {
   return toPersianDigits(formatDatePattern(date, 'jYYYY/jMM/jDD, HH:mm:ss'));
 }
 
+// A time the book stamped (SQLite's CURRENT_TIMESTAMP, "YYYY-MM-DD HH:MM:SS" in UTC) as this PC's
+// local date and time, the way formatDateTime writes it. Other texts are read as formatDateTime
+// reads them.
+export function formatDatabaseTime(value: unknown): string {
+  const m = typeof value === 'string' ? /^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2}):(\d{2})$/.exec(value.trim()) : null;
+  if (!m) return formatDateTime(value);
+  const [y, mo, d, hh, mi, ss] = m.slice(1).map(Number);
+  if (!isValidGregorian(y, mo, d) || !validTime(hh, mi, ss)) return '-';
+  return formatDateTime(instantWithOffset(y, mo, d, hh, mi, ss, 0, 'Z'));
+}
+
 // Jalali calendar parts of a date, used by the date picker adapter and by range helpers.
 export function jalaliPartsOf(date: Date) {
   return gregorianToJalali(date.getFullYear(), date.getMonth() + 1, date.getDate());
