@@ -1,0 +1,50 @@
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { CalendarScreen } from './CalendarScreen';
+import { useCalendarStore, type CalendarReminder } from './calendarStore';
+import { monthRange, todayIso } from './calendarMonth';
+import { jalaliPartsOf } from '../shell/dates';
+import { fakeBridge, namesOf } from '../test/fakeBridge';
+import { plain } from '../test/text';
+
+const today = todayIso();
+const { year, month } = jalaliPartsOf(new Date());
+
+beforeEach(() => {
+  useCalendarStore.setState({ reminders: [], financialEvents: [] });
+});
+
+const dialog = () => screen.getByRole('dialog');
+const button = (within_: HTMLElement, text: string) =>
+  within(within_).getAllByRole('button').find((b) => plain(b.textContent).replace(/\s/g, '') === plain(text).replace(/\s/g, ''))!;
+
+test('a new reminder: a blank title is refused without a command, a saved one reloads the month onto the grid', async () => {
+  const stored: CalendarReminder[] = [];
+  const calls = fakeBridge({
+    get_calendar_reminders: () => [...stored],
+    get_financial_events: () => [],
+    add_calendar_reminder: ({ reminder }) => {
+      stored.push({ id: 1, is_completed: false, created_at: '', updated_at: '', ...(reminder as object) } as CalendarReminder);
+      return 1;
+    },
+  });
+  render(<CalendarScreen />);
+  await waitFor(() => expect(calls[0]).toEqual(['get_calendar_reminders', monthRange({ year, month })]));
+
+  fireEvent.click(screen.getByRole('button', { name: /افزودن یادآوری/ }));
+  await screen.findByRole('dialog');
+  fireEvent.click(button(dialog(), 'ذخیره'));
+  expect(await screen.findByText('عنوان یادآوری را وارد کنید')).toBeInTheDocument();
+  expect(namesOf(calls)).not.toContain('add_calendar_reminder');
+
+  fireEvent.change(within(dialog()).getByPlaceholderText('مثال: جلسه با مشتری'), { target: { value: '  تمدید بیمه  ' } });
+  fireEvent.change(within(dialog()).getByPlaceholderText('توضیحات...'), { target: { value: '   ' } });
+  fireEvent.click(button(dialog(), 'ذخیره'));
+  expect(await screen.findByText('یادآوری ثبت شد')).toBeInTheDocument();
+  expect(calls.find(([name]) => name === 'add_calendar_reminder')![1]).toEqual({
+    reminder: { event_date: today, title: 'تمدید بیمه', description: null, event_type: 'reminder', color: '#1677ff', is_completed: false },
+  });
+  const cell = document.querySelector(`[data-day="${today}"]`) as HTMLElement;
+  await waitFor(() => expect(cell.querySelector('[data-day-reminder]')?.textContent).toBe('تمدید بیمه'));
+  expect(document.querySelector('[data-day-panel]')!.textContent).toContain('تمدید بیمه');
+  expect(namesOf(calls).filter((n) => n === 'get_calendar_reminders')).toHaveLength(2);
+});
