@@ -48,3 +48,48 @@ test('a new reminder: a blank title is refused without a command, a saved one re
   expect(document.querySelector('[data-day-panel]')!.textContent).toContain('تمدید بیمه');
   expect(namesOf(calls).filter((n) => n === 'get_calendar_reminders')).toHaveLength(2);
 });
+
+test('a failed edit shows the command text and keeps the dialog open, without reloading the month', async () => {
+  const done = { id: 4, event_date: today, title: 'بیمه', description: null, event_type: 'note', color: '#8c8c8c', is_completed: true, created_at: '', updated_at: '' };
+  const calls = fakeBridge({
+    get_calendar_reminders: () => [done],
+    get_financial_events: () => [],
+    update_calendar_reminder: () => { throw 'database is locked'; },
+  });
+  render(<CalendarScreen />);
+  fireEvent.click(await screen.findByRole('button', { name: 'ویرایش' }));
+  await screen.findByRole('dialog');
+  expect(within(dialog()).getByText('ویرایش یادآوری')).toBeInTheDocument();
+  expect(within(dialog()).getByPlaceholderText('مثال: جلسه با مشتری')).toHaveValue('بیمه');
+  fireEvent.click(button(dialog(), 'ذخیره'));
+  expect(await screen.findByText('database is locked')).toBeInTheDocument();
+  expect(calls.find(([name]) => name === 'update_calendar_reminder')![1]).toMatchObject({ id: 4, reminder: { is_completed: true, event_type: 'note' } });
+  expect(screen.getByRole('dialog')).toBeInTheDocument();
+  expect(namesOf(calls).filter((n) => n === 'get_calendar_reminders')).toHaveLength(1);
+});
+
+test('ticking a reminder and deleting it behind the confirmation each reload the month', async () => {
+  const open = { id: 5, event_date: today, title: 'تمدید', description: null, event_type: 'mystery', color: '', is_completed: false, created_at: '', updated_at: '' };
+  const calls = fakeBridge({
+    get_calendar_reminders: () => [open],
+    get_financial_events: () => [],
+    toggle_calendar_reminder: () => null,
+    delete_calendar_reminder: () => null,
+  });
+  render(<CalendarScreen />);
+  const row = await waitFor(() => {
+    const found = document.querySelector<HTMLElement>('[data-reminder-row="5"]');
+    if (!found) throw new Error('the reminder is not listed');
+    return found;
+  });
+  expect(row.textContent).toContain('mystery'); // a type the screen does not know shows its own text
+  fireEvent.click(within(row).getByRole('checkbox'));
+  await waitFor(() => expect(namesOf(calls).filter((n) => n === 'get_calendar_reminders')).toHaveLength(2));
+  expect(calls.find(([name]) => name === 'toggle_calendar_reminder')![1]).toEqual({ id: 5, isCompleted: true });
+
+  fireEvent.click(within(row).getByRole('button', { name: 'حذف' }));
+  fireEvent.click(await screen.findByRole('button', { name: 'بله' }));
+  expect(await screen.findByText('یادآوری حذف شد')).toBeInTheDocument();
+  expect(calls.find(([name]) => name === 'delete_calendar_reminder')![1]).toEqual({ id: 5 });
+  await waitFor(() => expect(namesOf(calls).filter((n) => n === 'get_calendar_reminders')).toHaveLength(3));
+});

@@ -59,21 +59,16 @@ export function CalendarScreen() {
 
   const closeDialog = () => setDialog({ open: false, editing: null });
 
-  // A failed command is shown and the dialog stays open; once it succeeded, the success is shown
-  // even when the month's reload after it fails.
+  // A failed command rejects to the dialog, which shows it and stays open; once the command has
+  // succeeded, the success is shown even when the month's reload after it fails.
   const saveReminder = async (input: CalendarReminderInput) => {
     const store = useCalendarStore.getState();
-    try {
-      if (dialog.editing) {
-        await store.updateReminder(dialog.editing.id, input);
-        message.success('یادآوری ویرایش شد');
-      } else {
-        await store.addReminder(input);
-        message.success('یادآوری ثبت شد');
-      }
-    } catch (error) {
-      showFailure(error, 'خطا در ذخیره');
-      throw error;
+    if (dialog.editing) {
+      await store.updateReminder(dialog.editing.id, input);
+      message.success('یادآوری ویرایش شد');
+    } else {
+      await store.addReminder(input);
+      message.success('یادآوری ثبت شد');
     }
     closeDialog();
     loadShown();

@@ -3,6 +3,7 @@
 
 import { useEffect, useState } from 'react';
 import { Form, Input, Modal, Select, message } from 'antd';
+import { useModalSave } from '../shell/useModalSave';
 import type { CalendarReminder, CalendarReminderInput } from './calendarStore';
 import { REMINDER_COLORS, REMINDER_TYPES, typeLook } from './calendarMonth';
 import {
@@ -14,13 +15,14 @@ interface ReminderDialogProps {
   date: string;
   editing: CalendarReminder | null;
   onClose: () => void;
-  // Runs the save; rejects when it failed, and the dialog then stays open.
+  // Runs the save and closes the dialog; when it rejects, its error is shown and the dialog stays
+  // open for another try.
   onSave: (input: CalendarReminderInput) => Promise<void>;
 }
 
 export function ReminderDialog({ open, date, editing, onClose, onSave }: ReminderDialogProps) {
   const [draft, setDraft] = useState<ReminderDraft>(newDraft);
-  const [saving, setSaving] = useState(false);
+  const { saving, run } = useModalSave();
 
   useEffect(() => {
     if (open) setDraft(editing ? draftOf(editing) : newDraft());
@@ -32,14 +34,7 @@ export function ReminderDialog({ open, date, editing, onClose, onSave }: Reminde
       message.warning('عنوان یادآوری را وارد کنید');
       return;
     }
-    setSaving(true);
-    try {
-      await onSave(input);
-    } catch {
-      // the screen has shown the failure; the form stays open for another try
-    } finally {
-      setSaving(false);
-    }
+    await run(() => onSave(input), 'خطا در ذخیره');
   };
 
   return (
