@@ -9,6 +9,11 @@ import { plain } from '../test/text';
 const today = todayIso();
 const { year, month } = jalaliPartsOf(new Date());
 
+const reminder = (extra: Partial<CalendarReminder>): CalendarReminder => ({
+  id: 1, event_date: today, title: '', description: null, event_type: 'reminder', color: '#1677ff', is_completed: false,
+  created_at: '', updated_at: '', ...extra,
+});
+
 beforeEach(() => {
   useCalendarStore.setState({ reminders: [], financialEvents: [] });
 });
@@ -22,8 +27,8 @@ test('a new reminder: a blank title is refused without a command, a saved one re
   const calls = fakeBridge({
     get_calendar_reminders: () => [...stored],
     get_financial_events: () => [],
-    add_calendar_reminder: ({ reminder }) => {
-      stored.push({ id: 1, is_completed: false, created_at: '', updated_at: '', ...(reminder as object) } as CalendarReminder);
+    add_calendar_reminder: (args) => {
+      stored.push(reminder(args.reminder as Partial<CalendarReminder>));
       return 1;
     },
   });
@@ -50,7 +55,7 @@ test('a new reminder: a blank title is refused without a command, a saved one re
 });
 
 test('a failed edit shows the command text and keeps the dialog open, without reloading the month', async () => {
-  const done = { id: 4, event_date: today, title: 'بیمه', description: null, event_type: 'note', color: '#8c8c8c', is_completed: true, created_at: '', updated_at: '' };
+  const done = reminder({ id: 4, title: 'بیمه', event_type: 'note', color: '#8c8c8c', is_completed: true });
   const calls = fakeBridge({
     get_calendar_reminders: () => [done],
     get_financial_events: () => [],
@@ -69,7 +74,7 @@ test('a failed edit shows the command text and keeps the dialog open, without re
 });
 
 test('ticking a reminder and deleting it behind the confirmation each reload the month', async () => {
-  const open = { id: 5, event_date: today, title: 'تمدید', description: null, event_type: 'mystery', color: '', is_completed: false, created_at: '', updated_at: '' };
+  const open = reminder({ id: 5, title: 'تمدید', event_type: 'mystery', color: '' });
   const calls = fakeBridge({
     get_calendar_reminders: () => [open],
     get_financial_events: () => [],
