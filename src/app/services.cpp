@@ -64,6 +64,16 @@ std::vector<std::filesystem::path> ScriptedServices::opened_paths() const {
   return opened_paths_;
 }
 
+std::vector<std::pair<std::string, std::string>> ScriptedServices::events() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return events_;
+}
+
+void ScriptedServices::emit_event(const std::string& event, const std::string& payload_json) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  events_.emplace_back(event, payload_json);
+}
+
 void ScriptedServices::show_file_dialog(FileDialogRequest request, FileDialogDone done) {
   FileDialogAnswer answer;
   {

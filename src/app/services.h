@@ -1,5 +1,6 @@
 // What the shell provides to the commands: native file dialogs, showing a folder in the system's
-// file manager and opening a file with the system's application for its type. The desktop implements it over GTK and GIO; the test page host and the tests use
+// file manager, opening a file with the system's application for its type, and events for the page.
+// The desktop implements it over GTK and GIO; the test page host and the tests use
 // ScriptedServices, which answers dialogs from a queue. Install one with AppHandle::set_services.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varqesh {
@@ -69,6 +71,14 @@ class Services {
   // character of the path stays part of the path. Throws std::exception whose what() is the system's
   // message when the opening cannot be started.
   virtual void open_path(const std::filesystem::path& file) = 0;
+
+  // Delivers an event to the page's listeners of `event`, with a JSON payload, without waiting: long
+  // commands tell the page how far they are. May be called from any thread. A shell without a page
+  // to tell drops it.
+  virtual void emit_event(const std::string& event, const std::string& payload_json) {
+    (void)event;
+    (void)payload_json;
+  }
 };
 
 // Answers dialogs from a queue, in order. With an empty queue a dialog is cancelled, unless
@@ -90,10 +100,13 @@ class ScriptedServices : public Services {
   std::vector<FileDialogRequest> requests() const;
   std::vector<std::filesystem::path> opened_folders() const;
   std::vector<std::filesystem::path> opened_paths() const;
+  // The events emitted so far: name and payload text, in order.
+  std::vector<std::pair<std::string, std::string>> events() const;
 
   void show_file_dialog(FileDialogRequest request, FileDialogDone done) override;
   void open_folder(const std::filesystem::path& folder) override;
   void open_path(const std::filesystem::path& file) override;
+  void emit_event(const std::string& event, const std::string& payload_json) override;
 
  private:
   mutable std::mutex mutex_;
@@ -106,6 +119,7 @@ class ScriptedServices : public Services {
   std::vector<FileDialogRequest> requests_;
   std::vector<std::filesystem::path> opened_;
   std::vector<std::filesystem::path> opened_paths_;
+  std::vector<std::pair<std::string, std::string>> events_;
 };
 
 }  // namespace varqesh

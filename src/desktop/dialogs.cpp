@@ -103,6 +103,22 @@ void launch_default_for(const std::filesystem::path& path) {
 
 }  // namespace
 
+void GtkServices::emit_event(const std::string& event, const std::string& payload_json) {
+  struct EventJob {
+    GtkServices* services;
+    std::string event;
+    std::string payload;
+  };
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        auto* job = static_cast<EventJob*>(data);
+        if (job->services->sink_) job->services->sink_(job->event, job->payload);
+        return G_SOURCE_REMOVE;
+      },
+      new EventJob{this, event, payload_json}, +[](gpointer data) { delete static_cast<EventJob*>(data); });
+}
+
 void GtkServices::open_folder(const std::filesystem::path& folder) { launch_default_for(folder); }
 
 void GtkServices::open_path(const std::filesystem::path& file) { launch_default_for(file); }

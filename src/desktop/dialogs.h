@@ -5,6 +5,9 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+#include <string>
+
 #include "app/services.h"
 
 namespace varqesh::desktop {
@@ -18,8 +21,15 @@ class GtkServices : public Services {
   void open_folder(const std::filesystem::path& folder) override;
   void open_path(const std::filesystem::path& file) override;
 
+  // Where events go on the main loop (main thread only; none: events are dropped).
+  using EventSink = std::function<void(const std::string& event, const std::string& payload_json)>;
+  void set_event_sink(EventSink sink) { sink_ = std::move(sink); }
+  // Hands the event to the main loop, which gives it to the sink.
+  void emit_event(const std::string& event, const std::string& payload_json) override;
+
  private:
   GtkWindow* parent_ = nullptr;
+  EventSink sink_;
 };
 
 // The program's icon, drawn at `size` pixels (a new reference, or null).

@@ -625,6 +625,9 @@ int run_desktop_shell(int argc, char** argv, AppHandle& app, const std::function
     g_object_unref(icon);
   }
   shell.services->set_parent(window);
+  shell.services->set_event_sink([](const std::string& event, const std::string& payload) {
+    if (g_shell->view) deliver_event(event, payload);
+  });
   g_signal_connect(shell.window, "delete-event", G_CALLBACK(on_delete_event), nullptr);
   g_signal_connect(shell.window, "key-press-event", G_CALLBACK(on_key_press), nullptr);
   g_signal_connect(shell.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
@@ -643,6 +646,7 @@ int run_desktop_shell(int argc, char** argv, AppHandle& app, const std::function
   gtk_main();
 
   app.set_services(nullptr);
+  shell.services->set_event_sink(nullptr);
   if (shell.instance_service) {
     g_socket_service_stop(shell.instance_service);
     unlink(shell.instance_socket.c_str());
