@@ -8,9 +8,12 @@
 // engine gave up the whole transaction instead, the open fails rather than carry on half-done.
 #include "db/open.h"
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
+#include "db/readers.h"
 #include "db/schema.h"
 #include "util/text.h"
 
@@ -76,16 +79,59 @@ void migrate_database(Connection& conn) {
   conn.execute_batch("PRAGMA foreign_keys = ON");
 }
 
-std::unique_ptr<Connection> open_database(const std::string& path) {
+namespace {
+
+void check_path_text(const std::string& path) {
   if (const size_t nul = path.find('\0'); nul != std::string::npos) {
     throw AppError("nul byte found in provided data at position: " + std::to_string(nul), ErrorKind::Other);
   }
   if (!is_valid_utf8(path)) throw AppError("Invalid path: " + path, ErrorKind::Other);
-  ensure_parent_folder(path);
-  auto conn = std::make_unique<Connection>(
-      path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+}
+
+std::unique_ptr<Connection> connect(const std::string& path, int create_flag) {
+  auto conn = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE | create_flag | SQLITE_OPEN_URI |
+                                                     SQLITE_OPEN_NOMUTEX);
   sqlite3_busy_timeout(conn->handle(), 5000);
   sqlite3_extended_result_codes(conn->handle(), 1);
+  return conn;
+}
+
+// The first 16 bytes of every SQLite database file.
+bool has_sqlite_header(const std::string& path) {
+  static constexpr char kHeader[] = "SQLite format 3";  // with its closing NUL: 16 bytes
+  char head[sizeof kHeader] = {};
+  std::ifstream in(path, std::ios::binary);
+  return in.read(head, sizeof head) && std::memcmp(head, kHeader, sizeof kHeader) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> open_database(const std::string& path) {
+  check_path_text(path);
+  ensure_parent_folder(path);
+  auto conn = connect(path, SQLITE_OPEN_CREATE);
+  migrate_database(*conn);
+  return conn;
+}
+
+std::unique_ptr<Connection> open_existing_database(const std::string& path) {
+  check_path_text(path);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec) || !has_sqlite_header(path)) {
+    throw AppError("file is not a database", ErrorKind::Database);
+  }
+  auto conn = connect(path, 0);
+  std::vector<std::string> problems = collect_integrity_check_messages(*conn);
+  if (problems != std::vector<std::string>{"ok"}) {
+    std::string text = "integrity check failed";
+    size_t shown = 0;
+    for (const std::string& problem : problems) {
+      if (problem.rfind("*** in database", 0) == 0) continue;  // a heading, not a problem
+      if (shown == 3) break;
+      text += (shown++ ? "; " : ": ") + problem;
+    }
+    throw AppError(text, ErrorKind::Database);
+  }
   migrate_database(*conn);
   return conn;
 }

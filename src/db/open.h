@@ -15,6 +15,13 @@ namespace varqesh {
 // file exactly as it was before it.
 std::unique_ptr<Connection> open_database(const std::string& path);
 
+// Opens a book that is to replace the one in use (a restore), by its path: the file must exist and
+// begin with SQLite's header, else it fails with "file is not a database" without SQLite ever
+// opening it; SQLite's integrity check must then find it sound ("integrity check failed: " and the
+// first problems); only then does the opening sequence bring it to the current schema. Nothing is
+// created, and a file that fails before the opening sequence is left exactly as it was.
+std::unique_ptr<Connection> open_existing_database(const std::string& path);
+
 // Runs the opening sequence's steps on an already open connection (the connection settings apply
 // first). Throws the first failing step's error after rolling everything back.
 void migrate_database(Connection& conn);
