@@ -39,8 +39,6 @@ constexpr const char* kNotBuiltYet[] = {
     "cancel_contact_manual_payment sync paymentId hardDelete",
     "create_manual_debt_command sync debt",
     // settings, the book and its backups, LAN connections
-    "backup_database async targetPath",
-    "restore_database async sourcePath",
     "create_sample_data async",
     "clear_all_data async",
     // CRM

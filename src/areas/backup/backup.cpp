@@ -1,0 +1,420 @@
+// The backup archive: a consistent copy of the live database taken under the book's lock by SQLite's
+// online backup, then zipped by libzip with the attachments and the description, every entry
+// Deflate at the default level, into a temporary file that is renamed over the target once it is
+// complete and on the disk.
+//
+// libzip writes the whole archive in zip_close. Its entries read their files through our own small
+// source (EntrySource): each file is opened only when its turn comes (so a folder of thousands of
+// attachments never holds thousands of descriptors), a failure names the entry it happened in, and
+// every byte read moves the progress shown on the page.
+#include "areas/backup/backup.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "app/app.h"
+#include "areas/attachments/attachments.h"
+#include "areas/backup/backup_files.h"
+#include "areas/backup/progress.h"
+#include "areas/settings/database.h"
+#include "areas/settings/settings.h"
+#include "db/location.h"
+#include "util/error.h"
+#include "util/files.h"
+#include "util/text.h"
+#include "util/utf8.h"
+
+namespace varqesh {
+
+namespace fs = std::filesystem;
+using backup_files::local_time_text;
+
+Json BackupResult::to_json() const {
+  Json j = Json::object();
+  j["path"] = path;
+  j["attachmentCount"] = attachment_count;
+  j["sizeBytes"] = size_bytes;
+  return j;
+}
+
+namespace {
+
+// The live database and the files SQLite keeps beside it.
+std::vector<fs::path> live_database_files() {
+  const fs::path db = resolve_database_path();
+  return {db, db.string() + "-wal", db.string() + "-shm", db.string() + "-journal"};
+}
+
+// The time every entry carries: now in UTC, written into the entries' date fields as it reads in
+// UTC (libzip writes a time in local time, so it gets the instant whose local reading is UTC's).
+time_t entry_time() {
+  const time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  utc.tm_isdst = -1;
+  const time_t shifted = std::mktime(&utc);
+  return shifted == static_cast<time_t>(-1) ? now : shifted;
+}
+
+// What one archive being written shares with its entries' sources.
+struct ArchiveJob {
+  ProgressReporter* progress = nullptr;
+  uint64_t bytes_read = 0;
+  std::string failure;  // the first failure of a source, as the user reads it
+};
+
+// One entry's data for libzip: a file read when its turn comes, or a text made when first asked.
+struct EntrySource {
+  ArchiveJob* job;
+  std::string entry;
+  fs::path path;                          // a file entry
+  std::function<std::string()> make_text;  // a text entry
+  std::string text;
+  bool text_made = false;
+  size_t text_pos = 0;
+  int fd = -1;
+  zip_error_t error;
+
+  zip_int64_t fail(int zip_code, int err, const std::string& what) {
+    if (job->failure.empty()) job->failure = what + system_error_text(err);
+    zip_error_set(&error, zip_code, err);
+    return -1;
+  }
+  void ensure_text() {
+    if (make_text && !text_made) {
+      text = make_text();
+      text_made = true;
+    }
+  }
+};
+
+zip_int64_t entry_source_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* s = static_cast<EntrySource*>(userdata);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      if (s->make_text) {
+        s->ensure_text();
+        s->text_pos = 0;
+        return 0;
+      }
+      s->fd = ::open(s->path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (s->fd < 0) return s->fail(ZIP_ER_OPEN, errno, "خواندن «" + s->entry + "» ناموفق بود: ");
+      return 0;
+    case ZIP_SOURCE_READ: {
+      if (s->make_text) {
+        const size_t n = std::min<size_t>(len, s->text.size() - s->text_pos);
+        std::copy_n(s->text.data() + s->text_pos, n, static_cast<char*>(data));
+        s->text_pos += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      ssize_t n;
+      do {
+        n = ::read(s->fd, data, len);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) return s->fail(ZIP_ER_READ, errno, "فشرده‌سازی «" + s->entry + "» ناموفق بود: ");
+      s->job->bytes_read += static_cast<uint64_t>(n);
+      s->job->progress->advance(s->job->bytes_read);
+      return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+      if (s->fd >= 0) ::close(s->fd);
+      s->fd = -1;
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
+      if (!st) return -1;
+      zip_stat_init(st);
+      if (s->make_text) {
+        s->ensure_text();
+        st->size = s->text.size();
+        st->valid |= ZIP_STAT_SIZE;
+      } else {
+        struct stat fst;
+        if (::stat(s->path.c_str(), &fst) == 0) {
+          st->size = static_cast<zip_uint64_t>(fst.st_size);
+          st->valid |= ZIP_STAT_SIZE;
+        }
+      }
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&s->error, data, len);
+    case ZIP_SOURCE_FREE:
+      if (s->fd >= 0) ::close(s->fd);
+      zip_error_fini(&s->error);
+      delete s;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+      zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+// The archive being written: libzip's handle over a temporary file of ours.
+class ArchiveWriter {
+ public:
+  ArchiveWriter(const fs::path& file, ProgressReporter& progress) {
+    job_.progress = &progress;
+    int err = 0;
+    za_ = zip_open(file.c_str(), ZIP_TRUNCATE, &err);
+    if (!za_) {
+      zip_error_t ze;
+      zip_error_init_with_code(&ze, err);
+      const std::string text = zip_error_strerror(&ze);
+      zip_error_fini(&ze);
+      throw AppError("ایجاد فایل پشتیبان ناموفق بود: " + text);
+    }
+    mtime_ = entry_time();
+  }
+  ~ArchiveWriter() {
+    if (za_) zip_discard(za_);
+  }
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+  void add_file(const fs::path& source, const std::string& entry) {
+    auto* s = new EntrySource{&job_, entry, source, {}, {}, false, 0, -1, {}};
+    add(s, "شروع فشرده‌سازی «" + entry + "» ناموفق بود: ");
+  }
+
+  // A text entry whose content is made when libzip first asks for it.
+  void add_text(const std::string& entry, std::function<std::string()> make_text, const std::string& failure) {
+    auto* s = new EntrySource{&job_, entry, {}, std::move(make_text), {}, false, 0, -1, {}};
+    add(s, failure);
+  }
+
+  // Writes everything and closes the file. Failure: the first source's failure, else the text of
+  // `closing` and libzip's error.
+  void close(const std::string& closing) {
+    if (zip_close(za_) == 0) {
+      za_ = nullptr;
+      return;
+    }
+    const std::string text = job_.failure.empty() ? closing + zip_strerror(za_) : job_.failure;
+    throw AppError(text);
+  }
+
+ private:
+  void add(EntrySource* s, const std::string& failure) {
+    zip_error_init(&s->error);
+    zip_source_t* src = zip_source_function(za_, entry_source_callback, s);
+    if (!src) {
+      zip_error_fini(&s->error);
+      delete s;
+      throw AppError(failure + zip_strerror(za_));
+    }
+    const zip_int64_t index = zip_file_add(za_, s->entry.c_str(), src, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(src);
+      throw AppError(failure + zip_strerror(za_));
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(za_, i, ZIP_CM_DEFLATE, 0) != 0 || zip_file_set_mtime(za_, i, mtime_, 0) != 0) {
+      throw AppError(failure + zip_strerror(za_));
+    }
+  }
+
+  zip_t* za_ = nullptr;
+  ArchiveJob job_;
+  time_t mtime_ = 0;
+};
+
+// A file of the attachments folder that goes into the archive.
+struct AttachmentFile {
+  fs::path path;
+  std::string name;
+  uint64_t size = 0;
+};
+
+// The regular files directly inside the folder (links followed), in the order the listing gives
+// them. A name the restore would refuse is left out, with a line on standard error, so that every
+// archive written here can be restored.
+std::vector<AttachmentFile> list_attachment_files(const fs::path& dir) {
+  std::vector<AttachmentFile> files;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) {
+    if (errno == ENOENT) return files;
+    throw AppError("خواندن پوشه مدارک ناموفق بود: " + system_error_text(errno));
+  }
+  std::unique_ptr<DIR, int (*)(DIR*)> closer(d, ::closedir);
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string raw = e->d_name;
+    if (raw == "." || raw == "..") continue;
+    const fs::path path = dir / raw;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const std::string name = replace_invalid_utf8(raw, Utf8Replacement::EachStretch);
+    if (!is_safe_entry_name(name)) {
+      std::cerr << "[Backup] left out of the archive, its name cannot be restored: " << name << std::endl;
+      continue;
+    }
+    files.push_back({path, name, static_cast<uint64_t>(st.st_size)});
+    errno = 0;
+  }
+  if (errno != 0) throw AppError("خواندن پوشه مدارک ناموفق بود: " + system_error_text(errno));
+  return files;
+}
+
+// Removes a temporary file of this run when it goes out of scope, unless released.
+class TempFile {
+ public:
+  explicit TempFile(fs::path path) : path_(std::move(path)) {}
+  ~TempFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const fs::path& path() const { return path_; }
+  void release() { path_.clear(); }
+
+ private:
+  fs::path path_;
+};
+
+void take_snapshot(AppHandle& app, const fs::path& path, ProgressReporter& progress) {
+  auto db = app.lock_db();
+  sqlite3* source = db.conn().handle();
+  char* err = nullptr;
+  if (sqlite3_exec(source, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, &err) != SQLITE_OK) {
+    const std::string text = err ? err : sqlite3_errmsg(source);
+    sqlite3_free(err);
+    throw AppError("Checkpoint failed: " + text, ErrorKind::Database);
+  }
+  sqlite3* target = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> target_guard(target, sqlite3_close_v2);
+  if (rc != SQLITE_OK) {
+    throw AppError(std::string("Cannot create backup file: ") + (target ? sqlite3_errmsg(target) : sqlite3_errstr(rc)),
+                   ErrorKind::Database);
+  }
+  // A scratch copy, zipped and removed right after: no need to wait for the disk on each step.
+  sqlite3_exec(target, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+  sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+  if (!backup) throw AppError(std::string("Backup init failed: ") + sqlite3_errmsg(target), ErrorKind::Database);
+  int step;
+  do {
+    step = sqlite3_backup_step(backup, 100);
+    const int total = sqlite3_backup_pagecount(backup);
+    progress.set_total(static_cast<uint64_t>(total));
+    progress.advance(static_cast<uint64_t>(total - sqlite3_backup_remaining(backup)));
+  } while (step == SQLITE_OK || step == SQLITE_BUSY || step == SQLITE_LOCKED);
+  sqlite3_backup_finish(backup);
+  if (step != SQLITE_DONE) throw AppError(std::string("Backup failed: ") + sqlite3_errmsg(target), ErrorKind::Database);
+}
+
+}  // namespace
+
+std::string archive_path_for(const std::string& target_path) {
+  fs::path path(trim_unicode_whitespace(target_path));
+  if (!backup_files::has_zip_extension(path)) path.replace_extension(".zip");
+  return path.string();
+}
+
+std::string archive_description(const std::string& created_at, uint64_t attachment_count) {
+  return "{\"app\":\"varqesh\",\"archive_version\":1,\"created_at\":\"" + created_at +
+         "\",\"attachment_count\":" + std::to_string(attachment_count) + "}";
+}
+
+void snapshot_database_to_file(AppHandle& app, const fs::path& path) {
+  ProgressReporter progress(app, "backup");
+  take_snapshot(app, path, progress);
+}
+
+void record_last_backup(AppHandle& app) {
+  auto db = app.lock_db();
+  store_setting(db.conn(), kLastBackupKey, local_time_text("%Y-%m-%d %H:%M:%S"));
+}
+
+BackupResult backup_database(AppHandle& app, const std::string& target_path) {
+  const fs::path archive = archive_path_for(target_path);
+  for (const fs::path& live : live_database_files()) {
+    if (backup_files::same_file(archive, live)) throw AppError("مسیر پشتیبان نمی‌تواند خود فایل دیتابیس باشد");
+  }
+  const fs::path folder = archive.has_parent_path() ? archive.parent_path() : fs::path(".");
+  if (archive.has_parent_path()) {
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) {
+      fs::create_directories(folder, ec);
+      if (ec) throw AppError("ایجاد پوشه مقصد ناموفق بود: " + system_error_text(ec.value()));
+    }
+  }
+  ProgressReporter progress(app, "backup");
+  progress.stage("snapshot");
+
+  // The database copy and the archive being written, under names of their own in the target folder.
+  const std::string stem = archive.stem().string();
+  TempFile snapshot(backup_files::create_unique_file(folder, "." + stem + ".", ".tmp.db"));
+  take_snapshot(app, snapshot.path(), progress);
+
+  const fs::path attachments = attachments_dir(app);
+  const std::vector<AttachmentFile> files = list_attachment_files(attachments);
+
+  TempFile partial([&] {
+    try {
+      return backup_files::create_unique_file(folder, "." + archive.filename().string() + ".", ".part");
+    } catch (const AppError& e) {
+      throw AppError(std::string("ایجاد فایل پشتیبان ناموفق بود: ") + e.text());
+    }
+  }());
+  ::chmod(partial.path().c_str(), 0644);
+
+  uint64_t total = 0;
+  {
+    struct stat st;
+    if (::stat(snapshot.path().c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
+  }
+  for (const AttachmentFile& f : files) total += f.size;
+  progress.stage("archive", total);
+  {
+    ArchiveWriter writer(partial.path(), progress);
+    writer.add_file(snapshot.path(), kArchiveDatabaseEntry);
+    for (const AttachmentFile& f : files) writer.add_file(f.path, std::string(kArchiveAttachmentsFolder) + "/" + f.name);
+    const uint64_t count = files.size();
+    writer.add_text(
+        kArchiveInfoEntry, [count] { return archive_description(local_time_text("%Y-%m-%d %H:%M:%S"), count); },
+        "نوشتن اطلاعات آرشیو ناموفق بود: ");
+    writer.close("بستن فایل پشتیبان ناموفق بود: ");
+  }
+  // On the disk first, then in place of whatever the target held.
+  try {
+    backup_files::sync_path(partial.path());
+    if (::rename(partial.path().c_str(), archive.c_str()) != 0) throw AppError(system_error_text(errno));
+  } catch (const AppError& e) {
+    throw AppError(std::string("بستن فایل پشتیبان ناموفق بود: ") + e.text());
+  }
+  partial.release();
+  try {
+    backup_files::sync_path(folder);
+  } catch (const AppError&) {
+    // The archive is complete and in place; a folder that cannot be flushed changes nothing of that.
+  }
+
+  BackupResult result;
+  result.path = path_as_text(archive);
+  result.attachment_count = files.size();
+  std::error_code ec;
+  const auto size = fs::file_size(archive, ec);
+  result.size_bytes = ec ? 0 : size;
+  progress.stage("done", result.size_bytes);
+  record_last_backup(app);
+  return result;
+}
+
+}  // namespace varqesh

@@ -1,0 +1,318 @@
+// The restore: an archive's whole listing checked first, its database and attachments unpacked into a
+// new folder of the program's own, the unpacked (or chosen) book opened, integrity-checked and
+// migrated by its path, and only then the pointer file rewritten and the connection swapped.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include "app/app.h"
+#include "areas/backup/backup.h"
+#include "areas/backup/backup_files.h"
+#include "areas/backup/progress.h"
+#include "db/location.h"
+#include "db/open.h"
+#include "util/error.h"
+#include "util/files.h"
+#include "util/text.h"
+
+namespace varqesh {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class EntryKind { Database, Attachment, Skipped };
+
+// One entry of the archive's listing, as the restore will treat it.
+struct PlannedEntry {
+  zip_uint64_t index = 0;
+  std::string name;
+  EntryKind kind = EntryKind::Skipped;
+  uint64_t size = 0;
+};
+
+// A name as a message may show it: control characters as "?".
+std::string shown_name(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return out;
+}
+
+[[noreturn]] void refuse(const std::string& reason) { throw AppError(kArchiveInvalidPrefix + reason); }
+
+EntryKind kind_of(const std::string& name) {
+  if (name == kArchiveDatabaseEntry) return EntryKind::Database;
+  const std::string folder = std::string(kArchiveAttachmentsFolder) + "/";
+  if (name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0 &&
+      name.find('/', folder.size()) == std::string::npos) {
+    return EntryKind::Attachment;
+  }
+  return EntryKind::Skipped;  // folders, backup-info.json, files elsewhere
+}
+
+bool is_symbolic_link(zip_t* za, zip_uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return false;
+  return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+// Reads the whole listing and decides about every entry before anything is written: an unsafe name,
+// a symbolic link, a duplicate, an encrypted entry, a method the reader cannot unpack or more than
+// the limits refuse the archive.
+std::vector<PlannedEntry> plan_entries(zip_t* za, const RestoreLimits& limits) {
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  if (count < 0) refuse(zip_strerror(za));
+  if (static_cast<uint64_t>(count) > limits.entries) refuse("تعداد فایل‌های آرشیو بیش از حد مجاز است");
+  std::vector<PlannedEntry> plan;
+  std::set<std::string> names;
+  uint64_t total = 0;
+  bool has_database = false;
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+      throw AppError(std::string("خواندن فایل پشتیبان ناموفق بود: ") + zip_strerror(za));
+    }
+    PlannedEntry e;
+    e.index = i;
+    e.name = st.name;
+    if (!is_safe_entry_name(e.name)) refuse("نام ناامن در آرشیو: «" + shown_name(e.name) + "»");
+    if (!names.insert(e.name).second) refuse("نام تکراری در آرشیو: «" + e.name + "»");
+    if (is_symbolic_link(za, i)) refuse("پیوند نمادین در آرشیو: «" + e.name + "»");
+    e.kind = kind_of(e.name);
+    if (e.kind == EntryKind::Skipped) continue;
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+      refuse("فایل رمزگذاری‌شده در آرشیو: «" + e.name + "»");
+    }
+    if (!(st.valid & ZIP_STAT_COMP_METHOD) || !zip_compression_method_supported(st.comp_method, 0)) {
+      refuse("روش فشرده‌سازی پشتیبانی‌نشده در آرشیو: «" + e.name + "»");
+    }
+    e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    const uint64_t cap = e.kind == EntryKind::Database ? limits.database_bytes : limits.attachment_bytes;
+    if (!(st.valid & ZIP_STAT_SIZE) || e.size > cap) refuse("حجم «" + e.name + "» بیش از حد مجاز است");
+    total += e.size;
+    if (total > limits.total_bytes) refuse("حجم کل آرشیو بیش از حد مجاز است");
+    has_database = has_database || e.kind == EntryKind::Database;
+    plan.push_back(std::move(e));
+  }
+  if (!has_database) throw AppError(kArchiveWithoutDatabaseText);
+  return plan;
+}
+
+// Removes the restore folder of this run, with everything unpacked into it, unless released.
+class FolderGuard {
+ public:
+  explicit FolderGuard(fs::path folder) : folder_(std::move(folder)) {}
+  ~FolderGuard() {
+    if (folder_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  FolderGuard(const FolderGuard&) = delete;
+  FolderGuard& operator=(const FolderGuard&) = delete;
+  void release() { folder_.clear(); }
+
+ private:
+  fs::path folder_;
+};
+
+struct ZipCloser {
+  void operator()(zip_t* za) const { zip_discard(za); }
+};
+struct ZipFileCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+// Unpacks one entry into the new file `target`, never more bytes than the entry declares.
+void extract_entry(zip_t* za, const PlannedEntry& e, const fs::path& target, uint64_t& unpacked,
+                   ProgressReporter& progress) {
+  const std::string failure = "استخراج فایل پشتیبان ناموفق بود: ";
+  std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za, e.index, 0));
+  if (!in) throw AppError(std::string("خواندن فایل پشتیبان ناموفق بود: ") + zip_strerror(za));
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) throw AppError("نوشتن فایل بازیابی‌شده ناموفق بود: " + system_error_text(errno));
+  std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* p) {
+    ::close(*p);
+    delete p;
+  });
+  std::vector<char> buf(1 << 16);
+  uint64_t written = 0;
+  for (;;) {
+    const zip_int64_t n = zip_fread(in.get(), buf.data(), buf.size());
+    if (n < 0) throw AppError(failure + zip_file_strerror(in.get()));
+    if (n == 0) break;
+    if (written + static_cast<uint64_t>(n) > e.size) {
+      throw AppError(failure + "«" + e.name + "» بیش از حجمی که اعلام کرده است دارد");
+    }
+    for (zip_int64_t off = 0; off < n;) {
+      const ssize_t w = ::write(fd, buf.data() + off, static_cast<size_t>(n - off));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) throw AppError(failure + system_error_text(errno));
+      off += w;
+    }
+    written += static_cast<uint64_t>(n);
+    unpacked += static_cast<uint64_t>(n);
+    progress.advance(unpacked);
+  }
+  if (written != e.size) throw AppError(failure + "«" + e.name + "» ناقص است");
+  if (::fsync(fd) != 0) throw AppError(failure + system_error_text(errno));
+}
+
+std::mutex& restore_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+bool is_safe_entry_name(const std::string& name) {
+  if (name.empty() || name.front() == '/') return false;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f || c == '\\' || c == ':') return false;
+  }
+  // Parts between slashes; a folder entry's final slash ends the name without an empty part.
+  const std::string body = name.back() == '/' ? name.substr(0, name.size() - 1) : name;
+  if (body.empty()) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = body.find('/', start);
+    const std::string part = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+UnpackedArchive restore_database_from_zip(AppHandle&, const std::string& archive_path,
+                                          const RestoreLimits& limits, ProgressReporter& progress) {
+  progress.stage("check");
+  // Opened without blocking, so that a FIFO or a device never holds the restore, and read only when
+  // it is a regular file.
+  const int fd = ::open(archive_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw AppError("باز کردن فایل پشتیبان ناموفق بود: " + system_error_text(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    throw AppError("باز کردن فایل پشتیبان ناموفق بود: " + system_error_text(err));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  int err = 0;
+  std::unique_ptr<zip_t, ZipCloser> za(zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &err));
+  if (!za) {
+    ::close(fd);
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, err);
+    const std::string text = zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+    refuse(text);
+  }
+  const std::vector<PlannedEntry> plan = plan_entries(za.get(), limits);
+  uint64_t total = 0;
+  for (const PlannedEntry& e : plan) total += e.size;
+
+  fs::path app_dir;
+  try {
+    app_dir = app_data_dir();
+  } catch (const AppError& e) {
+    throw AppError(std::string("مسیر داده برنامه یافت نشد: ") + e.text());
+  }
+  struct statvfs vfs;
+  if (::statvfs(app_dir.c_str(), &vfs) == 0) {
+    const unsigned __int128 free_bytes = static_cast<unsigned __int128>(vfs.f_bavail) * vfs.f_frsize;
+    if (free_bytes < static_cast<unsigned __int128>(total) + kRestoreDiskReserve) {
+      throw AppError("فضای خالی دیسک برای بازیابی کافی نیست");
+    }
+  }
+
+  UnpackedArchive out;
+  try {
+    out.folder = backup_files::create_unique_folder(
+        app_dir / (kRestoreFolderPrefix + backup_files::local_time_text("%Y%m%d_%H%M%S")));
+  } catch (const AppError& e) {
+    throw AppError(std::string("ایجاد پوشه بازیابی ناموفق بود: ") + e.text());
+  }
+  FolderGuard guard(out.folder);
+  progress.stage("extract", total);
+  const fs::path attachments = out.folder / kArchiveAttachmentsFolder;
+  bool attachments_made = false;
+  uint64_t unpacked = 0;
+  for (const PlannedEntry& e : plan) {
+    fs::path target = out.folder / kArchiveDatabaseEntry;
+    if (e.kind == EntryKind::Attachment) {
+      if (!attachments_made) {
+        if (::mkdir(attachments.c_str(), 0755) != 0) {
+          throw AppError("ایجاد پوشه بازیابی ناموفق بود: " + system_error_text(errno));
+        }
+        attachments_made = true;
+      }
+      target = out.folder / e.name;
+    }
+    extract_entry(za.get(), e, target, unpacked, progress);
+    if (e.kind == EntryKind::Database) out.database = target;
+  }
+  try {
+    if (attachments_made) backup_files::sync_path(attachments);
+    backup_files::sync_path(out.folder);
+  } catch (const AppError& e) {
+    throw AppError(std::string("استخراج فایل پشتیبان ناموفق بود: ") + e.text());
+  }
+  guard.release();
+  return out;
+}
+
+UnpackedArchive restore_database_from_zip(AppHandle& app, const std::string& archive_path,
+                                          const RestoreLimits& limits) {
+  ProgressReporter progress(app, "restore");
+  return restore_database_from_zip(app, archive_path, limits, progress);
+}
+
+void restore_database(AppHandle& app, const std::string& source_path, const RestoreLimits& limits) {
+  const std::string source = trim_unicode_whitespace(source_path);
+  if (source.empty() || !entry_exists(source)) throw AppError(kBackupNotFoundText);
+  std::lock_guard<std::mutex> one_at_a_time(restore_mutex());
+  ProgressReporter progress(app, "restore");
+  std::string database = source;
+  fs::path folder;
+  if (backup_files::has_zip_extension(source)) {
+    UnpackedArchive unpacked = restore_database_from_zip(app, source, limits, progress);
+    folder = unpacked.folder;
+    database = unpacked.database.string();
+  }
+  FolderGuard guard(folder);  // declared before the connection, so the connection closes first
+  progress.stage("open");
+  std::unique_ptr<Connection> conn;
+  try {
+    conn = open_existing_database(database);
+  } catch (const AppError& e) {
+    throw AppError(std::string("خطا در آماده‌سازی دیتابیس: ") + e.text());
+  }
+  try {
+    write_database_path_file(database);
+  } catch (const AppError& e) {
+    throw AppError(std::string("خطا در تغییر مسیر دیتابیس: ") + e.text());
+  }
+  guard.release();
+  app.install_connection(std::move(conn));
+  progress.stage("done");
+}
+
+void restore_database(AppHandle& app, const std::string& source_path) {
+  restore_database(app, source_path, RestoreLimits{});
+}
+
+}  // namespace varqesh
