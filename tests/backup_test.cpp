@@ -1,0 +1,594 @@
+// Backups and restores: a book of 500 expenses and 20 attachments backed up, changed and restored
+// with every row and byte back; the archive's entries, order, method and description; the target
+// rules and what a failed backup leaves; and a table of hostile archives (zip-slip names, absolute
+// names, backslashes, drive letters, duplicates, a symbolic link, a database that is none, a damaged
+// database, a truncated archive, zip bombs), none of which writes a file outside its own restore
+// folder or leaves the current book anything but in use and answering.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/services.h"
+#include "areas/attachments/attachments.h"
+#include "app/book.h"
+#include "areas/backup/backup.h"
+#include "db/location.h"
+#include "db/sqlite.h"
+#include "dispatch/dispatcher.h"
+#include "support/ledger_invariant.h"
+#include "support/temp_home.h"
+
+namespace varqesh {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::error_text_of;
+using testing::read_text_file;
+using testing::without_zwnj;
+using testing::write_text_file;
+
+// ---- A small zip writer of our own, for archives libzip would refuse to write --------------------
+
+struct RawEntry {
+  std::string name;
+  std::string data;               // stored as it is, or deflated when `deflate`
+  bool deflate = false;
+  uint64_t zeros = 0;             // instead of data: this many zero bytes, deflated
+  std::optional<uint32_t> declared_size;  // the uncompressed size the headers claim
+  uint32_t unix_mode = 0100644;
+};
+
+RawEntry stored(std::string name, std::string data) {
+  RawEntry e;
+  e.name = std::move(name);
+  e.data = std::move(data);
+  return e;
+}
+RawEntry deflated(std::string name, std::string data) {
+  RawEntry e = stored(std::move(name), std::move(data));
+  e.deflate = true;
+  return e;
+}
+// `count` zero bytes, deflated; the headers claim `declared` bytes when given.
+RawEntry zeros(std::string name, uint64_t count, std::optional<uint32_t> declared = std::nullopt) {
+  RawEntry e = stored(std::move(name), "");
+  e.zeros = count;
+  e.declared_size = declared;
+  return e;
+}
+RawEntry symlink_entry(std::string name, std::string target) {
+  RawEntry e = stored(std::move(name), std::move(target));
+  e.unix_mode = 0120777;
+  return e;
+}
+
+void put16(std::string& out, uint32_t v) {
+  out += static_cast<char>(v & 0xff);
+  out += static_cast<char>((v >> 8) & 0xff);
+}
+void put32(std::string& out, uint32_t v) {
+  put16(out, v & 0xffff);
+  put16(out, v >> 16);
+}
+
+// Raw deflate of the data (or of `zeros` zero bytes), and the CRC and size of what it inflates to.
+std::string deflate_raw(const RawEntry& e, uint32_t& crc, uint64_t& size) {
+  z_stream z{};
+  deflateInit2(&z, e.zeros ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  std::string out;
+  std::vector<unsigned char> chunk(1 << 20, 0), buf(1 << 20);
+  crc = crc32(0, nullptr, 0);
+  size = 0;
+  auto feed = [&](const unsigned char* p, size_t n, bool last) {
+    z.next_in = const_cast<unsigned char*>(p);
+    z.avail_in = static_cast<uInt>(n);
+    do {
+      z.next_out = buf.data();
+      z.avail_out = static_cast<uInt>(buf.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      out.append(reinterpret_cast<char*>(buf.data()), buf.size() - z.avail_out);
+    } while (z.avail_out == 0);
+    crc = crc32(crc, p, static_cast<uInt>(n));
+    size += n;
+  };
+  if (e.zeros) {
+    for (uint64_t left = e.zeros; left;) {
+      const size_t n = std::min<uint64_t>(left, chunk.size());
+      left -= n;
+      feed(chunk.data(), n, left == 0);
+    }
+  } else {
+    feed(reinterpret_cast<const unsigned char*>(e.data.data()), e.data.size(), true);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+std::string build_zip(const std::vector<RawEntry>& entries) {
+  std::string out, central;
+  for (const RawEntry& e : entries) {
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    const bool deflated = e.deflate || e.zeros;
+    std::string body;
+    if (deflated) {
+      body = deflate_raw(e, crc, size);
+    } else {
+      body = e.data;
+      crc = crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size()));
+      size = e.data.size();
+    }
+    const uint32_t declared = e.declared_size.value_or(static_cast<uint32_t>(size));
+    const uint32_t offset = static_cast<uint32_t>(out.size());
+    auto common = [&](std::string& h) {
+      put16(h, 20);  // version needed
+      put16(h, 0);   // flags
+      put16(h, deflated ? 8 : 0);
+      put16(h, 0);       // time
+      put16(h, 0x5a21);  // date: 2025-01-01
+      put32(h, crc);
+      put32(h, static_cast<uint32_t>(body.size()));
+      put32(h, declared);
+      put16(h, static_cast<uint32_t>(e.name.size()));
+      put16(h, 0);  // extra
+    };
+    put32(out, 0x04034b50);
+    common(out);
+    out += e.name;
+    out += body;
+    put32(central, 0x02014b50);
+    put16(central, (3u << 8) | 20);  // made by Unix
+    common(central);
+    put16(central, 0);  // comment
+    put16(central, 0);  // disk
+    put16(central, 0);  // internal attributes
+    put32(central, e.unix_mode << 16);
+    put32(central, offset);
+    central += e.name;
+  }
+  const uint32_t cd_offset = static_cast<uint32_t>(out.size());
+  out += central;
+  put32(out, 0x06054b50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, static_cast<uint32_t>(entries.size()));
+  put16(out, static_cast<uint32_t>(entries.size()));
+  put32(out, static_cast<uint32_t>(central.size()));
+  put32(out, cd_offset);
+  put16(out, 0);
+  return out;
+}
+
+// ---- Reading archives back ---------------------------------------------------------------------
+
+struct ArchiveEntry {
+  std::string name;
+  int32_t method = -1;
+  time_t mtime = 0;
+  std::string data;
+};
+
+std::vector<ArchiveEntry> read_archive(const fs::path& path) {
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  EXPECT_NE(za, nullptr) << "libzip error " << err;
+  std::vector<ArchiveEntry> entries;
+  if (!za) return entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
+    ArchiveEntry e{st.name, st.comp_method, st.mtime, std::string(st.size, '\0')};
+    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+    EXPECT_EQ(zip_fread(f, e.data.data(), st.size), static_cast<zip_int64_t>(st.size));
+    zip_fclose(f);
+    entries.push_back(std::move(e));
+  }
+  zip_discard(za);
+  return entries;
+}
+
+std::string random_bytes(std::mt19937& rng, size_t n) {
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng() & 0xff);
+  return s;
+}
+
+// Every row of every table of the book, as text, table by table.
+std::map<std::string, std::vector<std::string>> dump_book(Connection& conn) {
+  std::map<std::string, std::vector<std::string>> dump;
+  const auto tables = conn.query_rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", {},
+                                      [](const Row& r) { return r.text(0); });
+  for (const std::string& table : tables) {
+    Statement stmt(conn, "SELECT * FROM \"" + table + "\" ORDER BY rowid");
+    while (stmt.step()) {
+      std::string line;
+      const int n = sqlite3_column_count(stmt.handle());
+      for (int i = 0; i < n; ++i) {
+        const unsigned char* t = sqlite3_column_text(stmt.handle(), i);
+        line += (t ? std::string(reinterpret_cast<const char*>(t)) : std::string("NULL")) + "|";
+      }
+      dump[table].push_back(line);
+    }
+  }
+  return dump;
+}
+
+// Every path under `root`, folders included.
+std::set<std::string> all_paths(const fs::path& root) {
+  std::set<std::string> paths;
+  for (const auto& e : fs::recursive_directory_iterator(root)) paths.insert(e.path().string());
+  return paths;
+}
+
+class BackupTest : public testing::BookTest {
+ protected:
+  void SetUp() override {
+    BookTest::SetUp();
+    app_.set_services(&services_);
+    out_ = home_.root() / "backups";
+    fs::create_directories(out_);
+  }
+  void TearDown() override { app_.set_services(nullptr); }
+
+  std::string last_backup() {
+    return conn().query_row("SELECT value FROM settings WHERE key = 'last_backup'", {},
+                            [](const Row& r) { return r.text(0); });
+  }
+  int64_t category() { return conn().query_integer("SELECT id FROM expense_categories ORDER BY id LIMIT 1"); }
+
+  void add_expenses(int n, int from = 0) {
+    const int64_t cat = category();
+    conn().execute_batch("BEGIN");
+    for (int i = from; i < from + n; ++i) {
+      conn().execute(
+          "INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, description, "
+          "payment_method, payment_status) VALUES (?1, '2025-02-01', ?2, ?3, ?3, ?4, 'cash', 'paid')",
+          {"EXP-" + std::to_string(100000 + i), cat, int64_t{1000} * (i + 1), "هزینه شماره " + std::to_string(i)});
+    }
+    conn().execute_batch("COMMIT");
+  }
+
+  // The stored names of the book's attachments and their bytes.
+  std::map<std::string, std::string> add_attachments(int n, std::mt19937& rng) {
+    std::map<std::string, std::string> stored;
+    const fs::path sources = home_.root() / "receipts";
+    for (int i = 0; i < n; ++i) {
+      const std::string bytes = random_bytes(rng, 1000 + rng() % 200000);
+      const fs::path src = sources / ("رسید " + std::to_string(i) + (i % 2 ? ".pdf" : ".jpg"));
+      write_text_file(src, bytes);
+      const Attachment a = add_attachment(app_, "expense", i + 1, src.string(), std::nullopt);
+      stored[a.stored_name] = bytes;
+    }
+    return stored;
+  }
+
+  std::vector<std::string> stages(const char* operation) {
+    std::vector<std::string> out;
+    for (const auto& [event, payload] : services_.events()) {
+      if (event != "backup-progress") continue;
+      const Json p = Json::parse(payload);
+      if (p["operation"] == operation && (out.empty() || out.back() != p["stage"])) out.push_back(p["stage"]);
+    }
+    return out;
+  }
+
+  // Folders "restored_*" in the application folder.
+  std::vector<fs::path> restore_folders() {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(home_.app_dir())) {
+      if (e.path().filename().string().rfind("restored_", 0) == 0) out.push_back(e.path());
+    }
+    return out;
+  }
+
+  // The current book is the one the test opened and answers commands.
+  void expect_current_book_in_use(const fs::path& book) {
+    EXPECT_EQ(resolve_database_path(), book);
+    const Reply r = run_command_blocking(app_, "get_setting", Json{{"key", "currency_label"}});
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(conn().query_integer("SELECT COUNT(*) FROM expenses WHERE description = 'still here'"), 1);
+  }
+
+  ScriptedServices services_;
+  fs::path out_;
+};
+
+TEST(BackupNames, ArchivePathIsTrimmedWithTheZipExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/b/varqesh_backup_2025-01-01.db", "/b/varqesh_backup_2025-01-01.zip"},
+      {"/b/backup", "/b/backup.zip"},
+      {"/b/backup.Zip", "/b/backup.Zip"},
+      {"/b/backup.ZIP", "/b/backup.ZIP"},
+      {"  /b/backup.tar.gz \n", "/b/backup.tar.zip"},
+      {"/b/backup.", "/b/backup.zip"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(archive_path_for(in), out) << in;
+}
+
+TEST(BackupNames, EntryNamesARestoreAccepts) {
+  for (const char* ok : {"database.db", "attachments/a.pdf", "attachments/", "notes.txt", "a/b/c", "رسید.jpg"}) {
+    EXPECT_TRUE(is_safe_entry_name(ok)) << ok;
+  }
+  for (const char* bad : {"", "/etc/passwd", "../x", "attachments/../../x", "a/./b", "a//b", "attachments\\x",
+                          "C:x", "C:/x", "c:\\x", "a/..", "..", "/", "x\x01y", "file:stream"}) {
+    EXPECT_FALSE(is_safe_entry_name(bad)) << bad;
+  }
+  EXPECT_FALSE(is_safe_entry_name(std::string("a\0b", 3)));
+}
+
+TEST_F(BackupTest, RoundTripBringsBackEveryRowAndEveryAttachmentByte) {
+  std::mt19937 rng(32);
+  add_expenses(500);
+  const std::map<std::string, std::string> files = add_attachments(20, rng);
+  const fs::path attachments = attachments_dir(app_);
+  const fs::path book = resolve_database_path();
+  // The listing order the archive must follow.
+  std::vector<std::string> listed;
+  for (const auto& e : fs::directory_iterator(attachments)) listed.push_back(e.path().filename().string());
+  // Committed just before the backup: in the write-ahead log, not yet in the file.
+  conn().execute("UPDATE expenses SET notes = 'last change' WHERE id = 500");
+  const auto before = dump_book(conn());
+
+  const time_t started = std::time(nullptr);
+  const BackupResult result = backup_database(app_, (out_ / "round trip.db").string());
+  EXPECT_EQ(result.path, (out_ / "round trip.zip").string());
+  EXPECT_EQ(result.attachment_count, 20u);
+  EXPECT_EQ(result.size_bytes, fs::file_size(out_ / "round trip.zip"));
+  EXPECT_EQ(result.to_json().dump().substr(0, 8), "{\"path\":");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_), {}), 1) << "only the archive is left in the folder";
+  EXPECT_EQ(std::system(("unzip -tqq '" + result.path + "' >/dev/null").c_str()), 0);
+
+  const std::vector<ArchiveEntry> entries = read_archive(result.path);
+  ASSERT_EQ(entries.size(), 22u);
+  EXPECT_EQ(entries.front().name, "database.db");
+  for (size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(entries[i + 1].name, "attachments/" + listed[i]);
+    EXPECT_EQ(entries[i + 1].data, files.at(listed[i]));
+  }
+  EXPECT_EQ(entries.back().name, "backup-info.json");
+  const std::regex description(
+      R"(\{"app":"varqesh","archive_version":1,"created_at":"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d","attachment_count":20\})");
+  EXPECT_TRUE(std::regex_match(entries.back().data, description)) << entries.back().data;
+  for (const ArchiveEntry& e : entries) {
+    EXPECT_EQ(e.method, ZIP_CM_DEFLATE) << e.name;
+    EXPECT_EQ(e.mtime, entries.front().mtime) << e.name;
+  }
+  EXPECT_LE(std::abs(static_cast<long>(entries.front().mtime) - static_cast<long>(started)), 2 + 14 * 3600)
+      << "a time of today";
+  EXPECT_TRUE(std::regex_match(last_backup(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << last_backup();
+  EXPECT_EQ(stages("backup"), (std::vector<std::string>{"snapshot", "archive", "done"}));
+
+  // Changed after the backup: rows gone, rows added, a row altered, an attachment removed.
+  conn().execute("DELETE FROM expenses WHERE id > 400");
+  add_expenses(3, 1000);
+  conn().execute("UPDATE expenses SET amount = 1 WHERE id = 7");
+  delete_attachment(app_, conn().query_integer("SELECT MIN(id) FROM attachments"));
+  ASSERT_NE(dump_book(conn()), before);
+
+  restore_database(app_, "  " + result.path + "  ");
+  EXPECT_EQ(dump_book(conn()), before);
+  const std::vector<fs::path> restored = restore_folders();
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(resolve_database_path(), restored[0] / "database.db");
+  EXPECT_EQ(read_text_file(home_.app_dir() / "database_path.txt"), (restored[0] / "database.db").string());
+  EXPECT_EQ(attachments_dir(app_), restored[0] / "attachments");
+  for (const auto& [name, bytes] : files) EXPECT_EQ(read_text_file(restored[0] / "attachments" / name), bytes);
+  const Reply listed_after = run_command_blocking(app_, "get_attachments", Json{{"entityType", "expense"}, {"entityId", 1}});
+  ASSERT_TRUE(listed_after.ok) << listed_after.error;
+  ASSERT_EQ(listed_after.value.size(), 1u);
+  EXPECT_EQ(read_text_file(listed_after.value[0]["full_path"].get<std::string>()),
+            files.at(listed_after.value[0]["stored_name"].get<std::string>()));
+  EXPECT_EQ(stages("restore"), (std::vector<std::string>{"check", "extract", "open", "done"}));
+  // The book before the restore is left as it was.
+  EXPECT_TRUE(fs::exists(book));
+}
+
+TEST_F(BackupTest, TwoRestoresInOneSecondGetTwoFolders) {
+  const BackupResult result = backup_database(app_, (out_ / "b.zip").string());
+  restore_database(app_, result.path);
+  restore_database(app_, result.path);
+  const std::vector<fs::path> folders = restore_folders();
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_TRUE(fs::exists(folders[0] / "database.db"));
+  EXPECT_TRUE(fs::exists(folders[1] / "database.db"));
+}
+
+TEST_F(BackupTest, EmptyFolderGivesTwoEntriesAndSubFoldersAreLeftOut) {
+  const fs::path attachments = attachments_dir(app_);
+  write_text_file(attachments / "sub" / "inside.pdf", "not archived");
+  const BackupResult result = backup_database(app_, (out_ / "new" / "deeper" / "b").string());
+  EXPECT_EQ(result.path, (out_ / "new" / "deeper" / "b.zip").string());
+  EXPECT_EQ(result.attachment_count, 0u);
+  const auto entries = read_archive(result.path);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "database.db");
+  EXPECT_EQ(entries[1].name, "backup-info.json");
+  EXPECT_TRUE(entries[1].data.find("\"attachment_count\":0}") != std::string::npos);
+}
+
+TEST_F(BackupTest, FailedBackupLeavesTheEarlierArchiveAndNoTemporaryFile) {
+  const fs::path target = out_ / "b.zip";
+  write_text_file(target, "the earlier archive");
+  write_text_file(out_ / "b.tmp.db", "a file of the user's that merely has the old snapshot's name");
+  // A "regular file" that cannot be read: the link is followed to /proc/self/mem, whose first page
+  // gives an input/output error.
+  const fs::path attachments = attachments_dir(app_);
+  fs::create_symlink("/proc/self/mem", attachments / "unreadable.pdf");
+  const std::string error = error_text_of([&] { backup_database(app_, target.string()); });
+  EXPECT_EQ(error.rfind(without_zwnj("فشرده‌سازی «attachments/unreadable.pdf» ناموفق بود: "), 0), 0u) << error;
+  EXPECT_EQ(read_text_file(target), "the earlier archive");
+  EXPECT_EQ(read_text_file(out_ / "b.tmp.db"), "a file of the user's that merely has the old snapshot's name");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_), {}), 2);
+  EXPECT_EQ(last_backup(), "") << "as seeded";
+
+  fs::remove(attachments / "unreadable.pdf");
+  backup_database(app_, target.string());
+  EXPECT_EQ(read_archive(target).size(), 2u) << "replaced once a backup succeeds";
+}
+
+TEST_F(BackupTest, TheLiveDatabaseAndItsCompanionsAreNeverATarget) {
+  // A book whose own name ends in .zip, so that the extension rule cannot tell it apart.
+  const fs::path book = home_.app_dir() / "book.zip";
+  write_database_path_file(book.string());
+  install_database_state(app_);
+  conn().execute("INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, "
+                 "payment_method, payment_status, description) VALUES ('EXP-1', '2025-01-01', ?1, 5, 5, 'cash', "
+                 "'paid', 'still here')",
+                 {category()});
+  for (const std::string& target : {book.string(), book.string() + "-wal", book.string() + "-shm"}) {
+    const fs::path t = archive_path_for(target);
+    if (t != book) continue;  // -wal and -shm take .zip in place of their extension
+    EXPECT_EQ(error_text_of([&] { backup_database(app_, target); }),
+              without_zwnj("مسیر پشتیبان نمی‌تواند خود فایل دیتابیس باشد"));
+  }
+  expect_current_book_in_use(book);
+}
+
+// ---- Hostile archives ----------------------------------------------------------------------------
+
+class HostileArchiveTest : public BackupTest {
+ protected:
+  void SetUp() override {
+    BackupTest::SetUp();
+    book_ = resolve_database_path();
+    conn().execute("INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, "
+                   "payment_method, payment_status, description) VALUES ('EXP-1', '2025-01-01', ?1, 5, 5, 'cash', "
+                   "'paid', 'still here')",
+                   {category()});
+    // A sound database of its own, to put into archives.
+    const BackupResult good = backup_database(app_, (out_ / "good.zip").string());
+    good_db_ = read_archive(good.path).front().data;
+    fs::remove(good.path);
+  }
+
+  fs::path book_;
+  std::string good_db_;
+};
+
+TEST_F(HostileArchiveTest, NoneWritesOutsideItsFolderAndTheCurrentBookStays) {
+  const std::string slip = "../../../evil-" + std::to_string(getpid()) + ".txt";
+  const std::string absolute = "/tmp/evil-" + std::to_string(getpid()) + ".txt";
+  // A database whose pages are damaged but whose header is whole.
+  std::string damaged = good_db_;
+  for (size_t i = 4096; i < damaged.size() && i < 4096 * 3; ++i) damaged[i] = static_cast<char>(0x5a);
+  std::string truncated = build_zip({deflated("database.db", good_db_)});
+  truncated.resize(truncated.size() / 2);
+  const uint64_t over_cap = RestoreLimits{}.attachment_bytes + 1;
+
+  const struct {
+    const char* what;
+    std::string archive;  // the bytes of the .zip
+    const char* error;    // the start of the refusal
+  } cases[] = {
+      {"zip-slip entry", build_zip({stored("database.db", good_db_), stored(slip, "x")}), "فایل پشتیبان معتبر نیست: "},
+      {"zip-slip inside attachments", build_zip({stored("database.db", good_db_), stored("attachments/../../x.txt", "x")}),
+       "فایل پشتیبان معتبر نیست: "},
+      {"absolute name", build_zip({stored("database.db", good_db_), stored(absolute, "x")}), "فایل پشتیبان معتبر نیست: "},
+      {"backslashes", build_zip({stored("database.db", good_db_), stored("attachments\\..\\..\\evil.txt", "x")}),
+       "فایل پشتیبان معتبر نیست: "},
+      {"drive letter", build_zip({stored("database.db", good_db_), stored("C:/evil.txt", "x")}), "فایل پشتیبان معتبر نیست: "},
+      {"duplicate database", build_zip({stored("database.db", good_db_), stored("database.db", "not a database")}),
+       "فایل پشتیبان معتبر نیست: "},
+      {"symbolic link", build_zip({stored("database.db", good_db_), symlink_entry("attachments/link", "/etc/passwd")}),
+       "فایل پشتیبان معتبر نیست: "},
+      {"not a database", build_zip({stored("database.db", "SQLite? no, just text")}), "خطا در آماده‌سازی دیتابیس: "},
+      {"damaged database", build_zip({deflated("database.db", damaged)}), "خطا در آماده‌سازی دیتابیس: "},
+      {"truncated archive", truncated, "فایل پشتیبان معتبر نیست: "},
+      {"not a zip at all", "PK but nothing more", "فایل پشتیبان معتبر نیست: "},
+      {"no database", build_zip({stored("attachments/a.pdf", "x")}), "فایل دیتابیس در آرشیو پشتیبان پیدا نشد"},
+      {"bomb declaring 1 GiB", build_zip({stored("database.db", good_db_), zeros("attachments/bomb.pdf", 1ull << 30)}),
+       "فایل پشتیبان معتبر نیست: "},
+      {"bomb just over the cap", build_zip({stored("database.db", good_db_), zeros("attachments/bomb.pdf", over_cap)}),
+       "فایل پشتیبان معتبر نیست: "},
+      {"bomb declaring less than it holds",
+       build_zip({stored("database.db", good_db_), zeros("attachments/bomb.pdf", over_cap, 1000)}),
+       "استخراج فایل پشتیبان ناموفق بود: "},
+  };
+  const fs::path archive = out_ / "hostile.zip";
+  write_text_file(archive, "");
+  const std::set<std::string> before = all_paths(home_.root());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_text_file(archive, c.archive);
+    const std::string error = error_text_of([&] { restore_database(app_, archive.string()); });
+    EXPECT_EQ(error.rfind(without_zwnj(c.error), 0), 0u) << error;
+    EXPECT_EQ(all_paths(home_.root()), before) << "no file anywhere but the archive itself";
+    EXPECT_FALSE(fs::exists(absolute));
+    EXPECT_FALSE(fs::exists(home_.root().parent_path() / ("evil-" + std::to_string(getpid()) + ".txt")));
+    expect_current_book_in_use(book_);
+  }
+}
+
+TEST_F(HostileArchiveTest, NonDatabaseFileLeftExactlyAsItWasAndTheBookStays) {
+  for (const std::string& content : {std::string("plain text, no database"), std::string()}) {
+    const fs::path file = out_ / "chosen.db";
+    write_text_file(file, content);
+    EXPECT_EQ(error_text_of([&] { restore_database(app_, file.string()); }),
+              without_zwnj("خطا در آماده‌سازی دیتابیس: file is not a database"));
+    EXPECT_EQ(read_text_file(file), content);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out_), {}), 1) << "no -wal, -shm or journal beside it";
+    EXPECT_FALSE(fs::exists(home_.app_dir() / "database_path.txt"));
+    expect_current_book_in_use(book_);
+  }
+  EXPECT_EQ(error_text_of([&] { restore_database(app_, (out_ / "missing.zip").string()); }),
+            "فایل پشتیبان یافت نشد");
+}
+
+TEST_F(HostileArchiveTest, MoreThanTheLimitsAllowIsRefusedBeforeAnythingIsWritten) {
+  const fs::path archive = out_ / "big.zip";
+  write_text_file(archive, build_zip({stored("database.db", good_db_), deflated("attachments/a.pdf", std::string(5000, 'a'))}));
+  RestoreLimits limits;
+  limits.total_bytes = good_db_.size() + 4999;
+  EXPECT_EQ(error_text_of([&] { restore_database(app_, archive.string(), limits); }),
+            without_zwnj("فایل پشتیبان معتبر نیست: حجم کل آرشیو بیش از حد مجاز است"));
+  limits = RestoreLimits{};
+  limits.entries = 1;
+  EXPECT_EQ(error_text_of([&] { restore_database(app_, archive.string(), limits); }),
+            without_zwnj("فایل پشتیبان معتبر نیست: تعداد فایل‌های آرشیو بیش از حد مجاز است"));
+  EXPECT_TRUE(restore_folders().empty());
+  expect_current_book_in_use(book_);
+  limits = RestoreLimits{};
+  restore_database(app_, archive.string(), limits);
+  EXPECT_EQ(restore_folders().size(), 1u);
+}
+
+// A full disk, played by a file-size limit in a child process: the write fails, the restore stops,
+// its folder goes and the book in use stays.
+TEST_F(HostileArchiveTest, DiskFullStopsCleanly) {
+  const fs::path archive = out_ / "large.zip";
+  std::mt19937 rng(7);
+  write_text_file(archive, build_zip({stored("database.db", good_db_), stored("attachments/a.pdf", random_bytes(rng, 4 << 20))}));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1 << 20, 1 << 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string error = error_text_of([&] { restore_database(app_, archive.string()); });
+    _exit(error.rfind(without_zwnj("استخراج فایل پشتیبان ناموفق بود: File too large"), 0) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(restore_folders().empty());
+  expect_current_book_in_use(book_);
+}
+
+}  // namespace
+}  // namespace varqesh
