@@ -460,6 +460,23 @@ TEST_F(BackupTest, TheLiveDatabaseAndItsCompanionsAreNeverATarget) {
   expect_current_book_in_use(book);
 }
 
+TEST_F(BackupTest, PlainDatabaseIsUsedWhereItLiesAndAnUpperCaseZipIsAnArchive) {
+  const BackupResult result = backup_database(app_, (out_ / "b.ZIP").string());
+  EXPECT_EQ(result.path, (out_ / "b.ZIP").string());
+  // A database file chosen as it is: taken where it lies, nothing copied.
+  const fs::path chosen = out_ / "chosen book.db";
+  write_text_file(chosen, read_archive(result.path).front().data);
+  restore_database(app_, " " + chosen.string() + "\t");
+  EXPECT_EQ(resolve_database_path(), chosen);
+  EXPECT_TRUE(restore_folders().empty());
+  EXPECT_EQ(attachments_dir(app_), out_ / "attachments");
+  EXPECT_TRUE(run_command_blocking(app_, "get_expenses", Json::object()).ok);
+
+  restore_database(app_, result.path);
+  ASSERT_EQ(restore_folders().size(), 1u);
+  EXPECT_EQ(resolve_database_path(), restore_folders()[0] / "database.db");
+}
+
 // ---- Hostile archives ----------------------------------------------------------------------------
 
 class HostileArchiveTest : public BackupTest {
