@@ -400,9 +400,16 @@ TEST_F(BackupTest, RoundTripBringsBackEveryRowAndEveryAttachmentByte) {
 }
 
 TEST_F(BackupTest, TwoRestoresInOneSecondGetTwoFolders) {
-  const BackupResult result = backup_database(app_, (out_ / "b.zip").string());
-  restore_database(app_, result.path);
-  restore_database(app_, result.path);
+  // Through the commands, as the page calls them.
+  const Reply backup = run_command_blocking(app_, "backup_database", Json{{"targetPath", (out_ / "b.db").string()}});
+  ASSERT_TRUE(backup.ok) << backup.error;
+  EXPECT_EQ(backup.value.dump(), Json({{"path", (out_ / "b.zip").string()}, {"attachmentCount", 0},
+                                        {"sizeBytes", fs::file_size(out_ / "b.zip")}}).dump());
+  for (int i = 0; i < 2; ++i) {
+    const Reply restore = run_command_blocking(app_, "restore_database", Json{{"sourcePath", (out_ / "b.zip").string()}});
+    ASSERT_TRUE(restore.ok) << restore.error;
+    EXPECT_TRUE(restore.value.is_null());
+  }
   const std::vector<fs::path> folders = restore_folders();
   ASSERT_EQ(folders.size(), 2u);
   EXPECT_TRUE(fs::exists(folders[0] / "database.db"));
