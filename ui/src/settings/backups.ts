@@ -4,6 +4,7 @@
 // chooses where and under which name (shell/backupFiles.ts).
 
 import { errorText } from '../shell/commandClient';
+import { withBackupProgress } from '../backup/backupProgress';
 import {
   autoBackupName, exitBackupName, folderOf, isAutoBackupDue, joinPath, manualBackupName,
 } from '../shell/backupFiles';
@@ -54,8 +55,9 @@ export function backupDefaults(): BackupFields {
 }
 
 export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, get, env) => {
-  const backupTo = async (targetPath: string) => {
-    await env.invoke('backup_database', { targetPath });
+  // The back end's progress is shown in its own dialog, or inside the dialog that asked (modal false).
+  const backupTo = async (targetPath: string, modal = true) => {
+    await withBackupProgress('backup', () => env.invoke('backup_database', { targetPath }), { modal });
   };
 
   return {
@@ -93,7 +95,9 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
         }
         if (!folder) return { skipped: true, reason: 'path_missing' };
         const path = joinPath(folder, autoBackupName(env.now()));
-        await backupTo(path);
+        // The timer's backup shows nothing; the settings screen's test shows its progress.
+        if (silent) await env.invoke('backup_database', { targetPath: path });
+        else await backupTo(path);
         const at = env.now().toISOString();
         set({ lastBackup: at, autoBackupLastRun: at });
         await get().saveSetting('auto_backup_last_run', at);
@@ -115,7 +119,7 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
           path = await env.invoke<string | null>('show_save_dialog', { defaultPath: exitBackupName(env.now()) });
           if (!path) return { skipped: true, reason: 'cancelled' };
         }
-        await backupTo(path);
+        await backupTo(path, false);
         set({ lastBackup: env.now().toISOString() });
         return { success: true, path };
       } catch (error) {
@@ -127,7 +131,7 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
       try {
         const sourcePath = await env.invoke<string | null>('show_open_dialog');
         if (!sourcePath) return { success: false, message: 'فایل انتخاب نشد' };
-        await env.invoke('restore_database', { sourcePath });
+        await withBackupProgress('restore', () => env.invoke('restore_database', { sourcePath }));
       } catch (error) {
         throw new Error(`خطا در اتصال دیتابیس: ${errorText(error)}`);
       }

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { ConfigProvider, theme as antdTheme } from 'antd';
 import { AppRoutes } from './routes';
 import { ExitBackupModal } from './ExitBackupModal';
+import { BackupProgressModal } from '../backup/BackupProgressModal';
 import { applyStartupZoom, currentScreenWidth, densityForWidth, type DensityPreset } from './density';
 import { forceExit, onCloseRequested } from './desktopShell';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
@@ -137,6 +138,7 @@ export function AppShell() {
       }}
     >
       <ExitBackupModal open={exitOpen} onCancel={cancelExit} onExit={leave} />
+      <BackupProgressModal />
       <AppRoutes />
     </ConfigProvider>
   );

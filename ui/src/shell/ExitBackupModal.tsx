@@ -4,6 +4,8 @@
 import { useState } from 'react';
 import { Alert, Button, Modal, Space } from 'antd';
 import { settingsStore } from '../settings/settingsStore';
+import { BackupProgressLine } from '../backup/BackupProgressModal';
+import { useBackupProgress } from '../backup/backupProgress';
 
 interface Props {
   open: boolean;
@@ -14,6 +16,7 @@ interface Props {
 export function ExitBackupModal({ open, onCancel, onExit }: Props) {
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
+  const progress = useBackupProgress();
 
   const cancel = () => {
     if (busy) return;
@@ -61,6 +64,7 @@ export function ExitBackupModal({ open, onCancel, onExit }: Props) {
         فایل پشتیبان در مسیر تنظیم‌شده (تنظیمات → پشتیبان‌گیری خودکار) ذخیره می‌شود. در صورتی که مسیری تنظیم نشده
         باشد، محل ذخیره‌سازی از شما پرسیده خواهد شد.
       </p>
+      {busy && progress && !progress.modal && <BackupProgressLine running={progress} />}
       {failure !== null && (
         <Alert
           type="error"

@@ -1,5 +1,5 @@
-// The desktop shell's own window operations: web view zoom, the close-request listener and
-// opening addresses with the system. Outside the desktop shell they do nothing or fail quietly.
+// The desktop shell's own window operations: web view zoom, the close-request listener, the back
+// end's events and opening addresses with the system. Outside the desktop shell they do nothing or fail quietly.
 
 import { hasDesktopBridge, invokeCommand } from './commandClient';
 
@@ -9,6 +9,7 @@ export interface CloseRequestEvent {
 
 interface BridgeWithWindow {
   onCloseRequested?: (handler: (event: CloseRequestEvent) => unknown) => Promise<() => unknown>;
+  listen?: (event: string, handler: (event: { payload: unknown }) => unknown) => Promise<() => unknown>;
 }
 
 // Sets the zoom factor of the page's web view (1 = 100 %).
@@ -25,6 +26,17 @@ export async function onCloseRequested(handler: (event: CloseRequestEvent) => un
   const unlisten = await bridge.onCloseRequested(handler);
   return () => {
     Promise.resolve(unlisten()).catch((error) => console.error('Error removing close listener:', error));
+  };
+}
+
+// Listens for an event that the back end sends through the shell; answers the operation that stops
+// listening. Outside the desktop shell no event ever comes.
+export async function listenToShellEvent(event: string, handler: (payload: unknown) => void): Promise<() => void> {
+  const bridge = window.__VARQESH_BRIDGE__ as unknown as BridgeWithWindow | undefined;
+  if (!bridge || typeof bridge.listen !== 'function') return () => {};
+  const unlisten = await bridge.listen(event, (e) => handler(e?.payload));
+  return () => {
+    Promise.resolve(unlisten()).catch((error) => console.error(`Error removing ${event} listener:`, error));
   };
 }
 
