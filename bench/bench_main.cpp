@@ -13,6 +13,8 @@
 //            read (get_financial_accounts, 10 accounts; get_default_financial_account_id, one
 //            value), and a command that does nothing (the LAN layer alone), beside four calling
 //            /api/health, in turns on the same server in the same run.
+//   backup   backup_database of a fresh book with 100 MiB of attachments, beside `zip -r` of the same
+//            files (the book's file and its attachments folder), round by round in the same run.
 //
 // The page host and the LAN server listen on 127.0.0.1 only; every child is stopped before the
 // program ends.
@@ -35,6 +37,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -626,6 +629,82 @@ void bench_lan(const Options& o) {
   line("ratio get_financial_accounts : health", a / h, "x");
   line("ratio invoke of nothing : health", median(nothing4) / h, "x");
   line_text("target: the small read at least half the health rate", a >= h / 2 ? "met" : "missed");
+// 50 attachments of 2 MiB: every other one incompressible, as photographed receipts are; the rest
+// text-like, as scanned and generated PDFs partly are.
+void write_bench_attachments(const fs::path& dir) {
+  fs::create_directories(dir);
+  std::mt19937_64 rng(32);
+  const size_t size = 2 << 20;
+  for (int i = 0; i < 50; ++i) {
+    std::string bytes;
+    bytes.reserve(size);
+    if (i % 2 == 0) {
+      while (bytes.size() < size) {
+        const uint64_t v = rng();
+        bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+      }
+    } else {
+      while (bytes.size() < size) {
+        bytes += "<< /Type /Page /Contents " + std::to_string(rng() % 100000) + " 0 R /Amount " +
+                 std::to_string(rng() % 1000000) + " >> stream BT /F1 12 Tf (receipt line) Tj ET endstream\n";
+      }
+    }
+    bytes.resize(size);
+    char name[64];
+    std::snprintf(name, sizeof name, "%08x-0000-4000-8000-%012x.%s", i, i * 7, i % 2 ? "pdf" : "jpg");
+    FILE* f = std::fopen((dir / name).c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) fail("cannot write an attachment");
+    std::fclose(f);
+  }
+}
+
+void bench_backup(const Options& o) {
+  std::printf("== backup_database with 100 MiB of attachments, beside zip -r ==\n");
+  const fs::path home = o.work / "backup";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  AppHandle app;
+  install_database_state(app);
+  const fs::path app_dir = home / "com.varqesh.app";
+  write_bench_attachments(app_dir / "attachments");
+  const fs::path out = o.work / "backup-out";
+  fs::create_directories(out);
+  const std::string archive = (out / "backup.zip").string();
+  const std::string zipped = (out / "zip-r.zip").string();
+
+  std::vector<double> backup_ms, zip_ms;
+  uint64_t backup_bytes = 0, zip_bytes = 0;
+  for (int r = 0; r <= o.rounds; ++r) {
+    fs::remove(archive);
+    fs::remove(zipped);
+    auto t0 = Clock::now();
+    const Reply reply = run_command_blocking(app, "backup_database", Json{{"targetPath", archive}});
+    const double t_backup = ms_since(t0);
+    if (!reply.ok) fail("backup_database: " + reply.error);
+    backup_bytes = fs::file_size(archive);
+
+    t0 = Clock::now();
+    Child z = Child::spawn({"zip", "-r", "-q", zipped, (app_dir / "varqesh.db").string(), (app_dir / "attachments").string()},
+                           std::nullopt);
+    const int status = z.finish(600000);
+    const double t_zip = ms_since(t0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("zip -r failed (is the zip package installed?)");
+    zip_bytes = fs::file_size(zipped);
+    if (r == 0) continue;  // warm-up round: both then read the files from the page cache alike
+    backup_ms.push_back(t_backup);
+    zip_ms.push_back(t_zip);
+  }
+  fs::remove_all(out);
+  const double b = median(backup_ms), z = median(zip_ms);
+  line("backup_database (median)", b, "ms");
+  line("backup_database (best)", *std::min_element(backup_ms.begin(), backup_ms.end()), "ms");
+  line("zip -r same files (median)", z, "ms");
+  line("zip -r same files (best)", *std::min_element(zip_ms.begin(), zip_ms.end()), "ms");
+  line("archive size backup_database", backup_bytes / 1048576.0, "MiB");
+  line("archive size zip -r", zip_bytes / 1048576.0, "MiB");
+  line("ratio backup_database : zip -r (target <= 1.2)", b / z, "x");
+  line_text("target: within 1.2x of zip -r", b / z <= 1.2 ? "met" : "missed");
 }
 
 int run(int argc, char** argv) {
@@ -645,16 +724,18 @@ int run(int argc, char** argv) {
     else which.push_back(a);
   }
   if (o.book.empty() || o.page_host.empty() || o.work.empty())
-    fail("usage: varqesh-bench --book FILE --page-host EXE --work DIR [--rounds N] [--adds N] [list|add|startup|lan...]");
+    fail("usage: varqesh-bench --book FILE --page-host EXE --work DIR [--rounds N] [--adds N] "
+         "[list|add|startup|lan|backup...]");
   signal(SIGPIPE, SIG_IGN);
   o.book = fs::absolute(o.book);
   o.work = fs::absolute(o.work);
-  if (which.empty()) which = {"list", "add", "startup", "lan"};
+  if (which.empty()) which = {"list", "add", "startup", "lan", "backup"};
   for (const std::string& w : which) {
     if (w == "list") bench_list(o);
     else if (w == "add") bench_add(o);
     else if (w == "startup") bench_startup(o);
     else if (w == "lan") bench_lan(o);
+    else if (w == "backup") bench_backup(o);
     else fail("unknown benchmark " + w);
     std::fflush(stdout);
   }

@@ -3,7 +3,7 @@
 # changes), and runs every benchmark on fresh copies of it. Figures go to standard output and to
 # $BUILD_DIR/bench-work/last-run.txt.
 #
-#   bash bench/run.sh [list|add|startup|lan ...]     (no name: all four)
+#   bash bench/run.sh [list|add|startup|lan|backup ...]     (no name: all five)
 #   BUILD_DIR=build-bench ROUNDS=7 ADDS=300 bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +12,7 @@ ROUNDS=${ROUNDS:-7}
 ADDS=${ADDS:-300}
 
 command -v sqlite3 >/dev/null || { echo "[Bench] the sqlite3 command-line tool is needed (apt-get install sqlite3)" >&2; exit 1; }
+command -v zip >/dev/null || { echo "[Bench] the zip tool is needed (apt-get install zip)" >&2; exit 1; }
 cmake -S . -B "$BUILD_DIR" -G Ninja -DVARQESH_BENCH=ON >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target varqesh-bench-gen varqesh-bench varqesh-page-host
 
