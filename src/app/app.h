@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -33,8 +34,9 @@ class AppHandle {
   // Locks the shared connection for one command's whole run.
   DbState::Guard lock_db() const { return db_state().lock(); }
 
-  // Registers the state, or swaps the connection into the registered one.
-  void install_connection(std::unique_ptr<Connection> conn);
+  // Registers the state, or swaps the connection into the registered one. `while_locked` runs just
+  // before, under the state's lock (DbState::swap); if it throws, nothing is installed.
+  void install_connection(std::unique_ptr<Connection> conn, const std::function<void()>& while_locked = {});
 
   // The shell's dialogs and file manager (app/services.h); null when none is installed. The
   // installer keeps the object alive for as long as commands may run.

@@ -3,12 +3,13 @@
 
 namespace varqesh {
 
-void DbState::swap(std::unique_ptr<Connection> conn) {
+void DbState::swap(std::unique_ptr<Connection> conn, const std::function<void()>& while_locked) {
   std::unique_ptr<Connection> old;
   ++swaps_waiting_;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     --swaps_waiting_;
+    if (while_locked) while_locked();
     old = std::move(conn_);
     conn_ = std::move(conn);
   }

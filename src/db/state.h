@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,7 +32,9 @@ class DbState {
   Guard lock() { return Guard(*this); }
 
   // Waits for the running holder, then puts `conn` in place of the current connection, which is closed.
-  void swap(std::unique_ptr<Connection> conn);
+  // `while_locked`, when given, runs first under the same hold of the lock, so that what it changes
+  // and the new connection reach the next holder together; if it throws, nothing is swapped.
+  void swap(std::unique_ptr<Connection> conn, const std::function<void()>& while_locked = {});
 
   // How many swaps are waiting for the running holder right now; lets a caller see that a swap is
   // held back by a running command.
