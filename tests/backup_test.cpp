@@ -592,6 +592,16 @@ TEST_F(HostileArchiveTest, MoreThanTheLimitsAllowIsRefusedBeforeAnythingIsWritte
   EXPECT_EQ(restore_folders().size(), 1u);
 }
 
+TEST_F(HostileArchiveTest, PointerFileThatCannotBeWrittenKeepsTheCurrentBook) {
+  const fs::path archive = out_ / "good.zip";
+  write_text_file(archive, build_zip({stored("database.db", good_db_)}));
+  fs::create_directories(home_.app_dir() / "database_path.txt");  // a folder: the rename over it fails
+  const std::string error = error_text_of([&] { restore_database(app_, archive.string()); });
+  EXPECT_EQ(error.rfind(without_zwnj("خطا در تغییر مسیر دیتابیس: "), 0), 0u) << error;
+  EXPECT_TRUE(restore_folders().empty());
+  expect_current_book_in_use(book_);
+}
+
 // A full disk, played by a file-size limit in a child process: the write fails, the restore stops,
 // its folder goes and the book in use stays.
 TEST_F(HostileArchiveTest, DiskFullStopsCleanly) {

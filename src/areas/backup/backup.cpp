@@ -288,8 +288,11 @@ class TempFile {
   fs::path path_;
 };
 
-void take_snapshot(AppHandle& app, const fs::path& path, ProgressReporter& progress) {
+// Takes the copy under the book's lock and answers the attachments folder of that same book (the
+// folder is resolved under the lock, which a restore holds while it switches books).
+fs::path take_snapshot(AppHandle& app, const fs::path& path, ProgressReporter& progress) {
   auto db = app.lock_db();
+  fs::path attachments = attachments_dir(app);
   sqlite3* source = db.conn().handle();
   char* err = nullptr;
   if (sqlite3_exec(source, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, &err) != SQLITE_OK) {
@@ -317,6 +320,7 @@ void take_snapshot(AppHandle& app, const fs::path& path, ProgressReporter& progr
   } while (step == SQLITE_OK || step == SQLITE_BUSY || step == SQLITE_LOCKED);
   sqlite3_backup_finish(backup);
   if (step != SQLITE_DONE) throw AppError(std::string("Backup failed: ") + sqlite3_errmsg(target), ErrorKind::Database);
+  return attachments;
 }
 
 }  // namespace
@@ -360,10 +364,14 @@ BackupResult backup_database(AppHandle& app, const std::string& target_path) {
 
   // The database copy and the archive being written, under names of their own in the target folder.
   const std::string stem = archive.stem().string();
-  TempFile snapshot(backup_files::create_unique_file(folder, "." + stem + ".", ".tmp.db"));
-  take_snapshot(app, snapshot.path(), progress);
-
-  const fs::path attachments = attachments_dir(app);
+  TempFile snapshot([&] {
+    try {
+      return backup_files::create_unique_file(folder, "." + stem + ".", ".tmp.db");
+    } catch (const AppError& e) {
+      throw AppError(std::string("Cannot create backup file: ") + e.text());
+    }
+  }());
+  const fs::path attachments = take_snapshot(app, snapshot.path(), progress);
   const std::vector<AttachmentFile> files = list_attachment_files(attachments);
 
   TempFile partial([&] {

@@ -301,13 +301,17 @@ void restore_database(AppHandle& app, const std::string& source_path, const Rest
   } catch (const AppError& e) {
     throw AppError(std::string("خطا در آماده‌سازی دیتابیس: ") + e.text());
   }
-  try {
-    write_database_path_file(database);
-  } catch (const AppError& e) {
-    throw AppError(std::string("خطا در تغییر مسیر دیتابیس: ") + e.text());
-  }
+  // The pointer file is rewritten under the book's lock, just before the swap: a command that locks
+  // next finds the new book and the attachments folder beside it together (a backup resolves the
+  // folder under the same lock).
+  app.install_connection(std::move(conn), [&] {
+    try {
+      write_database_path_file(database);
+    } catch (const AppError& e) {
+      throw AppError(std::string("خطا در تغییر مسیر دیتابیس: ") + e.text());
+    }
+  });
   guard.release();
-  app.install_connection(std::move(conn));
   progress.stage("done");
 }
 
