@@ -629,6 +629,8 @@ void bench_lan(const Options& o) {
   line("ratio get_financial_accounts : health", a / h, "x");
   line("ratio invoke of nothing : health", median(nothing4) / h, "x");
   line_text("target: the small read at least half the health rate", a >= h / 2 ? "met" : "missed");
+}
+
 // 50 attachments of 2 MiB: every other one incompressible, as photographed receipts are; the rest
 // text-like, as scanned and generated PDFs partly are.
 void write_bench_attachments(const fs::path& dir) {
