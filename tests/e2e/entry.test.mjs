@@ -83,9 +83,18 @@ async function openExpenseForm() {
 
 async function closeExpenseOutcome(result) {
   if (result.stored !== undefined) {
+    // A click that lands while the question is still zooming in can be lost on a loaded machine:
+    // the answer is clicked again until the question has gone, a bounded number of times.
     const question = page.locator('.ant-modal-confirm').filter({ hasText: 'سند پرداخت چاپ شود؟' });
-    await question.getByRole('button', { name: 'بعداً' }).click();
-    await question.waitFor({ state: 'detached' });
+    for (let attempt = 1; ; attempt += 1) {
+      await question.getByRole('button', { name: 'بعداً' }).click();
+      try {
+        await question.waitFor({ state: 'detached', timeout: 4000 });
+        break;
+      } catch (e) {
+        if (attempt === 5) throw e;
+      }
+    }
   } else {
     await openModal().locator('.ant-modal-close').click();
     await page.locator('.ant-modal-wrap:visible .ant-modal form').waitFor({ state: 'detached' }).catch(() => {});

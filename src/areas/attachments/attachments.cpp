@@ -22,11 +22,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Rows of records that were never saved and are at least a day old.
-constexpr const char* kStaleCondition = "entity_id < 0 AND created_at <= datetime('now', '-1 day')";
+// Rows of records that were never saved and are at least a day old. The statements are whole
+// literals (joined by the compiler), so no text is assembled at run time.
+#define VARQESH_STALE_ATTACHMENTS "entity_id < 0 AND created_at <= datetime('now', '-1 day')"
+constexpr const char* kSelectStaleSql = "SELECT stored_name FROM attachments WHERE " VARQESH_STALE_ATTACHMENTS;
+constexpr const char* kDeleteStaleSql = "DELETE FROM attachments WHERE " VARQESH_STALE_ATTACHMENTS;
+#undef VARQESH_STALE_ATTACHMENTS
 
-constexpr const char* kAttachmentColumns =
-    "id, entity_type, entity_id, file_name, stored_name, mime_type, size_bytes, description, created_at";
+#define VARQESH_ATTACHMENT_COLUMNS \
+  "id, entity_type, entity_id, file_name, stored_name, mime_type, size_bytes, description, created_at"
+constexpr const char* kSelectAttachmentSql = "SELECT " VARQESH_ATTACHMENT_COLUMNS " FROM attachments WHERE id = ?1";
+constexpr const char* kSelectOwnerAttachmentsSql = "SELECT " VARQESH_ATTACHMENT_COLUMNS
+                                                   " FROM attachments WHERE entity_type = ?1 AND entity_id = ?2 ORDER BY id";
+#undef VARQESH_ATTACHMENT_COLUMNS
 
 std::string stored_name_of(const Row& r) { return r.text(0); }
 
@@ -151,7 +159,7 @@ Attachment insert_attachment(AppHandle& app, const NewAttachment& n, const fs::p
       "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, mime_type, size_bytes, description) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
       {n.entity_type, n.entity_id, n.file_name, n.stored_name, n.mime_type, n.size_bytes, n.description});
-  return conn.query_row(std::string("SELECT ") + kAttachmentColumns + " FROM attachments WHERE id = ?1",
+  return conn.query_row(kSelectAttachmentSql,
                         {conn.last_insert_rowid()}, [&](const Row& r) { return map_attachment_row(r, dir); });
 }
 
@@ -166,9 +174,7 @@ std::string attachment_stored_name(AppHandle& app, int64_t id) {
 
 std::vector<Attachment> list_entity_attachments(Connection& conn, const fs::path& dir, const std::string& entity_type,
                                                 int64_t entity_id) {
-  return conn.query_rows(std::string("SELECT ") + kAttachmentColumns +
-                             " FROM attachments WHERE entity_type = ?1 AND entity_id = ?2 ORDER BY id",
-                         {entity_type, entity_id}, [&](const Row& r) { return map_attachment_row(r, dir); });
+  return conn.query_rows(kSelectOwnerAttachmentsSql, {entity_type, entity_id}, [&](const Row& r) { return map_attachment_row(r, dir); });
 }
 
 std::map<int64_t, int64_t> count_attachments_by_entity(Connection& conn, const std::string& entity_type) {
@@ -213,9 +219,8 @@ void cleanup_orphan_attachments(AppHandle& app, const fs::path& dir) {
   {
     Transaction tx(conn);
     // A row that cannot be read is skipped; its copy stays behind.
-    names = conn.collect_rows(std::string("SELECT stored_name FROM attachments WHERE ") + kStaleCondition, {},
-                              stored_name_of);
-    conn.execute(std::string("DELETE FROM attachments WHERE ") + kStaleCondition);
+    names = conn.collect_rows(kSelectStaleSql, {}, stored_name_of);
+    conn.execute(kDeleteStaleSql);
     tx.commit();
   }
   remove_unnamed_files(conn, dir, names);
