@@ -1,0 +1,149 @@
+// Outside web services over libcurl: one easy handle per exchange, dropped at its end.
+#include "util/https_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+#include "util/text.h"
+
+namespace varqesh {
+
+namespace {
+
+constexpr const char* kAddressRefusedText =
+    "Refused address: only https, or plain http to this computer (127.0.0.1, ::1, localhost)";
+constexpr const char* kHeaderRefusedText = "Refused header: a line break or NUL in its name or value";
+constexpr long kMaxServiceTimeoutMs = 600000;
+
+std::once_flag curl_global_once;
+
+struct CurlFree {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  void operator()(char* s) const { curl_free(s); }
+};
+
+HttpsResponse failed(HttpsFailure failure, std::string text) {
+  HttpsResponse response;
+  response.failure = failure;
+  response.error = std::move(text);
+  return response;
+}
+
+// Whether the address may be asked: https anywhere, http to this PC only. `loopback` tells which,
+// so that a proxy is never asked to reach this PC.
+bool address_allowed(const std::string& url, bool& loopback) {
+  std::unique_ptr<CURLU, CurlFree> parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  char* scheme_raw = nullptr;
+  char* host_raw = nullptr;
+  curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme_raw, 0);
+  curl_url_get(parsed.get(), CURLUPART_HOST, &host_raw, 0);
+  const std::unique_ptr<char, CurlFree> scheme(scheme_raw), host(host_raw);
+  if (!scheme || !host) return false;
+  const std::string s = scheme.get();
+  loopback = is_loopback_host(host.get());
+  return s == "https" || (s == "http" && loopback);
+}
+
+bool holds_line_break(const std::string& text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+}
+
+size_t append_body(char* data, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+}  // namespace
+
+bool is_loopback_host(std::string_view host) {
+  std::string h(host);
+  std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::tolower(c); });
+  return h == "127.0.0.1" || h == "::1" || h == "[::1]" || h == "localhost";
+}
+
+HttpsResponse https_exchange(const HttpsRequest& request) {
+  bool loopback = false;
+  if (!address_allowed(request.url, loopback)) return failed(HttpsFailure::AddressRefused, kAddressRefusedText);
+
+  std::call_once(curl_global_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  const std::unique_ptr<CURL, CurlFree> handle(curl_easy_init());
+  if (!handle) return failed(HttpsFailure::ClientUnavailable, curl_easy_strerror(CURLE_FAILED_INIT));
+  CURL* h = handle.get();
+
+  std::unique_ptr<curl_slist, CurlFree> headers;
+  auto add_header = [&](const std::string& line) {
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (!grown) return false;
+    if (!headers) headers.reset(grown);
+    return true;
+  };
+  for (const auto& [name, value] : request.headers) {
+    if (holds_line_break(name) || holds_line_break(value)) return failed(HttpsFailure::HeaderRefused, kHeaderRefusedText);
+    // A value of blanks only would make libcurl drop the header; the "Name;" form sends it empty.
+    const bool blank = value.find_first_not_of(" \t") == std::string::npos;
+    if (!add_header(blank ? name + ";" : name + ": " + value)) {
+      return failed(HttpsFailure::ClientUnavailable, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    }
+  }
+  // libcurl would otherwise add "Expect: 100-continue" to a larger body and wait for the answer.
+  if (request.post_body && !add_header("Expect:")) {
+    return failed(HttpsFailure::ClientUnavailable, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  }
+
+  HttpsResponse response;
+  char error_buffer[CURL_ERROR_SIZE] = {0};
+  const long timeout = std::max(1L, request.timeout_ms);
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::clamp(request.connect_timeout_ms, 1L, timeout));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for the resolver's time-out
+  if (loopback) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+  if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+  if (request.post_body) {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.post_body->data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post_body->size()));
+  }
+
+  const CURLcode rc = curl_easy_perform(h);
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  if (rc == CURLE_OK) {
+    response.body_complete = true;
+    return response;
+  }
+  response.failure = rc == CURLE_OPERATION_TIMEDOUT ? HttpsFailure::TimedOut : HttpsFailure::Transport;
+  response.error = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(rc));
+  return response;
+}
+
+std::string service_base_url(const std::optional<std::string>& setting, std::string_view fallback) {
+  std::string url = setting ? trim_unicode_whitespace(*setting) : std::string();
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url.empty() ? std::string(fallback) : url;
+}
+
+long service_timeout_ms(const std::optional<std::string>& setting, long fallback) {
+  if (!setting || setting->empty() || setting->size() > 6) return fallback;
+  long value = 0;
+  for (const char c : *setting) {
+    if (c < '0' || c > '9') return fallback;
+    value = value * 10 + (c - '0');
+  }
+  return value >= 1 && value <= kMaxServiceTimeoutMs ? value : fallback;
+}
+
+}  // namespace varqesh
