@@ -30,4 +30,8 @@ std::filesystem::path resolve_symlinks(std::filesystem::path path);
 // left behind.
 void write_file_atomically(const std::filesystem::path& target, std::string_view data);
 
+// The whole content of a file. A folder, a missing or unreadable file fails with the system's
+// text; a FIFO, socket or device with kNotRegularFileText (reading one could wait for ever).
+std::string read_whole_file(const std::filesystem::path& path);
+
 }  // namespace varqesh
