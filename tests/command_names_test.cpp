@@ -68,8 +68,6 @@ constexpr const char* kNotBuiltYet[] = {
     "send_bulk_sms async input",
     "get_sms_log async limit offset search contactId",
     "get_sms_log_count async search contactId",
-    // announcements
-    "sync_remote_announcements async",
 };
 
 const char* const kGoldenListing = VARQESH_TEST_DATA_DIR "/commands.txt";

@@ -32,6 +32,15 @@ int64_t add_notification(AppHandle& app, const std::string& level, const std::st
   return db.conn().last_insert_rowid();
 }
 
+int64_t insert_remote_notification(AppHandle& app, const std::string& level, const std::string& title,
+                                   const std::optional<std::string>& message, int64_t remote_id) {
+  auto db = app.lock_db();
+  // The unique index on remote_id makes OR IGNORE skip an announcement stored before.
+  return db.conn().execute(
+      "INSERT OR IGNORE INTO notifications (level, title, message, remote_id) VALUES (?1, ?2, ?3, ?4)",
+      {level, title, message, remote_id});
+}
+
 void mark_notification_read(AppHandle& app, int64_t id) {
   auto db = app.lock_db();
   db.conn().execute("UPDATE notifications SET is_read = 1 WHERE id = ?1", {id});

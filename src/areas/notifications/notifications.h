@@ -32,6 +32,12 @@ std::string normalize_notification_level(const std::string& level);
 int64_t add_notification(AppHandle& app, const std::string& level, const std::string& title,
                          const std::optional<std::string>& message);
 
+// Stores one unread notification of the announcement `remote_id` unless a row of that announcement
+// exists already; the level is taken as given (the caller maps it). Gives the rows inserted: 1, or
+// 0 when the announcement is stored already. One statement under the book's lock.
+int64_t insert_remote_notification(AppHandle& app, const std::string& level, const std::string& title,
+                                   const std::optional<std::string>& message, int64_t remote_id);
+
 void mark_notification_read(AppHandle& app, int64_t id);
 void mark_all_notifications_read(AppHandle& app);
 void delete_notification(AppHandle& app, int64_t id);
