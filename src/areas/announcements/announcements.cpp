@@ -1,6 +1,7 @@
 // The announcement sync: the last-seen file, the reply reader and the run itself.
 #include "areas/announcements/announcements.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 
@@ -24,8 +25,13 @@ using nlohmann::json;
 // A signed decimal: an optional "+" or "-", then one or more ASCII digits and nothing else, within
 // the signed 64-bit range.
 std::optional<int64_t> parse_signed_decimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  const std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;
+  size_t digits_from = 0;  // past a minus sign, which from_chars reads itself
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+  } else if (!text.empty() && text.front() == '-') {
+    digits_from = 1;
+  }
+  const std::string_view digits = text.substr(std::min(digits_from, text.size()));
   if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
   int64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
