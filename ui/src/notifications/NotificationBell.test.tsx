@@ -84,3 +84,40 @@ test('after deleting the last notification the panel is empty and offers neither
   expect(screen.queryByRole('button', { name: 'پاک کردن همه' })).toBeNull();
   expect(screen.queryByRole('button', { name: 'علامت‌گذاری همه به‌عنوان خوانده‌شده' })).toBeNull();
 });
+
+test('the check button shows on an empty list, spins and stays disabled while the check runs, then tells the count', async () => {
+  let answer: (count: number) => void = () => {};
+  const calls = fakeBridge({
+    sync_remote_announcements: () => new Promise<number>((resolve) => { answer = resolve; }),
+    get_notifications: () => [row(5), row(4)],
+    get_unread_notification_count: () => 2,
+  });
+  await openPanel();
+  const check = screen.getByRole('button', { name: 'بررسی اعلان جدید' });
+  fireEvent.click(check);
+  await waitFor(() => expect(check).toBeDisabled());
+  expect(check.querySelector('.anticon-spin')).not.toBeNull();
+  answer(2);
+  await waitFor(() => expect(plain(document.body.textContent)).toContain('2 اعلان جدید دریافت شد'));
+  expect(check).toBeEnabled();
+  expect(check.querySelector('.anticon-spin')).toBeNull();
+  expect(document.querySelectorAll('[data-notification]')).toHaveLength(2);
+  expect(namesOf(calls)).toEqual(['sync_remote_announcements', 'get_notifications', 'get_unread_notification_count']);
+});
+
+test('a failed check tells the user to look at the connection and lists nothing again', async () => {
+  const calls = fakeBridge({ sync_remote_announcements: () => { throw 'timed out'; } });
+  const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
+  await openPanel();
+  fireEvent.click(screen.getByRole('button', { name: 'بررسی اعلان جدید' }));
+  await waitFor(() => expect(plain(document.body.textContent)).toContain(plain('بررسی اعلان‌ها ناموفق بود. اتصال اینترنت را بررسی کنید.')));
+  expect(namesOf(calls)).toEqual(['sync_remote_announcements']);
+  expect(consoleError).toHaveBeenCalledWith('Error syncing remote announcements:', 'timed out');
+  consoleError.mockRestore();
+});
+
+test('an automatic check under way keeps the check button disabled', async () => {
+  useNotificationsStore.setState({ syncingAnnouncements: true });
+  await openPanel();
+  expect(screen.getByRole('button', { name: 'بررسی اعلان جدید' })).toBeDisabled();
+});

@@ -1,5 +1,6 @@
 // The header's bell: the unread count on a badge, and a pop-over with the latest notifications,
-// where one is marked read by a click, deleted, or all are marked read or cleared at once.
+// where one is marked read by a click, deleted, or all are marked read or cleared at once, and where
+// the user asks for new announcements and is told the outcome in one short message.
 //
 // A notification's title and message come from outside (the announcement service): they are shown
 // as text only, and only the http and https addresses in a message become links, which open in
@@ -16,10 +17,6 @@ import { openWithSystem } from '../shell/desktopShell';
 import { toPersianDigits } from '../shell/persian';
 import { useNotificationsStore, type NotificationRow } from './notificationsStore';
 import { messageRuns } from './messageRuns';
-
-// sync_remote_announcements comes with the announcements area; until the back end serves it the
-// bell offers no check button (the shell's timed checks fail quietly to the console).
-const ANNOUNCEMENT_CHECK = false;
 
 // What the check button tells the user of the answer of syncRemoteAnnouncements.
 export function announcementCheckMessage(answer: number | null): { kind: 'error' | 'warning' | 'success' | 'info'; text: string } {
@@ -112,11 +109,10 @@ function Panel() {
       <div style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between', marginBottom: 6 }}>
         <Typography.Text strong>اعلان‌ها</Typography.Text>
         <span>
-          {ANNOUNCEMENT_CHECK && (
-            <Tooltip title="بررسی اعلان جدید">
-              <Button type="text" size="small" icon={<SyncOutlined spin={syncing} />} disabled={syncing} onClick={check} aria-label="بررسی اعلان جدید" />
-            </Tooltip>
-          )}
+          {/* Disabled while any check runs, the shell's timed ones included. */}
+          <Tooltip title="بررسی اعلان جدید">
+            <Button type="text" size="small" icon={<SyncOutlined spin={syncing} />} disabled={syncing} onClick={check} aria-label="بررسی اعلان جدید" />
+          </Tooltip>
           {notifications.length > 0 && (
             <>
               <Tooltip title="علامت‌گذاری همه به‌عنوان خوانده‌شده">
