@@ -329,6 +329,17 @@ TEST_F(AnnouncementsTest, TheCommandAnswersTheCountOrMinusOneOrTheFailure) {
   EXPECT_EQ(reply.error, kInvalidAnnouncementsReplyText);
 }
 
+TEST_F(AnnouncementsTest, OnlyThisPcsOwnPageMovesTheService) {
+  for (const char* key : {kAnnouncementsBaseUrlKey, kAnnouncementsTimeoutKey}) {
+    EXPECT_EQ(testing::error_text_of([&] { set_setting(app_, Channel::Lan, key, "http://127.0.0.1:1"); }),
+              std::string(kSettingLocalOnlyText) + key);
+  }
+  EXPECT_EQ(get_setting(app_, kAnnouncementsBaseUrlKey), service_.base_url());
+  EXPECT_EQ(get_setting(app_, kAnnouncementsTimeoutKey), std::nullopt);
+  set_setting(app_, Channel::Desktop, kAnnouncementsTimeoutKey, "5000");
+  EXPECT_EQ(get_setting(app_, kAnnouncementsTimeoutKey), "5000");
+}
+
 // The reply reader on its own.
 
 std::vector<RemoteAnnouncement> parsed(const std::string& body) { return parse_announcements_response(body); }

@@ -187,6 +187,10 @@ const json* reply_list(const json& reply) {
 
 }  // namespace
 
+bool is_announcement_service_setting_key(const std::string& key) {
+  return key == kAnnouncementsBaseUrlKey || key == kAnnouncementsTimeoutKey;
+}
+
 std::filesystem::path last_seen_announcement_path() { return app_data_dir() / kLastSeenAnnouncementFileName; }
 
 int64_t read_last_seen_announcement_id(AppHandle& app) {

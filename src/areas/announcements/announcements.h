@@ -31,6 +31,9 @@ inline constexpr long kAnnouncementsTimeoutMs = 10000;
 // exchange in milliseconds (1 to 600000; 10 seconds otherwise).
 inline constexpr const char* kAnnouncementsBaseUrlKey = "announcements_base_url";
 inline constexpr const char* kAnnouncementsTimeoutKey = "announcements_timeout_ms";
+// Both decide where the program sends a request and whose text it shows under the bell, so only
+// this PC's own page may change them (set_setting refuses them over the LAN).
+bool is_announcement_service_setting_key(const std::string& key);
 // The starting point of an installation that has no last-seen file yet; never written here.
 inline constexpr const char* kLastSeenAnnouncementIdKey = "last_seen_announcement_id";
 
