@@ -17,30 +17,6 @@ namespace varqesh {
 
 namespace {
 
-// Switches foreign keys off for the life of the guard when they are on. The pragma has no effect
-// inside a transaction, so a caller that holds one must have switched them off itself.
-class ForeignKeysOff {
- public:
-  explicit ForeignKeysOff(Connection& conn) : conn_(conn) {
-    const bool on = conn.query_integer("PRAGMA foreign_keys") != 0;
-    if (!on) return;
-    if (!sqlite3_get_autocommit(conn.handle())) {
-      throw AppError("table rebuild needs foreign keys off before the transaction starts", ErrorKind::Other);
-    }
-    conn.execute_batch("PRAGMA foreign_keys = OFF");
-    restore_ = true;
-  }
-  ~ForeignKeysOff() {
-    if (restore_) sqlite3_exec(conn_.handle(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-  }
-  ForeignKeysOff(const ForeignKeysOff&) = delete;
-  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
-
- private:
-  Connection& conn_;
-  bool restore_ = false;
-};
-
 std::optional<std::string> stored_table_sql(Connection& conn, const std::string& table) {
   auto sql = conn.query_optional("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", {table},
                                  [](const Row& r) { return r.opt_text(0); });

@@ -57,8 +57,8 @@ void run_step(Connection& conn, const OpeningStep& step) {
 
 void migrate_database(Connection& conn) {
   conn.execute_batch(kConnectionSettingsSql);
-  conn.execute_batch("PRAGMA foreign_keys = OFF");
-  try {
+  ForeignKeysOff foreign_keys_off(conn);
+  {
     Transaction tx(conn, "BEGIN IMMEDIATE");
     for (const OpeningStep& step : opening_steps()) {
       try {
@@ -72,11 +72,8 @@ void migrate_database(Connection& conn) {
       }
     }
     tx.commit();
-  } catch (...) {
-    sqlite3_exec(conn.handle(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-    throw;
   }
-  conn.execute_batch("PRAGMA foreign_keys = ON");
+  foreign_keys_off.restore();
 }
 
 namespace {

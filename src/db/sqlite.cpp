@@ -339,4 +339,23 @@ void Transaction::commit() {
   open_ = false;
 }
 
+ForeignKeysOff::ForeignKeysOff(Connection& conn) : conn_(conn) {
+  if (conn_.query_integer("PRAGMA foreign_keys") == 0) return;
+  if (!sqlite3_get_autocommit(conn_.handle())) {
+    throw AppError("foreign keys must be switched off before the transaction starts", ErrorKind::Other);
+  }
+  conn_.execute_batch("PRAGMA foreign_keys = OFF");
+  restore_ = true;
+}
+
+ForeignKeysOff::~ForeignKeysOff() {
+  if (restore_) sqlite3_exec(conn_.handle(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+}
+
+void ForeignKeysOff::restore() {
+  if (!restore_) return;
+  restore_ = false;
+  conn_.execute_batch("PRAGMA foreign_keys = ON");
+}
+
 }  // namespace varqesh

@@ -210,4 +210,24 @@ class Transaction {
   bool open_ = true;
 };
 
+// Foreign-key enforcement switched off for the guard's life when it is on, and back on when the
+// guard ends, on every path out, a failure included. SQLite ignores the switch inside a transaction,
+// so the guard is made before the transaction begins (making it inside one while enforcement is on
+// fails) and ends, or is restored, after the transaction has committed or rolled back. With
+// enforcement already off (inside the opening sequence) the guard changes nothing.
+class ForeignKeysOff {
+ public:
+  explicit ForeignKeysOff(Connection& conn);
+  ~ForeignKeysOff();
+  ForeignKeysOff(const ForeignKeysOff&) = delete;
+  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+  // Turns enforcement back on now when the guard turned it off, failing with the database's text; the
+  // destructor does the same silently on the paths that fail anyway.
+  void restore();
+
+ private:
+  Connection& conn_;
+  bool restore_ = false;
+};
+
 }  // namespace varqesh
