@@ -18,9 +18,22 @@ const char* const kDefaultChequePrintItems =
     R"("description":{"x":100,"y":150,"label":"بابت","visible":true,"fontSize":12},)"
     R"("sayadi_id":{"x":50,"y":250,"label":"شناسه صیادی","visible":false,"fontSize":16}})";
 
-const char* const kInsertDefaultCashAccountSql =
-    "INSERT INTO financial_accounts (name, account_type, initial_balance, balance, is_default, is_active) "
-    "VALUES ('صندوق', 'cash', 0, 0, 1, 1)";
+namespace {
+
+void insert_default_cheque_template(Connection& conn) {
+  conn.execute(
+      "INSERT INTO cheque_print_templates (name, width, height, items, is_default) "
+      "VALUES ('قالب پیش‌فرض', 170, 85, ?1, 1)",
+      {kDefaultChequePrintItems});
+}
+
+void insert_default_cash_account(Connection& conn) {
+  conn.execute(
+      "INSERT INTO financial_accounts (name, account_type, initial_balance, balance, is_default, is_active) "
+      "VALUES ('صندوق', 'cash', 0, 0, 1, 1)");
+}
+
+}  // namespace
 
 const CategoryTree& default_expense_categories() {
   static const CategoryTree tree = {
@@ -150,10 +163,7 @@ void seed_default_cheque_template(Connection& conn) {
   }
   if (count != 0) return;
   try {
-    conn.execute(
-        "INSERT INTO cheque_print_templates (name, width, height, items, is_default) "
-        "VALUES ('قالب پیش‌فرض', 170, 85, ?1, 1)",
-        {kDefaultChequePrintItems});
+    insert_default_cheque_template(conn);
   } catch (const AppError&) {
   }
 }
@@ -166,7 +176,7 @@ void seed_default_cash_account(Connection& conn) {
   }
   if (count != 0) return;
   try {
-    conn.execute(kInsertDefaultCashAccountSql);
+    insert_default_cash_account(conn);
   } catch (const AppError&) {
   }
 }
@@ -211,6 +221,12 @@ void seed_default_categories(Connection& conn) {
       "INSERT OR REPLACE INTO settings (key, value) SELECT 'default_categories_seeded', 'true' "
       "WHERE NOT EXISTS (SELECT 1 FROM settings WHERE key = 'default_categories_seeded' AND value IS 'true')");
   sp.release();
+}
+
+void reseed_cleared_tables(Connection& conn) {
+  insert_default_cheque_template(conn);
+  insert_default_cash_account(conn);
+  seed_default_categories(conn);
 }
 
 }  // namespace varqesh

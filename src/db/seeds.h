@@ -42,8 +42,6 @@ void seed_seller_settings(Connection& conn);
 void seed_default_cheque_template(Connection& conn);
 // The cash account "صندوق" when there is no account at all (or the count fails); errors dropped.
 void seed_default_cash_account(Connection& conn);
-// The statement clearing all data runs to put the cash account back.
-extern const char* const kInsertDefaultCashAccountSql;
 
 // Inserts the roots and children of `tree` into a category table, skipping names that already exist
 // under the same parent. `table` must be "expense_categories" or "income_categories".
@@ -54,5 +52,12 @@ void insert_category_tree(Connection& conn, const std::string& table, const Cate
 // Writes the flag at the end. All of it or nothing: on error the flag and the tables are unchanged.
 // Also called after clearing all data.
 void seed_default_categories(Connection& conn);
+
+// After clearing all data has emptied the tables and removed the categories' seeded flag: puts back
+// the default rows a new book's open gives those tables (the print layout, the cash account and both
+// category trees, with the flag), so the cleared book equals a new one. Unlike the open, which drops
+// the errors of the first two, every failure here fails with the database's text, so the caller's
+// transaction can undo the clearing.
+void reseed_cleared_tables(Connection& conn);
 
 }  // namespace varqesh
