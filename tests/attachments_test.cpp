@@ -111,6 +111,30 @@ TEST(AttachmentNames, MediaTypesOfTheTwelveExtensionsInAnyCase) {
   for (const auto& [ext, type] : cases) EXPECT_EQ(mime_type_for_extension(ext), type) << ext;
 }
 
+TEST(AttachmentNames, TheGeneratedFormIsWhatNewStoredNamesLookLike) {
+  for (const std::optional<std::string>& ext :
+       {std::optional<std::string>(), std::optional<std::string>("PDF"), std::optional<std::string>("   "),
+        std::optional<std::string>("a/b"), std::optional<std::string>("فاکتور"), std::optional<std::string>("")}) {
+    const std::string name = new_stored_name(ext);
+    EXPECT_TRUE(is_generated_stored_name(name)) << name;
+  }
+  const char* not_generated[] = {
+      "receipt.pdf",
+      "0B7E9C52-3C2D-4F8E-9A41-6D2F1E7C8B90.pdf",   // capitals
+      "0b7e9c52-3c2d-1f8e-9a41-6d2f1e7c8b90.pdf",   // version 1
+      "0b7e9c52-3c2d-4f8e-7a41-6d2f1e7c8b90.pdf",   // not the RFC variant
+      "0b7e9c523c2d4f8e9a416d2f1e7c8b90",           // no hyphens
+      "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b9",        // one digit short
+      "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90x",      // no dot before the extension
+      "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90.",      // an empty extension
+      "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90.tar.gz",
+      "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90. pdf",
+      "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90.a:b",
+      "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90 copy.pdf",
+  };
+  for (const char* name : not_generated) EXPECT_FALSE(is_generated_stored_name(name)) << name;
+}
+
 TEST(AttachmentNames, EntityTypesInAnyCaseWithBlanksElseTheArgumentAsGiven) {
   EXPECT_EQ(validate_attachment_entity_type(" Expense "), "expense");
   EXPECT_EQ(validate_attachment_entity_type("INCOME"), "income");

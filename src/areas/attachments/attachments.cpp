@@ -117,6 +117,21 @@ std::string new_stored_name(const std::optional<std::string>& extension) {
   return name;
 }
 
+bool is_generated_stored_name(const std::string& name) {
+  constexpr size_t kUuidLength = 36;
+  if (name.size() < kUuidLength) return false;
+  for (size_t i = 0; i < kUuidLength; ++i) {
+    const char c = name[i];
+    const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen_place ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  if (name[14] != '4' || std::string_view("89ab").find(name[19]) == std::string_view::npos) return false;
+  if (name.size() == kUuidLength) return true;
+  if (name[kUuidLength] != '.') return false;
+  const std::string extension = name.substr(kUuidLength + 1);
+  return !extension.empty() && extension.find('.') == std::string::npos && sanitize_file_name(extension) == extension;
+}
+
 bool is_plain_file_name(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;

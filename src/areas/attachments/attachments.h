@@ -62,6 +62,12 @@ std::optional<std::string> file_name_extension(const std::string& file_name);
 // extension when the extension is not empty.
 std::string new_stored_name(const std::optional<std::string>& extension);
 
+// True for a name of the form new_stored_name makes: a version-4 UUID, lower-case and hyphenated,
+// alone or followed by "." and an extension as cleaning leaves it (not empty, no further ".", none
+// of the characters cleaning replaces, no blank or dot at either end). A user's own file seldom
+// looks like this, so a file of this form in the folder is taken as one of the program's copies.
+bool is_generated_stored_name(const std::string& name);
+
 // True for one plain file name: not empty, no "/" or "\" or NUL, not "." or "..", not absolute.
 bool is_plain_file_name(const std::string& name);
 
