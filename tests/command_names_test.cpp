@@ -38,9 +38,6 @@ constexpr const char* kNotBuiltYet[] = {
     "apply_contact_payment_out_command sync contactId payment",
     "cancel_contact_manual_payment sync paymentId hardDelete",
     "create_manual_debt_command sync debt",
-    // settings, the book and its backups, LAN connections
-    "create_sample_data async",
-    "clear_all_data async",
     // CRM
     "get_crm_interactions async contactId",
     "add_crm_interaction async interaction",
