@@ -1,4 +1,4 @@
-// Records of the areas not built yet (CRM, SMS, the activity report and recovery codes, contact
+// Records of the areas not built yet (CRM, the activity report and recovery codes, contact
 // payments) that the row readers of records/readers.h fill: result records for the page, and small
 // internal rows that those areas' bodies will use at once. Each moves into its area's folder when
 // the area is built. A result record's to_json() writes every key in declared order, an absent
@@ -39,20 +39,6 @@ struct CrmTask {
   std::string status;
   std::string created_at;
   std::optional<int64_t> created_by;
-  Json to_json() const;
-};
-
-struct SmsSetting {
-  std::string key;
-  std::optional<std::string> value;
-  Json to_json() const;
-};
-
-struct SmsTemplate {
-  int64_t id = 0;
-  std::string name;
-  std::string body;
-  std::string created_at;
   Json to_json() const;
 };
 
@@ -134,12 +120,6 @@ struct ActivityReportUser {
   int64_t id = 0;
   std::string username;
   std::optional<std::string> full_name;
-};
-
-struct CampaignContact {
-  int64_t id = 0;
-  std::string name;
-  std::optional<std::string> phone;
 };
 
 }  // namespace varqesh

@@ -56,14 +56,6 @@ ActivityReportUser map_activity_report_user_row(const Row& r) {
   return u;
 }
 
-CampaignContact map_campaign_contact_row(const Row& r) {
-  CampaignContact c;
-  c.id = r.integer(0);
-  c.name = r.text(1);
-  c.phone = r.opt_text(2);
-  return c;
-}
-
 // ---- Readers with their queries ----
 
 std::vector<PaymentAmountRow> collect_completed_payment_amounts_desc(Connection& conn, int64_t document_id) {
@@ -121,21 +113,6 @@ std::vector<OpenInvoiceRow> collect_open_invoices_of_contact(Connection& conn, i
 std::vector<ActivityReportUser> collect_activity_report_users(Connection& conn) {
   return conn.collect_rows("SELECT id, username, full_name FROM users ORDER BY id", {},
                            map_activity_report_user_row);
-}
-
-std::vector<CampaignContact> collect_campaign_contacts(Connection& conn, const std::vector<int64_t>& ids) {
-  if (ids.empty()) return {};
-  // Only numbered placeholders are added to the text; the ids themselves are bound.
-  std::string sql = "SELECT id, name, COALESCE(NULLIF(TRIM(phone_fax), ''), phone) FROM contacts WHERE id IN (";
-  SqlParams params;
-  params.reserve(ids.size());
-  for (size_t i = 0; i < ids.size(); ++i) {
-    if (i) sql += ",";
-    sql += "?" + std::to_string(i + 1);
-    params.emplace_back(ids[i]);
-  }
-  sql += ")";
-  return conn.collect_rows(sql, params, map_campaign_contact_row);
 }
 
 }  // namespace varqesh
