@@ -26,7 +26,6 @@ constexpr const char* kInvalidCreditText = "فرمان اعتبار نامعتب
 constexpr const char* kHeaderRefusedText = "کلید API نویسه‌ای دارد که در سرآیند درخواست مجاز نیست";
 constexpr const char* kAddressRefusedText =
     "نشانی سرویس باید با https آغاز شود (http فقط برای همین رایانه پذیرفته است)";
-constexpr const char* kBadAddressText = "نشانی سرویس نامعتبر است";
 
 constexpr long kMaxTimeoutMs = 600000;
 
@@ -55,7 +54,7 @@ bool is_loopback_host(std::string host) {
 bool address_allowed(const std::string& url, bool& loopback, std::string& reason) {
   std::unique_ptr<CURLU, CurlFree> parsed(curl_url());
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-    reason = kBadAddressText;
+    reason = kAddressRefusedText;
     return false;
   }
   char* scheme_raw = nullptr;
@@ -64,7 +63,7 @@ bool address_allowed(const std::string& url, bool& loopback, std::string& reason
   curl_url_get(parsed.get(), CURLUPART_HOST, &host_raw, 0);
   std::unique_ptr<char, CurlFree> scheme(scheme_raw), host(host_raw);
   if (!scheme || !host) {
-    reason = kBadAddressText;
+    reason = kAddressRefusedText;
     return false;
   }
   const std::string s = scheme.get();
