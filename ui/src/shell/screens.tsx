@@ -5,6 +5,7 @@ import type { ComponentType } from 'react';
 import { Placeholder } from './Placeholder';
 import { CashflowScreen } from '../cashflow/CashflowScreen';
 import { AccountsPage } from '../accounts/AccountsPage';
+import { SmsCampaignsPage } from '../sms/SmsCampaignsPage';
 
 const placeholder = (name: string): ComponentType => () => <Placeholder name={name} />;
 
@@ -17,6 +18,6 @@ export const screens: Record<string, ComponentType> = {
   accounts: AccountsPage,
   calendar: placeholder('calendar'),
   crm: placeholder('crm'),
-  smsCampaigns: placeholder('sms-campaigns'),
+  smsCampaigns: SmsCampaignsPage,
   settings: placeholder('settings'),
 };
