@@ -2,7 +2,7 @@
 // recipients dialog with its status switch, search and workbook.
 
 import { useEffect, useState } from 'react';
-import { Button, Descriptions, Empty, Input, Modal, Popconfirm, Progress, Segmented, Space, Table, Tag, Typography, message } from 'antd';
+import { Button, Descriptions, Empty, Input, Modal, Popconfirm, Progress, Segmented, Space, Table, Typography, message } from 'antd';
 import { DeleteOutlined, EyeOutlined, FileExcelOutlined, PlusOutlined } from '@ant-design/icons';
 import { errorText } from '../shell/commandClient';
 import { formatJalaliDate } from '../shell/dates';
@@ -11,6 +11,7 @@ import { exportCampaignRecipients } from './campaignExport';
 import {
   campaignProgress, campaignStatusTag, recipientCounts, recipientStatusTag, shownRecipients, type RecipientFilter,
 } from './smsLabels';
+import { deleteThenSay, statusTagView } from './screenParts';
 import { useSmsStore, type SmsCampaign, type SmsCampaignRecipient } from './smsStore';
 
 const DATE_TIME = 'jYYYY/jMM/jDD HH:mm';
@@ -21,14 +22,7 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
   const loading = useSmsStore((s) => s.campaignsLoading);
   const [open, setOpen] = useState<SmsCampaign | null>(null);
 
-  const remove = async (id: number) => {
-    try {
-      await useSmsStore.getState().deleteCampaign(id);
-      message.success('حذف شد');
-    } catch {
-      // The store keeps the text; a failed deletion is not announced.
-    }
-  };
+  const remove = (id: number) => deleteThenSay(() => useSmsStore.getState().deleteCampaign(id));
 
   return (
     <div data-tab="campaigns">
@@ -52,10 +46,7 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
             {
               title: 'وضعیت',
               dataIndex: 'status',
-              render: (s: string) => {
-                const tag = campaignStatusTag(s);
-                return <Tag color={tag.color}>{tag.label}</Tag>;
-              },
+              render: (s: string) => statusTagView(campaignStatusTag(s)),
             },
             {
               title: 'پیشرفت',
@@ -154,10 +145,7 @@ function RecipientsDialog({ campaign, onClose }: { campaign: SmsCampaign | null;
               {
                 title: 'وضعیت',
                 dataIndex: 'status',
-                render: (s: string) => {
-                  const tag = recipientStatusTag(s);
-                  return <Tag color={tag.color}>{tag.label}</Tag>;
-                },
+                render: (s: string) => statusTagView(recipientStatusTag(s)),
               },
               { title: 'زمان ارسال', dataIndex: 'sent_at', render: (d: string | null) => (d ? formatJalaliDate(d, DATE_TIME) : '—') },
               {

@@ -1,10 +1,11 @@
 // The SMS log tab: one page of 20 rows under a search, paged by the back end's count.
 
 import { useEffect, useState } from 'react';
-import { Empty, Input, Table, Tag, Typography } from 'antd';
+import { Empty, Input, Table, Typography } from 'antd';
 import { formatJalaliDate } from '../shell/dates';
 import { formatNumber } from '../shell/persian';
 import { logStatusTag } from './smsLabels';
+import { statusTagView } from './screenParts';
 import { useSmsStore, type SmsLogEntry } from './smsStore';
 
 export const SMS_LOG_PAGE_SIZE = 20;
@@ -57,10 +58,7 @@ export function SmsLogTab() {
             {
               title: 'وضعیت',
               dataIndex: 'status',
-              render: (s: string) => {
-                const tag = logStatusTag(s);
-                return <Tag color={tag.color}>{tag.label}</Tag>;
-              },
+              render: (s: string) => statusTagView(logStatusTag(s)),
             },
             { title: 'کمپین', dataIndex: 'campaign_title', render: (t: string | null) => t ?? grey('مستقیم') },
             { title: 'تاریخ', dataIndex: 'sent_at', render: (d: string) => formatJalaliDate(d, 'jYYYY/jMM/jDD HH:mm') },

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { Alert, Button, Empty, Form, Input, Modal, Popconfirm, Space, Table, Typography, message } from 'antd';
 import { DeleteOutlined, EditOutlined, PlusOutlined } from '@ant-design/icons';
 import { formatJalaliDate } from '../shell/dates';
+import { deleteThenSay } from './screenParts';
 import { useSmsStore, type SmsTemplate, type SmsTemplateInput } from './smsStore';
 
 export function TemplatesTab() {
@@ -12,14 +13,7 @@ export function TemplatesTab() {
   // null: closed; 'new': the empty dialog; a template: editing it.
   const [editing, setEditing] = useState<SmsTemplate | 'new' | null>(null);
 
-  const remove = async (id: number) => {
-    try {
-      await useSmsStore.getState().deleteTemplate(id);
-      message.success('حذف شد');
-    } catch {
-      // The store keeps the text; a failed deletion is not announced.
-    }
-  };
+  const remove = (id: number) => deleteThenSay(() => useSmsStore.getState().deleteTemplate(id));
 
   return (
     <div data-tab="templates">
