@@ -9,8 +9,13 @@
 //   add      add_expense of a paid cash expense, one call at a time through the real command bodies,
 //            beside the same three statements on a bare connection with the program's settings.
 //   startup  start of the page host on the book to its first answered command and to the expense list.
+//   lan      the LAN server in this process on the book: four kept-alive clients invoking a small
+//            read (get_financial_accounts, 10 accounts; get_default_financial_account_id, one
+//            value), and a command that does nothing (the LAN layer alone), beside four calling
+//            /api/health, in turns on the same server in the same run.
 //
-// The page host listens on 127.0.0.1 only; every child is stopped before the program ends.
+// The page host and the LAN server listen on 127.0.0.1 only; every child is stopped before the
+// program ends.
 #include <fcntl.h>
 #include <httplib.h>
 #include <poll.h>
@@ -21,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,12 +37,16 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
 #include "app/book.h"
+#include "areas/auth/password_hash.h"
 #include "areas/cashflow/cashflow.h"
 #include "dispatch/dispatcher.h"
+#include "records/lan_params.h"
+#include "server/lan_server.h"
 #include "util/json.h"
 
 extern char** environ;
@@ -516,6 +526,108 @@ void bench_startup(const Options& o) {
   line_text("target: first answer under 1000 ms", median(to_answer) < 1000 ? "met" : "missed");
 }
 
+// Calls per second of `clients` kept-alive connections, each calling `call` in a loop for `seconds`.
+double rate_of(int clients, double seconds, const std::function<void(httplib::Client&)>& prepare,
+               const std::function<void(httplib::Client&)>& call, int port) {
+  std::vector<std::unique_ptr<httplib::Client>> conns;
+  for (int i = 0; i < clients; ++i) {
+    conns.push_back(client_for(port));
+    prepare(*conns.back());
+  }
+  std::atomic<bool> go{false}, stop{false};
+  std::atomic<int64_t> calls{0};
+  std::vector<std::thread> threads;
+  for (auto& c : conns) {
+    threads.emplace_back([&, conn = c.get()] {
+      while (!go) std::this_thread::yield();
+      while (!stop) {
+        call(*conn);
+        ++calls;
+      }
+    });
+  }
+  const auto t0 = Clock::now();
+  go = true;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  stop = true;
+  for (auto& t : threads) t.join();
+  return calls / std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void bench_lan(const Options& o) {
+  std::printf("== LAN server: four kept-alive clients, a small read beside /api/health ==\n");
+  const fs::path home = o.work / "lan";
+  fresh_copy(o.book, home);
+  AppHandle app;
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  install_database_state(app);
+  app.lock_db()->execute("INSERT INTO users (username, password_hash, is_active) VALUES ('bench', ?1, 1)",
+                         {hash_password("bench pass")});
+
+  // The LAN dispatch serves no command yet; this one serves the reads through their declared
+  // commands, and "nothing" by answering null at once.
+  LanServerOptions options;
+  options.host = "127.0.0.1";
+  options.port = 0;
+  options.dispatch = [](AppHandle& a, const std::string& command, const Json&) {
+    if (command == "nothing") return Reply{true, nullptr, {}};
+    Reply r = run_command_blocking(a, command, Json::object());
+    if (r.ok) r.value = to_lan_json(r.value);
+    return r;
+  };
+  LanServer server(app, options);
+  std::string error;
+  if (!server.bind(error)) fail("LAN server: " + error);
+  std::thread serving([&] { server.serve(); });
+
+  auto login = [](httplib::Client& c) {
+    auto res = c.Post("/api/auth/login", R"({"username":"bench","password":"bench pass"})", "application/json");
+    if (!res || res->status != 200) fail("LAN login failed");
+    c.set_default_headers({{"X-Session-Token", Json::parse(res->body)["data"]["token"].get<std::string>()}});
+  };
+  auto invoke_of = [](const std::string& command) {
+    const std::string body = Json{{"command", command}, {"payload", Json::object()}}.dump();
+    return [body](httplib::Client& c) {
+      auto res = c.Post("/api/invoke", body, "application/json");
+      if (!res || res->status != 200 || res->body.compare(0, 15, "{\"success\":true") != 0) fail("LAN invoke failed");
+    };
+  };
+  const auto accounts = invoke_of("get_financial_accounts"), one_value = invoke_of("get_default_financial_account_id"),
+             nothing_at_all = invoke_of("nothing");
+  auto health = [](httplib::Client& c) {
+    auto res = c.Get("/api/health");
+    if (!res || res->status != 200) fail("LAN health failed");
+  };
+  auto nothing = [](httplib::Client&) {};
+
+  const double seconds = 2.0;
+  rate_of(4, 0.5, login, accounts, server.port());  // warm-up
+  std::vector<double> health4, health1, accounts4, accounts1, one_value4, nothing4, nothing1;
+  for (int r = 0; r < std::max(3, o.rounds / 2); ++r) {
+    health4.push_back(rate_of(4, seconds, nothing, health, server.port()));
+    accounts4.push_back(rate_of(4, seconds, login, accounts, server.port()));
+    one_value4.push_back(rate_of(4, seconds, login, one_value, server.port()));
+    nothing4.push_back(rate_of(4, seconds, login, nothing_at_all, server.port()));
+    health1.push_back(rate_of(1, seconds / 2, nothing, health, server.port()));
+    accounts1.push_back(rate_of(1, seconds / 2, login, accounts, server.port()));
+    nothing1.push_back(rate_of(1, seconds / 2, login, nothing_at_all, server.port()));
+  }
+  server.stop();
+  serving.join();
+
+  const double h = median(health4), a = median(accounts4);
+  line("/api/health, 4 clients (calls/s)", h, "/s");
+  line("get_financial_accounts, 4 clients (calls/s)", a, "/s");
+  line("get_default_financial_account_id, 4 clients", median(one_value4), "/s");
+  line("invoke of nothing, 4 clients (calls/s)", median(nothing4), "/s");
+  line("/api/health, 1 client (per call)", 1000.0 / median(health1), "ms");
+  line("get_financial_accounts, 1 client (per call)", 1000.0 / median(accounts1), "ms");
+  line("invoke of nothing, 1 client (per call)", 1000.0 / median(nothing1), "ms");
+  line("ratio get_financial_accounts : health", a / h, "x");
+  line("ratio invoke of nothing : health", median(nothing4) / h, "x");
+  line_text("target: the small read at least half the health rate", a >= h / 2 ? "met" : "missed");
+}
+
 int run(int argc, char** argv) {
   Options o;
   std::vector<std::string> which;
@@ -533,15 +645,16 @@ int run(int argc, char** argv) {
     else which.push_back(a);
   }
   if (o.book.empty() || o.page_host.empty() || o.work.empty())
-    fail("usage: varqesh-bench --book FILE --page-host EXE --work DIR [--rounds N] [--adds N] [list|add|startup...]");
+    fail("usage: varqesh-bench --book FILE --page-host EXE --work DIR [--rounds N] [--adds N] [list|add|startup|lan...]");
   signal(SIGPIPE, SIG_IGN);
   o.book = fs::absolute(o.book);
   o.work = fs::absolute(o.work);
-  if (which.empty()) which = {"list", "add", "startup"};
+  if (which.empty()) which = {"list", "add", "startup", "lan"};
   for (const std::string& w : which) {
     if (w == "list") bench_list(o);
     else if (w == "add") bench_add(o);
     else if (w == "startup") bench_startup(o);
+    else if (w == "lan") bench_lan(o);
     else fail("unknown benchmark " + w);
     std::fflush(stdout);
   }

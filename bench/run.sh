@@ -3,7 +3,7 @@
 # changes), and runs every benchmark on fresh copies of it. Figures go to standard output and to
 # $BUILD_DIR/bench-work/last-run.txt.
 #
-#   bash bench/run.sh [list|add|startup ...]     (no name: all three)
+#   bash bench/run.sh [list|add|startup|lan ...]     (no name: all four)
 #   BUILD_DIR=build-bench ROUNDS=7 ADDS=300 bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

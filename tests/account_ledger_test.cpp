@@ -17,6 +17,7 @@
 #include "areas/accounts/transfers.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
+#include "util/money.h"
 
 namespace varqesh {
 namespace {
@@ -394,12 +395,12 @@ TEST_F(AccountLedgerTest, EntriesWithoutASourceGoInEitherModeAndRefusalsChangeNo
   }
 }
 
-TEST_F(AccountLedgerTest, GivingBackABalanceThatWouldOverflowIsRefused) {
-  post(bank_, LLONG_MAX, "in", kSourceOpening, std::nullopt);
+TEST_F(AccountLedgerTest, GivingBackABalancePastTheCeilingIsRefused) {
+  post(bank_, kMaxMoneyAmount, "in", kSourceOpening, std::nullopt);
   const int64_t out = post(bank_, 5, "out", "adjust", std::nullopt);
   post(bank_, 5, "in", "adjust", std::nullopt);
   EXPECT_EQ(error_text_of([&] { delete_account_ledger_entry(app_, out, false); }), without_zwnj(kBalanceOverflowText));
-  EXPECT_EQ(balance_of(bank_), LLONG_MAX);
+  EXPECT_EQ(balance_of(bank_), kMaxMoneyAmount);
   EXPECT_EQ(entry_count(), 3);
 }
 

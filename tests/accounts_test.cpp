@@ -2,6 +2,9 @@
 // opening and adjustment entries that carry an account's opening balance into the ledger.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "app/book.h"
 #include "areas/accounts/accounts.h"
 #include "areas/accounts/ledger.h"
@@ -159,13 +162,45 @@ TEST_F(AccountsTest, BlankNameAndAmountAboveTheCeilingAreRefusedWithNothingChang
   const int64_t cash = cash_box_id();
   EXPECT_EQ(error_text_of([&] { add_financial_account(app_, input(" \t ")); }), "نام حساب الزامی است");
   EXPECT_EQ(error_text_of([&] { update_financial_account(app_, cash, input("  ")); }), "نام حساب الزامی است");
-  FinancialAccountInput huge = input("huge");
-  huge.initial_balance = kMaxMoneyAmount + 1;
-  EXPECT_EQ(error_text_of([&] { add_financial_account(app_, huge); }), without_zwnj(kAmountTooLargeText));
-  EXPECT_EQ(error_text_of([&] { update_financial_account(app_, cash, huge); }), without_zwnj(kAmountTooLargeText));
+  for (int64_t amount : {kMaxMoneyAmount + 1, -kMaxMoneyAmount - 1, INT64_MIN}) {
+    FinancialAccountInput huge = input("huge");
+    huge.initial_balance = amount;
+    EXPECT_EQ(error_text_of([&] { add_financial_account(app_, huge); }), without_zwnj(kAmountTooLargeText)) << amount;
+    EXPECT_EQ(error_text_of([&] { update_financial_account(app_, cash, huge); }), without_zwnj(kAmountTooLargeText))
+        << amount;
+  }
   EXPECT_EQ(get_accounts_summary(app_).second, 1);
   EXPECT_EQ(account(cash).name, "صندوق");
   EXPECT_EQ(entry_count(), 0);
+}
+
+TEST_F(AccountsTest, SummaryOfBalancesPast64BitsIsSaturatedNotRefused) {
+  // Balances written before the ceiling, each with its entry: their sum does not fit 64 bits.
+  const auto old_account = [&](const char* name, int64_t balance) {
+    const int64_t id = add_account_row(name);
+    conn().execute("INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type) "
+                   "VALUES (?1, '2020-01-01', ?2, 'in', 'opening')", {id, balance});
+    conn().execute("UPDATE financial_accounts SET balance = ?1 WHERE id = ?2", {balance, id});
+    return id;
+  };
+  struct Case {
+    const char* what;
+    std::vector<int64_t> balances;
+    int64_t sum;
+  } cases[] = {
+      {"above", {INT64_MAX, INT64_MAX, 10}, INT64_MAX},
+      {"below", {INT64_MIN, INT64_MIN + 1, -3}, INT64_MIN},
+      {"back inside after passing the limit", {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN + 7}, 5},
+  };
+  for (const Case& c : cases) {
+    conn().execute("DELETE FROM account_ledger_entries");
+    conn().execute("DELETE FROM financial_accounts");
+    for (size_t i = 0; i < c.balances.size(); ++i) old_account(("a" + std::to_string(i)).c_str(), c.balances[i]);
+    EXPECT_EQ(get_accounts_summary(app_), std::make_pair(c.sum, static_cast<int64_t>(c.balances.size()))) << c.what;
+    const Reply r = run_command_blocking(app_, "get_accounts_summary", Json::object());
+    EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
+    EXPECT_EQ(get_financial_accounts(app_).size(), c.balances.size()) << c.what;
+  }
 }
 
 TEST_F(AccountsTest, UpdatePostsTheChangeOfTheOpeningBalance) {

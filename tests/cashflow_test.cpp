@@ -116,6 +116,8 @@ TEST_F(CashflowTest, EverySeriesNumbersPastItsHighestNumberInUse) {
       {"leading zeros beyond six digits", {"EXP-0000000000000000000000041"}, "000042"},
       {"more digits are kept", {"EXP-999999"}, "1000000"},
       {"largest value that fits", {"EXP-9223372036854775806"}, "9223372036854775807"},
+      {"a number without a representable next takes no part", {"EXP-9223372036854775807", "EXP-000040"}, "000041"},
+      {"alone it leaves the count", {"EXP-9223372036854775807"}, "000002"},
       {"runs too long for 64 bits are no numbers", {"EXP-9223372036854775808", "EXP-123456789012345678901"}, "000003"},
       {"other prefixes, cases and shapes are no numbers", {"exp-000050", "EXP-00007a", "X-EXP-000090", "EXP-", "EXP- 12"},
        "000006"},
@@ -144,10 +146,15 @@ TEST_F(CashflowTest, EverySeriesNumbersPastItsHighestNumberInUse) {
     }
     conn().execute_batch(std::string("DELETE FROM ") + s.table);
   }
-  CashflowInput last = record(kExpense, 10, "pending");
-  last.number = "EXP-9223372036854775807";
-  add_cashflow(app_, kExpense, last, std::nullopt);
-  EXPECT_EQ(error_text_of([&] { generate_cashflow_number(app_, kExpense); }), "integer overflow");
+  // A number typed at the integer limit never stops the numbered adds that follow.
+  for (CashflowKind kind : {kExpense, kIncome}) {
+    CashflowInput last = record(kind, 10, "pending");
+    last.number = std::string(kind == kExpense ? "EXP-" : "INC-") + "9223372036854775807";
+    add_cashflow(app_, kind, last, std::nullopt);
+    EXPECT_EQ(generate_cashflow_number(app_, kind), std::string(kind == kExpense ? "EXP-" : "INC-") + "000002");
+    add_cashflow(app_, kind, record(kind, 10, "pending"), std::nullopt);
+    EXPECT_EQ(rows(kind == kExpense ? "expenses" : "incomes"), 2);
+  }
 }
 
 TEST_F(CashflowTest, PostingRuleOverStatusMethodAndAccount) {
@@ -212,13 +219,21 @@ TEST_F(CashflowTest, CommandChecksComeFirstAndInOrder) {
   EXPECT_EQ(error_text_of([&] { add_cashflow(app_, kIncome, both, std::nullopt); }), "تاریخ درآمد الزامی است");
   EXPECT_EQ(error_text_of([&] { add_cashflow(app_, kExpense, record(kExpense, -5), std::nullopt); }),
             "مبلغ باید بیشتر از صفر باشد");
-  for (int field = 0; field < 3; ++field) {
-    CashflowInput huge = record(kExpense, 10);
-    if (field == 0) huge.amount = kMaxMoneyAmount + 1;
-    if (field == 1) huge.total_amount = kMaxMoneyAmount + 1;
-    if (field == 2) huge.tax_amount = kMaxMoneyAmount + 1;
-    EXPECT_EQ(error_text_of([&] { add_cashflow(app_, kExpense, huge, std::nullopt); }), without_zwnj(kAmountTooLargeText));
+  // Every amount is bounded by its magnitude; the amount itself is refused below zero first.
+  for (int64_t beyond : {kMaxMoneyAmount + 1, -kMaxMoneyAmount - 1, INT64_MIN}) {
+    for (int field = 0; field < 3; ++field) {
+      CashflowInput huge = record(kExpense, 10);
+      if (field == 0) huge.amount = beyond;
+      if (field == 1) huge.total_amount = beyond;
+      if (field == 2) huge.tax_amount = beyond;
+      const std::string expected = field == 0 && beyond < 0 ? "مبلغ باید بیشتر از صفر باشد" : without_zwnj(kAmountTooLargeText);
+      EXPECT_EQ(error_text_of([&] { add_cashflow(app_, kExpense, huge, std::nullopt); }), expected) << beyond << " " << field;
+      EXPECT_EQ(error_text_of([&] { update_cashflow(app_, kIncome, 1, huge); }), expected) << beyond << " " << field;
+    }
   }
+  CashflowInput negative_tax = record(kExpense, 10, "pending");
+  negative_tax.tax_amount = -kMaxMoneyAmount;
+  EXPECT_NO_THROW(conn().execute("DELETE FROM expenses WHERE id = ?1", {add_cashflow(app_, kExpense, negative_tax, std::nullopt)}));
   const int64_t id = add_cashflow(app_, kExpense, record(kExpense, 10), std::nullopt);
   CashflowInput no_number = record(kExpense, 10);
   no_number.number = "  ";

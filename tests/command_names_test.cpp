@@ -43,18 +43,6 @@ constexpr const char* kNotBuiltYet[] = {
     "restore_database async sourcePath",
     "create_sample_data async",
     "clear_all_data async",
-    // sign-in and the administrator
-    "bootstrap_admin async password",
-    "is_admin_password_default async",
-    "get_admin_recovery_codes_info async",
-    "generate_admin_recovery_codes async",
-    "reset_admin_password_with_recovery_code async payload",
-    // users, roles and permissions
-    "get_users async",
-    "create_user async payload",
-    "update_user async payload",
-    "delete_user async userId",
-    "get_activity_report async",
     // CRM
     "get_crm_interactions async contactId",
     "add_crm_interaction async interaction",

@@ -6,6 +6,7 @@
 
 #include "desktop/page_files.h"
 #include "desktop/page_scripts.h"
+#include "util/error.h"
 
 namespace varqesh::desktop {
 namespace {
@@ -70,6 +71,54 @@ TEST(PageHostScript, TheServedPageRunsItBeforeAnyScriptOfItsOwn) {
   EXPECT_EQ(served.find("<script"), served.find(tag));
   EXPECT_EQ(count_of(served, tag), 1u);
   EXPECT_LT(served.find("<head"), served.find(tag));
+}
+
+// The one reading of a bridge message that the window and the page host share: its text is refused
+// whole as an invalid message when it is no JSON object with a text "cmd", when it holds a NUL byte
+// (the JSON reader would stop there and take the rest for the end of the text), or when it nests
+// deeper than kMaxMessageDepth, before any step that recurses runs.
+TEST(BridgeMessage, EveryMessageIsReadWholeOrRefused) {
+  const auto nested = [](size_t depth) {
+    return R"({"cmd":"get_tags","args":{"x":)" + std::string(depth - 2, '[') + std::string(depth - 2, ']') + "}}";
+  };
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string error;  // empty: read
+  };
+  const std::string too_deep = "invalid message: nested deeper than " + std::to_string(kMaxMessageDepth) + " levels";
+  const std::vector<Case> cases = {
+      {"a plain call", R"({"cmd":"get_tags","args":{"a":[1,{"b":null}]},"load":"L1"})", ""},
+      {"no arguments", R"({"cmd":"get_tags"})", ""},
+      {"a NUL after the object", "{\"cmd\":\"get_tags\",\"args\":{}}\0garbage"s, "invalid message"},
+      {"a NUL inside a text", "{\"cmd\":\"get_\0tags\",\"args\":{}}"s, "invalid message"},
+      {"a NUL alone", "\0"s, "invalid message"},
+      {"an escaped NUL is a character like any other", R"({"cmd":"get_tags","args":{"t":"a\u0000b"}})", ""},
+      {"not JSON", "{\"cmd\":", "invalid message"},
+      {"no object", R"(["get_tags"])", "invalid message"},
+      {"no text cmd", R"({"cmd":1})", "invalid message"},
+      {"as deep as allowed", nested(kMaxMessageDepth), ""},
+      {"one level deeper", nested(kMaxMessageDepth + 1), too_deep},
+      {"140 KB nested 70,000 deep", nested(70000), too_deep},
+      {"unclosed brackets count too", "{\"cmd\":\"x\",\"args\":" + std::string(70000, '{'), too_deep},
+      {"brackets inside texts do not count",
+       R"({"cmd":"get_tags","args":{"t":")" + std::string(1000, '[') + R"(\"{"}})", ""},
+  };
+  for (const Case& c : cases) {
+    try {
+      const BridgeMessage m = parse_bridge_message(c.text);
+      EXPECT_EQ(c.error, "") << c.what;
+      EXPECT_EQ(m.cmd, "get_tags") << c.what;
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.text(), c.error) << c.what;
+    }
+  }
+  const BridgeMessage m = parse_bridge_message(R"({"cmd":"get_tags","args":{"a":[1]},"load":"L1"})");
+  EXPECT_EQ(m.args.dump(), R"({"a":[1]})");
+  EXPECT_EQ(m.load, "L1");
+  EXPECT_EQ(parse_bridge_message(R"({"cmd":"get_tags"})").args, Json::object());
+  EXPECT_EQ(parse_bridge_message(R"({"cmd":"get_tags","load":3})").load, "");
 }
 
 }  // namespace

@@ -1,18 +1,32 @@
 // File and dialog commands: the dialogs they ask for, their answers, strict base64, whole-file
 // writes that never destroy the old file, reads, and showing a folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <future>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
 #include "app/services.h"
+#include "areas/files/files.h"
 #include "dispatch/dispatcher.h"
 #include "support/temp_home.h"
+#include "util/files.h"
 
 namespace varqesh {
 namespace {
@@ -201,6 +215,123 @@ TEST_F(FilesTest, WritesAndReadsWholeFiles) {
   EXPECT_EQ(read_text_file(target), "hi");
 }
 
+// Texts are compared without the zero-width non-joiner.
+std::string plain(std::string s) {
+  for (size_t at; (at = s.find("\u200c")) != std::string::npos;) s.erase(at, 3);
+  return s;
+}
+
+TEST_F(FilesTest, APathWithANulByteIsRefusedWhole) {
+  using namespace std::string_literals;
+  write_text_file(dir_ / "f.txt", "kept");
+  const std::string cut = (dir_ / "f.txt").string() + "\0.png"s;
+  const struct {
+    const char* command;
+    Json args;
+  } cases[] = {
+      {"read_file_bytes", {{"path", cut}}},
+      {"write_file_bytes", {{"path", cut}, {"bytes", {104, 105}}}},
+      {"write_file_base64", {{"path", cut}, {"base64Data", "aGk="}}},
+      {"open_folder_in_file_manager", {{"path", dir_.string() + "\0/x"s}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(answer(c.command, c.args), "مسیر معتبر نیست") << c.command;
+  EXPECT_EQ(read_text_file(dir_ / "f.txt"), "kept");
+  EXPECT_TRUE(services_.opened_folders().empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FilesTest, WritesGoThroughSymbolicLinksToTheFileTheyName) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link name -> what it points at, in order
+    std::string written;                                      // the name that must end up holding "hi"
+  } cases[] = {
+      {"a link to a file", {{"a.lnk", "a.txt"}}, "a.txt"},
+      {"a dangling link: the file it names is made", {{"b.lnk", "b.txt"}}, "b.txt"},
+      {"a chain of links", {{"c2.lnk", "c.txt"}, {"c1.lnk", "c2.lnk"}}, "c.txt"},
+      {"an absolute link into a subfolder", {{"d.lnk", "ABS:sub/d.txt"}}, "sub/d.txt"},
+  };
+  fs::create_directories(dir_ / "sub");
+  write_text_file(dir_ / "a.txt", "old");
+  for (const auto& c : cases) {
+    for (const auto& [name, to] : c.links)
+      fs::create_symlink(to.rfind("ABS:", 0) == 0 ? dir_ / to.substr(4) : fs::path(to), dir_ / name);
+    const fs::path entry = dir_ / c.links.back().first;
+    EXPECT_EQ(answer("write_file_base64", {{"path", entry.string()}, {"base64Data", "aGk="}}), "null") << c.what;
+    EXPECT_EQ(read_text_file(dir_ / c.written), "hi") << c.what;
+    for (const auto& link : c.links) EXPECT_TRUE(fs::is_symlink(dir_ / link.first)) << c.what;
+  }
+  fs::create_symlink("loop2.lnk", dir_ / "loop1.lnk");
+  fs::create_symlink("loop1.lnk", dir_ / "loop2.lnk");
+  EXPECT_EQ(answer("write_file_bytes", {{"path", (dir_ / "loop1.lnk").string()}, {"bytes", {1}}}),
+            "Too many levels of symbolic links (os error 40)");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "loop1.lnk"));
+}
+
+// A FIFO, a socket or a device is never replaced by a regular file nor read from: a read of a FIFO
+// would wait for a writer forever, and one of /dev/zero would never end.
+TEST_F(FilesTest, WhatIsNoRegularFileIsNeitherWrittenNorRead) {
+  const fs::path fifo = dir_ / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path socket_path = dir_ / "sock";
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink(fifo, dir_ / "pipe.lnk");
+  // A writer holds the FIFO open, so a read that waits on it ends once the writer goes.
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "abc", 3), 3);
+
+  const std::string refusal = plain(kNotRegularFileText);
+  const struct {
+    const char* command;
+    fs::path path;
+    std::string error;
+  } cases[] = {
+      {"write_file_bytes", fifo, refusal},
+      {"write_file_base64", socket_path, refusal},
+      {"write_file_bytes", dir_ / "pipe.lnk", refusal},
+      {"write_file_bytes", dir_, "Is a directory (os error 21)"},
+      {"read_file_bytes", fifo, refusal},
+      {"read_file_bytes", dir_ / "pipe.lnk", refusal},
+      {"read_file_bytes", socket_path, "No such device or address (os error 6)"},
+      {"read_file_bytes", "/dev/null", refusal},
+      {"read_file_bytes", "/dev/zero", refusal},
+  };
+  for (const auto& c : cases) {
+    const Json args = c.command == std::string("read_file_bytes")
+                          ? Json{{"path", c.path.string()}}
+                          : Json{{"path", c.path.string()}, {"bytes", {1}}, {"base64Data", "aGk="}};
+    auto reply = std::async(std::launch::async, [&] { return answer(c.command, args); });
+    if (reply.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ::close(writer);  // the read ends once no writer is left
+      reply.wait();
+      FAIL() << c.command << " " << c.path << " waited for a writer";
+    }
+    EXPECT_EQ(plain(reply.get()), c.error) << c.command << " " << c.path;
+  }
+  ::close(writer);
+  ::close(sock);
+  struct stat st{};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::lstat(socket_path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "pipe.lnk"));
+}
+
+TEST_F(FilesTest, OneReadTakesAtMostTheCap) {
+  const fs::path big = dir_ / "big.bin";
+  const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxReadFileBytes) + 1), 0);  // sparse: no disk used
+  ::close(fd);
+  EXPECT_EQ(plain(answer("read_file_bytes", {{"path", big.string()}})), plain(kFileTooLargeText));
+}
+
 TEST_F(FilesTest, FailedWriteLeavesTheOldFile) {
   const fs::path target = dir_ / "report.xlsx";
   write_text_file(target, "old content");
@@ -217,6 +348,89 @@ TEST_F(FilesTest, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(r.error, "File too large (os error 27)");
   EXPECT_EQ(read_text_file(target), "old content");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary left
+}
+
+// The temporary files of an interrupted write carry a name the program knows, and the next write
+// to the same target removes them: only files of exactly that form for that target, nothing else.
+TEST_F(FilesTest, TheNextWriteRemovesItsOwnLeftoversOnly) {
+  const fs::path target = dir_ / "report.xlsx";
+  write_text_file(target, "old");
+  const std::regex own_form(R"(\.report\.xlsx\.varqesh-tmp-[0-9a-f]{16})");
+  const auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (std::regex_match(e.path().filename().string(), own_form)) names.push_back(e.path().filename().string());
+    return names;
+  };
+
+  // A write killed halfway (the file-size limit's signal ends the child in the middle of it).
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit small{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &small);
+    try {
+      write_file_atomically(target, std::string(5000, 'x'));
+    } catch (...) {
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  ASSERT_EQ(leftovers().size(), 1u) << "the interrupted write left its temporary file under its own name";
+  const std::string interrupted = leftovers()[0];
+  EXPECT_EQ(read_text_file(target), "old");
+
+  // Beside it: what only looks like a leftover, and one a writer still holds.
+  const std::string kept_files[] = {
+      ".report.xlsx.varqesh-tmp-0123456789ABCDEF", ".report.xlsx.varqesh-tmp-0123456789abcde",
+      ".report.xlsx.varqesh-tmp-0123456789abcdef0", ".report.xlsx.varqesh-tmp-0123456789abcdef.bak",
+      "report.xlsx.varqesh-tmp-0123456789abcdef",  ".other.xlsx.varqesh-tmp-0123456789abcdef",
+      ".report.xlsx.tmp-12345",                     ".report.xls.varqesh-tmp-0123456789abcdef",
+  };
+  for (const auto& name : kept_files) write_text_file(dir_ / name, "keep");
+  fs::create_directory(dir_ / ".report.xlsx.varqesh-tmp-aaaaaaaaaaaaaaaa");
+  write_text_file(dir_ / "elsewhere.txt", "keep");
+  fs::create_symlink(dir_ / "elsewhere.txt", dir_ / ".report.xlsx.varqesh-tmp-bbbbbbbbbbbbbbbb");
+  const fs::path held = dir_ / ".report.xlsx.varqesh-tmp-cccccccccccccccc";
+  write_text_file(held, "busy");
+  const int held_fd = ::open(held.c_str(), O_RDONLY);
+  ASSERT_GE(held_fd, 0);
+  ASSERT_EQ(::flock(held_fd, LOCK_EX), 0);
+
+  EXPECT_EQ(answer("write_file_base64", {{"path", target.string()}, {"base64Data", "aGk="}}), "null");
+  ::close(held_fd);
+  EXPECT_EQ(read_text_file(target), "hi");
+  EXPECT_FALSE(fs::exists(dir_ / interrupted));
+  for (const auto& name : kept_files) EXPECT_EQ(read_text_file(dir_ / name), "keep") << name;
+  EXPECT_TRUE(fs::is_directory(dir_ / ".report.xlsx.varqesh-tmp-aaaaaaaaaaaaaaaa"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / ".report.xlsx.varqesh-tmp-bbbbbbbbbbbbbbbb"));
+  EXPECT_EQ(read_text_file(dir_ / "elsewhere.txt"), "keep");
+  EXPECT_EQ(read_text_file(held), "busy");
+}
+
+// Writes racing on one target never take each other's temporary file for a leftover.
+TEST_F(FilesTest, RacingWritesToOneTargetAllSucceed) {
+  const fs::path target = dir_ / "shared.txt";
+  std::vector<std::thread> writers;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < 8; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < 25; ++i) {
+        try {
+          write_file_atomically(target, "writer " + std::to_string(w));
+        } catch (const AppError&) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(read_text_file(target).rfind("writer ", 0), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(FilesTest, OpensTheFolderThatHoldsAPath) {

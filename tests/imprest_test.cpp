@@ -2,6 +2,7 @@
 // number issued on add, and the lifecycle guards with their exact refusal texts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "support/temp_home.h"
 #include "support/texts.h"
 #include "util/error.h"
+#include "util/money.h"
 
 using namespace varqesh;
 using varqesh::testing::BookTest;
@@ -127,11 +129,67 @@ TEST_F(ImprestTest, TotalsComeFromEveryLinkedRecordWhateverItsStatus) {
   }
 }
 
-TEST_F(ImprestTest, RemainingThatWouldOverflowFailsInsteadOfWrapping) {
+// Totals of records written before the ceiling may pass 64 bits: they are worked out exactly and
+// answered saturated for that period alone; every other period reads as usual.
+TEST_F(ImprestTest, TotalsPast64BitsAreSaturatedForTheirPeriodOnly) {
+  constexpr int64_t kMax = INT64_MAX;
+  constexpr int64_t kMin = INT64_MIN;
+  struct Case {
+    const char* name;
+    int64_t opening;
+    std::vector<int64_t> expenses, incomes;
+    int64_t spent, charged, remaining;
+  };
+  const std::vector<Case> cases = {
+      {"remaining above", kMax, {}, {1}, 0, 1, kMax},
+      {"spent above, remaining below", 0, {kMax, kMax}, {}, kMax, 0, kMin},
+      {"both sums above, remaining exact", 7, {kMax, kMax}, {kMax, kMax}, kMax, kMax, 7},
+      {"negative records below", 0, {kMin, kMin}, {}, kMin, 0, kMax},
+  };
+  const int64_t plain_id = add("plain", "2024-01-01", 100);
+  link_expense(plain_id, 30);
+  link_income(plain_id, 5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t id = add(c.name, "2024-01-01");
+    conn().execute("UPDATE imprest_periods SET opening_amount = ?1 WHERE id = ?2", {c.opening, id});
+    for (int64_t total : c.expenses) link_expense(id, total);
+    for (int64_t total : c.incomes) link_income(id, total);
+    const ImprestPeriod p = get_imprest_period(app_, id);
+    EXPECT_EQ(p.spent_amount, c.spent);
+    EXPECT_EQ(p.charged_amount, c.charged);
+    EXPECT_EQ(p.remaining_amount, c.remaining);
+    bool listed = false;
+    for (const auto& q : get_imprest_periods(app_)) {
+      if (q.id == plain_id) {
+        EXPECT_EQ(q.remaining_amount, 75);
+      }
+      if (q.id != id) continue;
+      listed = true;
+      EXPECT_EQ(q.to_json(), p.to_json());
+    }
+    EXPECT_TRUE(listed);
+    // Its proposed settlement cannot be held: refused for it alone, while a given amount settles it.
+    if (!c.expenses.empty()) {
+      EXPECT_EQ(error_of([&] { settle_imprest_period(app_, id, "2024-02-01", std::nullopt); }),
+                "مبلغ بیش از حد مجاز است");
+      EXPECT_EQ(get_imprest_period(app_, id).status, "open");
+      settle_imprest_period(app_, id, "2024-02-01", 10);
+      EXPECT_EQ(get_imprest_period(app_, id).settlement_amount, 10);
+    }
+  }
+  const Reply listed = run_command_blocking(app_, "get_imprest_periods", Json::object());
+  EXPECT_TRUE(listed.ok) << listed.error;
+  settle_imprest_period(app_, plain_id, "2024-02-01", std::nullopt);
+  EXPECT_EQ(get_imprest_period(app_, plain_id).settlement_amount, 30);
+}
+
+TEST_F(ImprestTest, ProposedSettlementAboveTheCeilingIsRefused) {
   const int64_t id = add("big", "2024-01-01");
-  conn().execute("UPDATE imprest_periods SET opening_amount = 9223372036854775807 WHERE id = ?1", {id});
-  link_income(id, 1);
-  EXPECT_EQ(error_of([&] { get_imprest_period(app_, id); }), "integer overflow");
+  link_expense(id, kMaxMoneyAmount);
+  link_expense(id, 1);
+  EXPECT_EQ(error_of([&] { settle_imprest_period(app_, id, "2024-02-01", std::nullopt); }), "مبلغ بیش از حد مجاز است");
+  EXPECT_EQ(get_imprest_period(app_, id).status, "open");
 }
 
 TEST_F(ImprestTest, OpenPeriodsComeFirstThenLatestStartThenHighestId) {
@@ -274,6 +332,9 @@ TEST_F(ImprestTest, AddRefusesBadInputAndWritesNothing) {
        "مبلغ بیش از حد مجاز است"},
       {"opening above the page's range", with([](auto& f) { f.opening_amount = 9007199254740992; }),
        "مبلغ بیش از حد مجاز است"},
+      {"opening below the page's range", with([](auto& f) { f.opening_amount = -9007199254740992; }),
+       "مبلغ بیش از حد مجاز است"},
+      {"opening far below zero", with([](auto& f) { f.opening_amount = INT64_MIN; }), "مبلغ بیش از حد مجاز است"},
       {"unknown account", with([](auto& f) { f.account_id = 999; }), "FOREIGN KEY constraint failed"},
       {"unknown holder", with([](auto& f) { f.holder_contact_id = 999; }), "FOREIGN KEY constraint failed"},
   };
@@ -384,6 +445,17 @@ TEST_F(ImprestTest, LifecycleRefusals) {
       {"settle an unknown id", [&] { settle_imprest_period(app_, 404, "2024-01-01", 5); }, "دوره باز پیدا نشد"},
       {"settle above the page's range",
        [&] { settle_imprest_period(app_, id, "2024-01-01", 9007199254740992); }, "مبلغ بیش از حد مجاز است"},
+      {"settle far below zero", [&] { settle_imprest_period(app_, id, "2024-01-01", INT64_MIN); },
+       "مبلغ بیش از حد مجاز است"},
+      {"edit with an opening far below zero", [&] { update_imprest_period(app_, id, fields("p", "2024-01-01", INT64_MIN)); },
+       "مبلغ بیش از حد مجاز است"},
+      {"edit with a cap far below zero",
+       [&] {
+         ImprestPeriodInput f = fields("p", "2024-01-01");
+         f.cap_amount = INT64_MIN;
+         update_imprest_period(app_, id, f);
+       },
+       "مبلغ بیش از حد مجاز است"},
       {"reopen an unknown id", [&] { reopen_imprest_period(app_, 404); }, "دوره یافت نشد"},
       {"delete an unknown id", [&] { delete_imprest_period(app_, 404); }, "دوره یافت نشد"},
       {"delete with linked expenses", [&] { delete_imprest_period(app_, id); },

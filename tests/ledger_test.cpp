@@ -62,19 +62,40 @@ TEST_F(LedgerTest, InactiveAccountStillTakesAPosting) {
   EXPECT_EQ(balance_of(a), 250);
 }
 
-TEST_F(LedgerTest, BalanceThatWouldOverflowIsRefusedAndNothingIsWritten) {
+TEST_F(LedgerTest, BalancePastTheMoneyCeilingIsRefusedAndNothingIsWritten) {
   const int64_t a = add_account_row("Full");
-  post(a, INT64_MAX - 10, "in", "opening", std::nullopt);
+  post(a, kMaxMoneyAmount - 10, "in", "opening", std::nullopt);
   EXPECT_EQ(error_text_of([&] { post(a, 11, "in"); }), without_zwnj(kBalanceOverflowText));
   EXPECT_EQ(entry_count(), 1);
-  EXPECT_EQ(balance_of(a), INT64_MAX - 10);
+  EXPECT_EQ(balance_of(a), kMaxMoneyAmount - 10);
   post(a, 10, "in");
-  EXPECT_EQ(balance_of(a), INT64_MAX);
+  EXPECT_EQ(balance_of(a), kMaxMoneyAmount);
 
   const int64_t b = add_account_row("Empty");
-  post(b, INT64_MAX, "out");
-  EXPECT_EQ(balance_of(b), -INT64_MAX);
-  EXPECT_EQ(error_text_of([&] { post(b, 2, "out"); }), without_zwnj(kBalanceOverflowText));
+  post(b, kMaxMoneyAmount, "out");
+  EXPECT_EQ(balance_of(b), -kMaxMoneyAmount);
+  EXPECT_EQ(error_text_of([&] { post(b, 1, "out"); }), without_zwnj(kBalanceOverflowText));
+  EXPECT_EQ(balance_of(b), -kMaxMoneyAmount);
+}
+
+TEST_F(LedgerTest, BalanceAlreadyPastTheCeilingMayOnlyMoveTowardZero) {
+  // A book written before the ceiling: the entry and the balance agree, both far past it.
+  const int64_t a = add_account_row("Old");
+  conn().execute("INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type) "
+                 "VALUES (?1, '2020-01-01', ?2, 'in', 'opening')", {a, INT64_MAX - 5});
+  conn().execute("UPDATE financial_accounts SET balance = ?1 WHERE id = ?2", {INT64_MAX - 5, a});
+  struct Case {
+    int64_t amount;
+    const char* direction;
+    bool refused;
+  } cases[] = {{1, "in", true}, {6, "in", true}, {100, "out", false}, {1, "in", true}, {200, "out", false}};
+  int64_t expected = INT64_MAX - 5;
+  for (const Case& c : cases) {
+    const std::string error = error_text_of([&] { post(a, c.amount, c.direction); });
+    EXPECT_EQ(error, c.refused ? without_zwnj(kBalanceOverflowText) : "") << c.amount << " " << c.direction;
+    if (!c.refused) expected += std::string(c.direction) == "out" ? -c.amount : c.amount;
+    EXPECT_EQ(balance_of(a), expected);
+  }
 }
 
 TEST_F(LedgerTest, ReversalRestoresEveryBalanceOfTheSourceOnly) {
@@ -191,10 +212,14 @@ TEST(LedgerVocabulary, AccountTypesAndTrimming) {
   EXPECT_EQ(normalize_optional_text(std::nullopt), std::nullopt);
 }
 
-TEST(LedgerVocabulary, MoneyCeiling) {
-  EXPECT_NO_THROW(check_money_ceiling(int64_t{9007199254740991}));
-  EXPECT_EQ(error_text_of([] { check_money_ceiling(int64_t{9007199254740992}); }), without_zwnj(kAmountTooLargeText));
+TEST(LedgerVocabulary, MoneyCeilingBoundsTheMagnitude) {
+  for (int64_t amount : {int64_t{0}, int64_t{9007199254740991}, int64_t{-9007199254740991}})
+    EXPECT_NO_THROW(check_money_ceiling(amount)) << amount;
+  for (int64_t amount : {int64_t{9007199254740992}, int64_t{-9007199254740992}, INT64_MAX, INT64_MIN})
+    EXPECT_EQ(error_text_of([&] { check_money_ceiling(amount); }), without_zwnj(kAmountTooLargeText)) << amount;
   EXPECT_NO_THROW(check_money_ceiling(std::optional<int64_t>{}));
+  EXPECT_EQ(error_text_of([] { check_money_ceiling(std::optional<int64_t>{INT64_MIN}); }),
+            without_zwnj(kAmountTooLargeText));
 }
 
 }  // namespace

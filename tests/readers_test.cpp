@@ -16,6 +16,7 @@
 #include "areas/imprest/imprest_records.h"
 #include "areas/tags/tag_records.h"
 #include "areas/notifications/notification_records.h"
+#include "areas/users/users_readers.h"
 #include "db/readers.h"
 #include "records/readers.h"
 

@@ -162,3 +162,41 @@ TEST(NormalizeOptionalText, TrimsUnicodeWhiteSpaceOnly) {
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(normalize_optional_text(in), out) << in.value_or("<absent>");
 }
+
+// wide_sum never fails on a total past 64 bits: it is exact in 128 bits and read back whole.
+TEST(WideSum, TotalsAreExactPast64Bits) {
+  Connection db = memory_db();
+  db.execute_batch("CREATE TABLE t (g INTEGER, v)");
+  const __int128 max = INT64_MAX, min = INT64_MIN;
+  struct Case {
+    const char* values;  // the group's values, as SQL
+    __int128 total;      // wide_integer of the total
+    const char* type;    // the storage class the aggregate answers
+  } cases[] = {
+      {"", 0, "integer"},
+      {"(NULL)", 0, "integer"},
+      {"(1), (NULL), (-3)", -2, "integer"},
+      {"(9223372036854775807), (9223372036854775807)", 2 * max, "text"},
+      {"(-9223372036854775808), (-9223372036854775808), (-1)", 2 * min - 1, "text"},
+      {"(9223372036854775807), (9223372036854775807), (-9223372036854775808), (-9223372036854775801)", 5, "integer"},
+      {"(9223372036854775807), (1)", max + 1, "text"},
+  };
+  int group = 0;
+  for (const Case& c : cases) {
+    ++group;
+    if (*c.values) {
+      db.execute_batch("INSERT INTO t (v) VALUES " + std::string(c.values) + "; UPDATE t SET g = " +
+                       std::to_string(group) + " WHERE g IS NULL");
+    }
+    const std::string sql = "SELECT wide_sum(v), typeof(wide_sum(v)) FROM t WHERE g = " + std::to_string(group);
+    const auto [total, type] =
+        db.query_row(sql, {}, [](const Row& r) { return std::make_pair(r.wide_integer(0), r.text(1)); });
+    EXPECT_TRUE(total == c.total) << c.values;
+    EXPECT_EQ(type, c.type) << c.values;
+  }
+  // Only a total's own forms read as wide integers.
+  for (const char* expr : {"'12a'", "'-'", "1.5", "NULL", "'999999999999999999999999999999999999999999'"}) {
+    const std::string got = read_value(db, expr, [](const Row& r) { return r.wide_integer(0) == 0 ? "0" : "other"; });
+    EXPECT_EQ(got.rfind("error: Invalid column type", 0), 0u) << expr << ": " << got;
+  }
+}

@@ -153,14 +153,14 @@ TEST_F(TransfersTest, RefusalsComeInOrderAndWriteNothing) {
   EXPECT_EQ(balance_of(closed), 5000);
 }
 
-TEST_F(TransfersTest, ADestinationThatWouldOverflowIsRefusedWhole) {
-  fund(bank_, LLONG_MAX - 5);
+TEST_F(TransfersTest, ADestinationPastTheCeilingIsRefusedWhole) {
+  fund(bank_, kMaxMoneyAmount - 5);
   EXPECT_EQ(error_text_of([&] { transfer_between_accounts(app_, input(cash_, bank_, 6)); }),
             without_zwnj(kBalanceOverflowText));
   EXPECT_EQ(count("SELECT COUNT(*) FROM account_transfers"), 0);
   EXPECT_TRUE(transfer_entries().empty());
   EXPECT_EQ(balance_of(cash_), 1000);
-  EXPECT_EQ(balance_of(bank_), LLONG_MAX - 5);
+  EXPECT_EQ(balance_of(bank_), kMaxMoneyAmount - 5);
 }
 
 TEST_F(TransfersTest, CancelAfterTheMoneyWasSpentLeavesTheDestinationNegative) {

@@ -723,14 +723,21 @@ const char* const kSellerAddressFillSql =
     "AND (value IS NULL OR TRIM(value) = '') "
     "AND EXISTS (SELECT 1 FROM settings WHERE key = 'seller_address' AND TRIM(value) != '')";
 
-// Paid and remaining amounts of documents still owed, recomputed from their completed payments.
-const char* const kRecomputeOpenDocumentsSql =
-    "UPDATE documents SET "
-    "remaining_amount = MAX(0, payable_amount - COALESCE((SELECT SUM(dp.payment_amount) "
-    "FROM document_payments dp WHERE dp.document_id = documents.id AND dp.status = 'completed'), 0)), "
-    "paid_amount = COALESCE((SELECT SUM(dp.payment_amount) "
-    "FROM document_payments dp WHERE dp.document_id = documents.id AND dp.status = 'completed'), 0) "
-    "WHERE COALESCE(NULLIF(TRIM(payment_status), ''), 'unpaid') IN ('partial', 'unpaid')";
+// A document's payment status, a blank one counting as unpaid.
+const std::string kDocumentPaymentStatusSql = "COALESCE(NULLIF(TRIM(payment_status), ''), 'unpaid')";
+
+// What a document's completed payments add up to.
+const std::string kDocumentPaidSql =
+    "COALESCE((SELECT SUM(dp.payment_amount) FROM document_payments dp "
+    "WHERE dp.document_id = documents.id AND dp.status = 'completed'), 0)";
+
+// Paid and remaining amounts of documents still owed, recomputed from their completed payments; a
+// document whose figures are already right is left unwritten.
+const std::string kRecomputeOpenDocumentsSql =
+    "UPDATE documents SET remaining_amount = MAX(0, payable_amount - " + kDocumentPaidSql + "), paid_amount = " +
+    kDocumentPaidSql + " WHERE " + kDocumentPaymentStatusSql + " IN ('partial', 'unpaid') " +
+    "AND (remaining_amount IS NOT MAX(0, payable_amount - " + kDocumentPaidSql + ") OR paid_amount IS NOT " +
+    kDocumentPaidSql + ")";
 
 OpeningStep batch(const std::string& sql, OnError on_error, const char* name) {
   return OpeningStep{StepKind::Batch, on_error, sql, nullptr, name};
@@ -808,7 +815,7 @@ std::vector<OpeningStep> build_opening_steps() {
   s.push_back(statement("UPDATE documents SET type = 'sale' WHERE type IN ('out', 'in')", ignore, "fill documents.type"));
   // Only a missing total is computed: a line whose total is 0 on purpose keeps it.
   s.push_back(statement("UPDATE document_items SET line_total = CAST(ROUND(quantity * unit_price) AS INTEGER) "
-                        "WHERE line_total IS NULL",
+                        "WHERE line_total IS NULL AND CAST(ROUND(quantity * unit_price) AS INTEGER) IS NOT NULL",
                         ignore, "fill line_total"));
   // The oldest documents table is rebuilt.
   s.push_back(routine(&migrate_documents_table, fail, "rebuild documents"));
@@ -823,8 +830,13 @@ std::vector<OpeningStep> build_opening_steps() {
                         ignore, "fill document_type"));
   s.push_back(statement("UPDATE documents SET status = 'confirmed' WHERE status IS NULL OR TRIM(status) = ''", ignore,
                         "fill status"));
+  // Documents still owed are recomputed further on, and paid ones then owe nothing, so this fill
+  // leaves out what those steps would only overwrite: filling them here would rewrite the same rows
+  // at every open, and an open with nothing to change must write nothing.
   s.push_back(statement("UPDATE documents SET remaining_amount = payable_amount "
-                        "WHERE (remaining_amount IS NULL OR remaining_amount = 0) AND payable_amount > 0",
+                        "WHERE (remaining_amount IS NULL OR remaining_amount = 0) AND payable_amount > 0 "
+                        "AND " + kDocumentPaymentStatusSql + " NOT IN ('partial', 'unpaid') "
+                        "AND NOT (" + kDocumentPaymentStatusSql + " = 'paid' AND remaining_amount = 0)",
                         ignore, "fill remaining_amount"));
   // Customer codes, purchase prices and the instalment profit method.
   add_columns(s, "contacts", {"customer_code TEXT"});
@@ -861,7 +873,7 @@ std::vector<OpeningStep> build_opening_steps() {
                         "idx_cheques_issued_book"));
   // Paid documents owe nothing; open ones get their paid and remaining amounts recomputed.
   s.push_back(statement("UPDATE documents SET remaining_amount = 0 "
-                        "WHERE COALESCE(NULLIF(TRIM(payment_status), ''), 'unpaid') = 'paid' AND remaining_amount > 0",
+                        "WHERE " + kDocumentPaymentStatusSql + " = 'paid' AND remaining_amount > 0",
                         ignore, "fill paid remaining_amount"));
   s.push_back(statement(kRecomputeOpenDocumentsSql, ignore, "recompute open documents"));
   // The default cheque print layout.
@@ -872,7 +884,8 @@ std::vector<OpeningStep> build_opening_steps() {
   add_columns(s, "product_cost_layers", {"suggested_sale_price INTEGER DEFAULT 0"});
   s.push_back(statement("UPDATE product_cost_layers SET suggested_sale_price = (SELECT COALESCE(p.sale_price, 0) "
                         "FROM products p WHERE p.id = product_cost_layers.product_id) "
-                        "WHERE COALESCE(suggested_sale_price, 0) = 0",
+                        "WHERE COALESCE(suggested_sale_price, 0) = 0 AND suggested_sale_price IS NOT "
+                        "(SELECT COALESCE(p.sale_price, 0) FROM products p WHERE p.id = product_cost_layers.product_id)",
                         ignore, "fill suggested_sale_price"));
   // Recovery codes, the accounts and their ledger, the accounts permission and the cash box.
   s.push_back(batch(kRecoveryCodesSql, ignore, "recovery codes"));

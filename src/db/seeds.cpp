@@ -52,6 +52,8 @@ const CategoryTree& default_income_categories() {
 
 // Permissions are added with INSERT ... WHERE NOT EXISTS rather than INSERT OR IGNORE: an ignored
 // row still moves the AUTOINCREMENT counter, so every open would burn ids and rewrite sqlite_sequence.
+// Titles are set only where they differ: an open that has nothing to change writes nothing, so a
+// book on a full disk still opens.
 std::string access_seed_script() {
   return R"SQL(
 INSERT OR IGNORE INTO roles (id, name, title) VALUES
@@ -61,8 +63,8 @@ INSERT OR IGNORE INTO roles (id, name, title) VALUES
   (4, 'warehouse_keeper', 'ثبت‌کننده هزینه'),
   (5, 'accountant', 'حسابدار'),
   (6, 'viewer', 'مشاهده‌گر');
-UPDATE roles SET title = 'تنخواه‌گردان' WHERE name = 'sales_operator';
-UPDATE roles SET title = 'ثبت‌کننده هزینه' WHERE name = 'warehouse_keeper';
+UPDATE roles SET title = 'تنخواه‌گردان' WHERE name = 'sales_operator' AND title IS NOT 'تنخواه‌گردان';
+UPDATE roles SET title = 'ثبت‌کننده هزینه' WHERE name = 'warehouse_keeper' AND title IS NOT 'ثبت‌کننده هزینه';
 INSERT INTO permissions (key, title) SELECT v.column1, v.column2 FROM (VALUES
   ('customers.manage', 'مدیریت طرف‌حساب‌ها'),
   ('cashflow.manage', 'مدیریت هزینه و شارژ تنخواه'),
@@ -74,8 +76,8 @@ INSERT INTO permissions (key, title) SELECT v.column1, v.column2 FROM (VALUES
   ('users.manage', 'مدیریت کاربران'),
   ('accounts.manage', 'مدیریت حساب‌های بانکی و صندوق')) AS v
   WHERE NOT EXISTS (SELECT 1 FROM permissions p WHERE p.key = v.column1);
-UPDATE permissions SET title = 'مدیریت طرف‌حساب‌ها' WHERE key = 'customers.manage';
-UPDATE permissions SET title = 'مدیریت هزینه و شارژ تنخواه' WHERE key = 'cashflow.manage';
+UPDATE permissions SET title = 'مدیریت طرف‌حساب‌ها' WHERE key = 'customers.manage' AND title IS NOT 'مدیریت طرف‌حساب‌ها';
+UPDATE permissions SET title = 'مدیریت هزینه و شارژ تنخواه' WHERE key = 'cashflow.manage' AND title IS NOT 'مدیریت هزینه و شارژ تنخواه';
 DELETE FROM role_permissions WHERE permission_id IN (SELECT id FROM permissions WHERE key IN (
   'products.view', 'products.manage', 'invoices.view', 'invoices.create', 'invoices.edit', 'invoices.delete',
   'installments.manage', 'cheques.manage', 'reports.view', 'discounts.manage'));
@@ -205,7 +207,9 @@ void seed_default_categories(Connection& conn) {
       insert_category_tree(conn, "income_categories", default_income_categories());
     }
   }
-  conn.execute("INSERT OR REPLACE INTO settings (key, value) VALUES ('default_categories_seeded', 'true')");
+  conn.execute(
+      "INSERT OR REPLACE INTO settings (key, value) SELECT 'default_categories_seeded', 'true' "
+      "WHERE NOT EXISTS (SELECT 1 FROM settings WHERE key = 'default_categories_seeded' AND value IS 'true')");
   sp.release();
 }
 

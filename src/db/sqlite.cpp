@@ -41,6 +41,46 @@ std::string utf8_fault(std::string_view s) {
   return "invalid utf-8";
 }
 
+// ---- wide_sum ----
+
+struct WideSum {
+  __int128 total;
+};
+
+constexpr __int128 kWideMax = static_cast<__int128>((static_cast<unsigned __int128>(1) << 127) - 1);
+constexpr __int128 kWideMin = -kWideMax - 1;
+
+void wide_sum_step(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* sum = static_cast<WideSum*>(sqlite3_aggregate_context(ctx, sizeof(WideSum)));
+  if (sum == nullptr) return sqlite3_result_error_nomem(ctx);
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+  const int64_t value = sqlite3_value_int64(argv[0]);
+  // 128 bits hold the sum of 2^64 values of 64 bits; past that the total stays at the limit.
+  if (__builtin_add_overflow(sum->total, static_cast<__int128>(value), &sum->total))
+    sum->total = value < 0 ? kWideMin : kWideMax;
+}
+
+std::string wide_decimal(__int128 value) {
+  const bool negative = value < 0;
+  unsigned __int128 magnitude =
+      negative ? static_cast<unsigned __int128>(-(value + 1)) + 1 : static_cast<unsigned __int128>(value);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return negative ? "-" + digits : digits;
+}
+
+void wide_sum_final(sqlite3_context* ctx) {
+  auto* sum = static_cast<WideSum*>(sqlite3_aggregate_context(ctx, 0));
+  const __int128 total = sum ? sum->total : 0;
+  if (total >= std::numeric_limits<int64_t>::min() && total <= std::numeric_limits<int64_t>::max())
+    return sqlite3_result_int64(ctx, static_cast<int64_t>(total));
+  const std::string text = wide_decimal(total);
+  sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 // ---- Row ----
@@ -78,6 +118,29 @@ int64_t Row::integer(int index) const {
 std::optional<int64_t> Row::opt_integer(int index) const {
   if (is_null(index)) return std::nullopt;
   return integer(index);
+}
+
+__int128 Row::wide_integer(int index) const {
+  check_index(index);
+  const int type = sqlite3_column_type(stmt_, index);
+  if (type == SQLITE_INTEGER) return sqlite3_column_int64(stmt_, index);
+  if (type != SQLITE_TEXT) invalid_type(index);
+  const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index)),
+                              static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string_view digits = text.substr(negative ? 1 : 0);
+  // The magnitude of a 128-bit total: at most 2^127 below zero, 2^127 - 1 above.
+  const unsigned __int128 limit = static_cast<unsigned __int128>(kWideMax) + (negative ? 1 : 0);
+  if (digits.empty()) invalid_type(index);
+  unsigned __int128 magnitude = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') invalid_type(index);
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (magnitude > (limit - digit) / 10) invalid_type(index);
+    magnitude = magnitude * 10 + digit;
+  }
+  if (magnitude == 0) return 0;
+  return negative ? -static_cast<__int128>(magnitude - 1) - 1 : static_cast<__int128>(magnitude);
 }
 
 int32_t Row::int32(int index) const {
@@ -208,6 +271,13 @@ Connection::Connection(const std::string& path, int flags) {
     throw AppError(message, ErrorKind::Database);
   }
   sqlite3_extended_result_codes(db_, 0);
+  if (sqlite3_create_function_v2(db_, "wide_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                 wide_sum_step, wide_sum_final, nullptr) != SQLITE_OK) {
+    std::string message = sqlite3_errmsg(db_);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw AppError(message, ErrorKind::Database);
+  }
 }
 
 Connection::~Connection() {

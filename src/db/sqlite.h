@@ -57,6 +57,9 @@ class Row {
 
   int64_t integer(int index) const;
   std::optional<int64_t> opt_integer(int index) const;
+  // A total of the wide_sum aggregate (see Connection): an integer, or the decimal text of a total
+  // beyond 64 bits.
+  __int128 wide_integer(int index) const;
   int32_t int32(int index) const;
   std::optional<int32_t> opt_int32(int index) const;
   double real(int index) const;
@@ -103,7 +106,11 @@ class Statement {
 
 class Connection {
  public:
-  // Opens the file with the given flags. Fails with SQLite's message.
+  // Opens the file with the given flags. Fails with SQLite's message. Every connection offers the
+  // aggregate wide_sum(x): the exact total of the integer values of x in 128 bits (NULLs skipped,
+  // other values taken as SQLite turns them into integers), 0 for no rows, answered as an integer when
+  // it fits 64 bits and as its decimal text otherwise (read it with Row::wide_integer). Unlike SUM it
+  // never fails with "integer overflow", so one large total does not fail a whole list.
   Connection(const std::string& path, int flags);
   ~Connection();
   Connection(const Connection&) = delete;

@@ -3,6 +3,7 @@
 // once per document.
 #include "desktop/page_scripts.h"
 
+#include "util/error.h"
 #include "util/json.h"
 
 namespace varqesh::desktop {
@@ -179,6 +180,57 @@ std::string with_page_host_script(std::string html) {
   if (at == std::string::npos) return script + html;
   html.insert(at + 1, script);
   return html;
+}
+
+namespace {
+
+// True when the arrays and objects of a JSON text nest deeper than `limit`. Brackets inside texts do
+// not count; a malformed text is counted as far as it goes (the parser refuses it afterwards).
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_text = false, escaped = false;
+  for (const char c : text) {
+    if (in_text) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_text = false;
+      }
+    } else if (c == '"') {
+      in_text = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+BridgeMessage parse_bridge_message(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) throw AppError("invalid message");
+  if (nests_deeper_than(text, kMaxMessageDepth)) {
+    throw AppError("invalid message: nested deeper than " + std::to_string(kMaxMessageDepth) + " levels");
+  }
+  Json message = Json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) throw AppError("invalid message");
+  const auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) throw AppError("invalid message");
+  BridgeMessage out;
+  out.cmd = std::move(cmd->get_ref<std::string&>());
+  if (const auto args = message.find("args"); args != message.end()) {
+    out.args = std::move(*args);
+  } else {
+    out.args = Json::object();
+  }
+  if (const auto load = message.find("load"); load != message.end() && load->is_string()) {
+    out.load = std::move(load->get_ref<std::string&>());
+  }
+  return out;
 }
 
 std::string emit_event_script(std::string_view event, long long listener_id, const std::string& payload_json) {

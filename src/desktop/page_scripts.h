@@ -14,8 +14,11 @@
 // it; the answer is the JSON text of the envelope {"ok":true,"value":…} or {"ok":false,"error":"…"}.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "util/json.h"
 
 namespace varqesh::desktop {
 
@@ -45,6 +48,25 @@ std::string page_script(BridgeTransport transport);
 // element of its head, so it runs before any script of the page, as the window's document-start
 // script does.
 std::string with_page_host_script(std::string html);
+
+// One message of the bridge as native code reads it, the window's and the page host's alike.
+struct BridgeMessage {
+  std::string cmd;
+  Json args;         // the "args" member, moved out of the parsed text; an empty object when absent
+  std::string load;  // the "load" member when it is a text, else empty
+};
+
+// The deepest nesting of arrays and objects a message may have, the message object itself counted:
+// far beyond any record the page sends, and shallow enough that every later step that walks the
+// value (decoding, copying, writing) stays well inside a thread's stack.
+inline constexpr std::size_t kMaxMessageDepth = 128;
+
+// Reads one message text. Refuses it with AppError("invalid message") when it holds a NUL byte (the
+// JSON reader would end the text there and read "{...}\0anything" as the object alone), is no JSON,
+// is no object or has no text "cmd"; and with "invalid message: nested deeper than 128 levels" when
+// its arrays and objects nest deeper than kMaxMessageDepth. Both checks run over the bytes before
+// the text is parsed; the parser itself and everything after it never recurse past that depth.
+BridgeMessage parse_bridge_message(std::string_view text);
 
 // JavaScript that delivers one event to the page's listeners (for evaluate-javascript).
 std::string emit_event_script(std::string_view event, long long listener_id, const std::string& payload_json);

@@ -29,6 +29,7 @@
 #include "desktop/page_scripts.h"
 #include "desktop/permissions.h"
 #include "dispatch/dispatcher.h"
+#include "util/error.h"
 #include "util/json.h"
 
 namespace varqesh::desktop {
@@ -351,7 +352,8 @@ void run_call(QueuedCall call) {
   }
   PendingPtr pending = call.pending;
   try {
-    dispatch_command(*g_shell->app, call.name, call.args, [pending](Reply reply) { pending->answer(reply); });
+    dispatch_command(*g_shell->app, call.name, std::move(call.args),
+                     [pending](Reply reply) { pending->answer(std::move(reply)); });
   } catch (const std::exception& e) {
     pending->answer(fail(e.what()));
   }
@@ -363,17 +365,23 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     pending->answer(fail("invalid message"));
     return TRUE;
   }
-  char* text = jsc_value_to_string(value);
-  const Json message = Json::parse(text, nullptr, false);
-  g_free(text);
-  if (message.is_discarded() || !message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-    pending->answer(fail("invalid message"));
+  // The text with its length: a NUL inside it must reach the check, not end the text.
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(bytes ? g_bytes_get_data(bytes, &size) : nullptr);
+  BridgeMessage message;
+  try {
+    message = parse_bridge_message(std::string_view(data ? data : "", data ? size : 0));
+  } catch (const AppError& e) {
+    if (bytes) g_bytes_unref(bytes);
+    pending->answer(fail(e.text()));
     return TRUE;
   }
+  if (bytes) g_bytes_unref(bytes);
   QueuedCall call;
-  call.name = message["cmd"].get<std::string>();
-  call.args = message.contains("args") ? message["args"] : Json::object();
-  call.load = message.contains("load") && message["load"].is_string() ? message["load"].get<std::string>() : "";
+  call.name = std::move(message.cmd);
+  call.args = std::move(message.args);
+  call.load = std::move(message.load);
   call.pending = std::move(pending);
   // No command is answered before setup has finished.
   if (!g_shell->setup_done) {

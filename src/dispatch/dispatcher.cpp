@@ -104,7 +104,7 @@ void run_here(AppHandle& app, const CommandEntry& entry, const Json& args, const
 
 }  // namespace
 
-void dispatch_command(AppHandle& app, std::string_view name, const Json& args, ReplyFn reply) {
+void dispatch_command(AppHandle& app, std::string_view name, Json args, ReplyFn reply) {
   auto once = std::make_shared<ReplyOnce>(std::move(reply));
   const CommandEntry* entry = lookup(name);
   if (entry == nullptr) {
@@ -116,8 +116,10 @@ void dispatch_command(AppHandle& app, std::string_view name, const Json& args, R
     return;
   }
   AppHandle* handle = &app;
+  // Shared, not captured by value: the task is a std::function, which may be copied.
+  auto shared_args = std::make_shared<const Json>(std::move(args));
   const bool queued = WorkerPool::commands().submit(
-      [handle, entry, args, once]() { run_here(*handle, *entry, args, once); });
+      [handle, entry, shared_args, once]() { run_here(*handle, *entry, *shared_args, once); });
   if (!queued) (*once)(failure("the program is closing"));
 }
 

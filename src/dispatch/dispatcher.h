@@ -28,8 +28,8 @@ using ReplyFn = std::function<void(Reply)>;
 // given on a worker thread; the desktop shell marshals it back to its main loop). An unknown name is
 // answered with "Command <name> not found".
 // Asynchronous commands run on WorkerPool::commands() (dispatch/worker_pool.h); a program stops it
-// with shutdown() before its AppHandle goes away.
-void dispatch_command(AppHandle& app, std::string_view name, const Json& args, ReplyFn reply);
+// with shutdown() before its AppHandle goes away. The arguments are moved along, never copied.
+void dispatch_command(AppHandle& app, std::string_view name, Json args, ReplyFn reply);
 
 // Runs a command to its end on the calling thread, whatever its kind, and gives its reply.
 // For the page host and tests.

@@ -3,16 +3,21 @@
 // those messages through the same dispatcher and the same page permissions. Dialogs answer from
 // scripted queues that the tests fill through the /__test/ endpoints. For tests only; never installed.
 //
-//   varqesh-page-host [--port N]      (N = 0 or absent: a free port; the data folder is XDG_DATA_HOME)
+//   varqesh-page-host [--port N] [--lan-port M]
+//       N = 0 or absent: a free port; the data folder is XDG_DATA_HOME. With --lan-port, the LAN
+//       server runs beside it on 127.0.0.1:M (0: a free port) and answers cross-origin requests of
+//       the host's own page, as it answers the window's.
 //
-// It prints "[PageHost] listening on http://127.0.0.1:PORT" once it accepts connections, and stops on
-// SIGTERM, on SIGINT, or when its parent process ends.
+// It prints "[PageHost] listening on http://127.0.0.1:PORT" once it accepts connections (after
+// "[PageHost] LAN server at http://127.0.0.1:PORT" when asked for), and stops on SIGTERM,
+// on SIGINT, or when its parent process ends.
 #include <httplib.h>
 #include <signal.h>
 #include <sys/prctl.h>
 
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -26,7 +31,9 @@
 #include "desktop/permissions.h"
 #include "dispatch/dispatcher.h"
 #include "main/setup.h"
+#include "server/lan_server.h"
 #include "util/error.h"
+#include "util/http_settings.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -104,12 +111,15 @@ class ScriptedShell {
 
 int run(int argc, char** argv) {
   int port = 0;
+  int lan_port = -1;  // no LAN server
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
       port = std::atoi(argv[++i]);
+    } else if (arg == "--lan-port" && i + 1 < argc) {
+      lan_port = std::atoi(argv[++i]);
     } else {
-      std::cerr << "usage: varqesh-page-host [--port N]\n";
+      std::cerr << "usage: varqesh-page-host [--port N] [--lan-port M]\n";
       return 2;
     }
   }
@@ -134,34 +144,38 @@ int run(int argc, char** argv) {
   ScriptedServices services;
   app.set_services(&services);
   httplib::Server server;
+  apply_http_server_settings(server);
   std::string own_origin;
 
+  // Only our own page (or a client that sends no Origin, as the tests' own requests) may drive the
+  // back end or the scripted dialogs through the host; every other origin, "null" included, gets 403.
+  const auto refused = [&](const httplib::Request& req, httplib::Response& res) {
+    if (!req.has_header("Origin") || req.get_header_value("Origin") == own_origin) return false;
+    res.status = 403;
+    return true;
+  };
+
   server.Post("/ipc", [&](const httplib::Request& req, httplib::Response& res) {
-    // Only our own page may drive the back end through the host.
-    if (req.has_header("Origin") && req.get_header_value("Origin") != own_origin) {
-      res.status = 403;
-      return;
-    }
+    if (refused(req, res)) return;
     Reply reply;
-    const Json message = Json::parse(req.body, nullptr, false);
-    if (message.is_discarded() || !message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-      reply = Reply{false, nullptr, "invalid message"};
-    } else {
-      const std::string name = message["cmd"].get<std::string>();
-      const Json args = message.contains("args") ? message["args"] : Json::object();
-      if (desktop::is_plugin_command(name)) {
-        if (auto refusal = desktop::check_page_permission(name, desktop::kMainWindowLabel, true)) {
+    try {
+      const desktop::BridgeMessage message = desktop::parse_bridge_message(req.body);
+      if (desktop::is_plugin_command(message.cmd)) {
+        if (auto refusal = desktop::check_page_permission(message.cmd, desktop::kMainWindowLabel, true)) {
           reply = Reply{false, nullptr, *refusal};
         } else {
-          reply = shell.run(name, args);
+          reply = shell.run(message.cmd, message.args);
         }
       } else {
-        reply = run_command_blocking(app, name, args);
+        reply = run_command_blocking(app, message.cmd, message.args);
       }
+    } catch (const AppError& e) {
+      reply = Reply{false, nullptr, e.text()};
     }
     res.set_content(std::move(reply).envelope().dump(), "application/json");
   });
   server.Post("/__test/dialog-answers", [&](const httplib::Request& req, httplib::Response& res) {
+    if (refused(req, res)) return;
     const Json body = Json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_array()) {
       res.status = 400;
@@ -172,6 +186,7 @@ int run(int argc, char** argv) {
   });
   // [{"path": "/chosen"}, null (cancelled), {"failed": true}, ...] for the commands' file dialogs.
   server.Post("/__test/file-dialog-answers", [&](const httplib::Request& req, httplib::Response& res) {
+    if (refused(req, res)) return;
     const Json body = Json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_array()) {
       res.status = 400;
@@ -189,7 +204,8 @@ int run(int argc, char** argv) {
     res.set_content("{}", "application/json");
   });
   // What the page asked of the shell's plugins, and the files the commands opened with the system.
-  server.Get("/__test/record", [&](const httplib::Request&, httplib::Response& res) {
+  server.Get("/__test/record", [&](const httplib::Request& req, httplib::Response& res) {
+    if (refused(req, res)) return;
     Json record = shell.record();
     Json files = Json::array();
     for (const auto& p : services.opened_paths()) files.push_back(p.string());
@@ -215,6 +231,23 @@ int run(int argc, char** argv) {
   }
   own_origin = "http://127.0.0.1:" + std::to_string(bound);
 
+  std::unique_ptr<LanServer> lan;
+  std::thread lan_serving;
+  if (lan_port >= 0) {
+    LanServerOptions options;
+    options.host = "127.0.0.1";
+    options.port = static_cast<uint16_t>(lan_port);
+    options.extra_origins = {own_origin};
+    lan = std::make_unique<LanServer>(app, std::move(options));
+    std::string error;
+    if (!lan->bind(error)) {
+      std::cerr << "[PageHost] cannot start the LAN server on 127.0.0.1:" << lan_port << ": " << error << std::endl;
+      return 1;
+    }
+    lan_serving = std::thread([&] { lan->serve(); });
+    std::cout << "[PageHost] LAN server at http://127.0.0.1:" << lan->port() << std::endl;
+  }
+
   std::thread stopper([&] {
     int sig = 0;
     sigwait(&stop_signals, &sig);
@@ -227,6 +260,10 @@ int run(int argc, char** argv) {
   // The listener ended on its own (it never does unless stopped): wake the stopper to finish.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
+  if (lan) {
+    lan->stop();
+    lan_serving.join();
+  }
   app.set_services(nullptr);
   return 0;
 }

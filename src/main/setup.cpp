@@ -20,10 +20,6 @@
 
 namespace varqesh {
 
-// The LAN server's entry, when the server is linked in. Declared weak so that a build without the
-// server still links, and start-up then goes on without it.
-void start_lan_server(AppHandle& app, uint16_t port) __attribute__((weak));
-
 namespace {
 
 // The default content: compact, no line end.
@@ -79,15 +75,6 @@ void apply_printing_preferences(const std::filesystem::path& app_folder) {
     write_file_atomically(candidates[0], kDefaultPreferences);
   } catch (const std::exception&) {
   }
-}
-
-void start_lan_server_if_available(AppHandle& app, uint16_t port) {
-  if (&start_lan_server == nullptr) {
-    std::cout << "[Server] the LAN server is not available in this build; port " << port << " stays closed"
-              << std::endl;
-    return;
-  }
-  start_lan_server(app, port);
 }
 
 void setup_app(AppHandle& app, const LanServerStarter& start_lan) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "server/lan_server.h"
+
 namespace varqesh {
 
 class AppHandle;
@@ -16,16 +18,13 @@ class AppHandle;
 // and a file that already holds the value is not rewritten.
 void apply_printing_preferences(const std::filesystem::path& app_folder);
 
-// Starts the LAN server on its own thread when the server is part of the build; otherwise says so on
-// standard output and returns.
-void start_lan_server_if_available(AppHandle& app, uint16_t port);
-
 using LanServerStarter = std::function<void(AppHandle&, uint16_t)>;
 
 // Runs the start-up steps in order: printing preferences, the book (open, migrate, register the
 // shared state), the attachments folder with the clean-up of stale temporary attachments, and the
-// LAN server in server mode (through `start_lan`). Throws AppError only when the book cannot be
-// opened; the later steps then do not run.
-void setup_app(AppHandle& app, const LanServerStarter& start_lan = &start_lan_server_if_available);
+// LAN server in server mode (through `start_lan`, server/lan_server.h by default). Throws AppError
+// when the book cannot be opened (the later steps then do not run), and whatever `start_lan` throws
+// when the server's thread cannot be started.
+void setup_app(AppHandle& app, const LanServerStarter& start_lan = &start_lan_server);
 
 }  // namespace varqesh

@@ -1,8 +1,8 @@
-// Records of the areas not built yet (CRM, the activity report and recovery codes, contact
-// payments) that the row readers of records/readers.h fill: result records for the page, and small
-// internal rows that those areas' bodies will use at once. Each moves into its area's folder when
-// the area is built. A result record's to_json() writes every key in declared order, an absent
-// optional value as null, flags as booleans and 64-bit integers as JSON integers.
+// Records of the areas not built yet (CRM, contact payments) that the row readers of
+// records/readers.h fill: result records for the page, and small internal rows that those areas'
+// bodies will use at once. Each moves into its area's folder when the area is built. A result
+// record's to_json() writes every key in declared order, an absent optional value as null, flags as
+// booleans and 64-bit integers as JSON integers.
 #pragma once
 
 #include <cstdint>
@@ -75,12 +75,6 @@ struct DocumentPayableAndKind {
   std::string invoice_kind;
 };
 
-// One admin recovery code not used yet.
-struct RecoveryCodeRow {
-  int64_t id = 0;
-  std::string code_hash;
-};
-
 struct PaymentAmountRow {
   int64_t id = 0;
   int64_t payment_amount = 0;
@@ -114,12 +108,6 @@ struct OpenInvoiceRow {
   int64_t id = 0;
   std::optional<std::string> invoice_number;
   int64_t remaining_amount = 0;
-};
-
-struct ActivityReportUser {
-  int64_t id = 0;
-  std::string username;
-  std::optional<std::string> full_name;
 };
 
 }  // namespace varqesh

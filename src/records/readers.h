@@ -1,7 +1,6 @@
-// Row readers of the areas not built yet (contact payments and invoices, the activity report and
-// recovery codes, CRM): how each query's columns map, by position, onto the values and
-// records those areas' bodies will use. Each reader moves into its area's folder, with the
-// records it fills, when the area is built. Three families:
+// Row readers of the areas not built yet (contact payments and invoices, CRM): how each query's
+// columns map, by position, onto the values and records those areas' bodies will use. Each reader
+// moves into its area's folder, with the records it fills, when the area is built. Three families:
 //  - single-row readers run their query on the caller's connection and give the first row's value,
 //    or throw AppError with the outcome text ("Query returned no rows", "Invalid column type ..."),
 //    ErrorKind telling which;
@@ -41,7 +40,6 @@ int64_t sum_contact_manual_balance(Connection& conn, int64_t contact_id);
 
 // ---- Iterated row mappers (the first failing row fails the query) ----
 
-RecoveryCodeRow map_recovery_code_row(const Row& row);
 CrmInteraction map_crm_interaction_row(const Row& row);
 CrmTask map_crm_task_row(const Row& row);
 
@@ -52,7 +50,6 @@ DocumentPaymentRow map_document_payment_row(const Row& row);
 ManualPaymentAllocationRow map_manual_payment_allocation_row(const Row& row);
 ContactInvoiceRow map_contact_invoice_row(const Row& row);
 OpenInvoiceRow map_open_invoice_row(const Row& row);
-ActivityReportUser map_activity_report_user_row(const Row& row);
 
 // The document's completed payments, highest id first (desc) or lowest first (asc).
 std::vector<PaymentAmountRow> collect_completed_payment_amounts_desc(Connection& conn, int64_t document_id);
@@ -67,6 +64,5 @@ std::vector<ContactInvoiceRow> collect_contact_invoice_rows(Connection& conn, in
 // remainder, oldest date first, then lowest id.
 std::vector<OpenInvoiceRow> collect_open_invoices_of_contact(Connection& conn, int64_t contact_id,
                                                              const std::string& document_type);
-std::vector<ActivityReportUser> collect_activity_report_users(Connection& conn);
 
 }  // namespace varqesh

@@ -48,14 +48,6 @@ OpenInvoiceRow map_open_invoice_row(const Row& r) {
   return d;
 }
 
-ActivityReportUser map_activity_report_user_row(const Row& r) {
-  ActivityReportUser u;
-  u.id = r.integer(0);
-  u.username = r.text(1);
-  u.full_name = r.opt_text(2);
-  return u;
-}
-
 // ---- Readers with their queries ----
 
 std::vector<PaymentAmountRow> collect_completed_payment_amounts_desc(Connection& conn, int64_t document_id) {
@@ -108,11 +100,6 @@ std::vector<OpenInvoiceRow> collect_open_invoices_of_contact(Connection& conn, i
       "AND ist.id IS NULL AND d.remaining_amount > 0 "
       "ORDER BY d.date ASC, d.id ASC",
       {contact_id, document_type}, map_open_invoice_row);
-}
-
-std::vector<ActivityReportUser> collect_activity_report_users(Connection& conn) {
-  return conn.collect_rows("SELECT id, username, full_name FROM users ORDER BY id", {},
-                           map_activity_report_user_row);
 }
 
 }  // namespace varqesh

@@ -4,13 +4,6 @@
 
 namespace varqesh {
 
-RecoveryCodeRow map_recovery_code_row(const Row& r) {
-  RecoveryCodeRow c;
-  c.id = r.integer(0);
-  c.code_hash = r.text(1);
-  return c;
-}
-
 CrmInteraction map_crm_interaction_row(const Row& r) {
   CrmInteraction i;
   // The reminder flag is read ahead of the other columns, so its error wins over theirs.

@@ -2,57 +2,142 @@
 #include "util/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "util/error.h"
 
 namespace varqesh {
 
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTemporaryMark = ".varqesh-tmp-";
+constexpr size_t kTemporaryTagLength = 16;  // lower-case hexadecimal digits
+
+// The temporary file of a write to `name`: ".<name>.varqesh-tmp-" and 16 lower-case hex digits.
+std::string temporary_name(const std::string& name, uint64_t tag) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out = "." + name + std::string(kTemporaryMark);
+  for (size_t i = 0; i < kTemporaryTagLength; ++i) out += digits[(tag >> (4 * (kTemporaryTagLength - 1 - i))) & 0xF];
+  return out;
+}
+
+bool is_temporary_name_of(std::string_view entry, const std::string& name) {
+  const size_t stem = 1 + name.size() + kTemporaryMark.size();
+  if (entry.size() != stem + kTemporaryTagLength || entry[0] != '.' || entry.substr(1, name.size()) != name ||
+      entry.substr(1 + name.size(), kTemporaryMark.size()) != kTemporaryMark)
+    return false;
+  for (const char c : entry.substr(stem)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// Removes what earlier writes to `name` in `folder` left behind when they were cut off: regular
+// files of exactly the temporary form, and only those no running write holds (a writer locks its
+// temporary file from its creation to its rename). Best effort: what cannot be removed stays.
+void remove_own_leftovers(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (!is_temporary_name_of(entry, name)) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;  // a link, or gone already
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Still the file that was locked: remove it under the lock.
+      struct stat now;
+      if (::lstat(it->path().c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev)
+        ::unlink(it->path().c_str());
+    }
+    ::close(fd);
+  }
+}
+
+// Creates and locks a new temporary file for a write to `name`. A cleaner may catch it between the
+// creation and the lock; then the name no longer leads to it and another one is made.
+std::pair<int, fs::path> create_temporary(const fs::path& folder, const std::string& name) {
+  std::random_device rd;
+  for (int attempt = 0;; ++attempt) {
+    const uint64_t tag = (static_cast<uint64_t>(rd()) << 32) | rd();
+    const fs::path temp = folder / temporary_name(name, tag);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST && attempt < 8) continue;
+      throw AppError(system_error_text(errno));
+    }
+    struct stat own, named;
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &own) == 0 && ::lstat(temp.c_str(), &named) == 0 &&
+        own.st_ino == named.st_ino && own.st_dev == named.st_dev)
+      return {fd, temp};
+    ::close(fd);
+    if (attempt >= 8) throw AppError(system_error_text(EAGAIN));
+  }
+}
+
+// A write that failed: its temporary file goes, and the failure is reported with `err`'s text.
+[[noreturn]] void abandon_temporary(int fd, const fs::path& temp, int err) {
+  ::unlink(temp.c_str());
+  ::close(fd);
+  throw AppError(system_error_text(err));
+}
+
+}  // namespace
+
 std::string system_error_text(int err) {
   return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
 }
 
-void write_file_atomically(const std::filesystem::path& target, std::string_view data) {
-  std::random_device rd;
+std::filesystem::path resolve_symlinks(std::filesystem::path path) {
+  namespace fs = std::filesystem;
+  // The system's own limit of links in one lookup.
+  for (int links = 0; links < 40; ++links) {
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() != fs::file_type::symlink) return path;
+    const fs::path next = fs::read_symlink(path, ec);
+    if (ec) throw AppError(system_error_text(ec.value()));
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  throw AppError(system_error_text(ELOOP));
+}
+
+void write_file_atomically(const std::filesystem::path& link_or_target, std::string_view data) {
+  const std::filesystem::path target = resolve_symlinks(link_or_target);
+  struct stat existing;
+  if (::lstat(target.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) throw AppError(system_error_text(EISDIR));
+    if (!S_ISREG(existing.st_mode)) throw AppError(kNotRegularFileText);
+  }
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  const std::filesystem::path temp =
-      folder / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()) + std::to_string(getpid()));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw AppError(system_error_text(errno));
+  const std::string name = target.filename().string();
+  remove_own_leftovers(folder, name);
+  const auto [fd, temp] = create_temporary(folder, name);
   // A replaced file keeps its permission bits (a private 0600 file stays private).
   struct stat old_stat;
   if (::stat(target.c_str(), &old_stat) == 0) ::fchmod(fd, old_stat.st_mode & 07777);
+  // The descriptor, and with it the lock, is held until the rename is done.
   size_t written = 0;
   while (written < data.size()) {
     const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      throw AppError(system_error_text(err));
+      abandon_temporary(fd, temp, errno);
     }
     written += static_cast<size_t>(n);
   }
-  const bool synced = ::fsync(fd) == 0;
-  const int sync_err = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!synced || !closed) {
-    const int err = synced ? errno : sync_err;
-    ::unlink(temp.c_str());
-    throw AppError(system_error_text(err));
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw AppError(system_error_text(err));
-  }
+  if (::fsync(fd) != 0) abandon_temporary(fd, temp, errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) abandon_temporary(fd, temp, errno);
+  if (::close(fd) != 0) throw AppError(system_error_text(errno));
 }
 
 }  // namespace varqesh

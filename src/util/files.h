@@ -12,8 +12,22 @@ namespace varqesh {
 // parentheses: "No such file or directory (os error 2)".
 std::string system_error_text(int err);
 
-// Writes `data` to `target` atomically. Throws AppError with the system's error text on failure;
-// the old file, if any, is then unchanged and no temporary file is left behind.
+// The refusal of a write onto, or a read of, something that is no regular file: a FIFO, a socket, a
+// device.
+inline constexpr const char* kNotRegularFileText = "این مسیر به یک فایل معمولی اشاره نمی‌کند";
+
+// The file a path names: symbolic links are followed to their end, so a dangling link names the
+// file it points at. Fails with the system's text after 40 links (a loop).
+std::filesystem::path resolve_symlinks(std::filesystem::path path);
+
+// Writes `data` to `target` atomically, through a temporary file beside it named
+// ".<target's name>.varqesh-tmp-<16 lower-case hex digits>", locked while the write runs. A write cut
+// off (a killed process, a lost machine) leaves that file behind; the next write to the same target
+// removes such leftovers of its own, and nothing else. A symbolic link is followed (the file it names gets the
+// content, the link stays); a target that exists and is no regular file is refused: a folder with
+// the system's text, a FIFO, socket or device with kNotRegularFileText. Throws AppError with the
+// system's error text on failure; the old file, if any, is then unchanged and no temporary file is
+// left behind.
 void write_file_atomically(const std::filesystem::path& target, std::string_view data);
 
 }  // namespace varqesh

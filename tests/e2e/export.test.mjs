@@ -68,6 +68,8 @@ test('a spreadsheet export writes a workbook with its sheets and heading row', a
   assert.deepEqual(workbook.worksheets[0].getRow(1).values.slice(1), ['نوع', 'شماره', 'مبلغ']);
   assert.equal(workbook.worksheets[0].getRow(2).getCell(3).value, 1500000);
   assert.deepEqual(workbook.worksheets[1].getRow(1).values.slice(1), ['نوع', 'سرفصل', 'زیرسرفصل', 'تعداد', 'جمع مبلغ']);
+  // Both sheets open right to left.
+  assert.deepEqual(workbook.worksheets.map((w) => w.views?.[0]?.rightToLeft), [true, true]);
 });
 
 test('a cancelled save dialog writes nothing', async () => {

@@ -130,10 +130,11 @@ function startChild(command, args, env) {
   return new Child(proc);
 }
 
-// Starts varqesh-page-host on a free port of 127.0.0.1 with its own XDG_DATA_HOME.
-export async function startPageHost({ env = {} } = {}) {
+// Starts varqesh-page-host on a free port of 127.0.0.1 with its own XDG_DATA_HOME; `args` are
+// further arguments of the host.
+export async function startPageHost({ env = {}, args = [] } = {}) {
   const dataHome = tempDir('varqesh-e2e-home-');
-  const child = startChild(binary('varqesh-page-host', 'VARQESH_PAGE_HOST'), ['--port', '0'],
+  const child = startChild(binary('varqesh-page-host', 'VARQESH_PAGE_HOST'), ['--port', '0', ...args],
     { ...process.env, XDG_DATA_HOME: dataHome, ...env });
   const url = await child.waitFor((out) => out.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/)?.[1], 30000,
     'the page host to listen');

@@ -69,10 +69,12 @@ test('the zoom buttons set the web view zoom in steps of ten percent', async () 
 test('the component kit speaks Persian: the empty notification list', async () => {
   const { page } = session;
   await page.getByRole('button', { name: plain('اعلان‌ها') }).or(page.getByRole('button', { name: 'اعلان‌ها' })).first().click();
-  const empty = page.locator('.ant-popover .ant-empty-description');
+  const empty = page.locator('.ant-popover .ant-empty');
   await empty.waitFor();
-  // English here would mean the kit's Persian locale was lost in the build.
-  assert.equal(plain(await empty.textContent()), plain('داده‌ای موجود نیست'));
+  // The bell writes its own text under the picture; the picture's title is the kit's, and English
+  // there would mean the kit's Persian locale was lost in the build.
+  assert.equal(plain(await empty.locator('.ant-empty-description').textContent()), plain('رویدادی ثبت نشده است'));
+  assert.equal(plain(await empty.locator('.ant-empty-image title').textContent()), plain('داده‌ای موجود نیست'));
   await page.keyboard.press('Escape');
   await page.locator('.main-layout-header').click({ position: { x: 600, y: 20 } });
 });

@@ -96,12 +96,10 @@ struct EntryToDelete {
   std::string direction;
 };
 
-// Deletes one entry and takes its stored amount back from its account, refusing a balance that
-// would leave the 64-bit range (SQLite would turn such a sum into a floating-point value).
+// Deletes one entry and takes its stored amount back from its account, refusing a balance past the
+// money ceiling (check_balance_move).
 void remove_entry(Connection& conn, int64_t entry_id, int64_t account_id, int64_t amount) {
-  const auto balance = conn.query_optional_integer("SELECT balance FROM financial_accounts WHERE id = ?1", {account_id});
-  int64_t moved = 0;
-  if (balance && __builtin_sub_overflow(*balance, amount, &moved)) throw AppError(kBalanceOverflowText);
+  check_balance_move(conn, account_id, -static_cast<__int128>(amount));
   conn.execute("DELETE FROM account_ledger_entries WHERE id = ?1", {entry_id});
   conn.execute("UPDATE financial_accounts SET balance = balance - ?1 WHERE id = ?2", {amount, account_id});
 }

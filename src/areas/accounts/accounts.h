@@ -25,7 +25,9 @@ inline constexpr const char* kOpeningAdjustmentText = "تعدیل موجودی �
 // whole list with its text.
 std::vector<FinancialAccount> get_financial_accounts(AppHandle& app);
 
-// [sum of the active accounts' balances, number of active accounts].
+// [sum of the active accounts' balances, number of active accounts]. The sum is worked out in 128
+// bits; one beyond 64 bits (balances written before the money ceiling held) is answered as the
+// nearest 64-bit value, never as a failure.
 std::pair<int64_t, int64_t> get_accounts_summary(AppHandle& app);
 
 // The account a movement goes to when none is named, or none when there is no active account.

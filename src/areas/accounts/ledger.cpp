@@ -5,22 +5,22 @@
 #include <vector>
 
 #include "areas/accounts/account_readers.h"
+#include "util/money.h"
 #include "util/text.h"
 
 namespace varqesh {
 
-namespace {
-
-// The account's balance moved by `delta`, refused when the sum leaves the 64-bit range. An account
-// that is missing (or unreadable) is left to the statement that follows, which reports it.
-void check_balance_move(Connection& conn, int64_t account_id, int64_t delta) {
-  auto balance = conn.query_optional_integer("SELECT balance FROM financial_accounts WHERE id = ?1", {account_id});
+void check_balance_move(Connection& conn, int64_t account_id, __int128 delta) {
+  const auto balance =
+      conn.query_optional_integer("SELECT balance FROM financial_accounts WHERE id = ?1", {account_id});
   if (!balance) return;
-  int64_t moved = 0;
-  if (__builtin_add_overflow(*balance, delta, &moved)) throw AppError(kBalanceOverflowText);
+  const __int128 old_balance = *balance;
+  const __int128 moved = old_balance + delta;
+  if (within_money_ceiling(moved)) return;
+  const auto magnitude = [](__int128 v) { return v < 0 ? -v : v; };
+  if (magnitude(moved) > magnitude(old_balance) || moved != saturate_to_int64(moved))
+    throw AppError(kBalanceOverflowText);
 }
-
-}  // namespace
 
 void post_ledger_entry(Connection& conn, int64_t account_id, const std::string& entry_date, int64_t amount,
                        const std::string& direction, const std::string& source_type,
@@ -53,8 +53,7 @@ void reverse_ledger_entries(Connection& conn, const std::string& source_type, in
     }
   }
   for (const Entry& e : entries) {
-    if (e.amount == INT64_MIN) throw AppError(kBalanceOverflowText);
-    check_balance_move(conn, e.account_id, -e.amount);
+    check_balance_move(conn, e.account_id, -static_cast<__int128>(e.amount));
     conn.execute("DELETE FROM account_ledger_entries WHERE id = ?1", {e.id});
     conn.execute("UPDATE financial_accounts SET balance = balance - ?1 WHERE id = ?2", {e.amount, e.account_id});
   }

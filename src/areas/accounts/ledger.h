@@ -32,14 +32,20 @@ inline constexpr const char* kBalanceOverflowText = "موجودی حساب از 
 
 // Posts one entry and moves the account's balance by the stored amount. The stored amount is
 // `amount` negated when `direction` is exactly "out" (no trimming, case-sensitive), else `amount`.
-// Refuses an amount of zero or less with kLedgerAmountNotPositiveText and a balance that would leave
-// the 64-bit range with kBalanceOverflowText; in both cases nothing is written. An account or
+// Refuses an amount of zero or less with kLedgerAmountNotPositiveText and a balance that
+// check_balance_move refuses with kBalanceOverflowText; in both cases nothing is written. An account or
 // counterparty that does not exist fails with the database's foreign-key text. The account is not
 // tested for being active. On a failure after the insert, the row stays unless the caller rolls back.
 void post_ledger_entry(Connection& conn, int64_t account_id, const std::string& entry_date, int64_t amount,
                        const std::string& direction, const std::string& source_type,
                        std::optional<int64_t> source_id, std::optional<int64_t> counterparty_account_id,
                        const std::optional<std::string>& description);
+
+// Refuses with kBalanceOverflowText a move of the account's balance by `delta` that would leave the
+// balance past the money ceiling (util/money.h) in either direction. A balance already past it (a
+// book written before the ceiling held) may only move toward zero. A missing account passes: the
+// statement that follows reports it. Every writer of a balance checks its move with this first.
+void check_balance_move(Connection& conn, int64_t account_id, __int128 delta);
 
 // Deletes every entry of one source (source_type, source_id) and takes each stored amount back from
 // its account's balance. No matching entry is no failure. An entry whose id, account or amount cannot

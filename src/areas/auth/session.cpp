@@ -1,6 +1,8 @@
 // Login, logout and the session information.
 #include "areas/auth/session.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -58,6 +60,20 @@ SessionInfo load_session_info(AppHandle& app) {
   session.permissions = admin ? collect_all_permission_keys(conn) : collect_user_permission_keys(conn, *current);
   session.user = make_user(row, roles);
   return session;
+}
+
+std::optional<std::string> login_stamp(AppHandle& app, int64_t user_id) {
+  auto db = app.lock_db();
+  const std::optional<std::string> stored =
+      db->query_optional("SELECT password_hash FROM users WHERE id = ?1 AND is_active = 1", {user_id},
+                         [](const Row& r) { return r.text(0); });
+  if (!stored) return std::nullopt;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(stored->data(), stored->size(), digest, &size, EVP_sha256(), nullptr) != 1) {
+    throw AppError("password digest failed");
+  }
+  return std::string(reinterpret_cast<const char*>(digest), size);
 }
 
 SessionInfo login(AppHandle& app, const LoginInput& input) {

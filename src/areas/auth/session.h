@@ -4,6 +4,8 @@
 // login stays as it was.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "areas/auth/auth_records.h"
@@ -29,6 +31,13 @@ void check_login(AppHandle& app, const std::string& username, const SecretText& 
 // user's roles, both by key). No current user: {"user":null,"permissions":[]}. A current user
 // whose row is gone fails with the database's no-row text.
 SessionInfo load_session_info(AppHandle& app);
+
+// What a LAN session remembers of its user's sign-in: a digest of the stored password hash of user
+// `user_id` while that user exists and is active (is_active = 1); none for a user who is gone or
+// inactive. A new password (even the same one, hashed with a new salt) gives a new stamp, so a
+// session whose stamp no longer matches belongs to a sign-in that is no longer valid. Under the
+// database lock; a database failure throws its AppError.
+std::optional<std::string> login_stamp(AppHandle& app, int64_t user_id);
 
 // The commands.
 SessionInfo login(AppHandle& app, const LoginInput& input);

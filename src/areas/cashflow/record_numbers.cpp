@@ -39,14 +39,16 @@ std::string next_record_number(Connection& conn, RecordSeries series) {
   const std::string col = s.column;
   const int64_t count =
       conn.query_integer("SELECT COUNT(*) FROM " + table);
-  // The digits after the prefix without leading zeros; only values that fit 64 bits are taken, so
-  // the cast is exact (a longer run would saturate).
+  // The digits after the prefix without leading zeros. Only values whose next one is still a 64-bit
+  // integer take part, so the cast is exact (a longer run would saturate) and a number typed at the
+  // limit never stops the series.
   const int64_t highest = conn.query_integer(
       "SELECT COALESCE(MAX(CAST(d AS INTEGER)), 0) FROM (SELECT ltrim(substr(" + col + ", 5), '0') AS d FROM " +
           table + " WHERE substr(" + col + ", 1, 4) = ?1 AND length(" + col + ") > 4 AND substr(" + col +
-          ", 5) NOT GLOB '*[^0-9]*') WHERE length(d) < 19 OR (length(d) = 19 AND d <= '9223372036854775807')",
+          ", 5) NOT GLOB '*[^0-9]*') WHERE length(d) < 19 OR (length(d) = 19 AND d < '9223372036854775807')",
       {std::string(s.prefix)});
   const int64_t base = std::max(count, highest);
+  // Only a table of 2^63 - 1 rows gets here.
   if (base == std::numeric_limits<int64_t>::max()) throw AppError("integer overflow", ErrorKind::OutOfRange);
   std::string digits = std::to_string(base + 1);
   if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');

@@ -12,9 +12,9 @@ class Connection;
 
 enum class RecordSeries { Expense, Income, ImprestPeriod };
 
-// The next number of the series. Only numbers that are the prefix followed by decimal digits (that
-// fit a 64-bit integer) count as in use. Fails with the database's text when a query fails, and with
-// "integer overflow" when the highest number in use is the largest 64-bit integer.
+// The next number of the series. Only numbers that are the prefix followed by decimal digits whose
+// next value is still a 64-bit integer count as in use: "EXP-9223372036854775807" takes no part. Fails
+// with the database's text when a query fails.
 std::string next_record_number(Connection& conn, RecordSeries series);
 
 }  // namespace varqesh

@@ -3,6 +3,7 @@
 #include "areas/files/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,15 +85,18 @@ FileDialogRequest filtered_request(FileDialogKind kind, const FileFilter& filter
 
 // ---- Files ---------------------------------------------------------------------------------
 
+constexpr const char* kInvalidPathText = "مسیر معتبر نیست";
+
+// A path from the page is used whole or not at all: the system would end it at a NUL byte, so that
+// "f.txt\0.png" named f.txt.
+void check_path(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw AppError(kInvalidPathText);
+}
+
 // Writes a file whole (see write_file_bytes).
 void write_whole_file(const std::string& path, std::string_view data) {
-  fs::path target(path);
-  std::error_code ec;
-  if (fs::is_symlink(target, ec)) {
-    const fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  write_file_atomically(target, data);
+  check_path(path);
+  write_file_atomically(path, data);
 }
 
 // Standard base64 as a strict decoder reads it: canonical "=" padding, zero trailing bits, no white
@@ -207,28 +211,40 @@ void write_file_base64(AppHandle&, const std::string& path, const std::string& b
 }
 
 std::vector<uint8_t> read_file_bytes(AppHandle&, const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  check_path(path);
+  // Opening never waits: a FIFO without a writer would hold the worker at the open already.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) throw AppError(system_error_text(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw AppError(system_error_text(errno));
+  if (S_ISDIR(st.st_mode)) throw AppError(system_error_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) throw AppError(kNotRegularFileText);
+  if (static_cast<uint64_t>(st.st_size) > kMaxReadFileBytes) throw AppError(kFileTooLargeText);
   std::vector<uint8_t> data;
+  data.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
+  // A file that grows while it is read is still held to the cap.
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw AppError(system_error_text(err));
+      throw AppError(system_error_text(errno));
     }
     if (n == 0) break;
+    if (data.size() + static_cast<size_t>(n) > kMaxReadFileBytes) throw AppError(kFileTooLargeText);
     data.insert(data.end(), buf, buf + n);
   }
-  ::close(fd);
   return data;
 }
 
 void open_folder_in_file_manager(AppHandle& app, const std::string& path_arg) {
   const std::string path = trim_unicode_whitespace(path_arg);
-  if (path.empty()) throw AppError("مسیر معتبر نیست");
+  if (path.empty()) throw AppError(kInvalidPathText);
+  check_path(path);
   std::error_code ec;
   std::string target;
   if (fs::is_directory(path, ec)) {

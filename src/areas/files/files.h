@@ -3,6 +3,7 @@
 // LAN channel never serves them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,13 @@ struct FileFilter {
   std::vector<std::string> extensions;
 };
 
+// The most bytes read_file_bytes takes in one read: 64 MiB. Its answer is a JSON array of numbers,
+// which holds about 16 bytes of memory per byte of the file while it is built and up to four
+// characters per byte on its way to the page, so a read at the cap costs about 1 GiB at its peak;
+// what the page reads (spreadsheets to import, images to preview) is far smaller.
+inline constexpr std::size_t kMaxReadFileBytes = std::size_t{64} << 20;
+inline constexpr const char* kFileTooLargeText = "حجم فایل بیش از حد مجاز است";
+
 // The file dialogs. Each shows the system's dialog through the shell's services and returns at once;
 // `done` is answered once the dialog closes: with the chosen path as UTF-8 text (each stretch of it
 // that is not UTF-8 becomes one U+FFFD), with null when the user cancelled, and with "Dialog
@@ -31,9 +39,10 @@ void ask_open_path(AppHandle& app, const FileFilter& filter, ReplyFn done);
 void ask_folder_path(AppHandle& app, ReplyFn done);
 
 // Writes the bytes as the file's whole content. The bytes go to a temporary file beside it, renamed
-// over the target, so a failed write leaves the old content intact; a symbolic link is followed (its
-// target is replaced, not the link), and a replaced file keeps its permission bits. Fails with the
-// system's text.
+// over the target, so a failed write leaves the old content intact; a symbolic link is followed (the
+// file it names gets the content, even one not there yet; the link stays), and a replaced file keeps
+// its permission bits. A path holding a NUL byte is refused with "مسیر معتبر نیست"; a FIFO, socket or
+// device with kNotRegularFileText (util/files.h). Fails with the system's text otherwise.
 void write_file_bytes(AppHandle& app, const std::string& path, const std::vector<uint8_t>& bytes);
 
 // The same with the content as strict standard base64 (canonical "=" padding, zero trailing bits, no
@@ -41,7 +50,10 @@ void write_file_bytes(AppHandle& app, const std::string& path, const std::vector
 // byte's value and offset, and nothing is written.
 void write_file_base64(AppHandle& app, const std::string& path, const std::string& base64_data);
 
-// The file's whole content. Fails with the system's text.
+// The file's whole content. Refuses a path holding a NUL byte ("مسیر معتبر نیست"), anything that is
+// no regular file (kNotRegularFileText; a folder with the system's text), never waiting on a FIFO,
+// and a file larger than kMaxReadFileBytes (kFileTooLargeText). Fails with the system's text
+// otherwise.
 std::vector<uint8_t> read_file_bytes(AppHandle& app, const std::string& path);
 
 // Shows the folder of `path` (the path itself when it is a folder, else the folder holding it) in

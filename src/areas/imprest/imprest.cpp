@@ -17,9 +17,9 @@ constexpr const char* kPeriodSelect =
     "SELECT p.id, p.period_number, p.title, p.holder_contact_id, p.holder_name, p.account_id, "
     "p.start_date, p.end_date, p.cap_amount, p.opening_amount, p.status, p.settled_at, "
     "p.settlement_amount, p.notes, p.created_at, "
-    "COALESCE((SELECT SUM(e.total_amount) FROM expenses e WHERE e.imprest_period_id = p.id), 0) AS spent, "
-    "COALESCE((SELECT COUNT(*) FROM expenses e WHERE e.imprest_period_id = p.id), 0) AS cnt, "
-    "COALESCE((SELECT SUM(i.total_amount) FROM incomes i WHERE i.imprest_period_id = p.id), 0) AS charged "
+    "(SELECT wide_sum(e.total_amount) FROM expenses e WHERE e.imprest_period_id = p.id) AS spent, "
+    "(SELECT COUNT(*) FROM expenses e WHERE e.imprest_period_id = p.id) AS cnt, "
+    "(SELECT wide_sum(i.total_amount) FROM incomes i WHERE i.imprest_period_id = p.id) AS charged "
     "FROM imprest_periods p";
 
 std::string next_period_number(Connection& conn) { return next_record_number(conn, RecordSeries::ImprestPeriod); }
@@ -126,10 +126,13 @@ void settle_imprest_period(AppHandle& app, int64_t id, const std::string& settle
   auto db = app.lock_db();
   Connection& conn = db.conn();
   // The proposed amount is what the period spent. A failing sum is reported rather than settled as 0:
-  // a wrong settlement stored silently would be worse than a refusal.
+  // a wrong settlement stored silently would be worse than a refusal. A sum past the money ceiling
+  // cannot be stored as an amount either; the user can still settle with an amount of their own.
   if (!settlement_amount) {
-    settlement_amount = conn.query_integer(
-        "SELECT COALESCE(SUM(total_amount), 0) FROM expenses WHERE imprest_period_id = ?1", {id});
+    const __int128 spent = conn.query_row("SELECT wide_sum(total_amount) FROM expenses WHERE imprest_period_id = ?1",
+                                          {id}, [](const Row& r) { return r.wide_integer(0); });
+    if (!within_money_ceiling(spent)) throw AppError(kAmountTooLargeText);
+    settlement_amount = static_cast<int64_t>(spent);
   }
   const int64_t changed = conn.execute(
       "UPDATE imprest_periods SET status = 'settled', settled_at = ?1, settlement_amount = ?2, end_date = ?1 "

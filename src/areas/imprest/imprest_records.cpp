@@ -2,6 +2,8 @@
 // result records.
 #include "areas/imprest/imprest_records.h"
 
+#include "util/money.h"
+
 namespace varqesh {
 
 ImprestPeriodInput ImprestPeriodInput::read(RecordReader& r) {
@@ -36,16 +38,13 @@ ImprestPeriod map_imprest_period_row(const Row& row) {
   p.settlement_amount = row.opt_integer(12);
   p.notes = row.opt_text(13);
   p.created_at = row.opt_text(14);
-  p.spent_amount = row.integer(15);
+  // The totals are exact in 128 bits; each one is answered saturated (see map_imprest_period_row).
+  const __int128 spent = row.wide_integer(15);
+  const __int128 charged = row.wide_integer(17);
   p.expense_count = row.integer(16);
-  p.charged_amount = row.integer(17);
-  // Totals are summed by the database, which already refuses a sum that overflows; the one
-  // computation of our own is checked the same way.
-  int64_t with_charges = 0;
-  if (__builtin_add_overflow(p.opening_amount, p.charged_amount, &with_charges) ||
-      __builtin_sub_overflow(with_charges, p.spent_amount, &p.remaining_amount)) {
-    throw AppError("integer overflow", ErrorKind::OutOfRange);
-  }
+  p.spent_amount = saturate_to_int64(spent);
+  p.charged_amount = saturate_to_int64(charged);
+  p.remaining_amount = saturate_to_int64(static_cast<__int128>(p.opening_amount) + charged - spent);
   return p;
 }
 

@@ -82,8 +82,10 @@ struct ImprestPeriodIncome {
 };
 
 // Reads a row of the period statement: columns 0-14 the stored fields in field order, 15 the spent
-// sum, 16 the expense count, 17 the charged sum. The remaining amount is worked out here; a result
-// that does not fit in 64 bits fails the read ("integer overflow") rather than wrapping.
+// sum and 17 the charged sum (wide_sum totals, db/sqlite.h), 16 the expense count. The remaining
+// amount is worked out here in 128 bits. A total beyond 64 bits (records written before the money
+// ceiling held) is answered as the nearest 64-bit value, for that period alone: the read never fails,
+// so one period's totals never stop the list of all of them.
 ImprestPeriod map_imprest_period_row(const Row& row);
 
 // Reads a row of the period expense list: columns 0-9 in field order.

@@ -267,3 +267,33 @@ test('a second start brings the first window forward and ends with 0', async () 
     rmSync(home, { recursive: true, force: true });
   }
 });
+
+test('the window bridge refuses a message it cannot read whole, and answers the next one', async () => {
+  // Straight to the message handler, as any script of the page could post: each answer is an envelope.
+  const body = `
+    const handler = window.webkit.messageHandlers.varqesh;
+    const send = async (text) => JSON.parse(await handler.postMessage(text));
+    const cases = [
+      ['nul-after', '{"cmd":"get_financial_accounts","args":{}}\\u0000garbage'],
+      ['nul-inside', '{"cmd":"get_financial\\u0000_accounts","args":{}}'],
+      ['deep', '{"cmd":"get_financial_accounts","args":{"x":' + '['.repeat(70000) + ']'.repeat(70000) + '}}'],
+      ['plain', '{"cmd":"get_financial_accounts","args":{}}'],
+    ];
+    for (const [key, text] of cases) {
+      const envelope = await send(text);
+      log(key, envelope.ok ? 'ok' : envelope.error);
+    }
+    await closeWindow();`;
+  const child = run(body);
+  try {
+    const r = await child.ended(TIMEOUT);
+    assert.equal(r.code, 0, child.stderr);
+    assert.deepEqual(logged(child, 'script-error'), []);
+    assert.deepEqual(logged(child, 'nul-after'), ['invalid message']);
+    assert.deepEqual(logged(child, 'nul-inside'), ['invalid message']);
+    assert.deepEqual(logged(child, 'deep'), ['invalid message: nested deeper than 128 levels']);
+    assert.deepEqual(logged(child, 'plain'), ['ok']);
+  } finally {
+    rmSync(child.dataHome, { recursive: true, force: true });
+  }
+});

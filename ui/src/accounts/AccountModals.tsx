@@ -2,6 +2,7 @@
 
 import { Col, Collapse, ColorPicker, Form, Input, Modal, Row, Select, Switch, message } from 'antd';
 import { AmountInput } from '../shell/AmountInput';
+import { entryRules } from '../shell/fieldEntry';
 import { useModalSave } from '../shell/useModalSave';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import {
@@ -12,6 +13,7 @@ import {
   formValuesOf,
   type AccountFormValues,
 } from './accountForm';
+import { submitOnEnter } from '../shell/formKeys';
 
 const NAME_REQUIRED = [{ required: true, whitespace: true, message: 'نام حساب الزامی است' }];
 const OPTIONAL = 'اختیاری';
@@ -51,7 +53,7 @@ export function NewAccountModal({ open, currencyLabel, onClose }: NewProps) {
       cancelButtonProps={{ style: { display: 'none' } }}
       destroyOnHidden
     >
-      <Form form={form} layout="vertical" preserve={false} initialValues={NEW_ACCOUNT_VALUES}>
+      <Form form={form} layout="vertical" preserve={false} initialValues={NEW_ACCOUNT_VALUES} onKeyDownCapture={submitOnEnter(submit)}>
         <Row gutter={12}>
           <Col span={12}>
             <Form.Item name="account_type" label="نوع حساب" rules={[{ required: true }]}>
@@ -64,7 +66,7 @@ export function NewAccountModal({ open, currencyLabel, onClose }: NewProps) {
             </Form.Item>
           </Col>
           <Col span={12}>
-            <Form.Item name="initial_balance" label={`موجودی اولیه (${currencyLabel})`}>
+            <Form.Item name="initial_balance" label={`موجودی اولیه (${currencyLabel})`} rules={entryRules()}>
               <AmountInput min={0} placeholder="۰" />
             </Form.Item>
           </Col>
@@ -165,7 +167,7 @@ export function EditAccountModal({ account, onClose }: EditProps) {
       destroyOnHidden
     >
       {account && (
-        <Form form={form} layout="vertical" preserve={false} initialValues={formValuesOf(account)}>
+        <Form form={form} layout="vertical" preserve={false} initialValues={formValuesOf(account)} onKeyDownCapture={submitOnEnter(submit)}>
           <AccountFormFields isBank={type !== 'cash'} />
         </Form>
       )}
@@ -182,7 +184,7 @@ export function AccountFormFields({ isBank }: { isBank: boolean }) {
       <Form.Item name="account_type" label="نوع" rules={[{ required: true }]}>
         <Select options={ACCOUNT_TYPE_OPTIONS} />
       </Form.Item>
-      <Form.Item name="initial_balance" label="موجودی اولیه (تغییر باعث تعدیل موجودی می‌شود)">
+      <Form.Item name="initial_balance" label="موجودی اولیه (تغییر باعث تعدیل موجودی می‌شود)" rules={entryRules()}>
         <AmountInput allowNegative />
       </Form.Item>
       {isBank && (

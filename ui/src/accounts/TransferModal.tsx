@@ -10,6 +10,8 @@ import { fromPickerDate } from '../shell/pickerDates';
 import { wholeAmount } from '../shell/persian';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import { JalaliDateField } from './JalaliDateField';
+import { entryRules } from '../shell/fieldEntry';
+import { submitOnEnter } from '../shell/formKeys';
 
 interface TransferValues {
   source_account_id?: number;
@@ -90,6 +92,7 @@ export function TransferModal({ open, accounts, currencyLabel, onClose }: Props)
           preserve={false}
           initialValues={{ transfer_date: dayjs() }}
           onValuesChange={onValuesChange}
+          onKeyDownCapture={submitOnEnter(submit)}
         >
           <Form.Item name="source_account_id" label="از حساب" rules={[{ required: true, message: 'حساب مبدأ را انتخاب کنید' }]}>
             <Select placeholder="انتخاب حساب مبدأ" options={optionsWithout(destination)} />
@@ -97,10 +100,10 @@ export function TransferModal({ open, accounts, currencyLabel, onClose }: Props)
           <Form.Item name="destination_account_id" label="به حساب" rules={[{ required: true, message: 'حساب مقصد را انتخاب کنید' }]}>
             <Select placeholder="انتخاب حساب مقصد" options={optionsWithout(source)} />
           </Form.Item>
-          <Form.Item name="amount" label={`مبلغ (${currencyLabel})`} rules={[{ required: true, message: 'مبلغ الزامی است' }]}>
+          <Form.Item name="amount" label={`مبلغ (${currencyLabel})`} rules={entryRules('مبلغ الزامی است')}>
             <AmountInput min={1} />
           </Form.Item>
-          <Form.Item name="transfer_date" label="تاریخ" rules={[{ required: true, message: 'تاریخ الزامی است' }]}>
+          <Form.Item name="transfer_date" label="تاریخ" rules={entryRules('تاریخ الزامی است')}>
             <JalaliDateField />
           </Form.Item>
           <Form.Item name="description" label="شرح">

@@ -59,9 +59,9 @@ test('type labels: the table, invoice numbers of a manual payment, unknown and e
   }
 });
 
-test('search trims, ignores case, and looks at the label, description and other party', () => {
+test('search trims, ignores case and digit script, and looks at the label, description and other party', () => {
   const rows = [
-    entry(1, '2024-01-01', 5, { description: 'Rent for office' }),
+    entry(1, '2024-01-01', 5, { description: 'Rent for office ۱۲' }),
     entry(2, '2024-01-01', 5, { source_type: 'transfer', counterparty_account_name: 'بانک ملت' }),
     entry(3, '2024-01-01', 5, { source_type: 'income', description: null }),
   ];
@@ -72,6 +72,7 @@ test('search trims, ignores case, and looks at the label, description and other 
     ['درآمد', [3]],
     ['   ', [1, 2, 3]],
     ['nothing', []],
+    ['12', [1]],
   ];
   for (const [text, ids] of cases) expect(searchLedger(rows, text).map((e) => e.id), text).toEqual(ids);
 });

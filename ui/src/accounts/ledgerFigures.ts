@@ -4,7 +4,7 @@
 
 import type { AccountLedgerEntry, FinancialAccount } from './accountsStore';
 import { formatDatePattern, formatJalaliDate } from '../shell/dates';
-import { formatMoney, formatNumber, type MoneyFormat } from '../shell/persian';
+import { fieldsMatch, formatMoney, formatNumber, type MoneyFormat } from '../shell/persian';
 import { runningLedger, type LedgerLine, type SheetRow } from '../shell/spreadsheetExport';
 
 export const LEDGER_SOURCE_LABELS: Readonly<Record<string, string>> = {
@@ -104,13 +104,9 @@ export const withRunningBalance = (entries: AccountLedgerEntry[]): RunningLine[]
 // The ledger panel's search: trimmed, without regard to case, over the type label, the
 // description and the other party's name.
 export function searchLedger(entries: AccountLedgerEntry[], text: string): AccountLedgerEntry[] {
-  const needle = text.trim().toLowerCase();
+  const needle = text.trim();
   if (!needle) return entries;
-  return entries.filter((e) =>
-    [ledgerEntryTypeLabel(e), e.description ?? '', e.counterparty_account_name ?? ''].some((field) =>
-      field.toLowerCase().includes(needle),
-    ),
-  );
+  return entries.filter((e) => fieldsMatch([ledgerEntryTypeLabel(e), e.description, e.counterparty_account_name], needle));
 }
 
 export const GREEN = '#52c41a';

@@ -12,8 +12,7 @@ import {
   DeleteOutlined, EditOutlined, EyeOutlined, FileExcelOutlined, PaperClipOutlined, PlusOutlined, PrinterOutlined,
   SearchOutlined,
 } from '@ant-design/icons';
-import type { Dayjs } from 'dayjs';
-import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
+import { JalaliDatePicker, type DateEntry } from '../shell/JalaliDatePicker';
 import { runAction } from '../shell/actionFeedback';
 import { HelpLink } from '../shell/HelpLink';
 import { PastelIconButton } from '../shell/PastelIconButton';
@@ -56,7 +55,8 @@ interface AttachmentsWindow {
   title: string;
 }
 
-const dayOf = (d: Dayjs | null): string | null => {
+// A text that is no date sets no bound.
+const dayOf = (d: DateEntry): string | null => {
   const jalali = fromPickerDate(d);
   return jalali ? toIsoDate(jalali) || null : null;
 };
@@ -92,8 +92,8 @@ export function CashflowScreen() {
 
   const [tab, setTab] = useState<Tab>('expenses');
   const [filters, setFilters] = useState<Filters>(START_FILTERS);
-  const [fromDay, setFromDay] = useState<Dayjs | null>(null);
-  const [toDay, setToDay] = useState<Dayjs | null>(null);
+  const [fromDay, setFromDay] = useState<DateEntry>(null);
+  const [toDay, setToDay] = useState<DateEntry>(null);
   const [counts, setCounts] = useState<{ expense: AttachmentCounts; income: AttachmentCounts }>({ expense: {}, income: {} });
   const [form, setForm] = useState<{ kind: CashflowKind; id: number | null } | null>(null);
   const [managerOpen, setManagerOpen] = useState(false);
@@ -330,10 +330,9 @@ export function CashflowScreen() {
   );
 
   // A bound of the date filter: the picked day is kept for the picker and filters as its Gregorian day.
-  const dayPicker = (value: Dayjs | null, keep: (d: Dayjs | null) => void, bound: 'from' | 'to', placeholder: string) => (
+  const dayPicker = (value: DateEntry, keep: (d: DateEntry) => void, bound: 'from' | 'to', placeholder: string) => (
     <JalaliDatePicker
       value={value}
-      format={JALALI_PICKER_FORMAT}
       placeholder={placeholder}
       style={{ width: 120 }}
       onChange={(d) => {

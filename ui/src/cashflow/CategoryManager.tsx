@@ -10,6 +10,7 @@ import { PastelIconButton } from '../shell/PastelIconButton';
 import { useModalSave } from '../shell/useModalSave';
 import { useCashflowStore, type CashflowKind, type CategoryInput, type CategoryRow } from './cashflowStore';
 import { categoryTree, isRootCategory, type CategoryNode } from './categories';
+import { submitOnEnter } from '../shell/formKeys';
 
 interface Props {
   open: boolean;
@@ -161,7 +162,7 @@ export function CategoryManager({ open, kind = 'expense', onClose }: Props) {
         onCancel={() => setEditorOpen(false)}
         forceRender
       >
-        <Form form={form} layout="vertical">
+        <Form form={form} layout="vertical" onKeyDownCapture={submitOnEnter(save)}>
           <Form.Item name="name" label="نام" rules={[{ required: true, message: 'نام سرفصل الزامی است' }]}>
             <Input placeholder={parentId === null ? 'مثلاً ایاب و ذهاب' : 'مثلاً پیک موتوری'} />
           </Form.Item>

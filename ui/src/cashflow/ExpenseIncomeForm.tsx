@@ -9,7 +9,8 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { Button, Checkbox, Col, Collapse, Divider, Form, Input, Modal, Row, Select, Space, message } from 'antd';
 import { PlusOutlined } from '@ant-design/icons';
 import { AmountInput } from '../shell/AmountInput';
-import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
+import { JalaliDatePicker } from '../shell/JalaliDatePicker';
+import { entryRules } from '../shell/fieldEntry';
 import { toPickerDate } from '../shell/pickerDates';
 import { todayJalali } from '../shell/dates';
 import { errorText } from '../shell/commandClient';
@@ -32,6 +33,7 @@ import {
   PAYMENT_METHOD_CHOICES, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, isValidMobile, manualDebtDescription,
   periodChoices, smsText, temporaryOwnerId, type FormValues,
 } from './formLogic';
+import { submitOnEnter } from '../shell/formKeys';
 
 export interface FormSuccess {
   kind: 'expense';
@@ -315,7 +317,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
           </Button>,
         ]}
       >
-        <Form form={form} layout="vertical" requiredMark>
+        <Form form={form} layout="vertical" requiredMark onKeyDownCapture={submitOnEnter(save)}>
           <Row gutter={12}>
             <Col span={8}>
               <Form.Item name="number" label="شماره" rules={[{ required: true, message: 'شماره الزامی است' }]}>
@@ -323,12 +325,12 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
               </Form.Item>
             </Col>
             <Col span={8}>
-              <Form.Item name="date" label="تاریخ" rules={[{ required: true, message: 'تاریخ الزامی است' }]}>
-                <JalaliDatePicker format={JALALI_PICKER_FORMAT} placeholder="انتخاب تاریخ" style={{ width: '100%' }} />
+              <Form.Item name="date" label="تاریخ" rules={entryRules('تاریخ الزامی است')}>
+                <JalaliDatePicker />
               </Form.Item>
             </Col>
             <Col span={8}>
-              <Form.Item name="amount" label={`مبلغ (${money.currencyLabel})`} rules={[{ required: true, message: 'مبلغ الزامی است' }]}>
+              <Form.Item name="amount" label={`مبلغ (${money.currencyLabel})`} rules={entryRules('مبلغ الزامی است')}>
                 <AmountInput min={1} />
               </Form.Item>
             </Col>
@@ -488,7 +490,13 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
         onCancel={() => setNewCategoryOpen(false)}
       >
         <Space direction="vertical" style={{ width: '100%' }}>
-          <Input placeholder="نام سرفصل یا زیرسرفصل" value={newCategoryName} onChange={(e) => setNewCategoryName(e.target.value)} prefix={<PlusOutlined />} />
+          <Input
+            placeholder="نام سرفصل یا زیرسرفصل"
+            value={newCategoryName}
+            onChange={(e) => setNewCategoryName(e.target.value)}
+            onPressEnter={() => void addCategory()}
+            prefix={<PlusOutlined />}
+          />
           <Select
             allowClear
             showSearch

@@ -118,12 +118,13 @@ export function ExpensePaymentVoucher({
   const style = `
 @page { size: A5 portrait; margin: 8mm; }
 * { box-sizing: border-box; }
-body { margin: 0; padding: 10mm 9mm; font-family: ${PRINT_FONT_FAMILY}; font-size: 10.5px; color: #1f1f1f; }
+/* A long text without blanks breaks anywhere rather than widening the A5 sheet. */
+body { margin: 0; padding: 10mm 9mm; font-family: ${PRINT_FONT_FAMILY}; font-size: 10.5px; color: #1f1f1f; overflow-wrap: anywhere; }
 @media print { body { padding: 2mm; } }
 .store { text-align: center; font-size: 12px; font-weight: 600; }
 h1 { text-align: center; font-size: 15px; font-weight: 700; margin: 4px 0 10px; }
-.meta { display: flex; justify-content: space-between; color: #595959; margin-bottom: 8px; }
-table { width: 100%; border-collapse: collapse; }
+.meta { display: flex; justify-content: space-between; gap: 12px; color: #595959; margin-bottom: 8px; }
+table { width: 100%; border-collapse: collapse; table-layout: fixed; }
 th, td { border: 1px solid #bfbfbf; padding: 5px 7px; vertical-align: middle; }
 th { width: 30%; background: #f5f5f5; text-align: right; white-space: nowrap; font-weight: 600; }
 .amount { direction: ltr; unicode-bidi: embed; display: inline-block; font-weight: 700; font-size: 13px; }

@@ -14,7 +14,7 @@ const e = (id: number, over: Partial<ExpenseRow>): ExpenseRow => ({
 const rows = [
   e(1, { category_id: 1, expense_date: '2024-03-01' }),
   e(2, { category_id: 2, expense_date: '2024-03-10', payment_method: 'card', supplier_name: 'Ali' }),
-  e(3, { category_id: 3, expense_date: '2024-03-31', payment_status: 'pending', description: 'Snacks' }),
+  e(3, { category_id: 3, expense_date: '2024-03-31', payment_status: 'pending', description: 'Snacks ۲۵' }),
   e(4, { expense_date: 'not a date', category_name: 'Gone', category_id: 99 }),
 ];
 
@@ -30,7 +30,8 @@ test.each<[string, Partial<Filters>, number[]]>([
   ['search in path label', { search: 'travel / bus' }, [3]],
   ['search in the stored name of a missing category', { search: 'gone' }, [4]],
   ['search in party and description', { search: 'ali' }, [2]],
-  ['Persian digits do not match Latin ones', { search: '۰۰۰۰۰۲' }, []],
+  ['Persian digits match Latin ones', { search: '۰۰۰۰۰۲' }, [2]],
+  ['Latin digits match Persian ones', { search: '25' }, [3]],
 ])('%s', (_label, f, ids) => {
   expect(rows.filter(rowFilter('expense', { ...START_FILTERS, ...f }, tree)).map((r) => r.id)).toEqual(ids);
 });

@@ -2,7 +2,7 @@
 // be run over large lists and tested alone.
 
 import { toIsoDate } from '../shell/dates';
-import { numberOrZero } from '../shell/persian';
+import { fieldsMatch, numberOrZero } from '../shell/persian';
 import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow } from './cashflowStore';
 import { categoryPathLabel, categoryTree, categoryWithChildIds } from './categories';
 import { STATUS_CHOICES } from './formLogic';
@@ -56,12 +56,10 @@ export function categoryFilterChoices(list: CategoryRow[]): Array<Choice | Group
   return out;
 }
 
-const lower = (v: unknown) => (v === null || v === undefined ? '' : String(v).toLowerCase());
-
 // The predicate of both tables for the given filters and the active tab's tree.
 export function rowFilter(kind: CashflowKind, filters: Filters, tree: CategoryRow[]): (r: CashflowRecord) => boolean {
   const ids = filters.categoryId === 'all' ? null : new Set(categoryWithChildIds(tree, filters.categoryId));
-  const search = filters.search.trim().toLowerCase();
+  const search = filters.search.trim();
   const bounded = filters.from !== null || filters.to !== null;
   const income = kind === 'income';
   return (record) => {
@@ -82,7 +80,7 @@ export function rowFilter(kind: CashflowKind, filters: Filters, tree: CategoryRo
       income ? r.customer_name : r.supplier_name,
       r.description,
     ];
-    return fields.some((f) => lower(f).includes(search));
+    return fieldsMatch(fields, search);
   };
 }
 

@@ -2,7 +2,7 @@
 // state allows, the period and settlement forms, the details window and the period report.
 
 import { useEffect, useState, type ReactNode } from 'react';
-import { Alert, Button, Card, Popconfirm, Space, Table, Tag, Typography, message } from 'antd';
+import { Alert, Button, Card, Popconfirm, Space, Table, Tag, Tooltip, Typography, message } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
 import {
   CheckOutlined, DeleteOutlined, EditOutlined, EyeOutlined, PlusOutlined, PrinterOutlined, StarFilled,
@@ -25,6 +25,7 @@ import { ImprestPeriodReport } from './imprestPeriodReport';
 import { PeriodFormModal } from './PeriodFormModal';
 import { SettlementModal } from './SettlementModal';
 import { PeriodDetailsModal, type PeriodDetails } from './PeriodDetailsModal';
+import './imprest.css';
 
 interface Props {
   // Set by the cashflow screen, which supplies its own margin.
@@ -38,6 +39,15 @@ interface Preview {
 }
 
 const dateOrDash = (value: unknown) => formatJalaliDate(value) || '-';
+
+// A text of a row in at most two lines, the whole of it on hover.
+function CellText({ text, ...data }: { text: string; [data: `data-${string}`]: unknown }) {
+  return (
+    <Tooltip title={text}>
+      <span className="imprest-cell-text" {...data}>{text}</span>
+    </Tooltip>
+  );
+}
 
 function Chip({ label, value, icon }: { label: string; value: string; icon?: ReactNode }) {
   return (
@@ -167,15 +177,15 @@ export function ImprestPeriodsPanel({ embedded = false }: Props = {}) {
     {
       title: 'عنوان', dataIndex: 'title',
       render: (v, p) => (
-        <Space size={4}>
-          <span>{v}</span>
+        <div className="imprest-title">
+          <CellText text={String(v ?? '')} data-period-title />
           {defaultPeriodId === p.id && <Tag color="gold">پیش‌فرض</Tag>}
-        </Space>
+        </div>
       ),
     },
-    { title: 'تنخواه‌گردان', dataIndex: 'holder_name', render: (v) => v || '-' },
-    { title: 'شروع', dataIndex: 'start_date', width: 110, render: dateOrDash },
-    { title: 'پایان', dataIndex: 'end_date', width: 110, render: dateOrDash },
+    { title: 'تنخواه‌گردان', dataIndex: 'holder_name', width: 120, render: (v) => (v ? <CellText text={String(v)} /> : '-') },
+    { title: 'شروع', dataIndex: 'start_date', width: 100, render: dateOrDash },
+    { title: 'پایان', dataIndex: 'end_date', width: 100, render: dateOrDash },
     moneyColumn('شارژ شده', (p) => formatMoney(numberOrZero(p.charged_amount), money)),
     moneyColumn('مصرف‌شده', (p) => formatMoney(p.spent_amount, money)),
     moneyColumn('باقی‌مانده', (p) => (
@@ -184,13 +194,13 @@ export function ImprestPeriodsPanel({ embedded = false }: Props = {}) {
       </Typography.Text>
     )),
     {
-      title: 'وضعیت', dataIndex: 'status',
+      title: 'وضعیت', dataIndex: 'status', width: 90,
       render: (v) => {
         const tag = periodStatusTag(v);
         return <Tag color={tag.color}>{tag.label}</Tag>;
       },
     },
-    { title: 'عملیات', key: 'actions', width: 350, render: (_, p) => actions(p) },
+    { title: 'عملیات', key: 'actions', width: 190, render: (_, p) => actions(p) },
   ];
 
   const newPeriod = () => setFormState({ period: null });
@@ -227,11 +237,12 @@ export function ImprestPeriodsPanel({ embedded = false }: Props = {}) {
         <Table<ImprestPeriod>
           rowKey="id"
           className="imprest-periods-table"
+          size="small"
+          tableLayout="fixed"
           columns={columns}
           dataSource={periods}
           loading={loading}
           pagination={{ pageSize: 20 }}
-          scroll={{ x: 'max-content' }}
           locale={{ emptyText: 'دوره تنخواهی ایجاد نشده است' }}
         />
       </Card>

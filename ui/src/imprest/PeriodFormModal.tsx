@@ -6,11 +6,13 @@ import type { ImprestPeriod } from './imprestStore';
 import { useImprestStore } from './imprestStore';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { useModalSave } from '../shell/useModalSave';
-import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
-import { WholeAmountInput } from './WholeAmountInput';
+import { JalaliDatePicker } from '../shell/JalaliDatePicker';
+import { entryRules } from '../shell/fieldEntry';
+import { AmountInput } from '../shell/AmountInput';
 import { toPickerDate } from '../shell/pickerDates';
 import { todayJalali } from '../shell/dates';
 import { periodInputFromForm, type PeriodFormValues } from './periodFigures';
+import { submitOnEnter } from '../shell/formKeys';
 
 interface Props {
   open: boolean;
@@ -63,7 +65,7 @@ function PeriodForm({ period, onClose }: Omit<Props, 'open'>) {
       onCancel={onClose}
       destroyOnHidden
     >
-      <Form form={form} layout="vertical" initialValues={initialValues(period)} name="imprest-period">
+      <Form form={form} layout="vertical" initialValues={initialValues(period)} name="imprest-period" onKeyDownCapture={submitOnEnter(save)}>
         <Form.Item name="title" label="عنوان دوره" rules={[{ required: true, message: 'عنوان الزامی است' }]}>
           <Input placeholder="مثلاً تنخواه دفتر مرکزی – مهرماه" />
         </Form.Item>
@@ -79,11 +81,11 @@ function PeriodForm({ period, onClose }: Omit<Props, 'open'>) {
             options={accounts.map((a) => ({ value: a.id, label: a.name }))}
           />
         </Form.Item>
-        <Form.Item name="start_date" label="تاریخ شروع" rules={[{ required: true }]}>
-          <JalaliDatePicker format={JALALI_PICKER_FORMAT} style={{ width: '100%' }} placeholder="انتخاب تاریخ" />
+        <Form.Item name="start_date" label="تاریخ شروع" rules={entryRules(true)}>
+          <JalaliDatePicker />
         </Form.Item>
-        <Form.Item name="opening_amount" label="مانده اولیه">
-          <WholeAmountInput min={0} step={1000} />
+        <Form.Item name="opening_amount" label="مانده اولیه" rules={entryRules()}>
+          <AmountInput min={0} step={1000} />
         </Form.Item>
         <Form.Item name="notes" label="یادداشت">
           <Input.TextArea rows={2} />

@@ -5,12 +5,14 @@ import { Form, Modal, message } from 'antd';
 import type { ImprestPeriod } from './imprestStore';
 import { useImprestStore } from './imprestStore';
 import { useModalSave } from '../shell/useModalSave';
-import { JalaliDatePicker, JALALI_PICKER_FORMAT } from '../shell/JalaliDatePicker';
-import { WholeAmountInput } from './WholeAmountInput';
+import { JalaliDatePicker } from '../shell/JalaliDatePicker';
+import { entryRules } from '../shell/fieldEntry';
+import { AmountInput } from '../shell/AmountInput';
 import { toPickerDate } from '../shell/pickerDates';
 import { todayJalali } from '../shell/dates';
 import { formatMoney, wholeAmount, type MoneyFormat } from '../shell/persian';
 import { pickedIsoDate } from './periodFigures';
+import { submitOnEnter } from '../shell/formKeys';
 
 interface Props {
   period: ImprestPeriod | null;
@@ -50,13 +52,14 @@ function SettlementForm({ period, money, onClose }: Props & { period: ImprestPer
         form={form}
         layout="vertical"
         name="imprest-settlement"
+        onKeyDownCapture={submitOnEnter(save)}
         initialValues={{ settled_at: toPickerDate(todayJalali()), settlement_amount: period.spent_amount }}
       >
-        <Form.Item name="settled_at" label="تاریخ تسویه" rules={[{ required: true }]}>
-          <JalaliDatePicker format={JALALI_PICKER_FORMAT} style={{ width: '100%' }} placeholder="انتخاب تاریخ" />
+        <Form.Item name="settled_at" label="تاریخ تسویه" rules={entryRules(true)}>
+          <JalaliDatePicker />
         </Form.Item>
-        <Form.Item name="settlement_amount" label="مبلغ تسویه">
-          <WholeAmountInput min={0} step={1000} />
+        <Form.Item name="settlement_amount" label="مبلغ تسویه" rules={entryRules()}>
+          <AmountInput min={0} step={1000} />
         </Form.Item>
       </Form>
       <div className="imprest-settlement-summary" style={{ background: '#f5f5f5', borderRadius: 6, padding: '8px 12px' }}>

@@ -1,13 +1,24 @@
-// The Jalali date picker of every screen: antd's picker generated over dayjs with a calendar
-// adapter of ours. Weeks start on Saturday; the field shows Persian digits and accepts either.
+// The Jalali date field of every screen and form: antd's picker generated over dayjs with a
+// calendar adapter of ours, weeks starting on Saturday, Persian digits shown and either typed.
+//
+// What the user types is what the form holds, at every key: a readable date (Jalali, or Gregorian
+// by its year, in either digits, "1404/1/5" as well as "1404/01/05"), nothing for an empty text,
+// or a RefusedEntry for any other text, which `entryRules` turns into the field's error. The
+// picker itself only takes a complete "jYYYY/jMM/jDD" text while typing: it rewrites its text to
+// whatever it has read, so a shorter reading ("1403/12/3" on the way to "1403/12/30") would turn
+// the text into "۱۴۰۳/۱۲/۰۳" under the user's fingers. The field shows its reading in the picker's
+// own form once the user leaves it (Tab, Enter or a click elsewhere), and keeps a refused text as
+// it was typed.
 
+import { useEffect, useRef, useState, type CSSProperties, type SyntheticEvent } from 'react';
 import { DatePicker } from 'antd';
 import type { GenerateConfig } from 'rc-picker/lib/generate';
 import dayjs, { type Dayjs } from 'dayjs';
-import { JALALI_MONTHS, formatDatePattern, normalizeDateText, parseJalaliDate } from './dates';
+import { JALALI_MONTHS, formatDatePattern, looksGregorian, normalizeDateText, parseJalaliDate } from './dates';
 import { jalaliMonthLength } from './jalali';
-import { jalaliOf, pickerDateFromJalali, withJalaliMonth } from './pickerDates';
-import { toLatinDigits, toPersianDigits } from './persian';
+import { isPickerDate, jalaliOf, pickerDateFromJalali, toPickerDate, withJalaliMonth } from './pickerDates';
+import { toPersianDigits } from './persian';
+import { RefusedEntry, isRefusedEntry } from './fieldEntry';
 
 const SHORT_WEEKDAYS = ['ی', 'د', 'س', 'چ', 'پ', 'ج', 'ش']; // Sunday first, as Date.getDay()
 const SATURDAY = 6;
@@ -32,8 +43,11 @@ function jalaliFormat(d: Dayjs, format: string): string {
   return toPersianDigits(formatDatePattern(d.toDate(), pattern));
 }
 
+// The picker's own reading of its text: only a complete Jalali date in the display form.
 function parseTyped(text: string): Dayjs | null {
-  const date = parseJalaliDate(normalizeDateText(toLatinDigits(text)));
+  const normalized = normalizeDateText(text);
+  if (!/^\d{4}\/\d{2}\/\d{2}$/.test(normalized) || looksGregorian(normalized, normalized)) return null;
+  const date = parseJalaliDate(normalized);
   return date ? dayjs(date) : null;
 }
 
@@ -83,7 +97,107 @@ export const jalaliGenerateConfig: GenerateConfig<Dayjs> = {
   },
 };
 
-export const JalaliDatePicker = DatePicker.generatePicker<Dayjs>(jalaliGenerateConfig);
+const BasePicker = DatePicker.generatePicker<Dayjs>(jalaliGenerateConfig);
 
 // The display format of the pickers.
 export const JALALI_PICKER_FORMAT = 'YYYY/MM/DD';
+
+export const DATE_REFUSED = 'تاریخ معتبر نیست';
+
+// What a field holds: a picked or typed day, nothing, or a text that is no date.
+export type DateEntry = Dayjs | RefusedEntry | null;
+
+// What a typed text means for the field.
+export function readTypedDate(text: string): DateEntry {
+  if (!text.trim()) return null;
+  return toPickerDate(text) ?? new RefusedEntry(text, DATE_REFUSED);
+}
+
+const shownDateOf = (value: unknown): Dayjs | null => (isRefusedEntry(value) ? null : toPickerDate(value));
+
+const sameDay = (a: Dayjs | null, b: Dayjs | null) => (a && b ? a.isSame(b, 'day') : a === b);
+
+export interface JalaliDatePickerProps {
+  // A picker date, a stored or typed date text (Gregorian or Jalali), a refused text or nothing; a
+  // text that is no date shows as an empty field.
+  value?: Dayjs | string | RefusedEntry | null;
+  onChange?: (value: DateEntry) => void;
+  placeholder?: string;
+  disabled?: boolean;
+  allowClear?: boolean;
+  style?: CSSProperties;
+  id?: string;
+}
+
+export function JalaliDatePicker({ value, onChange, placeholder = 'انتخاب تاریخ', style, ...rest }: JalaliDatePickerProps) {
+  // The value this field last handed to its form; the same value coming back is no news.
+  const reported = useRef<unknown>(value);
+  // The day the picker shows; it follows the typed text only when the user leaves the field.
+  const [shown, setShown] = useState<Dayjs | null>(() => shownDateOf(value));
+  // Whether the text is the user's own typing, which the picker's late commits must not undo.
+  const typing = useRef(false);
+  // A new picker replaces a typed text when the form sets a value of its own.
+  const [generation, setGeneration] = useState(0);
+
+  useEffect(() => {
+    if (value === reported.current) return;
+    reported.current = value;
+    setShown(shownDateOf(value));
+    if (typing.current) {
+      typing.current = false;
+      setGeneration((g) => g + 1);
+    }
+  }, [value]);
+
+  const report = (next: DateEntry) => {
+    reported.current = next;
+    onChange?.(next);
+  };
+
+  const onInput = (event: SyntheticEvent) => {
+    const target = event.target as HTMLInputElement;
+    if (target.tagName !== 'INPUT') return;
+    typing.current = true;
+    report(readTypedDate(target.value));
+  };
+
+  // A click in the calendar or on the clear button: what the picker reports next is the user's.
+  const onMouseDown = (event: SyntheticEvent) => {
+    if ((event.target as HTMLElement).tagName !== 'INPUT') typing.current = false;
+  };
+
+  // Picked in the calendar, cleared, or the picker's commit of its own reading. While the user
+  // types, the picker may commit a day it read earlier from the text; the typed reading stands.
+  const onPicked = (date: Dayjs | null) => {
+    const picked = date && date.isValid() ? date : null;
+    if (typing.current && picked && !(isPickerDate(reported.current) && sameDay(picked, reported.current))) return;
+    setShown(picked);
+    report(picked);
+  };
+
+  // Leaving the field shows the typed day in the picker's form.
+  const settle = () => {
+    const current = reported.current;
+    if (isPickerDate(current) && !sameDay(current, shown)) setShown(current);
+  };
+
+  return (
+    <span style={{ display: 'contents' }} onInput={onInput} onMouseDown={onMouseDown}>
+      <BasePicker
+        {...rest}
+        key={generation}
+        value={shown}
+        onChange={onPicked}
+        onBlur={settle}
+        onKeyDown={(event) => {
+          if (event.key === 'Enter') settle();
+        }}
+        preserveInvalidOnBlur
+        status={isRefusedEntry(value) ? 'error' : undefined}
+        format={JALALI_PICKER_FORMAT}
+        placeholder={placeholder}
+        style={{ width: '100%', ...style }}
+      />
+    </span>
+  );
+}

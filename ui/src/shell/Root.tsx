@@ -1,25 +1,37 @@
 // The root of the page: error boundary, font, the component kit in right-to-left Persian, router.
 
-import { ConfigProvider } from 'antd';
+import type { ReactNode } from 'react';
+import { ConfigProvider, type ThemeConfig } from 'antd';
 import faIR from 'antd/es/locale/fa_IR';
 import { BrowserRouter } from 'react-router-dom';
 import { AppErrorBoundary } from './AppErrorBoundary';
 import { FontProvider } from './FontProvider';
 import { AppShell } from './AppShell';
 
+const THEME: ThemeConfig = { token: { fontFamily: 'var(--font-family, "Vazirmatn FD", "Vazirmatn", sans-serif)' } };
+
+// The kit in the page's language, direction and font (whose digits are Persian).
+function PersianKit({ children }: { children: ReactNode }) {
+  return (
+    <ConfigProvider locale={faIR} direction="rtl" theme={THEME}>
+      {children}
+    </ConfigProvider>
+  );
+}
+
+// Messages and notifications opened by the kit's static calls are drawn outside the page's tree;
+// they get the same language, direction and font as the rest of the page.
+ConfigProvider.config({ holderRender: (children) => <PersianKit>{children}</PersianKit> });
+
 export function Root() {
   return (
     <AppErrorBoundary>
       <FontProvider>
-        <ConfigProvider
-          locale={faIR}
-          direction="rtl"
-          theme={{ token: { fontFamily: 'var(--font-family, "Vazirmatn FD", "Vazirmatn", sans-serif)' } }}
-        >
+        <PersianKit>
           <BrowserRouter>
             <AppShell />
           </BrowserRouter>
-        </ConfigProvider>
+        </PersianKit>
       </FontProvider>
     </AppErrorBoundary>
   );

@@ -138,11 +138,12 @@ function rawText(value: unknown): string {
   return toLatinDigits(String(value).trim());
 }
 
-// Reads any typed or stored date; the year decides which calendar is tried first.
+// Reads any typed or stored date; the year decides the calendar.
 //
-// A Gregorian reading is only taken when its year lies in the Gregorian window: an impossible
+// Each calendar's reading is only taken when the year lies in its own window: an impossible
 // Jalali date such as 1402/12/30 (1402 is not a leap year) is refused instead of being stored as
-// the Gregorian year 1402.
+// the Gregorian year 1402, and an impossible Gregorian date such as 2024-02-30 is refused instead
+// of being read as the Jalali year 2024 (which would store 2645-05-20).
 export function readDate(value: unknown): Date | null {
   if (value === null || value === undefined) return null;
   if (value instanceof Date) return Number.isNaN(value.getTime()) ? null : value;
@@ -150,9 +151,7 @@ export function readDate(value: unknown): Date | null {
   if (!raw) return null;
   const normalized = normalizeDateText(value);
   const gregorian = () => inGregorianWindow(parseGregorianDate(raw, normalized));
-  const date = looksGregorian(raw, normalized)
-    ? gregorian() ?? parseJalaliDate(normalized)
-    : parseJalaliDate(normalized) ?? gregorian();
+  const date = looksGregorian(raw, normalized) ? gregorian() : parseJalaliDate(normalized) ?? gregorian();
   return date ?? inGregorianWindow(parseLenient(raw));
 }
 
@@ -237,6 +236,17 @@ export function formatDateTime(value: unknown): string {
   const date = readDate(value);
   if (!date || !jalaliYearSupported(date)) return '-';
   return toPersianDigits(formatDatePattern(date, 'jYYYY/jMM/jDD, HH:mm:ss'));
+}
+
+// A time the book stamped (SQLite's CURRENT_TIMESTAMP, "YYYY-MM-DD HH:MM:SS" in UTC) as this PC's
+// local date and time, the way formatDateTime writes it. Other texts are read as formatDateTime
+// reads them.
+export function formatDatabaseTime(value: unknown): string {
+  const m = typeof value === 'string' ? /^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2}):(\d{2})$/.exec(value.trim()) : null;
+  if (!m) return formatDateTime(value);
+  const [y, mo, d, hh, mi, ss] = m.slice(1).map(Number);
+  if (!isValidGregorian(y, mo, d) || !validTime(hh, mi, ss)) return '-';
+  return formatDateTime(instantWithOffset(y, mo, d, hh, mi, ss, 0, 'Z'));
 }
 
 // Jalali calendar parts of a date, used by the date picker adapter and by range helpers.

@@ -47,7 +47,8 @@ test('a workbook reads back with its sheets, headings, cells and widths', async 
   expect(first.getRow(2).getCell(2).value).toBe(1500000);
   expect(first.getColumn(1).width).toBe(12);
   expect(wb.worksheets[1].getRow(1).values).toEqual([undefined, 'نوع', 'تعداد']);
-  expect(first.views?.[0]?.rightToLeft ?? false).toBe(false);
+  // A Persian reader's sheets open right to left.
+  expect(wb.worksheets.map((w) => w.views?.[0]?.rightToLeft ?? false)).toEqual([true, true]);
 });
 
 test('base64 of every byte value round-trips', () => {
@@ -84,6 +85,9 @@ describe('pages of a PDF', () => {
   test('a tall document is cut into page-high slices, the last holding the rest', () => {
     expect(sliceHeights(2500, 1000)).toEqual([1000, 1000, 500]);
     expect(sliceHeights(800, 1000)).toEqual([800]);
+    // An A5 page is 793.7 CSS pixels high and its frame 794: the rounding is no second page.
+    expect(sliceHeights(1588, 1587.4, 2)).toEqual([1587.4]);
+    expect(sliceHeights(1590, 1587.4, 2)).toHaveLength(2);
     expect(pageHeightInImagePixels(1588, 210, 297)).toBe(2246);
   });
 

@@ -104,6 +104,9 @@ describe('toIsoDate', () => {
     ['2024/7/22', '2024-07-22'],
     ['1403/13/01', ''],
     ['1402/12/30', ''], // no 30 Esfand in 1402, and never the Gregorian year 1402
+    ['2024-02-29', '2024-02-29'],
+    ['2024-02-30', ''], // a Gregorian year is never read as a Jalali one (it would be 2645-05-20)
+    ['2024/13/01', ''],
     ['hello', ''],
     ['', ''],
   ])('%j is stored as %j', (input, expected) => {
@@ -164,6 +167,19 @@ describe('numbers and amounts', () => {
     [undefined, undefined, '-'],
     [NaN, undefined, '-'],
     [9007199254740991, undefined, '۹٬۰۰۷٬۱۹۹٬۲۵۴٬۷۴۰٬۹۹۱'],
+    // Halves of the decimal value round away from zero, whatever its nearest binary double is.
+    [2.675, undefined, '۲٫۶۸'],
+    [1.005, undefined, '۱٫۰۱'],
+    [-2.675, 2, `${LRM_MINUS}۲٫۶۸`],
+    [1.45, 1, '۱٫۵'],
+    [0.5, 0, '۱'],
+    [-0.5, 0, `${LRM_MINUS}۱`],
+    [2.5, 0, '۳'],
+    [9.995, 2, '۱۰'],
+    [999.9996, 3, '۱٬۰۰۰'],
+    [1.0049, 2, '۱'],
+    [1e-7, 8, '۰٫۰۰۰۰۰۰۱'],
+    [1e21, undefined, '۱٬۰۰۰٬۰۰۰٬۰۰۰٬۰۰۰٬۰۰۰٬۰۰۰٬۰۰۰'],
   ])('formatNumber(%j, %j) = %j', (value, decimals, expected) => {
     expect(formatNumber(value, decimals)).toBe(expected);
   });
@@ -174,6 +190,8 @@ describe('numbers and amounts', () => {
     [12.5, { precision: 0, currencyLabel: '' }, '۱۳'],
     [-2500, { currencyLabel: 'تومان' }, `${LRM_MINUS}۲٬۵۰۰ تومان`],
     [-12.345, { precision: 2, currencyLabel: '' }, `${LRM_MINUS}۱۲٫۳۵`],
+    [2.675, { precision: 2, currencyLabel: '' }, '۲٫۶۸'],
+    [1.005, { precision: 2, currencyLabel: '' }, '۱٫۰۱'],
     [null, {}, '\u2014'],
     ['x', {}, '\u2014'],
   ])('formatMoney(%j, %j) = %j', (value, options, expected) => {

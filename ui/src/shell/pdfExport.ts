@@ -26,10 +26,16 @@ export function pageHeightInImagePixels(imageWidth: number, widthMm: number, hei
   return Math.round((imageWidth * heightMm) / widthMm);
 }
 
-// The slices of a tall image, each at most one page high; the last holds what remains.
-export function sliceHeights(imageHeight: number, sliceHeight: number): number[] {
+// The slices of a tall image, each at most one page high; the last holds what remains, unless
+// that is no more than `leftover` pixels: the page sizes are whole pixels on screen and not in
+// millimetres, so a document exactly one page high measures a fraction of a pixel more.
+export function sliceHeights(imageHeight: number, sliceHeight: number, leftover = 0): number[] {
   const slices: number[] = [];
-  for (let y = 0; y < imageHeight; y += sliceHeight) slices.push(Math.min(sliceHeight, imageHeight - y));
+  for (let y = 0; y < imageHeight; y += sliceHeight) {
+    const h = Math.min(sliceHeight, imageHeight - y);
+    if (slices.length > 0 && h <= leftover) break;
+    slices.push(h);
+  }
   return slices;
 }
 
@@ -121,8 +127,10 @@ export async function renderPdf(html: string): Promise<ArrayBuffer> {
     } else {
       const image = await render();
       const slice = (H * image.width) / W;
+      // What the rounding of the frame to whole pixels adds: under one CSS pixel.
+      const pixelsPerCssPixel = image.width / mmToPx(W);
       let y = 0;
-      sliceHeights(image.height, slice).forEach((h, i) => {
+      sliceHeights(image.height, slice, pixelsPerCssPixel).forEach((h, i) => {
         const canvas = document.createElement('canvas');
         canvas.width = image.width;
         canvas.height = Math.ceil(h);

@@ -16,6 +16,22 @@ export function toLatinDigits(text: string): string {
   return text.replace(/[\u06f0-\u06f9]/g, (d) => String(d.charCodeAt(0) - PERSIAN_ZERO));
 }
 
+// A text as the searches compare it: in lower case, with Persian and
+// Arabic-Indic digits made Latin, so that "۱۲۳" finds "123" and "123" finds a Jalali date shown in
+// Persian digits.
+export function searchKey(value: unknown): string {
+  const text = value === null || value === undefined ? '' : String(value);
+  return toLatinDigits(text)
+    .replace(/[\u0660-\u0669]/g, (d) => String(d.charCodeAt(0) - 0x0660))
+    .toLowerCase();
+}
+
+// Whether any of the fields holds the query, both compared as search keys.
+export function fieldsMatch(fields: readonly unknown[], query: string): boolean {
+  const needle = searchKey(query);
+  return fields.some((field) => searchKey(field).includes(needle));
+}
+
 // Reads a value as a number the way the amount formatters accept it: numbers and numeric texts.
 function readNumber(value: unknown): number | null {
   if (value === null || value === undefined) return null;
@@ -30,15 +46,44 @@ function readNumber(value: unknown): number | null {
   return null;
 }
 
-// Writes |value| with exactly `fractionDigits` digits (rounded half away from zero), then drops
-// trailing fraction zeros down to `minFractionDigits`.
+// The plain decimal digits of a finite non-negative number, as its shortest round-trip text
+// reads (2.675 is "2.675", never its binary neighbour 2.67499999...), without an exponent.
+function decimalText(abs: number): string {
+  const text = String(abs);
+  const m = /^(\d+)(?:\.(\d+))?e([+-]\d+)$/.exec(text);
+  if (!m) return text;
+  const digits = m[1] + (m[2] ?? '');
+  const point = m[1].length + Number(m[3]);
+  if (point <= 0) return `0.${'0'.repeat(-point)}${digits}`;
+  if (point >= digits.length) return digits + '0'.repeat(point - digits.length);
+  return `${digits.slice(0, point)}.${digits.slice(point)}`;
+}
+
+// Adds one to the last digit of a digit string, carrying to the left.
+function incrementDigits(digits: string): string {
+  const out = digits.split('');
+  for (let i = out.length - 1; i >= 0; i -= 1) {
+    if (out[i] !== '9') {
+      out[i] = String(Number(out[i]) + 1);
+      return out.join('');
+    }
+    out[i] = '0';
+  }
+  return `1${out.join('')}`;
+}
+
+// Writes |value| rounded on its decimal value to `fractionDigits` digits, halves away from zero,
+// then drops trailing fraction zeros down to `minFractionDigits`.
 function plainDigits(abs: number, fractionDigits: number, minFractionDigits: number): string {
-  let text = abs < 1e21 ? abs.toFixed(fractionDigits) : BigInt(Math.round(abs)).toString();
-  let [whole, fraction = ''] = text.split('.');
+  const [intPart, fracPart = ''] = decimalText(abs).split('.');
+  let kept = intPart + fracPart.slice(0, fractionDigits).padEnd(fractionDigits, '0');
+  if (fracPart.length > fractionDigits && fracPart[fractionDigits] >= '5') kept = incrementDigits(kept);
+  let whole = kept.slice(0, kept.length - fractionDigits) || '0';
+  let fraction = kept.slice(kept.length - fractionDigits);
+  whole = whole.replace(/^0+(?=\d)/, '');
   while (fraction.length > minFractionDigits && fraction.endsWith('0')) fraction = fraction.slice(0, -1);
   whole = whole.replace(/\B(?=(\d{3})+(?!\d))/g, GROUP_SEPARATOR);
-  text = fraction ? whole + DECIMAL_SEPARATOR + fraction : whole;
-  return text;
+  return fraction ? whole + DECIMAL_SEPARATOR + fraction : whole;
 }
 
 function persianNumberForm(n: number, maxFraction: number, minFraction: number): string {
@@ -93,14 +138,19 @@ export function normalizePhone(value: unknown): string {
   return digits.length === 10 && digits.startsWith('9') ? `0${digits}` : digits;
 }
 
-// Turns what a user typed into an amount field (Latin or Persian digits, group separators of
-// either script, blanks) into a whole number, or null when it is not one.
+// What a user typed into an amount field with its digits made Latin and its group separators of
+// either script, blanks and direction marks taken out.
+export function amountDigits(text: string): string {
+  return toLatinDigits(text)
+    .replace(/[\u066c,\s\u200e\u200f]/g, '')
+    .replace(/\u2212/g, '-');
+}
+
+// Turns what a user typed into an amount field into a whole number, or null when it is not one
+// the page holds exactly.
 export function parseAmountInput(text: string | null | undefined): number | null {
   if (text === null || text === undefined) return null;
-  const cleaned = toLatinDigits(String(text))
-    .replace(/[\u066c,\s]/g, '')
-    .replace(/\u2212/g, '-')
-    .replace(/\u200e/g, '');
+  const cleaned = amountDigits(String(text));
   if (!/^-?\d+$/.test(cleaned)) return null;
   const n = Number(cleaned);
   return Number.isSafeInteger(n) ? n : null;

@@ -5,6 +5,8 @@ import type { ComponentType } from 'react';
 import { Placeholder } from './Placeholder';
 import { CashflowScreen } from '../cashflow/CashflowScreen';
 import { AccountsPage } from '../accounts/AccountsPage';
+import { CalendarScreen } from '../calendar/CalendarScreen';
+import { SettingsScreen } from '../settings/SettingsScreen';
 import { SmsCampaignsPage } from '../sms/SmsCampaignsPage';
 
 const placeholder = (name: string): ComponentType => () => <Placeholder name={name} />;
@@ -16,8 +18,8 @@ export const screens: Record<string, ComponentType> = {
   contactLedger: placeholder('contacts/ledger'),
   cashflow: CashflowScreen,
   accounts: AccountsPage,
-  calendar: placeholder('calendar'),
+  calendar: CalendarScreen,
   crm: placeholder('crm'),
   smsCampaigns: SmsCampaignsPage,
-  settings: placeholder('settings'),
+  settings: SettingsScreen,
 };

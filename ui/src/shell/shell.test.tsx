@@ -45,9 +45,10 @@ describe('search', () => {
   ] as unknown as ExpenseRow[];
 
   test.each([
-    ['۱۴۰۳/۰۵/۰۱', [1]], // Persian digits find the Jalali date
-    ['12', [1]], // Latin digits find the number only
-    ['۱۲', []],
+    ['۱۴۰۳/۰۵/۰۱', [1]], // the Jalali date as shown
+    ['1403/05/01', [1]], // the same in Latin digits
+    ['12', [1]],
+    ['۱۲', [1]], // the number in Persian digits
     ['nan bak', [2]],
     ['کاغذ', [1]],
     ['', []],

@@ -35,7 +35,8 @@ export async function buildWorkbook(sheets: SheetSpec[]): Promise<Uint8Array> {
   const ExcelJS = (await import('exceljs')).default;
   const workbook = new ExcelJS.Workbook();
   for (const sheet of sheets) {
-    const ws = workbook.addWorksheet(sheet.name);
+    // Right to left, as a Persian reader expects the columns.
+    const ws = workbook.addWorksheet(sheet.name, { views: [{ rightToLeft: true }] });
     const columns = sheet.columns ?? Object.keys(sheet.rows[0] ?? {});
     const widths = sheet.widths === 'fit' ? fittedColumnWidths(columns, sheet.rows) : sheet.widths;
     ws.columns = columns.map((header, i) => ({ header, key: header, ...(widths?.[i] ? { width: widths[i] } : {}) }));

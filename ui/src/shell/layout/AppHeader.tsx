@@ -8,7 +8,7 @@ import { settingsStore, useSettingsStore, type DashboardLayout } from '../../set
 import { useContactsStore } from '../../contacts/contactsStore';
 import { useCashflowStore } from '../../cashflow/cashflowStore';
 import { todayLongJalali } from '../dates';
-import { NotificationBell } from './NotificationBell';
+import { NotificationBell } from '../../notifications/NotificationBell';
 import { SearchDialog } from './SearchDialog';
 
 export const DASHBOARD_LAYOUTS: ReadonlyArray<{ id: DashboardLayout; label: string; description: string }> = [

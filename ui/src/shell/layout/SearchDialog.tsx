@@ -1,29 +1,25 @@
 // The header's search over contacts and expenses.
 
-import { useMemo, useState } from 'react';
-import { Button, Input, List, Modal, Spin, Typography } from 'antd';
+import { useMemo, useRef, useState } from 'react';
+import { Button, Input, List, Modal, Spin, Typography, type InputRef } from 'antd';
 import { useNavigate } from 'react-router-dom';
 import { useContactsStore, type ContactRow } from '../../contacts/contactsStore';
 import { useCashflowStore, type ExpenseRow } from '../../cashflow/cashflowStore';
 import { formatJalaliDate } from '../dates';
-import { toPersianDigits } from '../persian';
+import { fieldsMatch, searchKey, toPersianDigits } from '../persian';
 
 const LIMIT = 6;
 
-const lower = (v: unknown) => (v === null || v === undefined ? '' : String(v)).toLowerCase();
-
 export function matchContacts(contacts: ContactRow[], query: string): ContactRow[] {
   if (!query) return [];
-  return contacts.filter((c) => lower(c.name).includes(query) || lower(c.phone).includes(query)).slice(0, LIMIT);
+  return contacts.filter((c) => fieldsMatch([c.name, c.phone], query)).slice(0, LIMIT);
 }
 
-// Jalali dates are compared as shown, in Persian digits; expense numbers keep their Latin digits.
+// Jalali dates are compared as shown; digits of either script match each other.
 export function matchExpenses(expenses: ExpenseRow[], query: string): ExpenseRow[] {
   if (!query) return [];
   return expenses
-    .filter((e) =>
-      [e.expense_number, e.description, e.supplier_name, e.category_name, formatJalaliDate(e.expense_date)]
-        .some((field) => lower(field).includes(query)))
+    .filter((e) => fieldsMatch([e.expense_number, e.description, e.supplier_name, e.category_name, formatJalaliDate(e.expense_date)], query))
     .slice(0, LIMIT);
 }
 
@@ -32,7 +28,7 @@ export function expenseTitle(e: ExpenseRow): string {
 }
 
 export function searchQuery(input: string): string {
-  return input.trim().toLowerCase();
+  return searchKey(input.trim());
 }
 
 export function SearchDialog({ open, loading, onClose }: { open: boolean; loading: boolean; onClose: () => void }) {
@@ -40,6 +36,7 @@ export function SearchDialog({ open, loading, onClose }: { open: boolean; loadin
   const contacts = useContactsStore((s) => s.contacts);
   const expenses = useCashflowStore((s) => s.expenses);
   const [input, setInput] = useState('');
+  const box = useRef<InputRef>(null);
   const query = searchQuery(input);
   const foundContacts = useMemo(() => matchContacts(contacts, query), [contacts, query]);
   const foundExpenses = useMemo(() => matchExpenses(expenses, query), [expenses, query]);
@@ -50,10 +47,19 @@ export function SearchDialog({ open, loading, onClose }: { open: boolean; loadin
   };
 
   return (
-    <Modal open={open} title="جستجو" width={800} footer={null} onCancel={onClose} destroyOnHidden>
+    <Modal
+      open={open}
+      title="جستجو"
+      width={800}
+      footer={null}
+      onCancel={onClose}
+      destroyOnHidden
+      // The dialog takes the focus for itself as it opens; the user means to type at once.
+      afterOpenChange={(opened) => opened && box.current?.focus()}
+    >
       <Input
+        ref={box}
         allowClear
-        autoFocus
         placeholder="نام طرف‌حساب، شماره هزینه، شرح هزینه..."
         value={input}
         onChange={(e) => setInput(e.target.value)}

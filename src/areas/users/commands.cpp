@@ -1,0 +1,40 @@
+// The users area's desktop commands: the accounts, the administrator's bootstrap and default
+// password, the recovery codes and the activity report. The LAN channel calls the same bodies; the
+// two whose rule depends on the channel get Desktop here.
+#include "areas/users/activity_report.h"
+#include "areas/users/administrator.h"
+#include "areas/users/recovery_codes.h"
+#include "areas/users/user_accounts.h"
+#include "dispatch/command.h"
+
+namespace varqesh {
+
+namespace {
+
+bool is_admin_password_default_on_desktop(AppHandle& app) { return admin_password_is_default(app, Channel::Desktop); }
+
+std::vector<std::string> generate_recovery_codes_on_desktop(AppHandle& app) {
+  return issue_admin_recovery_codes(app, Channel::Desktop);
+}
+
+void reset_with_recovery_code(AppHandle& app, const ResetAdminWithRecoveryCodeInput& input) {
+  reset_admin_password_with_recovery_code(app, input.recovery_code, input.new_password);
+}
+
+const CommandRegistrar users_commands({
+    async_command("bootstrap_admin", &create_first_admin, param<SecretText>("password")),
+    async_command("is_admin_password_default", &is_admin_password_default_on_desktop),
+    async_command("get_admin_recovery_codes_info", &count_unused_recovery_codes),
+    async_command("generate_admin_recovery_codes", &generate_recovery_codes_on_desktop),
+    async_command("reset_admin_password_with_recovery_code", &reset_with_recovery_code,
+                  param<ResetAdminWithRecoveryCodeInput>("payload")),
+    async_command("get_users", &list_users),
+    async_command("create_user", &insert_user, param<UserInput>("payload")),
+    async_command("update_user", &update_user_record, param<UpdateUserInput>("payload")),
+    async_command("delete_user", &delete_user_record, param<int64_t>("userId")),
+    async_command("get_activity_report", &build_activity_report),
+});
+
+}  // namespace
+
+}  // namespace varqesh

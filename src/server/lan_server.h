@@ -1,0 +1,92 @@
+// The LAN server: other PCs of the office run the program's commands over HTTP on this PC.
+//
+// It listens on every IPv4 address of the PC (or the address its options name), on a port bound
+// exclusively: a second program on the same port cannot share it, and while another program holds
+// it this server does not start. Requests are served by threads of its own, never by the window's
+// main loop or the desktop's command workers. The API is plain HTTP with JSON bodies; LAN traffic
+// is not encrypted.
+//
+// Cross-origin requests are answered only for the page's own origin (varqesh://localhost) and the
+// origins the options add (the test page host's); a request carrying any other Origin, "null"
+// included, is refused with 403. Requests without an Origin (other programs) are served.
+//
+//   start_lan_server(app, port)    the program's start-up, in server mode: binds and serves on a
+//                                  thread of its own; a failure to bind is written to standard
+//                                  error and the program goes on without a server
+//   stop_lan_server()              ends that server (tests, and the program's end)
+//
+// Tests and the page host run a LanServer of their own:
+//
+//   LanServer server(app, options);
+//   std::string error;
+//   if (!server.bind(error)) ...;
+//   std::thread serving([&] { server.serve(); });
+//   ... server.port() ...
+//   server.stop(); serving.join();
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/lan_dispatch.h"
+#include "server/sessions.h"
+#include "server/throttle.h"
+
+namespace varqesh {
+
+class AppHandle;
+
+// The page's origin in the window.
+inline constexpr const char* kPageOrigin = "varqesh://localhost";
+
+struct LanServerOptions {
+  std::string host = "0.0.0.0";
+  uint16_t port = 19311;  // 0: a free port chosen by the system
+  // Origins answered besides kPageOrigin, each exactly as a browser sends it ("http://127.0.0.1:4567").
+  std::vector<std::string> extra_origins;
+  LanDispatchFn dispatch = lan_dispatch;
+  size_t sessions_per_user = kDefaultSessionsPerUser;
+  FailureThrottle::Clock clock;  // empty: the steady clock
+};
+
+class LanServer {
+ public:
+  LanServer(AppHandle& app, LanServerOptions options);
+  ~LanServer();  // stops the server; serve() must have returned before it is destroyed
+  LanServer(const LanServer&) = delete;
+  LanServer& operator=(const LanServer&) = delete;
+
+  // Binds the listening socket. False, with the operating system's text in `error`, when the port
+  // cannot be had.
+  bool bind(std::string& error);
+  // The bound port (the one the system chose for port 0); 0 before bind().
+  uint16_t port() const;
+
+  // Accepts and serves connections on the calling thread (and the server's own threads) until
+  // stop(). Returns at once when stop() came first.
+  void serve();
+  // Ends serving: no new connection is accepted, the requests under way finish. Any thread.
+  void stop();
+
+  // How many login, reset and invoke requests wait for the request lock right now.
+  size_t requests_waiting() const;
+  // How many sessions are open.
+  size_t session_count() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The server of the program's start-up (see the top of this file). The address is 0.0.0.0 and
+// the port the setting's. Throws when the server's thread cannot be started.
+void start_lan_server(AppHandle& app, uint16_t port);
+
+// Stops the start-up's server and waits for its thread; nothing when none runs.
+void stop_lan_server();
+
+}  // namespace varqesh

@@ -1,0 +1,73 @@
+// The LAN server's five routes, apart from HTTP: each takes the server's shared state and what the
+// route reads of its request, and gives the status and body of the reply. The HTTP layer
+// (server/lan_server.cpp) has already answered CORS, unknown paths, wrong methods and bodies that
+// are not JSON media; the routes read their own bodies (server/request_body.h).
+//
+// Replies of the login, reset, logout and invoke routes are the envelope {"success", "data" |
+// "error"}, keys in that order; everything that the server builds inside "data" has its keys in
+// ascending byte order.
+//
+// The login, reset and invoke routes run their work behind the request lock, one at a time; inside
+// it they take the current user's scope (areas/auth/current_user.h) and then, in the command, the
+// database lock, never the other way round. The session table's mutex is only held for single
+// lookups. Logins and resets go through the failure throttle (server/throttle.h) before the
+// request lock, so a shut-out address never waits for it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/lan_dispatch.h"
+#include "server/request_lock.h"
+#include "server/sessions.h"
+#include "server/throttle.h"
+
+namespace varqesh {
+
+class AppHandle;
+
+// What every request shares, for the life of the server.
+struct ServerState {
+  ServerState(AppHandle& app, LanDispatchFn dispatch, size_t sessions_per_user, FailureThrottle::Clock clock)
+      : app(app), sessions(sessions_per_user), throttle(std::move(clock)), dispatch(std::move(dispatch)) {}
+
+  AppHandle& app;
+  SessionTable sessions;
+  RequestLock request_lock;
+  FailureThrottle throttle;
+  LanDispatchFn dispatch;
+};
+
+// What a route reads of its request.
+struct LanRequest {
+  std::string remote_address;
+  std::optional<std::string> session_header;  // the first X-Session-Token value, if any
+  std::string_view body;
+};
+
+struct LanAnswer {
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json";
+  std::optional<int64_t> retry_after_seconds;  // with 429
+};
+
+inline constexpr const char* kAuthenticationRequiredText = "Authentication required";
+inline constexpr const char* kLocalOnlyText = "Command is local-only";
+inline constexpr const char* kLoginNoUserText = "Login failed: no user info";
+// The answer to an address shut out by the throttle.
+inline constexpr const char* kTooManyAttemptsText = "تلاش‌های ناموفق زیاد بود؛ لطفاً کمی بعد دوباره تلاش کنید";
+
+// The 23 names that a LAN client may never run (file dialogs, files and the database of the
+// server PC, its LAN settings), compared byte for byte.
+bool is_local_only_command(std::string_view name);
+
+LanAnswer lan_route_health();
+LanAnswer lan_route_login(ServerState& state, const LanRequest& request);
+LanAnswer lan_route_reset_admin(ServerState& state, const LanRequest& request);
+LanAnswer lan_route_logout(ServerState& state, const LanRequest& request);
+LanAnswer lan_route_invoke(ServerState& state, const LanRequest& request);
+
+}  // namespace varqesh

@@ -1,0 +1,67 @@
+import { fireEvent, render, screen } from '@testing-library/react';
+import { readTypedAmount } from './AmountInput';
+import { readTypedDate } from './JalaliDatePicker';
+import { fromPickerDate } from './pickerDates';
+import { isRefusedEntry } from './fieldEntry';
+import { submitOnEnter } from './formKeys';
+
+// The value of an entry as the tests compare it: the number or Jalali text it reads as, or its refusal.
+const shown = (entry: unknown) =>
+  isRefusedEntry(entry) ? `refused: ${entry.reason}` : entry && typeof entry === 'object' ? fromPickerDate(entry) : entry;
+
+test.each([
+  ['1500', 1, 1500],
+  ['۱٬۲۵۰٬۰۰۰', 1, 1250000],
+  ['1,250', 1, 1250],
+  ['', 1, null],
+  ['  ', 1, null],
+  ['0', 0, 0],
+  ['-0', 0, 0],
+  ['0', 1, 'refused: مبلغ باید بیشتر از صفر باشد'],
+  ['−5', 1, 'refused: مبلغ باید بیشتر از صفر باشد'],
+  ['-5', 0, 'refused: مبلغ نمی‌تواند منفی باشد'],
+  ['-5', undefined, -5],
+  ['12.7', 1, 'refused: مبلغ باید عدد صحیح باشد'],
+  ['۱۲٫۷', 1, 'refused: مبلغ باید عدد صحیح باشد'],
+  ['1e5', 1, 'refused: مبلغ باید عدد صحیح باشد'],
+  ['9007199254740991', 1, 9007199254740991],
+  ['9007199254740992', 1, 'refused: مبلغ بیش از حد مجاز است'],
+  ['-9007199254740992', undefined, 'refused: مبلغ بیش از حد مجاز است'],
+])('the amount text %j (least %j) reads as %j', (text, min, expected) => {
+  expect(shown(readTypedAmount(text, min))).toBe(expected);
+});
+
+test.each([
+  ['1403/12/30', '۱۴۰۳/۱۲/۳۰'],
+  ['۱۴۰۴/۱/۵', '۱۴۰۴/۰۱/۰۵'],
+  ['2025-03-20', '۱۴۰۳/۱۲/۳۰'],
+  ['', null],
+  ['1402/12/30', 'refused: تاریخ معتبر نیست'],
+  ['1405/07/31', 'refused: تاریخ معتبر نیست'],
+  ['1405/13/01', 'refused: تاریخ معتبر نیست'],
+  ['1403/12', 'refused: تاریخ معتبر نیست'],
+  ['abc', 'refused: تاریخ معتبر نیست'],
+  ['2024-02-30', 'refused: تاریخ معتبر نیست'],
+])('the date text %j reads as %j', (text, expected) => {
+  expect(shown(readTypedDate(text))).toBe(expected);
+});
+
+test('Enter saves from a text field, but not from a text area, an open list or while composing', () => {
+  const submit = vi.fn();
+  render(
+    <form onKeyDownCapture={submitOnEnter(submit)}>
+      <input aria-label="text" />
+      <textarea aria-label="notes" />
+      <input aria-label="list" role="combobox" aria-expanded="true" />
+      <input aria-label="tick" type="checkbox" />
+    </form>,
+  );
+  fireEvent.keyDown(screen.getByLabelText('notes'), { key: 'Enter' });
+  fireEvent.keyDown(screen.getByLabelText('list'), { key: 'Enter' });
+  fireEvent.keyDown(screen.getByLabelText('tick'), { key: 'Enter' });
+  fireEvent.keyDown(screen.getByLabelText('text'), { key: 'Enter', shiftKey: true });
+  fireEvent.keyDown(screen.getByLabelText('text'), { key: 'Enter', isComposing: true });
+  expect(submit).not.toHaveBeenCalled();
+  fireEvent.keyDown(screen.getByLabelText('text'), { key: 'Enter' });
+  expect(submit).toHaveBeenCalledTimes(1);
+});

@@ -1,0 +1,222 @@
+// The users and roles: who is signed in on this page (the session), the accounts, the roles with
+// their permissions, the activity report, and the administrator's recovery codes and bootstrap.
+//
+// Every account command needs a signed-in user who may manage users; without one the store holds
+// the session only. A change whose command succeeded resolves as a success even when the reading of
+// the lists after it fails: the change is done, and the store keeps the failed reading's text.
+
+import { create } from 'zustand';
+import { errorText, invokeCommand } from '../shell/commandClient';
+import { changeThenRead, readAfterChange } from '../shell/storeChanges';
+
+export interface User {
+  id: number;
+  username: string;
+  full_name: string | null;
+  is_active: boolean;
+  roles: string[];
+  role_ids: number[];
+}
+
+export interface SessionInfo {
+  user: User | null;
+  permissions: string[];
+}
+
+export interface Role {
+  id: number;
+  name: string;
+  title: string;
+}
+
+export interface Permission {
+  id: number;
+  key: string;
+  title: string;
+}
+
+export interface UserActivity {
+  username: string;
+  full_name: string | null;
+  expense_count: number;
+  expense_total: number;
+  income_count: number;
+  income_total: number;
+  contact_count: number;
+  recent_expense_count: number;
+  recent_expense_total: number;
+}
+
+export interface AdminRecoveryCodesInfo {
+  unused_count: number;
+  has_codes: boolean;
+}
+
+export interface UserInput {
+  username: string;
+  full_name?: string | null;
+  password: string;
+  role_ids: number[];
+}
+
+export interface UpdateUserInput {
+  id: number;
+  username: string;
+  full_name?: string | null;
+  is_active: boolean;
+  role_ids: number[];
+  // Absent or empty: the stored password stays.
+  password?: string;
+}
+
+// The role every administrator holds, and the one permission the account commands ask for.
+export const ADMIN_ROLE_NAME = 'admin';
+export const ADMIN_ROLE_ID = 1;
+export const USERS_MANAGE = 'users.manage';
+
+const NO_SESSION: SessionInfo = { user: null, permissions: [] };
+
+export const isAdministrator = (session: SessionInfo | null) => !!session?.user?.roles.includes(ADMIN_ROLE_NAME);
+export const canManageUsers = (session: SessionInfo | null) =>
+  !!session?.user && (isAdministrator(session) || session.permissions.includes(USERS_MANAGE));
+
+export interface UsersState {
+  // Null until the session is first read.
+  session: SessionInfo | null;
+  users: User[];
+  roles: Role[];
+  permissions: Permission[];
+  activity: UserActivity[];
+  recoveryInfo: AdminRecoveryCodesInfo | null;
+  adminPasswordDefault: boolean;
+  loading: boolean;
+  error: string | null;
+  loadSession: () => Promise<SessionInfo>;
+  login: (username: string, password: string) => Promise<void>;
+  logout: () => Promise<void>;
+  // Makes the administrator in a book without accounts, then signs in as it.
+  bootstrapAdmin: (password: string) => Promise<void>;
+  resetAdminPassword: (recoveryCode: string, newPassword: string) => Promise<void>;
+  fetchAll: () => Promise<void>;
+  fetchUsers: () => Promise<void>;
+  createUser: (input: UserInput) => Promise<number>;
+  updateUser: (input: UpdateUserInput) => Promise<void>;
+  // The account as it is, with only its active flag changed.
+  setUserActive: (user: User, isActive: boolean) => Promise<void>;
+  deleteUser: (userId: number) => Promise<void>;
+  readRolePermissionIds: (roleId: number) => Promise<number[]>;
+  setRolePermissions: (roleId: number, permissionIds: number[]) => Promise<void>;
+  fetchActivity: () => Promise<void>;
+  // A new set of ten codes for the administrator, shown once: the answer is all there is of them.
+  issueRecoveryCodes: () => Promise<string[]>;
+}
+
+const USERS_READ_FAILED = 'Reading the users again failed:';
+const CODES_READ_FAILED = 'Reading the recovery codes count again failed:';
+
+const EMPTY_LISTS = { users: [], roles: [], permissions: [], activity: [], recoveryInfo: null, adminPasswordDefault: false };
+
+export const useUsersStore = create<UsersState>()((set, get) => ({
+  session: null,
+  ...EMPTY_LISTS,
+  loading: false,
+  error: null,
+
+  loadSession: async () => {
+    const session = (await invokeCommand<SessionInfo | null>('get_session_info')) ?? NO_SESSION;
+    set({ session });
+    if (!canManageUsers(session)) set({ ...EMPTY_LISTS });
+    return session;
+  },
+
+  login: async (username, password) => {
+    const session = await invokeCommand<SessionInfo>('login', { payload: { username, password } });
+    set({ session });
+    if (canManageUsers(session)) await readAfterChange(get().fetchAll, USERS_READ_FAILED);
+  },
+
+  logout: async () => {
+    await invokeCommand('logout');
+    set({ session: NO_SESSION, ...EMPTY_LISTS, error: null });
+  },
+
+  bootstrapAdmin: async (password) => {
+    await invokeCommand('bootstrap_admin', { password });
+    await get().login('admin', password);
+  },
+
+  resetAdminPassword: async (recoveryCode, newPassword) => {
+    await invokeCommand('reset_admin_password_with_recovery_code', {
+      payload: { recovery_code: recoveryCode, new_password: newPassword },
+    });
+  },
+
+  fetchAll: async () => {
+    set({ loading: true, error: null });
+    try {
+      // The codes' count and the default-password warning are extras: a book without an
+      // administrator user has neither, and the accounts are still listed.
+      const [users, roles, permissions, recoveryInfo, adminPasswordDefault] = await Promise.all([
+        invokeCommand<User[] | null>('get_users'),
+        invokeCommand<Role[] | null>('get_roles'),
+        invokeCommand<Permission[] | null>('get_permissions'),
+        invokeCommand<AdminRecoveryCodesInfo | null>('get_admin_recovery_codes_info').catch(() => null),
+        invokeCommand<boolean | null>('is_admin_password_default').catch(() => false),
+      ]);
+      set({
+        users: users ?? [],
+        roles: roles ?? [],
+        permissions: permissions ?? [],
+        recoveryInfo: recoveryInfo ?? null,
+        adminPasswordDefault: adminPasswordDefault === true,
+        loading: false,
+      });
+    } catch (error) {
+      set({ loading: false, error: errorText(error) });
+      throw error;
+    }
+  },
+
+  fetchUsers: async () => {
+    try {
+      set({ users: (await invokeCommand<User[] | null>('get_users')) ?? [], error: null });
+    } catch (error) {
+      set({ error: errorText(error) });
+      throw error;
+    }
+  },
+
+  createUser: (input) => changeThenRead<number>('create_user', { payload: input }, get().fetchUsers, USERS_READ_FAILED),
+
+  updateUser: (input) => changeThenRead('update_user', { payload: input }, get().fetchUsers, USERS_READ_FAILED),
+
+  setUserActive: (user, isActive) =>
+    get().updateUser({
+      id: user.id,
+      username: user.username,
+      full_name: user.full_name,
+      is_active: isActive,
+      role_ids: user.role_ids,
+    }),
+
+  deleteUser: (userId) => changeThenRead('delete_user', { userId }, get().fetchUsers, USERS_READ_FAILED),
+
+  readRolePermissionIds: async (roleId) =>
+    (await invokeCommand<number[] | null>('get_role_permission_ids', { roleId })) ?? [],
+
+  setRolePermissions: async (roleId, permissionIds) => {
+    await invokeCommand('set_role_permissions', { payload: { role_id: roleId, permission_ids: permissionIds } });
+  },
+
+  fetchActivity: async () => {
+    set({ activity: (await invokeCommand<UserActivity[] | null>('get_activity_report')) ?? [] });
+  },
+
+  issueRecoveryCodes: async () => {
+    const codes = (await invokeCommand<string[] | null>('generate_admin_recovery_codes')) ?? [];
+    await readAfterChange(async () => {
+      set({ recoveryInfo: await invokeCommand<AdminRecoveryCodesInfo>('get_admin_recovery_codes_info') });
+    }, CODES_READ_FAILED);
+    return codes;
+  },
+}));
