@@ -153,3 +153,23 @@ test('a campaign to one tag goes out in two chunks and shows partial with a stat
   await page.locator('[data-tab="sms_log"] tbody tr.ant-table-row').first().waitFor();
   await page.waitForFunction(() => document.querySelector('[data-tab="sms_log"] h5')?.textContent?.includes('۶۰'));
 });
+
+test('the settings screen\'s SMS panel shows the stored key only masked and tests it against the gateway', async () => {
+  await page.goto(`${session.host.url}/settings`);
+  await page.locator('.settings-collapse .ant-collapse-header').filter({ hasText: 'پیامک' }).click();
+  const panel = page.locator('[data-sms-settings-panel]');
+  await panel.waitFor();
+  await page.waitForFunction(() => document.querySelector('[data-panel-field="line_number"]')?.value === '3000505');
+  assert.equal(await panel.locator('[data-panel-field="api_key"]').inputValue(), '••••••••');
+  // Leaving the key field untouched saves the mask, which keeps the stored key.
+  await panel.locator('[data-panel-field="api_key"]').focus();
+  await panel.locator('[data-panel-field="line_number"]').focus();
+  const before = requests.length;
+  await panel.getByRole('button', { name: 'تست اتصال و اعتبار' }).click();
+  await expectMessage('اتصال برقرار. اعتبار: ۲٬۵۰۰ ریال');
+  const credit = requests.slice(before).find((r) => r.path === '/v1/credit');
+  assert.equal(credit.method, 'GET');
+  assert.equal(credit.headers['x-api-key'], 'e2e-key');
+  await panel.locator('.ant-tag').filter({ hasText: 'اعتبار: ۲٬۵۰۰ ریال' }).waitFor();
+  await screenshot(page, 'sms-settings-panel');
+});

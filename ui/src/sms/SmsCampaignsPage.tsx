@@ -4,7 +4,7 @@
 // outcome of a direct send once.
 
 import { useEffect, useState } from 'react';
-import { Card, Divider, Tabs, Typography, message } from 'antd';
+import { Card, Tabs, Typography, message } from 'antd';
 import { FileTextOutlined, HistoryOutlined, NotificationOutlined, PlusCircleOutlined, SettingOutlined } from '@ant-design/icons';
 import { formatNumber } from '../shell/persian';
 import { useContactsStore } from '../contacts/contactsStore';
@@ -12,7 +12,6 @@ import { CampaignsTab } from './CampaignsTab';
 import { GatewaySettingsTab } from './GatewaySettingsTab';
 import { NewCampaignTab } from './NewCampaignTab';
 import { SmsLogTab, SMS_LOG_PAGE_SIZE } from './SmsLogTab';
-import { SmsSettingsPanel } from './SmsSettingsPanel';
 import { TemplatesTab } from './TemplatesTab';
 import { SMS_GATEWAY_DISPLAY_NAME, useSmsStore } from './smsStore';
 
@@ -72,14 +71,7 @@ export function SmsCampaignsPage() {
             {
               key: 'settings',
               label: <span><SettingOutlined /> {`تنظیمات ${SMS_GATEWAY_DISPLAY_NAME}`}</span>,
-              children: (
-                <>
-                  <GatewaySettingsTab />
-                  {/* The settings screen is not built yet; its SMS panel stands here until it is. */}
-                  <Divider orientation="right">پیامک (بخش تنظیمات برنامه)</Divider>
-                  <SmsSettingsPanel />
-                </>
-              ),
+              children: <GatewaySettingsTab />,
             },
           ]}
         />
