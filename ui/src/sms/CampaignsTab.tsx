@@ -9,7 +9,7 @@ import { formatJalaliDate } from '../shell/dates';
 import { formatNumber } from '../shell/persian';
 import { exportCampaignRecipients } from './campaignExport';
 import {
-  campaignProgress, campaignStatusTag, recipientCounts, recipientStatusTag, shownRecipients, type RecipientFilter,
+  campaignProgress, campaignStatusTag, formatBookTime, recipientCounts, recipientStatusTag, shownRecipients, type RecipientFilter,
 } from './smsLabels';
 import { deleteThenSay, statusTagView } from './screenParts';
 import { useSmsStore, type SmsCampaign, type SmsCampaignRecipient } from './smsStore';
@@ -61,7 +61,7 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
                 </div>
               ),
             },
-            { title: 'تاریخ', dataIndex: 'created_at', render: (d: string) => formatJalaliDate(d, DATE_TIME) },
+            { title: 'تاریخ', dataIndex: 'created_at', render: (d: string) => formatBookTime(d, DATE_TIME) },
             {
               title: 'عملیات',
               key: 'actions',

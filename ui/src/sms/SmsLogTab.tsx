@@ -2,9 +2,8 @@
 
 import { useEffect, useState } from 'react';
 import { Empty, Input, Table, Typography } from 'antd';
-import { formatJalaliDate } from '../shell/dates';
 import { formatNumber } from '../shell/persian';
-import { logStatusTag } from './smsLabels';
+import { formatBookTime, logStatusTag } from './smsLabels';
 import { statusTagView } from './screenParts';
 import { useSmsStore, type SmsLogEntry } from './smsStore';
 
@@ -61,7 +60,7 @@ export function SmsLogTab() {
               render: (s: string) => statusTagView(logStatusTag(s)),
             },
             { title: 'کمپین', dataIndex: 'campaign_title', render: (t: string | null) => t ?? grey('مستقیم') },
-            { title: 'تاریخ', dataIndex: 'sent_at', render: (d: string) => formatJalaliDate(d, 'jYYYY/jMM/jDD HH:mm') },
+            { title: 'تاریخ', dataIndex: 'sent_at', render: (d: string) => formatBookTime(d, 'jYYYY/jMM/jDD HH:mm') },
           ]}
         />
       )}

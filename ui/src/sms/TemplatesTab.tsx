@@ -3,7 +3,8 @@
 import { useState } from 'react';
 import { Alert, Button, Empty, Form, Input, Modal, Popconfirm, Space, Table, Typography, message } from 'antd';
 import { DeleteOutlined, EditOutlined, PlusOutlined } from '@ant-design/icons';
-import { formatJalaliDate } from '../shell/dates';
+import { DEFAULT_JALALI_PATTERN } from '../shell/dates';
+import { formatBookTime } from './smsLabels';
 import { deleteThenSay } from './screenParts';
 import { useSmsStore, type SmsTemplate, type SmsTemplateInput } from './smsStore';
 
@@ -37,7 +38,7 @@ export function TemplatesTab() {
           columns={[
             { title: 'نام', dataIndex: 'name', render: (n: string) => <strong>{n}</strong> },
             { title: 'متن', dataIndex: 'body', ellipsis: true },
-            { title: 'تاریخ', dataIndex: 'created_at', render: (d: string) => formatJalaliDate(d) },
+            { title: 'تاریخ', dataIndex: 'created_at', render: (d: string) => formatBookTime(d, DEFAULT_JALALI_PATTERN) },
             {
               title: 'عملیات',
               key: 'actions',

@@ -1,4 +1,4 @@
-import { campaignProgress, campaignStatusTag, logStatusTag, recipientCounts, recipientStatusTag, recipientStatusText, shownRecipients } from './smsLabels';
+import { campaignProgress, campaignStatusTag, formatBookTime, logStatusTag, recipientCounts, recipientStatusTag, recipientStatusText, shownRecipients } from './smsLabels';
 import { smsCampaignExportName, recipientSheetRows } from './campaignExport';
 import { campaignCandidates, candidateLabel, tagsInUse } from './campaignContacts';
 import type { SmsCampaignRecipient } from './smsStore';
@@ -62,4 +62,17 @@ test('campaign candidates have a phone and, while tags are chosen, one of them',
   expect(campaignCandidates(contacts, ['مشتری']).map((x) => x.id)).toEqual([1]);
   expect(candidateLabel(contacts[0])).toBe('علی (0912) — مشتری، ویژه');
   expect(candidateLabel(contacts[2])).toBe('سارا (0935)');
+});
+
+test('the book\'s UTC stamps are shown in this PC\'s time; other texts as formatJalaliDate reads them', () => {
+  const zone = process.env.TZ;
+  process.env.TZ = 'Asia/Tehran';
+  try {
+    expect(formatBookTime('2024-03-19 22:00:00', 'jYYYY/jMM/jDD HH:mm')).toBe('۱۴۰۳/۰۱/۰۱ ۰۱:۳۰');
+    expect(formatBookTime('2024-03-19', 'jYYYY/jMM/jDD')).toBe('۱۴۰۲/۱۲/۲۹');
+    expect(formatBookTime(null, 'jYYYY/jMM/jDD')).toBe('');
+  } finally {
+    if (zone === undefined) delete process.env.TZ;
+    else process.env.TZ = zone;
+  }
 });

@@ -1,6 +1,7 @@
 // What the SMS screen shows of a status, a campaign's progress and the recipients dialog's filter,
 // kept apart from the components so that each rule is tested on its own.
 
+import { formatJalaliDate } from '../shell/dates';
 import type { SmsCampaign, SmsCampaignRecipient } from './smsStore';
 
 export interface StatusTag {
@@ -57,4 +58,14 @@ export function shownRecipients(rows: SmsCampaignRecipient[], filter: RecipientF
 export function recipientCounts(rows: SmsCampaignRecipient[]) {
   const count = (status: string) => rows.filter((r) => r.status === status).length;
   return { all: rows.length, sent: count('sent'), failed: count('failed'), pending: count('pending') };
+}
+
+// The book stamps a campaign's and a template's creation and a log row's time in UTC
+// ("YYYY-MM-DD HH:MM:SS"); they are shown in this PC's time. A recipient's sent_at is written in
+// local time already and goes to formatJalaliDate as it is.
+export function formatBookTime(value: string | null | undefined, pattern: string): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2}):(\d{2})$/.exec((value ?? '').trim());
+  if (!m) return formatJalaliDate(value, pattern);
+  const [y, mo, d, hh, mi, ss] = m.slice(1).map(Number);
+  return formatJalaliDate(new Date(Date.UTC(y, mo - 1, d, hh, mi, ss)), pattern);
 }
