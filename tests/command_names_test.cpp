@@ -50,21 +50,6 @@ constexpr const char* kNotBuiltYet[] = {
     "update_crm_task async id task",
     "delete_crm_task async id",
     "get_overdue_crm_tasks async",
-    // SMS
-    "get_sms_settings async",
-    "set_sms_setting async key value",
-    "test_sms_connection async",
-    "get_sms_templates async",
-    "add_sms_template async template",
-    "update_sms_template async id template",
-    "delete_sms_template async id",
-    "get_sms_campaigns async",
-    "create_sms_campaign async campaign",
-    "delete_sms_campaign async id",
-    "get_sms_campaign_recipients async campaignId status",
-    "send_bulk_sms async input",
-    "get_sms_log async limit offset search contactId",
-    "get_sms_log_count async search contactId",
 };
 
 const char* const kGoldenListing = VARQESH_TEST_DATA_DIR "/commands.txt";

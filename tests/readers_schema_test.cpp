@@ -9,6 +9,7 @@
 #include "areas/accounts/account_readers.h"
 #include "areas/auth/auth_readers.h"
 #include "areas/contacts/contact_readers.h"
+#include "areas/sms/sms_readers.h"
 #include "areas/users/users_readers.h"
 #include "db/readers.h"
 #include "records/readers.h"

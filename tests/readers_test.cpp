@@ -12,6 +12,7 @@
 #include "areas/auth/auth_readers.h"
 #include "areas/cashflow/category_records.h"
 #include "areas/contacts/contact_readers.h"
+#include "areas/sms/sms_readers.h"
 #include "areas/imprest/imprest_records.h"
 #include "areas/tags/tag_records.h"
 #include "areas/notifications/notification_records.h"

@@ -32,20 +32,4 @@ Json CrmTask::to_json() const {
   return j;
 }
 
-Json SmsSetting::to_json() const {
-  Json j = Json::object();
-  j["key"] = key;
-  j["value"] = json_or_null(value);
-  return j;
-}
-
-Json SmsTemplate::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["name"] = name;
-  j["body"] = body;
-  j["created_at"] = created_at;
-  return j;
-}
-
 }  // namespace varqesh

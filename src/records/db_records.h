@@ -1,4 +1,4 @@
-// Records of the areas not built yet (CRM, SMS, contact payments) that the row readers of
+// Records of the areas not built yet (CRM, contact payments) that the row readers of
 // records/readers.h fill: result records for the page, and small internal rows that those areas'
 // bodies will use at once. Each moves into its area's folder when the area is built. A result
 // record's to_json() writes every key in declared order, an absent optional value as null, flags as
@@ -39,20 +39,6 @@ struct CrmTask {
   std::string status;
   std::string created_at;
   std::optional<int64_t> created_by;
-  Json to_json() const;
-};
-
-struct SmsSetting {
-  std::string key;
-  std::optional<std::string> value;
-  Json to_json() const;
-};
-
-struct SmsTemplate {
-  int64_t id = 0;
-  std::string name;
-  std::string body;
-  std::string created_at;
   Json to_json() const;
 };
 
@@ -122,12 +108,6 @@ struct OpenInvoiceRow {
   int64_t id = 0;
   std::optional<std::string> invoice_number;
   int64_t remaining_amount = 0;
-};
-
-struct CampaignContact {
-  int64_t id = 0;
-  std::string name;
-  std::optional<std::string> phone;
 };
 
 }  // namespace varqesh

@@ -1,7 +1,6 @@
-// Row readers of the areas not built yet (contact payments and invoices, CRM, SMS): how each
-// query's columns map, by position, onto the values and records those areas' bodies will use.
-// Each reader moves into its area's folder, with the records it fills, when the area is built.
-// Three families:
+// Row readers of the areas not built yet (contact payments and invoices, CRM): how each query's
+// columns map, by position, onto the values and records those areas' bodies will use. Each reader
+// moves into its area's folder, with the records it fills, when the area is built. Three families:
 //  - single-row readers run their query on the caller's connection and give the first row's value,
 //    or throw AppError with the outcome text ("Query returned no rows", "Invalid column type ..."),
 //    ErrorKind telling which;
@@ -38,14 +37,11 @@ DocumentPayableAndKind query_document_payable_and_kind(Connection& conn, int64_t
 int64_t sum_contact_installment_debt(Connection& conn, int64_t contact_id);
 // The active manual payments' remainders: paid to the customer counts positive, received negative.
 int64_t sum_contact_manual_balance(Connection& conn, int64_t contact_id);
-std::optional<std::string> query_sms_setting_value(Connection& conn, const std::string& key);
 
 // ---- Iterated row mappers (the first failing row fails the query) ----
 
 CrmInteraction map_crm_interaction_row(const Row& row);
 CrmTask map_crm_task_row(const Row& row);
-SmsSetting map_sms_setting_row(const Row& row);
-SmsTemplate map_sms_template_row(const Row& row);
 
 // ---- Collected readers (unreadable rows left out, a failing step ends the list) ----
 
@@ -54,7 +50,6 @@ DocumentPaymentRow map_document_payment_row(const Row& row);
 ManualPaymentAllocationRow map_manual_payment_allocation_row(const Row& row);
 ContactInvoiceRow map_contact_invoice_row(const Row& row);
 OpenInvoiceRow map_open_invoice_row(const Row& row);
-CampaignContact map_campaign_contact_row(const Row& row);
 
 // The document's completed payments, highest id first (desc) or lowest first (asc).
 std::vector<PaymentAmountRow> collect_completed_payment_amounts_desc(Connection& conn, int64_t document_id);
@@ -69,7 +64,5 @@ std::vector<ContactInvoiceRow> collect_contact_invoice_rows(Connection& conn, in
 // remainder, oldest date first, then lowest id.
 std::vector<OpenInvoiceRow> collect_open_invoices_of_contact(Connection& conn, int64_t contact_id,
                                                              const std::string& document_type);
-// The contacts among `ids` (in no particular order), each with its main phone.
-std::vector<CampaignContact> collect_campaign_contacts(Connection& conn, const std::vector<int64_t>& ids);
 
 }  // namespace varqesh

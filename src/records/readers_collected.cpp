@@ -48,14 +48,6 @@ OpenInvoiceRow map_open_invoice_row(const Row& r) {
   return d;
 }
 
-CampaignContact map_campaign_contact_row(const Row& r) {
-  CampaignContact c;
-  c.id = r.integer(0);
-  c.name = r.text(1);
-  c.phone = r.opt_text(2);
-  return c;
-}
-
 // ---- Readers with their queries ----
 
 std::vector<PaymentAmountRow> collect_completed_payment_amounts_desc(Connection& conn, int64_t document_id) {
@@ -108,21 +100,6 @@ std::vector<OpenInvoiceRow> collect_open_invoices_of_contact(Connection& conn, i
       "AND ist.id IS NULL AND d.remaining_amount > 0 "
       "ORDER BY d.date ASC, d.id ASC",
       {contact_id, document_type}, map_open_invoice_row);
-}
-
-std::vector<CampaignContact> collect_campaign_contacts(Connection& conn, const std::vector<int64_t>& ids) {
-  if (ids.empty()) return {};
-  // Only numbered placeholders are added to the text; the ids themselves are bound.
-  std::string sql = "SELECT id, name, COALESCE(NULLIF(TRIM(phone_fax), ''), phone) FROM contacts WHERE id IN (";
-  SqlParams params;
-  params.reserve(ids.size());
-  for (size_t i = 0; i < ids.size(); ++i) {
-    if (i) sql += ",";
-    sql += "?" + std::to_string(i + 1);
-    params.emplace_back(ids[i]);
-  }
-  sql += ")";
-  return conn.collect_rows(sql, params, map_campaign_contact_row);
 }
 
 }  // namespace varqesh

@@ -34,20 +34,4 @@ CrmTask map_crm_task_row(const Row& r) {
   return t;
 }
 
-SmsSetting map_sms_setting_row(const Row& r) {
-  SmsSetting s;
-  s.key = r.text(0);
-  s.value = r.opt_text(1);
-  return s;
-}
-
-SmsTemplate map_sms_template_row(const Row& r) {
-  SmsTemplate t;
-  t.id = r.integer(0);
-  t.name = r.text(1);
-  t.body = r.text(2);
-  t.created_at = r.text(3);
-  return t;
-}
-
 }  // namespace varqesh

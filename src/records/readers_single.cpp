@@ -92,9 +92,4 @@ int64_t sum_contact_manual_balance(Connection& conn, int64_t contact_id) {
       {contact_id});
 }
 
-std::optional<std::string> query_sms_setting_value(Connection& conn, const std::string& key) {
-  return conn.query_row("SELECT value FROM sms_settings WHERE key = ?1", {key},
-                        [](const Row& r) { return r.opt_text(0); });
-}
-
 }  // namespace varqesh

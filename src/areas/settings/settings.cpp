@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/book.h"
 #include "areas/announcements/announcements.h"
+#include "areas/sms/gateway.h"
 #include "util/error.h"
 
 namespace varqesh {
@@ -19,8 +20,8 @@ void store_setting(Connection& conn, const std::string& key, const std::string& 
 }
 
 void set_setting(AppHandle& app, Channel channel, const std::string& key, const std::string& value) {
-  if (channel == Channel::Lan &&
-      (key == kNetworkModeKey || key == kServerPortKey || is_announcement_service_setting_key(key))) {
+  if (channel == Channel::Lan && (key == kNetworkModeKey || key == kServerPortKey ||
+                                  is_announcement_service_setting_key(key) || is_gateway_setting_key(key))) {
     throw AppError(kSettingLocalOnlyText + key);
   }
   auto db = app.lock_db();

@@ -22,9 +22,10 @@ inline constexpr const char* kSettingLocalOnlyText = "Setting is local-only: ";
 std::optional<std::string> get_setting(AppHandle& app, const std::string& key);
 
 // Stores the pair as it comes (no key or value is checked), replacing any row of the key. Over the
-// LAN the two network settings and the announcement service's address and time-out are refused
-// (kSettingLocalOnlyText and the key) before the book is locked: they decide what this PC serves
-// and where it asks for announcements, so only its own page may change them.
+// LAN the two network settings, the announcement service's address and time-out and the SMS
+// gateway's address and time-out are refused (kSettingLocalOnlyText and the key) before the book is
+// locked: they decide what this PC serves, where it asks for announcements and where its SMS API key
+// is sent, so only its own page may change them.
 void set_setting(AppHandle& app, Channel channel, const std::string& key, const std::string& value);
 
 // Replaces the row of `key` with `value` on the caller's connection, as one autocommitted statement.

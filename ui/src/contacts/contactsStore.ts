@@ -9,6 +9,7 @@ export interface ContactRow {
   phone?: string | null;
   phone_fax?: string | null;
   phones?: string[];
+  tags?: string[];  // the contact's tag names, in slot order
   [key: string]: unknown;
 }
 

@@ -1,8 +1,10 @@
 // The settings screen at /settings: one accordion, at most one panel open and all closed on
-// entry. For now it holds the users-and-roles panel; the appearance, organisation, printing, data,
-// SMS and about panels join it in that order, ahead of it.
+// entry. For now it holds the SMS and the users-and-roles panels; the appearance, organisation,
+// printing and data panels join ahead of the SMS panel, and the about panel between it and the
+// users-and-roles panel.
 
 import { Collapse, Typography } from 'antd';
+import { SmsSettingsPanel } from '../sms/SmsSettingsPanel';
 import { UsersRolesPanel } from '../users/UsersRolesPanel';
 
 export function SettingsScreen() {
@@ -16,7 +18,10 @@ export function SettingsScreen() {
         bordered={false}
         className="settings-collapse"
         destroyOnHidden
-        items={[{ key: 'users', label: 'کاربران و نقش‌ها', children: <UsersRolesPanel /> }]}
+        items={[
+          { key: 'sms', label: 'پیامک', children: <SmsSettingsPanel /> },
+          { key: 'users', label: 'کاربران و نقش‌ها', children: <UsersRolesPanel /> },
+        ]}
       />
     </div>
   );

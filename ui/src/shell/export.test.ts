@@ -1,7 +1,7 @@
 import ExcelJS from 'exceljs';
 import {
   fittedColumnWidths, buildWorkbook, bytesToBase64, writeSpreadsheet, cashflowExportName, accountLedgerExportName,
-  allAccountsExportName, smsCampaignExportName, runningLedger, summarizeByCategory,
+  allAccountsExportName, runningLedger, summarizeByCategory,
 } from './spreadsheetExport';
 import { savePdf, withExtension, sliceHeights, splitRowsIntoPages, pageHeightInImagePixels } from './pdfExport';
 import { fakeBridge } from '../test/fakeBridge';
@@ -26,9 +26,6 @@ test('proposed file names', () => {
   expect(accountLedgerExportName('صندوق: اصلی/شعبه*1', at)).toBe('ledger-صندوق- اصلی-شعبه-1-2024-07-22.xlsx');
   expect(accountLedgerExportName('', at)).toBe('ledger-account-2024-07-22.xlsx');
   expect(allAccountsExportName(at)).toBe('all-accounts-2024-07-22.xlsx');
-  expect(smsCampaignExportName('  کمپین نوروز! ۱۴۰۴  ', at)).toBe('sms-campaign-کمپین-نوروز-۱۴۰۴-2024-07-22.xlsx');
-  expect(smsCampaignExportName('!!!', at)).toBe('sms-campaign-campaign-2024-07-22.xlsx');
-  expect(smsCampaignExportName('a'.repeat(60), at)).toBe(`sms-campaign-${'a'.repeat(40)}-2024-07-22.xlsx`);
 });
 
 test('fitted column widths stay within 10 and 42 characters', () => {

@@ -7,6 +7,7 @@ import { CashflowScreen } from '../cashflow/CashflowScreen';
 import { AccountsPage } from '../accounts/AccountsPage';
 import { CalendarScreen } from '../calendar/CalendarScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
+import { SmsCampaignsPage } from '../sms/SmsCampaignsPage';
 
 const placeholder = (name: string): ComponentType => () => <Placeholder name={name} />;
 
@@ -19,6 +20,6 @@ export const screens: Record<string, ComponentType> = {
   accounts: AccountsPage,
   calendar: CalendarScreen,
   crm: placeholder('crm'),
-  smsCampaigns: placeholder('sms-campaigns'),
+  smsCampaigns: SmsCampaignsPage,
   settings: SettingsScreen,
 };

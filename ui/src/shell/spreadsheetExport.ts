@@ -99,15 +99,6 @@ export function allAccountsExportName(now: Date = new Date()): string {
   return `all-accounts-${utcDateStamp(now)}.xlsx`;
 }
 
-export function smsCampaignExportName(title: string, now: Date = new Date()): string {
-  const reduced = title
-    .replace(/[^\p{L}\p{N}\u0600-\u06FF\s-]/gu, '')
-    .trim()
-    .replace(/\s+/g, '-')
-    .slice(0, 40);
-  return `sms-campaign-${reduced || 'campaign'}-${utcDateStamp(now)}.xlsx`;
-}
-
 // ---- ledger rows ----
 
 export interface LedgerLine<T> {

@@ -1,8 +1,85 @@
-// SMS: the direct send of one text to a list of numbers through the configured gateway. The
-// expense form uses it for the payee's thank-you text.
+// SMS: the gateway's settings and the connection test, the templates, the campaigns with the
+// recipients of the one whose dialog is open, one page of the SMS log (and one contact's log for the
+// CRM screen), and direct sends such as the expense form's thank-you text to the payee.
+//
+// Every action that calls a command first sets its loading flag and clears `error`; on failure it
+// keeps the error's text in `error`, clears the flag and rejects with the failure. A change whose
+// command succeeded resolves even when the reading of the list after it fails (shell/storeChanges).
 
 import { create } from 'zustand';
-import { invokeCommand } from '../shell/commandClient';
+import { errorText, invokeCommand } from '../shell/commandClient';
+import { changeThenRead } from '../shell/storeChanges';
+
+// The gateway as the user knows it and its web panel, where an account and an API key are made.
+export const SMS_GATEWAY_DISPLAY_NAME = 'پیامک‌رسان';
+export const SMS_GATEWAY_PANEL_URL = 'https://panel.payamakresan.example';
+
+export interface SmsSetting {
+  key: string;
+  // The API key is never answered: a stored key lists as API_KEY_MASK.
+  value: string | null;
+}
+
+// What get_sms_settings lists for a stored API key. Saving it back keeps the stored key.
+export const API_KEY_MASK = '••••••••';
+
+export interface SmsTemplate {
+  id: number;
+  name: string;
+  body: string;
+  created_at: string;
+}
+
+export interface SmsTemplateInput {
+  name: string;
+  body: string;
+}
+
+export type CampaignStatus = 'pending' | 'sending' | 'completed' | 'failed' | 'partial';
+
+export interface SmsCampaign {
+  id: number;
+  title: string;
+  template_id: number | null;
+  message_text: string | null;
+  status: CampaignStatus | string;
+  recipient_count: number;
+  sent_count: number;
+  failed_count: number;
+  created_at: string;
+  scheduled_at: string | null;
+}
+
+export interface SmsCampaignInput {
+  title: string;
+  template_id: number | null;
+  message_text: string;
+  contact_ids: number[];
+}
+
+export interface SmsCampaignRecipient {
+  id: number;
+  contact_id: number | null;
+  contact_name: string | null;
+  phone: string;
+  status: 'pending' | 'sent' | 'failed' | string;
+  error_message: string | null;
+  sent_at: string | null;
+}
+
+export interface SmsLogEntry {
+  id: number;
+  contact_id: number | null;
+  contact_name: string | null;
+  phone: string;
+  message: string;
+  direction: string;
+  status: string;
+  campaign_id: number | null;
+  campaign_title: string | null;
+  response: string | null;
+  sent_at: string;
+}
 
 export interface BulkSmsInput {
   phones: string[];
@@ -21,10 +98,157 @@ export interface BulkSmsResult {
   response: string | null;
 }
 
-interface SmsState {
-  sendSms: (input: BulkSmsInput) => Promise<BulkSmsResult | null>;
+type LoadingFlag =
+  | 'settingsLoading' | 'templatesLoading' | 'campaignsLoading' | 'campaignRecipientsLoading'
+  | 'smsLogLoading' | 'contactSmsLogLoading' | 'sending' | 'creditLoading';
+
+export interface SmsState {
+  settings: SmsSetting[];
+  settingsLoading: boolean;
+  templates: SmsTemplate[];
+  templatesLoading: boolean;
+  campaigns: SmsCampaign[];
+  campaignsLoading: boolean;
+  campaignRecipients: SmsCampaignRecipient[];
+  campaignRecipientsLoading: boolean;
+  smsLog: SmsLogEntry[];
+  smsLogTotal: number;
+  smsLogLoading: boolean;
+  contactSmsLog: SmsLogEntry[];
+  contactSmsLogLoading: boolean;
+  sending: boolean;
+  sendResult: BulkSmsResult | null;
+  credit: number | null;
+  creditLoading: boolean;
+  error: string | null;
+
+  fetchSettings: () => Promise<void>;
+  setSetting: (key: string, value: string) => Promise<void>;
+  testConnection: () => Promise<number>;
+  getSettingValue: (key: string) => string | null;
+  fetchTemplates: () => Promise<void>;
+  addTemplate: (template: SmsTemplateInput) => Promise<number>;
+  updateTemplate: (id: number, template: SmsTemplateInput) => Promise<void>;
+  deleteTemplate: (id: number) => Promise<void>;
+  fetchCampaigns: () => Promise<void>;
+  createCampaign: (campaign: SmsCampaignInput) => Promise<number>;
+  deleteCampaign: (id: number) => Promise<void>;
+  fetchCampaignRecipients: (campaignId: number, status?: string | null) => Promise<void>;
+  clearCampaignRecipients: () => void;
+  sendSms: (input: BulkSmsInput) => Promise<BulkSmsResult>;
+  fetchSmsLog: (limit?: number, offset?: number, search?: string | null, contactId?: number | null) => Promise<void>;
+  fetchContactSmsLog: (contactId: number, limit?: number) => Promise<void>;
+  clearError: () => void;
+  clearSendResult: () => void;
 }
 
-export const useSmsStore = create<SmsState>()(() => ({
-  sendSms: (input) => invokeCommand<BulkSmsResult | null>('send_bulk_sms', { input }),
-}));
+const READ_AFTER_CHANGE_FAILED = 'Reading the SMS lists again failed:';
+
+export const useSmsStore = create<SmsState>()((set, get) => {
+  // Runs one store action under its loading flag (see the top of this file).
+  async function withFlag<T>(flag: LoadingFlag, work: () => Promise<T>): Promise<T> {
+    set({ [flag]: true, error: null } as Partial<SmsState>);
+    try {
+      const result = await work();
+      set({ [flag]: false } as Partial<SmsState>);
+      return result;
+    } catch (error) {
+      set({ [flag]: false, error: errorText(error) } as Partial<SmsState>);
+      throw error;
+    }
+  }
+
+  return {
+    settings: [],
+    settingsLoading: false,
+    templates: [],
+    templatesLoading: false,
+    campaigns: [],
+    campaignsLoading: false,
+    campaignRecipients: [],
+    campaignRecipientsLoading: false,
+    smsLog: [],
+    smsLogTotal: 0,
+    smsLogLoading: false,
+    contactSmsLog: [],
+    contactSmsLogLoading: false,
+    sending: false,
+    sendResult: null,
+    credit: null,
+    creditLoading: false,
+    error: null,
+
+    fetchSettings: () =>
+      withFlag('settingsLoading', async () => {
+        const settings = await invokeCommand<SmsSetting[] | null>('get_sms_settings');
+        set({ settings: settings ?? [] });
+      }),
+    setSetting: (key, value) =>
+      withFlag('settingsLoading', () =>
+        changeThenRead<void>('set_sms_setting', { key, value }, get().fetchSettings, READ_AFTER_CHANGE_FAILED)),
+    testConnection: () =>
+      withFlag('creditLoading', async () => {
+        const credit = await invokeCommand<number>('test_sms_connection');
+        set({ credit });
+        return credit;
+      }),
+    getSettingValue: (key) => get().settings.find((s) => s.key === key)?.value ?? null,
+
+    fetchTemplates: () =>
+      withFlag('templatesLoading', async () => {
+        const templates = await invokeCommand<SmsTemplate[] | null>('get_sms_templates');
+        set({ templates: templates ?? [] });
+      }),
+    addTemplate: (template) =>
+      withFlag('templatesLoading', () =>
+        changeThenRead<number>('add_sms_template', { template }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
+    updateTemplate: (id, template) =>
+      withFlag('templatesLoading', () =>
+        changeThenRead<void>('update_sms_template', { id, template }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
+    deleteTemplate: (id) =>
+      withFlag('templatesLoading', () =>
+        changeThenRead<void>('delete_sms_template', { id }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
+
+    fetchCampaigns: () =>
+      withFlag('campaignsLoading', async () => {
+        const campaigns = await invokeCommand<SmsCampaign[] | null>('get_sms_campaigns');
+        set({ campaigns: campaigns ?? [] });
+      }),
+    createCampaign: (campaign) =>
+      withFlag('campaignsLoading', () =>
+        changeThenRead<number>('create_sms_campaign', { campaign }, get().fetchCampaigns, READ_AFTER_CHANGE_FAILED)),
+    deleteCampaign: (id) =>
+      withFlag('campaignsLoading', () =>
+        changeThenRead<void>('delete_sms_campaign', { id }, get().fetchCampaigns, READ_AFTER_CHANGE_FAILED)),
+    fetchCampaignRecipients: (campaignId, status = null) =>
+      withFlag('campaignRecipientsLoading', async () => {
+        const rows = await invokeCommand<SmsCampaignRecipient[] | null>('get_sms_campaign_recipients', { campaignId, status });
+        set({ campaignRecipients: rows ?? [] });
+      }),
+    clearCampaignRecipients: () => set({ campaignRecipients: [] }),
+
+    sendSms: (input) =>
+      withFlag('sending', async () => {
+        const result = await invokeCommand<BulkSmsResult>('send_bulk_sms', { input });
+        set({ sendResult: result });
+        return result;
+      }),
+
+    fetchSmsLog: (limit = 100, offset = 0, search = null, contactId = null) =>
+      withFlag('smsLogLoading', async () => {
+        const [rows, total] = await Promise.all([
+          invokeCommand<SmsLogEntry[] | null>('get_sms_log', { limit, offset, search, contactId }),
+          invokeCommand<number>('get_sms_log_count', { search, contactId }),
+        ]);
+        set({ smsLog: rows ?? [], smsLogTotal: total ?? 0 });
+      }),
+    fetchContactSmsLog: (contactId, limit = 50) =>
+      withFlag('contactSmsLogLoading', async () => {
+        const rows = await invokeCommand<SmsLogEntry[] | null>('get_sms_log', { limit, offset: 0, search: null, contactId });
+        set({ contactSmsLog: rows ?? [] });
+      }),
+
+    clearError: () => set({ error: null }),
+    clearSendResult: () => set({ sendResult: null }),
+  };
+});

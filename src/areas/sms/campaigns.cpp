@@ -1,0 +1,192 @@
+// SMS campaigns. create_sms_campaign runs to its end before it answers:
+//   - the credentials, then the chosen contacts with their main phones, each under its own hold of
+//     the lock; no contact, or none with a phone, refuses the campaign before anything is written;
+//   - the campaign row ("sending") and its recipient rows ("pending"), written in one transaction,
+//     so a failed insert leaves no campaign behind;
+//   - the numbers in chunks of 50, one request at a time and never under the lock; the numbers of an
+//     accepted chunk turn "sent" with one local time, those of a refused one "failed" with the error,
+//     each with its log row; a refused chunk never stops the next;
+//   - the counters and the final status, written once after the last chunk. Whatever goes wrong
+//     while sending counts against its chunk, so the campaign always reaches its final status.
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "app/app.h"
+#include "areas/sms/sms.h"
+#include "areas/sms/sms_readers.h"
+#include "util/error.h"
+#include "util/text.h"
+
+namespace varqesh {
+
+namespace {
+
+constexpr const char* kNoContactText = "هیچ مخاطب معتبری یافت نشد";
+constexpr const char* kNoPhoneText = "هیچ‌کدام از مخاطبین شماره موبایل معتبر ندارند";
+
+constexpr const char* kRecipientSelect =
+    "SELECT r.id, r.contact_id, c.name, r.phone, r.status, r.error_message, r.sent_at "
+    "FROM sms_campaign_recipients r "
+    "LEFT JOIN contacts c ON c.id = r.contact_id ";
+constexpr const char* kRecipientOrder =
+    " ORDER BY CASE r.status WHEN 'failed' THEN 0 WHEN 'pending' THEN 1 WHEN 'sent' THEN 2 ELSE 3 END, r.id";
+
+std::string local_timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+int64_t insert_sms_campaign(AppHandle& app, const std::string& title, std::optional<int64_t> template_id,
+                            const std::string& message_text, const std::vector<CampaignRecipient>& recipients) {
+  auto db = app.lock_db();
+  Transaction tx(db.conn());
+  db.conn().execute(
+      "INSERT INTO sms_campaigns (title, template_id, message_text, status, recipient_count) "
+      "VALUES (?1, ?2, ?3, 'sending', ?4)",
+      {title, template_id, message_text, static_cast<int64_t>(recipients.size())});
+  const int64_t id = db.conn().last_insert_rowid();
+  for (const CampaignRecipient& r : recipients) {
+    db.conn().execute(
+        "INSERT INTO sms_campaign_recipients (campaign_id, contact_id, phone, status) VALUES (?1, ?2, ?3, 'pending')",
+        {id, r.contact_id, r.phone});
+  }
+  tx.commit();
+  return id;
+}
+
+// Marks every recipient row of the campaign with this number and writes one log row for it, with
+// the contact of the first such row. A failed statement leaves the rest of this mark undone.
+void mark_campaign_phone(AppHandle& app, int64_t campaign_id, const std::string& phone, const std::string& message,
+                         const std::optional<std::string>& sent_at, const std::optional<std::string>& error) {
+  try {
+    auto db = app.lock_db();
+    Connection& conn = db.conn();
+    if (error) {
+      conn.execute(
+          "UPDATE sms_campaign_recipients SET status = 'failed', error_message = ?1 WHERE campaign_id = ?2 AND phone = ?3",
+          {*error, campaign_id, phone});
+    } else {
+      conn.execute("UPDATE sms_campaign_recipients SET status = 'sent', sent_at = ?1 WHERE campaign_id = ?2 AND phone = ?3",
+                   {*sent_at, campaign_id, phone});
+    }
+    std::optional<int64_t> contact;
+    try {
+      contact = conn.query_optional(
+                        "SELECT contact_id FROM sms_campaign_recipients WHERE campaign_id = ?1 AND phone = ?2",
+                        {campaign_id, phone}, [](const Row& r) { return r.opt_integer(0); })
+                    .value_or(std::nullopt);
+    } catch (const AppError&) {
+    }
+    if (error) {
+      conn.execute(
+          "INSERT INTO sms_log (contact_id, phone, message, direction, status, campaign_id, response) "
+          "VALUES (?1, ?2, ?3, 'outbound', 'failed', ?4, ?5)",
+          {contact, phone, message, campaign_id, *error});
+    } else {
+      conn.execute(
+          "INSERT INTO sms_log (contact_id, phone, message, direction, status, campaign_id) "
+          "VALUES (?1, ?2, ?3, 'outbound', 'sent', ?4)",
+          {contact, phone, message, campaign_id});
+    }
+  } catch (const AppError& e) {
+    std::fprintf(stderr, "[Sms] campaign %lld: a recipient was not marked: %s\n", static_cast<long long>(campaign_id),
+                 e.what());
+  }
+}
+
+}  // namespace
+
+std::vector<CampaignRecipient> collect_campaign_recipients(const std::vector<CampaignContact>& contacts) {
+  std::vector<CampaignRecipient> out;
+  for (const CampaignContact& c : contacts) {
+    if (!c.phone || trim_unicode_whitespace(*c.phone).empty()) continue;
+    out.push_back(CampaignRecipient{c.id, c.name, normalize_phone_number(*c.phone)});
+  }
+  return out;
+}
+
+std::string campaign_final_status(int64_t sent_count, int64_t failed_count) {
+  if (failed_count == 0) return "completed";
+  if (sent_count == 0) return "failed";
+  return "partial";
+}
+
+int64_t create_sms_campaign(AppHandle& app, const SmsCampaignInput& input) {
+  const SmsCredentials credentials = read_sms_credentials(app);
+  if (credentials.api_key.empty() || credentials.line_number.empty()) throw AppError(kMissingCredentialsText);
+
+  std::vector<CampaignContact> contacts;
+  {
+    auto db = app.lock_db();
+    contacts = collect_campaign_contacts(db.conn(), input.contact_ids);
+  }
+  if (contacts.empty()) throw AppError(kNoContactText);
+  const std::vector<CampaignRecipient> recipients = collect_campaign_recipients(contacts);
+  if (recipients.empty()) throw AppError(kNoPhoneText);
+
+  const std::string logged_message = trim_unicode_whitespace(input.message_text);
+  const int64_t campaign_id = insert_sms_campaign(app, trim_unicode_whitespace(input.title), input.template_id,
+                                                  logged_message, recipients);
+
+  int64_t sent = 0;
+  int64_t failed = 0;
+  for (size_t start = 0; start < recipients.size(); start += kCampaignChunkSize) {
+    const size_t end = std::min(recipients.size(), start + kCampaignChunkSize);
+    std::vector<std::string> chunk;
+    for (size_t i = start; i < end; ++i) chunk.push_back(recipients[i].phone);
+    std::optional<std::string> error;
+    try {
+      error = sms_gateway_send_bulk(credentials.endpoint, credentials.api_key, credentials.line_number, chunk,
+                                    input.message_text)
+                  .error;
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    const std::optional<std::string> sent_at = error ? std::nullopt : std::optional<std::string>(local_timestamp());
+    (error ? failed : sent) += static_cast<int64_t>(chunk.size());
+    for (const std::string& phone : chunk) mark_campaign_phone(app, campaign_id, phone, logged_message, sent_at, error);
+  }
+
+  try {
+    auto db = app.lock_db();
+    db.conn().execute("UPDATE sms_campaigns SET status = ?1, sent_count = ?2, failed_count = ?3 WHERE id = ?4",
+                      {campaign_final_status(sent, failed), sent, failed, campaign_id});
+  } catch (const AppError& e) {
+    std::fprintf(stderr, "[Sms] campaign %lld: the final status was not written: %s\n",
+                 static_cast<long long>(campaign_id), e.what());
+  }
+  return campaign_id;
+}
+
+std::vector<SmsCampaign> get_sms_campaigns(AppHandle& app) {
+  auto db = app.lock_db();
+  return db.conn().query_rows(
+      "SELECT id, title, template_id, message_text, status, "
+      "recipient_count, sent_count, failed_count, created_at, scheduled_at "
+      "FROM sms_campaigns ORDER BY created_at DESC",
+      {}, map_sms_campaign_row);
+}
+
+std::vector<SmsCampaignRecipient> get_sms_campaign_recipients(AppHandle& app, int64_t campaign_id,
+                                                              const std::optional<std::string>& status) {
+  auto db = app.lock_db();
+  if (status && !status->empty()) {
+    return db.conn().query_rows(std::string(kRecipientSelect) + "WHERE r.campaign_id = ?1 AND r.status = ?2" +
+                                    kRecipientOrder,
+                                {campaign_id, *status}, map_campaign_recipient_row);
+  }
+  return db.conn().query_rows(std::string(kRecipientSelect) + "WHERE r.campaign_id = ?1" + kRecipientOrder,
+                              {campaign_id}, map_campaign_recipient_row);
+}
+
+void delete_sms_campaign(AppHandle& app, int64_t id) {
+  auto db = app.lock_db();
+  db.conn().execute("DELETE FROM sms_campaigns WHERE id = ?1", {id});
+}
+
+}  // namespace varqesh

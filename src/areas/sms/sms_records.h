@@ -1,0 +1,134 @@
+// The SMS records: the three argument records of the SMS commands (a template, a campaign, one text
+// sent at once to several numbers), the rows the SMS commands answer (a setting, a template, a log
+// row, a campaign, a campaign recipient), the summary of a direct send, and the contact a campaign
+// is addressed to while it is being built. Result records write every key in declared order, an
+// absent value as null.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/reader.h"
+#include "util/json.h"
+
+namespace varqesh {
+
+// ---- Argument records ----
+
+struct SmsTemplateInput {
+  std::string name;
+  std::string body;
+
+  static constexpr std::string_view record_name = "SmsTemplateInput";
+  static SmsTemplateInput read(RecordReader& r);
+};
+
+struct SmsCampaignInput {
+  std::string title;
+  std::optional<int64_t> template_id;
+  std::string message_text;
+  std::vector<int64_t> contact_ids;  // required, may be empty
+
+  static constexpr std::string_view record_name = "SmsCampaignInput";
+  static SmsCampaignInput read(RecordReader& r);
+};
+
+// The n-th contact id goes with the n-th phone in the SMS log; none or a shorter list leaves the
+// remaining log rows without a contact.
+struct BulkSmsInput {
+  std::vector<std::string> phones;
+  std::string message;
+  std::optional<std::vector<int64_t>> contact_ids;
+
+  static constexpr std::string_view record_name = "BulkSmsInput";
+  static BulkSmsInput read(RecordReader& r);
+};
+
+// ---- Result records ----
+
+struct SmsSetting {
+  std::string key;
+  std::optional<std::string> value;
+  Json to_json() const;
+};
+
+struct SmsTemplate {
+  int64_t id = 0;
+  std::string name;
+  std::string body;
+  std::string created_at;
+  Json to_json() const;
+};
+
+// One row of the SMS log with the names of its contact and campaign, when they still exist.
+struct SmsLogEntry {
+  int64_t id = 0;
+  std::optional<int64_t> contact_id;
+  std::optional<std::string> contact_name;
+  std::string phone;
+  std::string message;
+  std::string direction;
+  std::string status;
+  std::optional<int64_t> campaign_id;
+  std::optional<std::string> campaign_title;
+  std::optional<std::string> response;
+  std::string sent_at;
+  Json to_json() const;
+};
+
+struct SmsCampaign {
+  int64_t id = 0;
+  std::string title;
+  std::optional<int64_t> template_id;
+  std::optional<std::string> message_text;
+  std::string status;
+  int64_t recipient_count = 0;
+  int64_t sent_count = 0;
+  int64_t failed_count = 0;
+  std::string created_at;
+  std::optional<std::string> scheduled_at;
+  Json to_json() const;
+};
+
+struct SmsCampaignRecipient {
+  int64_t id = 0;
+  std::optional<int64_t> contact_id;
+  std::optional<std::string> contact_name;
+  std::string phone;
+  std::string status;
+  std::optional<std::string> error_message;
+  std::optional<std::string> sent_at;
+  Json to_json() const;
+};
+
+// What a direct send answers. A gateway that refused or could not be reached is a normal answer
+// with success false and the reason in `message`.
+struct BulkSmsResult {
+  bool success = false;
+  int64_t sent_count = 0;
+  int64_t failed_count = 0;
+  std::string message;
+  std::optional<std::string> response;  // the gateway's reply as compact JSON text
+  Json to_json() const;
+};
+
+// ---- Rows used while a campaign is built (never sent as they are) ----
+
+// A chosen contact with its main phone (phone_fax when it holds anything, else phone).
+struct CampaignContact {
+  int64_t id = 0;
+  std::string name;
+  std::optional<std::string> phone;
+};
+
+// A campaign recipient: the contact and its normalised number.
+struct CampaignRecipient {
+  int64_t contact_id = 0;
+  std::string name;
+  std::string phone;
+};
+
+}  // namespace varqesh

@@ -1,0 +1,82 @@
+// The SMS panel of the settings screen: the gateway's API key and line number, each saved as it
+// loses focus, the connection test, and the text of the expense form's thank-you SMS (an
+// application setting). Like the SMS screen's settings tab it gets a stored key back only as
+// API_KEY_MASK, which saves back as "keep the stored key".
+
+import { useEffect, useState } from 'react';
+import { Alert, Button, Divider, Input, Space, Tag, Typography, message } from 'antd';
+import { ApiOutlined } from '@ant-design/icons';
+import { errorText } from '../shell/commandClient';
+import { formatNumber } from '../shell/persian';
+import { settingsStore, useSettingsStore } from '../settings/settingsStore';
+import { SMS_GATEWAY_DISPLAY_NAME, useSmsStore } from './smsStore';
+
+const label = (text: string) => <Typography.Text style={{ display: 'block', marginBottom: 4 }}>{text}</Typography.Text>;
+
+export function SmsSettingsPanel() {
+  const [apiKey, setApiKey] = useState('');
+  const [lineNumber, setLineNumber] = useState('');
+  const testing = useSmsStore((s) => s.creditLoading);
+  const credit = useSmsStore((s) => s.credit);
+  const thankYou = useSettingsStore((s) => s.smsThankYouTemplate);
+
+  useEffect(() => {
+    const sms = useSmsStore.getState();
+    sms.fetchSettings()
+      .then(() => {
+        const { getSettingValue } = useSmsStore.getState();
+        setApiKey(getSettingValue('api_key') ?? '');
+        setLineNumber(getSettingValue('line_number') ?? '');
+      })
+      .catch(() => {});
+  }, []);
+
+  // Leaving a field saves what it holds, without a message; a failure is not shown.
+  const saveOnLeave = (key: string, value: string) => {
+    useSmsStore.getState().setSetting(key, value).catch(() => {});
+  };
+
+  const test = async () => {
+    try {
+      const found = await useSmsStore.getState().testConnection();
+      message.success(`اتصال برقرار. اعتبار: ${formatNumber(found)} ریال`);
+    } catch (error) {
+      message.error(errorText(error, 'خطا در اتصال'));
+    }
+  };
+
+  const saveThankYou = (text: string) => {
+    void settingsStore.getState().saveSetting('sms_thank_you_template', text);
+    message.success('قالب پیامک ذخیره شد');
+  };
+
+  return (
+    <div data-sms-settings-panel style={{ maxWidth: 500 }}>
+      <Alert type="info" showIcon style={{ marginBottom: 16 }}
+        message={`برای استفاده از سرویس پیامک، در پنل ${SMS_GATEWAY_DISPLAY_NAME} حساب ایجاد و کلید API دریافت کنید.`} />
+      <div style={{ marginBottom: 12 }}>
+        {label('کلید API')}
+        <Input.Password placeholder="کلید API" autoComplete="off" value={apiKey} data-panel-field="api_key"
+          onChange={(e) => setApiKey(e.target.value)} onBlur={() => saveOnLeave('api_key', apiKey)} />
+      </div>
+      <div style={{ marginBottom: 12 }}>
+        {label('شماره خط')}
+        <Input placeholder="مثال: 3000505" dir="ltr" value={lineNumber} data-panel-field="line_number"
+          onChange={(e) => setLineNumber(e.target.value)} onBlur={() => saveOnLeave('line_number', lineNumber)} />
+      </div>
+      <Space wrap>
+        <Button icon={<ApiOutlined />} loading={testing} onClick={() => void test()}>تست اتصال و اعتبار</Button>
+        {credit !== null && <Tag color="green">{`اعتبار: ${formatNumber(credit)} ریال`}</Tag>}
+      </Space>
+      <Divider />
+      {label('قالب پیامک اطلاع‌رسانی')}
+      <Input.TextArea rows={3} placeholder="متن پیامک تشکر..." value={thankYou} data-panel-field="sms_thank_you_template"
+        onChange={(e) => settingsStore.setState({ smsThankYouTemplate: e.target.value })}
+        onBlur={(e) => saveThankYou(e.target.value)} />
+      <Typography.Text type="secondary" style={{ fontSize: 12 }}>
+        {'متغیرها: '}<code>{'{name}'}</code>{' (نام مشتری)، '}<code>{'{invoice_number}'}</code>{' (شماره فاکتور)، '}
+        <code>{'{amount}'}</code>{' (مبلغ)'}
+      </Typography.Text>
+    </div>
+  );
+}
