@@ -10,6 +10,7 @@
 #include "areas/auth/auth_readers.h"
 #include "areas/contacts/contact_readers.h"
 #include "areas/sms/sms_readers.h"
+#include "areas/payments/payment_readers.h"
 #include "areas/users/users_readers.h"
 #include "db/readers.h"
 #include "records/readers.h"
@@ -32,6 +33,7 @@ TEST_F(ReadersOnBook, EveryQueryRunsOnTheRealTables) {
       {"query_ledger_entry_account_id", [&] { query_ledger_entry_account_id(db, 1); }},
       {"query_ledger_entry_of_document_payment", [&] { query_ledger_entry_of_document_payment(db, 1); }},
       {"query_document_payment_for_ledger", [&] { query_document_payment_for_ledger(db, 1); }},
+      {"query_document_payment_manual_payment", [&] { query_document_payment_manual_payment(db, 1); }},
       {"query_document_type", [&] { query_document_type(db, 1); }},
       {"query_contact_by_id", [&] { query_contact_by_id(db, 1); }},
       {"query_manual_payment_amounts", [&] { query_manual_payment_amounts(db, 1); }},
@@ -52,6 +54,7 @@ TEST_F(ReadersOnBook, EveryQueryRunsOnTheRealTables) {
       {"collect_document_payment_rows_desc", [&] { collect_document_payment_rows_desc(db, 1); }},
       {"collect_document_payment_rows_asc", [&] { collect_document_payment_rows_asc(db, 1); }},
       {"collect_manual_payment_allocations", [&] { collect_manual_payment_allocations(db, 1); }},
+      {"collect_installment_documents_of_contact", [&] { collect_installment_documents_of_contact(db, 1); }},
       {"collect_contact_invoice_rows", [&] { collect_contact_invoice_rows(db, 1); }},
       {"collect_open_invoices_of_contact", [&] { collect_open_invoices_of_contact(db, 1, "purchase"); }},
       {"collect_ledger_entries_of_source", [&] { collect_ledger_entries_of_source(db, "expense", 1); }},

@@ -16,6 +16,7 @@
 #include "areas/imprest/imprest_records.h"
 #include "areas/tags/tag_records.h"
 #include "areas/notifications/notification_records.h"
+#include "areas/payments/payment_readers.h"
 #include "areas/users/users_readers.h"
 #include "db/readers.h"
 #include "records/readers.h"
@@ -65,12 +66,13 @@ TEST(SingleRowReaders, ValuesAndOutcomes) {
       source_type TEXT, source_id INTEGER);
     INSERT INTO account_ledger_entries VALUES (1, 2, -500, 'document_payment', 7), (2, NULL, 10, 'expense', 1);
     CREATE TABLE document_payments (id INTEGER PRIMARY KEY, document_id INTEGER, account_id INTEGER,
-      payment_method TEXT, payment_date TEXT, description TEXT, payment_amount, status TEXT);
+      payment_method TEXT, payment_date TEXT, description TEXT, payment_amount, status TEXT,
+      manual_payment_id INTEGER);
     INSERT INTO document_payments VALUES
-      (7, 5, NULL, 'cash', '1403/01/02', NULL, 300, 'completed'),
-      (8, 5, 2, NULL, '1403/01/03', 'x', 200, 'completed'),
-      (9, 5, 2, 'cash', '1403/01/04', NULL, 999, 'cancelled'),
-      (10, 6, 2, 'cash', '1403/01/04', NULL, 2.5, 'completed');
+      (7, 5, NULL, 'cash', '1403/01/02', NULL, 300, 'completed', NULL),
+      (8, 5, 2, NULL, '1403/01/03', 'x', 200, 'completed', NULL),
+      (9, 5, 2, 'cash', '1403/01/04', NULL, 999, 'cancelled', 3),
+      (10, 6, 2, 'cash', '1403/01/04', NULL, 2.5, 'completed', NULL);
     CREATE TABLE documents (id INTEGER PRIMARY KEY, document_type TEXT, type TEXT, invoice_kind TEXT,
       payable_amount INTEGER, contact_id INTEGER);
     INSERT INTO documents VALUES (5, ' ', 'purchase', '  ', 1200, 4), (6, NULL, '', 'proforma', NULL, 4);
@@ -123,9 +125,12 @@ TEST(SingleRowReaders, ValuesAndOutcomes) {
        [&] {
          auto p = query_document_payment_for_ledger(db, 7);
          return n(p.document_id) + " " + show(p.account_id) + " " + p.payment_method + " " + p.payment_date + " " +
-                show(p.description);
+                show(p.description) + " " + show(p.manual_payment_id);
        },
-       "5 absent cash 1403/01/02 absent"},
+       "5 absent cash 1403/01/02 absent absent"},
+      {"payment made by a manual payment",
+       [&] { return show(query_document_payment_manual_payment(db, 9)) + show(query_document_payment_manual_payment(db, 7)); },
+       "3absent"},
       {"payment for ledger, NULL method",
        [&] { return query_document_payment_for_ledger(db, 8).payment_method; },
        "error: Invalid column type Null at index: 2, name: payment_method"},
@@ -451,7 +456,8 @@ TEST(CollectedReaders, UnreadableRowsLeftOut) {
     CREATE TABLE document_payments (id INTEGER PRIMARY KEY, document_id INTEGER, payment_amount, description TEXT,
       status TEXT, manual_payment_id INTEGER);
     INSERT INTO document_payments VALUES (1, 5, 100, NULL, 'completed', 9), (2, 5, 2.5, 'x', 'completed', 9),
-      (3, 5, 300, 'y', 'completed', NULL), (4, 5, 400, NULL, 'cancelled', 9), (5, 77, 50, NULL, 'completed', 9);
+      (3, 5, 300, 'y', 'completed', NULL), (4, 5, 400, NULL, 'cancelled', 9), (5, 77, 50, NULL, 'completed', 9),
+      (6, 7, 300, NULL, 'completed', NULL), (7, 7, 50, NULL, 'pending', NULL);
     CREATE TABLE documents (id INTEGER PRIMARY KEY, date TEXT, invoice_number TEXT, payable_amount INTEGER,
       payment_status TEXT, paid_amount INTEGER, remaining_amount INTEGER, document_type TEXT, type TEXT,
       invoice_kind TEXT, contact_id INTEGER, status TEXT);
@@ -549,14 +555,14 @@ TEST(CollectedReaders, UnreadableRowsLeftOut) {
          return out;
        },
        "7:purchase 5:sale 9:purchase "},
-      {"open purchase invoices without instalment sale",
+      {"open purchase invoices without instalment sale, open no more than payable less completed payments",
        [&] {
          S out;
          for (const auto& d : collect_open_invoices_of_contact(db, 4, "purchase"))
            out += std::to_string(d.id) + "/" + show(d.invoice_number) + "/" + std::to_string(d.remaining_amount) + " ";
          return out;
        },
-       "9/P-4/200 7/P-2/700 "},
+       "9/P-4/200 7/P-2/400 "},
       {"ledger entries of a source",
        [&] {
          S out;

@@ -8,9 +8,9 @@
 #include "areas/calendar/calendar_records.h"
 #include "areas/contacts/contact_inputs.h"
 #include "areas/tags/tag_records.h"
+#include "areas/payments/payment_records.h"
 #include "areas/sms/sms_records.h"
 #include "records/crm_records.h"
-#include "records/payment_records.h"
 #include "areas/auth/user_records.h"
 
 namespace varqesh {

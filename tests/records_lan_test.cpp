@@ -7,6 +7,7 @@
 
 #include "areas/calendar/calendar_records.h"
 #include "areas/contacts/contact_inputs.h"
+#include "areas/payments/payment_records.h"
 #include "areas/tags/tag_records.h"
 #include "records/lan_params.h"
 #include "areas/auth/user_records.h"

@@ -1,4 +1,4 @@
-// Records of the areas not built yet (CRM, contact payments) that the row readers of
+// Records of the areas not built yet (CRM, the contact ledger) that the row readers of
 // records/readers.h fill: result records for the page, and small internal rows that those areas'
 // bodies will use at once. Each moves into its area's folder when the area is built. A result
 // record's to_json() writes every key in declared order, an absent optional value as null, flags as
@@ -44,55 +44,6 @@ struct CrmTask {
 
 // ---- Internal rows used by the command bodies at once (never sent as they are) ----
 
-// The ledger entry of one document payment.
-struct LedgerEntryAmount {
-  int64_t id = 0;
-  int64_t amount = 0;
-};
-
-// What a document payment's ledger entry is posted from.
-struct DocumentPaymentForLedger {
-  int64_t document_id = 0;
-  std::optional<int64_t> account_id;
-  std::string payment_method;
-  std::string payment_date;
-  std::optional<std::string> description;
-};
-
-struct ManualPaymentAmounts {
-  int64_t amount = 0;
-  int64_t remaining_amount = 0;
-  std::string status;
-};
-
-struct InstallmentSaleOfDocument {
-  int64_t id = 0;
-  int64_t total_with_profit = 0;
-};
-
-struct DocumentPayableAndKind {
-  int64_t payable_amount = 0;
-  std::string invoice_kind;
-};
-
-struct PaymentAmountRow {
-  int64_t id = 0;
-  int64_t payment_amount = 0;
-};
-
-struct DocumentPaymentRow {
-  int64_t id = 0;
-  int64_t payment_amount = 0;
-  std::optional<std::string> description;
-};
-
-// One document payment made from a manual payment.
-struct ManualPaymentAllocationRow {
-  int64_t document_id = 0;
-  std::optional<std::string> invoice_number;
-  int64_t amount = 0;
-};
-
 struct ContactInvoiceRow {
   int64_t id = 0;
   std::string date;
@@ -102,12 +53,6 @@ struct ContactInvoiceRow {
   int64_t paid_amount = 0;
   int64_t remaining_amount = 0;
   std::string document_type;
-};
-
-struct OpenInvoiceRow {
-  int64_t id = 0;
-  std::optional<std::string> invoice_number;
-  int64_t remaining_amount = 0;
 };
 
 }  // namespace varqesh

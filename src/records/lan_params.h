@@ -29,7 +29,6 @@
 #include <string>
 #include <string_view>
 
-#include "records/payment_records.h"
 #include "records/reader.h"
 #include "util/error.h"
 #include "util/json.h"
@@ -103,9 +102,9 @@ struct FieldName {
   constexpr std::string_view view() const { return std::string_view(text, N - 1); }
 };
 
-// An integer id followed by an argument record: update_expense (ExpenseInput, "expense"),
-// apply_contact_payment_out_command (id key "contact_id"); update_contact's and
-// update_calendar_reminder's stand beside their records in their areas.
+// An integer id followed by an argument record: update_expense (ExpenseInput, "expense");
+// update_contact's, update_calendar_reminder's and apply_contact_payment_out_command's (id key
+// "contact_id") stand beside their records in their areas.
 template <ReadableRecord R, FieldName RecordKey, FieldName IdKey = "id">
 struct IdAndRecordParams {
   int64_t id = 0;
@@ -119,8 +118,6 @@ struct IdAndRecordParams {
     return v;
   }
 };
-
-using ApplyContactPaymentOutParams = IdAndRecordParams<ManualPaymentInput, "payment", "contact_id">;
 
 struct DeleteAccountLedgerEntryParams {
   int64_t entry_id = 0;

@@ -1,7 +1,39 @@
-// Field declarations of the payment and debt records and the JSON form of an invoice allocation.
-#include "records/payment_records.h"
+// Field declarations of the payment and debt records, the JSON form of an invoice allocation, and
+// the recognition of the issue-time payments by their descriptions.
+#include "areas/payments/payment_records.h"
 
 namespace varqesh {
+
+namespace {
+
+std::string without_zwnj(std::string_view text) {
+  constexpr std::string_view zwnj = "\u200c";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    if (text.compare(at, zwnj.size(), zwnj) == 0) {
+      at += zwnj.size();
+    } else {
+      out += text[at++];
+    }
+  }
+  return out;
+}
+
+bool same_text(const std::optional<std::string>& stored, std::string_view text) {
+  return stored && without_zwnj(*stored) == without_zwnj(text);
+}
+
+}  // namespace
+
+bool is_issue_time_payment(const std::optional<std::string>& description) {
+  return same_text(description, kFullPaymentAtIssueText) || same_text(description, kInitialPaymentAtIssueText) ||
+         same_text(description, kInstallmentDownPaymentText);
+}
+
+bool is_full_payment_at_issue(const std::optional<std::string>& description) {
+  return same_text(description, kFullPaymentAtIssueText);
+}
 
 ManualPaymentInput ManualPaymentInput::read(RecordReader& r) {
   ManualPaymentInput v;

@@ -1,0 +1,159 @@
+// Readers of the payment records. COUNT(*) and COALESCE(SUM(...), 0) queries always yield one row;
+// a collected reader keeps the rows that read, in query order.
+#include "areas/payments/payment_readers.h"
+
+namespace varqesh {
+
+namespace {
+
+std::string first_text(const Row& r) { return r.text(0); }
+
+}  // namespace
+
+// ---- Single-row readers ----
+
+LedgerEntryAmount query_ledger_entry_of_document_payment(Connection& conn, int64_t document_payment_id) {
+  return conn.query_row(
+      "SELECT id, amount FROM account_ledger_entries "
+      "WHERE source_type = 'document_payment' AND source_id = ?1 LIMIT 1",
+      {document_payment_id}, [](const Row& r) { return LedgerEntryAmount{r.integer(0), r.integer(1)}; });
+}
+
+DocumentPaymentForLedger query_document_payment_for_ledger(Connection& conn, int64_t document_payment_id) {
+  return conn.query_row(
+      "SELECT document_id, account_id, payment_method, payment_date, description, manual_payment_id "
+      "FROM document_payments WHERE id = ?1",
+      {document_payment_id}, [](const Row& r) {
+        DocumentPaymentForLedger p;
+        p.document_id = r.integer(0);
+        p.account_id = r.opt_integer(1);
+        p.payment_method = r.text(2);
+        p.payment_date = r.text(3);
+        p.description = r.opt_text(4);
+        p.manual_payment_id = r.opt_integer(5);
+        return p;
+      });
+}
+
+std::optional<int64_t> query_document_payment_manual_payment(Connection& conn, int64_t document_payment_id) {
+  return conn.query_row("SELECT manual_payment_id FROM document_payments WHERE id = ?1", {document_payment_id},
+                        [](const Row& r) { return r.opt_integer(0); });
+}
+
+std::string query_document_type(Connection& conn, int64_t document_id) {
+  return conn.query_row(
+      "SELECT COALESCE(NULLIF(TRIM(document_type), ''), NULLIF(TRIM(type), ''), 'sale') "
+      "FROM documents WHERE id = ?1",
+      {document_id}, first_text);
+}
+
+ManualPaymentAmounts query_manual_payment_amounts(Connection& conn, int64_t manual_payment_id) {
+  return conn.query_row("SELECT amount, remaining_amount, status FROM contact_manual_payments WHERE id = ?1",
+                        {manual_payment_id},
+                        [](const Row& r) { return ManualPaymentAmounts{r.integer(0), r.integer(1), r.text(2)}; });
+}
+
+int64_t sum_completed_document_payments(Connection& conn, int64_t document_id) {
+  return conn.query_integer(
+      "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments "
+      "WHERE document_id = ?1 AND status = 'completed'",
+      {document_id});
+}
+
+InstallmentSaleOfDocument query_installment_sale_of_document(Connection& conn, int64_t document_id) {
+  return conn.query_row("SELECT id, total_with_profit FROM installment_sales WHERE document_id = ?1", {document_id},
+                        [](const Row& r) { return InstallmentSaleOfDocument{r.integer(0), r.integer(1)}; });
+}
+
+std::string query_installment_sale_status(Connection& conn, int64_t installment_sale_id) {
+  return conn.query_row("SELECT status FROM installment_sales WHERE id = ?1", {installment_sale_id}, first_text);
+}
+
+DocumentPayableAndKind query_document_payable_and_kind(Connection& conn, int64_t document_id) {
+  return conn.query_row(
+      "SELECT payable_amount, COALESCE(NULLIF(TRIM(invoice_kind), ''), 'invoice') "
+      "FROM documents WHERE id = ?1",
+      {document_id}, [](const Row& r) { return DocumentPayableAndKind{r.integer(0), r.text(1)}; });
+}
+
+// ---- Mappers ----
+
+PaymentAmountRow map_payment_amount_row(const Row& r) { return PaymentAmountRow{r.integer(0), r.integer(1)}; }
+
+DocumentPaymentRow map_document_payment_row(const Row& r) {
+  DocumentPaymentRow p;
+  p.id = r.integer(0);
+  p.payment_amount = r.integer(1);
+  p.description = r.opt_text(2);
+  return p;
+}
+
+InvoiceAllocation map_manual_payment_allocation_row(const Row& r) {
+  InvoiceAllocation a;
+  a.document_id = r.integer(0);
+  a.invoice_number = r.opt_text(1);
+  a.amount = r.integer(2);
+  return a;
+}
+
+OpenInvoiceRow map_open_invoice_row(const Row& r) {
+  OpenInvoiceRow d;
+  d.id = r.integer(0);
+  d.invoice_number = r.opt_text(1);
+  d.remaining_amount = r.integer(2);
+  return d;
+}
+
+// ---- Collected readers ----
+
+std::vector<PaymentAmountRow> collect_completed_payment_amounts_desc(Connection& conn, int64_t document_id) {
+  return conn.collect_rows(
+      "SELECT id, payment_amount FROM document_payments "
+      "WHERE document_id = ?1 AND status = 'completed' ORDER BY id DESC",
+      {document_id}, map_payment_amount_row);
+}
+
+std::vector<DocumentPaymentRow> collect_document_payment_rows_desc(Connection& conn, int64_t document_id) {
+  return conn.collect_rows(
+      "SELECT id, payment_amount, description FROM document_payments "
+      "WHERE document_id = ?1 AND status = 'completed' ORDER BY id DESC",
+      {document_id}, map_document_payment_row);
+}
+
+std::vector<DocumentPaymentRow> collect_document_payment_rows_asc(Connection& conn, int64_t document_id) {
+  return conn.collect_rows(
+      "SELECT id, payment_amount, description FROM document_payments "
+      "WHERE document_id = ?1 AND status = 'completed' ORDER BY id ASC",
+      {document_id}, map_document_payment_row);
+}
+
+std::vector<InvoiceAllocation> collect_manual_payment_allocations(Connection& conn, int64_t manual_payment_id) {
+  return conn.collect_rows(
+      "SELECT dp.document_id, d.invoice_number, dp.payment_amount "
+      "FROM document_payments dp LEFT JOIN documents d ON d.id = dp.document_id "
+      "WHERE dp.manual_payment_id = ?1 ORDER BY dp.id ASC",
+      {manual_payment_id}, map_manual_payment_allocation_row);
+}
+
+std::vector<int64_t> collect_installment_documents_of_contact(Connection& conn, int64_t contact_id) {
+  return conn.collect_rows(
+      "SELECT ist.document_id FROM installment_sales ist "
+      "INNER JOIN documents d ON d.id = ist.document_id WHERE d.contact_id = ?1",
+      {contact_id}, [](const Row& r) { return r.integer(0); });
+}
+
+std::vector<OpenInvoiceRow> collect_open_invoices_of_contact(Connection& conn, int64_t contact_id,
+                                                             const std::string& document_type) {
+  return conn.collect_rows(
+      "SELECT id, invoice_number, open_amount FROM ("
+      "SELECT d.id, d.invoice_number, d.date, MIN(d.remaining_amount, d.payable_amount - "
+      "COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p "
+      "WHERE p.document_id = d.id AND p.status = 'completed'), 0)) AS open_amount "
+      "FROM documents d LEFT JOIN installment_sales ist ON ist.document_id = d.id "
+      "WHERE d.contact_id = ?1 AND COALESCE(d.document_type, d.type) = ?2 "
+      "AND COALESCE(d.invoice_kind, 'invoice') = 'invoice' AND ist.id IS NULL) "
+      "WHERE open_amount > 0 ORDER BY date ASC, id ASC",
+      {contact_id, document_type}, map_open_invoice_row);
+}
+
+}  // namespace varqesh
