@@ -59,6 +59,20 @@ void reverse_ledger_entries(Connection& conn, const std::string& source_type, in
   }
 }
 
+void set_ledger_entry_amount(Connection& conn, int64_t entry_id, int64_t stored_amount) {
+  struct Entry {
+    int64_t account_id, amount;
+  };
+  const Entry e = conn.query_row("SELECT account_id, amount FROM account_ledger_entries WHERE id = ?1", {entry_id},
+                                 [](const Row& r) { return Entry{r.integer(0), r.integer(1)}; });
+  int64_t difference = 0;
+  if (__builtin_sub_overflow(stored_amount, e.amount, &difference)) throw AppError(kBalanceOverflowText);
+  if (difference == 0) return;
+  check_balance_move(conn, e.account_id, difference);
+  conn.execute("UPDATE account_ledger_entries SET amount = ?1 WHERE id = ?2", {stored_amount, entry_id});
+  conn.execute("UPDATE financial_accounts SET balance = balance + ?1 WHERE id = ?2", {difference, e.account_id});
+}
+
 void ensure_active_account(Connection& conn, int64_t account_id) {
   if (count_active_account_by_id(conn, account_id) == 0) throw AppError(kAccountNotFoundText);
 }

@@ -54,6 +54,14 @@ void check_balance_move(Connection& conn, int64_t account_id, __int128 delta);
 // Entries without a source id are never found.
 void reverse_ledger_entries(Connection& conn, const std::string& source_type, int64_t source_id);
 
+// Rewrites the stored amount of one entry and moves its account's balance by the difference, so the
+// balance still equals the sum of its entries. Only an invoice payment's entry is ever rewritten
+// (its payment's amount changed); its direction, date, description and account stay. The same
+// amount changes nothing. A difference or balance that would leave the 64-bit range is refused with
+// kBalanceOverflowText before anything is written; an entry that does not exist fails with the
+// no-row outcome.
+void set_ledger_entry_amount(Connection& conn, int64_t entry_id, int64_t stored_amount);
+
 // The account a movement goes to. With an id: that id when the account exists and is active, else
 // kAccountNotFoundText (never a fallback). Without: the active account flagged default (the lowest id
 // when several are), else the active account with the lowest id, else kNoActiveAccountText.
