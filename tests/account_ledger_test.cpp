@@ -454,7 +454,7 @@ TEST_F(AccountLedgerTest, FullDeleteOfAManualPaymentUndoesItsInvoicePaymentsAndK
   EXPECT_EQ(balance_of(bank_), 5000 - 40);
 }
 
-TEST_F(AccountLedgerTest, AFailedReconciliationOrAMissingReconcilerLeavesTheBookAsItWas) {
+TEST_F(AccountLedgerTest, AFailedOrMissingReconcilerChangesNothingAndTheInstalledOneLetsTheDeletesThrough) {
   insert_manual_payment(20, 1, bank_);
   insert_document_payment(10, 2, 300, bank_, 20);
   post(bank_, 300, "in", "document_payment", 10);
@@ -481,6 +481,17 @@ TEST_F(AccountLedgerTest, AFailedReconciliationOrAMissingReconcilerLeavesTheBook
     delete_account_ledger_entry(app_, post(bank_, 60, "in", "manual_payment", 22), true);
     EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments WHERE id = 22"), 0);
   }
+  // The contact-payments area installs the reconciler: the invoice payment goes, its amount back to
+  // the manual payment it came from, then the manual payment itself.
+  delete_account_ledger_entry(app_, document, true);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM document_payments"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments WHERE id = 20 AND remaining_amount = 300 AND "
+                  "status = 'active'"),
+            1);
+  delete_account_ledger_entry(app_, manual, true);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments"), 0);
+  EXPECT_EQ(entry_count(), 0);
+  EXPECT_EQ(balance_of(bank_), 0);
 }
 
 // ---- Through the dispatcher ----

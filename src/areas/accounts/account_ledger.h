@@ -24,7 +24,8 @@ inline constexpr const char* kChequeNeedsFullDeleteText =
     "برای چک باید حالت «حذف کامل» انتخاب شود (چک به وضعیت قبل برمی‌گردد)";
 inline constexpr const char* kDocumentPaymentNotFoundText = "پرداخت فاکتور یافت نشد";
 // Refusal of a full delete that would have to bring invoices back in step while no invoice
-// reconciler is installed (see below): nothing is changed rather than leaving invoices wrong.
+// reconciler is installed (see below; a build without the contact-payments area): nothing is
+// changed rather than leaving invoices wrong.
 inline constexpr const char* kInvoiceReconcilerMissingText =
     "حذف کامل پرداخت‌های فاکتور در این نسخه پشتیبانی نمی‌شود";
 
@@ -56,8 +57,8 @@ struct WholeSourceDeleteRegistrar {
   }
 };
 
-// Bringing invoices back in step after their payments were removed. The contact-payments area owns
-// these operations and installs them at start-up:
+// Bringing invoices back in step after their payments were removed. The contact-payments area
+// (areas/payments) owns these operations and installs them at start-up:
 //   static const InvoiceReconcilerRegistrar reg({&reconcile_document_payments,
 //                                                &release_manual_payment_allocation});
 // Both run on the caller's connection, inside the caller's transaction, and throw AppError on failure.

@@ -138,7 +138,7 @@ std::vector<InvoiceAllocation> collect_manual_payment_allocations(Connection& co
 std::vector<int64_t> collect_installment_documents_of_contact(Connection& conn, int64_t contact_id) {
   return conn.collect_rows(
       "SELECT ist.document_id FROM installment_sales ist "
-      "INNER JOIN documents d ON d.id = ist.document_id WHERE d.contact_id = ?1",
+      "INNER JOIN documents d ON d.id = ist.document_id WHERE d.contact_id = ?1 ORDER BY d.id",
       {contact_id}, [](const Row& r) { return r.integer(0); });
 }
 
