@@ -98,6 +98,25 @@ TEST_F(LedgerTest, BalanceAlreadyPastTheCeilingMayOnlyMoveTowardZero) {
   }
 }
 
+TEST_F(LedgerTest, RewritingAnEntrysAmountMovesItsBalanceByTheDifferenceOrRefusesAnOverflow) {
+  const int64_t a = add_account_row("A");
+  post(a, 300, "out", "document_payment", 7);
+  const int64_t entry = conn().last_insert_rowid();
+  set_ledger_entry_amount(conn(), entry, -200);
+  EXPECT_EQ(stored_amount_of_last_entry(), -200);
+  EXPECT_EQ(balance_of(a), -200);
+  EXPECT_EQ(conn().query_row("SELECT direction FROM account_ledger_entries WHERE id = ?1", {entry},
+                             [](const Row& r) { return r.text(0); }),
+            "out");
+
+  post(a, INT64_MAX - 1, "in", "opening", std::nullopt);  // balance INT64_MAX - 201
+  for (const int64_t amount : {int64_t{1000}, INT64_MAX}) {
+    EXPECT_EQ(error_text_of([&] { set_ledger_entry_amount(conn(), entry, amount); }), without_zwnj(kBalanceOverflowText));
+    EXPECT_EQ(balance_of(a), INT64_MAX - 201);
+  }
+  EXPECT_EQ(error_text_of([&] { set_ledger_entry_amount(conn(), 9999, 5); }), "Query returned no rows");
+}
+
 TEST_F(LedgerTest, ReversalRestoresEveryBalanceOfTheSourceOnly) {
   const int64_t a = add_account_row("A");
   const int64_t b = add_account_row("B");

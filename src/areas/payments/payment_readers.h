@@ -69,6 +69,17 @@ struct OpenInvoiceRow {
 
 // ---- Single-row readers ----
 
+// The value a single-row reader gives, or none when it finds no row; any other failure passes on.
+template <class F>
+auto if_found(F&& read) -> std::optional<decltype(read())> {
+  try {
+    return read();
+  } catch (const AppError& e) {
+    if (e.kind() != ErrorKind::NoRows) throw;
+    return std::nullopt;
+  }
+}
+
 // The first "document_payment" entry of the payment (no order).
 LedgerEntryAmount query_ledger_entry_of_document_payment(Connection& conn, int64_t document_payment_id);
 // A NULL payment_method or payment_date fails the read.

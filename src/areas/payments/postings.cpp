@@ -58,12 +58,7 @@ void sync_document_payment_ledger(Connection& conn, int64_t payment_id, int64_t 
   const std::string kind = document_kind_of(conn, payment.document_id);
   const int64_t signed_amount = std::string_view(document_payment_direction(kind)) == "out" ? -new_amount : new_amount;
 
-  std::optional<LedgerEntryAmount> entry;
-  try {
-    entry = query_ledger_entry_of_document_payment(conn, payment_id);
-  } catch (const AppError& e) {
-    if (e.kind() != ErrorKind::NoRows) throw;
-  }
+  const auto entry = if_found([&] { return query_ledger_entry_of_document_payment(conn, payment_id); });
   if (entry) {
     if (entry->amount != signed_amount) set_ledger_entry_amount(conn, entry->id, signed_amount);
     return;

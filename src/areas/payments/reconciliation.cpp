@@ -31,25 +31,31 @@ int64_t checked_add(int64_t a, int64_t b) {
   return out;
 }
 
-// A cut from a payment that a manual payment made goes back to that manual payment: the money left
-// the account with the manual payment's own entry, so it stays with the contact as an open
-// remainder (never above the payment's amount) instead of vanishing from the contact's figures. A
-// missing or cancelled manual payment, or one of amount below 1, is left as it is.
-void return_cut_to_manual_payment(Connection& conn, int64_t manual_payment_id, int64_t cut) {
-  ManualPaymentAmounts m;
-  try {
-    m = query_manual_payment_amounts(conn, manual_payment_id);
-  } catch (const AppError& e) {
-    if (e.kind() == ErrorKind::NoRows) return;
-    throw;
-  }
-  if (m.amount < 1 || m.status == kManualPaymentCancelled) return;
-  int64_t remaining = 0;
-  if (__builtin_add_overflow(m.remaining_amount, cut, &remaining) || remaining > m.amount) remaining = m.amount;
+// A manual payment that money can go back to: none when it is missing, cancelled or of an amount
+// below 1.
+std::optional<ManualPaymentAmounts> manual_payment_taking_money_back(Connection& conn, int64_t manual_payment_id) {
+  auto m = if_found([&] { return query_manual_payment_amounts(conn, manual_payment_id); });
+  if (!m || m->amount < 1 || m->status == kManualPaymentCancelled) return std::nullopt;
+  return m;
+}
+
+// The manual payment's open remainder becomes `remaining` and the payment is active again.
+void reopen_manual_payment(Connection& conn, int64_t manual_payment_id, int64_t remaining) {
   conn.execute(
       "UPDATE contact_manual_payments SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP "
       "WHERE id = ?3",
       {remaining, kManualPaymentActive, manual_payment_id});
+}
+
+// A cut from a payment that a manual payment made goes back to that manual payment: the money left
+// the account with the manual payment's own entry, so it stays with the contact as an open
+// remainder (never above the payment's amount) instead of vanishing from the contact's figures.
+void return_cut_to_manual_payment(Connection& conn, int64_t manual_payment_id, int64_t cut) {
+  const auto m = manual_payment_taking_money_back(conn, manual_payment_id);
+  if (!m) return;
+  int64_t remaining = 0;
+  if (__builtin_add_overflow(m->remaining_amount, cut, &remaining) || remaining > m->amount) remaining = m->amount;
+  reopen_manual_payment(conn, manual_payment_id, remaining);
 }
 
 // Removes a payment with its entries; what it held goes back to the manual payment that made it.
@@ -173,20 +179,15 @@ InvoiceFigures invoice_figures(int64_t payable, int64_t completed) {
 // the rest of its total as remaining, "completed" once nothing remains; the row is written only
 // when a figure changes.
 void write_installment_sale_figures(Connection& conn, int64_t document_id, int64_t completed) {
-  InstallmentSaleOfDocument sale;
-  try {
-    sale = query_installment_sale_of_document(conn, document_id);
-  } catch (const AppError& e) {
-    if (e.kind() == ErrorKind::NoRows) return;
-    throw;
-  }
-  const int64_t rest = checked_sub(sale.total_with_profit, completed);
+  const auto sale = if_found([&] { return query_installment_sale_of_document(conn, document_id); });
+  if (!sale) return;
+  const int64_t rest = checked_sub(sale->total_with_profit, completed);
   int64_t remaining = 0;
   std::string status = kInstallmentSaleCompleted;
   if (rest >= 1) {
     remaining = rest;
     try {
-      status = query_installment_sale_status(conn, sale.id);
+      status = query_installment_sale_status(conn, sale->id);
     } catch (const AppError&) {
       status = kInstallmentSaleActive;
     }
@@ -195,7 +196,7 @@ void write_installment_sale_figures(Connection& conn, int64_t document_id, int64
       "UPDATE installment_sales SET paid_amount = ?1, remaining_amount = ?2, status = ?3, "
       "updated_at = CURRENT_TIMESTAMP WHERE id = ?4 "
       "AND (paid_amount IS NOT ?1 OR remaining_amount IS NOT ?2 OR status IS NOT ?3)",
-      {completed, remaining, status, sale.id});
+      {completed, remaining, status, sale->id});
 }
 
 const InvoiceReconcilerRegistrar invoice_reconciler({&reconcile_document_payments, &release_manual_payment_allocation});
@@ -236,20 +237,11 @@ void reconcile_contact_installment_documents(Connection& conn, int64_t contact_i
 }
 
 void release_manual_payment_allocation(Connection& conn, int64_t manual_payment_id, int64_t amount) {
-  ManualPaymentAmounts m;
-  try {
-    m = query_manual_payment_amounts(conn, manual_payment_id);
-  } catch (const AppError& e) {
-    if (e.kind() == ErrorKind::NoRows) return;
-    throw;
-  }
-  if (m.amount < 1 || m.status == kManualPaymentCancelled) return;
-  const int64_t remaining = checked_add(m.remaining_amount, amount);
-  if (remaining < m.amount) {
-    conn.execute(
-        "UPDATE contact_manual_payments SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP "
-        "WHERE id = ?3",
-        {remaining, kManualPaymentActive, manual_payment_id});
+  const auto m = manual_payment_taking_money_back(conn, manual_payment_id);
+  if (!m) return;
+  const int64_t remaining = checked_add(m->remaining_amount, amount);
+  if (remaining < m->amount) {
+    reopen_manual_payment(conn, manual_payment_id, remaining);
     return;
   }
   reverse_ledger_entries(conn, kSourceManualPayment, manual_payment_id);
