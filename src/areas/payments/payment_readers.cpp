@@ -2,6 +2,9 @@
 // a collected reader keeps the rows that read, in query order.
 #include "areas/payments/payment_readers.h"
 
+// The completed payments of document ?1, to be followed by the order of their ids.
+#define VQ_COMPLETED_PAYMENTS_BY_ID " FROM document_payments WHERE document_id = ?1 AND status = 'completed' ORDER BY id "
+
 namespace varqesh {
 
 namespace {
@@ -107,24 +110,18 @@ OpenInvoiceRow map_open_invoice_row(const Row& r) {
 // ---- Collected readers ----
 
 std::vector<PaymentAmountRow> collect_completed_payment_amounts_desc(Connection& conn, int64_t document_id) {
-  return conn.collect_rows(
-      "SELECT id, payment_amount FROM document_payments "
-      "WHERE document_id = ?1 AND status = 'completed' ORDER BY id DESC",
-      {document_id}, map_payment_amount_row);
+  return conn.collect_rows("SELECT id, payment_amount" VQ_COMPLETED_PAYMENTS_BY_ID "DESC", {document_id},
+                           map_payment_amount_row);
 }
 
 std::vector<DocumentPaymentRow> collect_document_payment_rows_desc(Connection& conn, int64_t document_id) {
-  return conn.collect_rows(
-      "SELECT id, payment_amount, description FROM document_payments "
-      "WHERE document_id = ?1 AND status = 'completed' ORDER BY id DESC",
-      {document_id}, map_document_payment_row);
+  return conn.collect_rows("SELECT id, payment_amount, description" VQ_COMPLETED_PAYMENTS_BY_ID "DESC", {document_id},
+                           map_document_payment_row);
 }
 
 std::vector<DocumentPaymentRow> collect_document_payment_rows_asc(Connection& conn, int64_t document_id) {
-  return conn.collect_rows(
-      "SELECT id, payment_amount, description FROM document_payments "
-      "WHERE document_id = ?1 AND status = 'completed' ORDER BY id ASC",
-      {document_id}, map_document_payment_row);
+  return conn.collect_rows("SELECT id, payment_amount, description" VQ_COMPLETED_PAYMENTS_BY_ID "ASC", {document_id},
+                           map_document_payment_row);
 }
 
 std::vector<InvoiceAllocation> collect_manual_payment_allocations(Connection& conn, int64_t manual_payment_id) {
