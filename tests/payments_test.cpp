@@ -134,7 +134,8 @@ TEST_F(PaymentsTest, AManualPaymentPostsOnceInFullOnItsAccountUnlessItIsACheque)
 
   // A cheque in any spelling, or nothing to post, writes nothing at all.
   const int64_t before = total_changes();
-  for (const char* method : {"cheque", " چک "}) post_manual_payment_to_ledger(conn(), 3, kPayToCustomer, method, std::nullopt, "d", 70, std::nullopt);
+  for (const char* method : {"cheque", " چک "})
+    post_manual_payment_to_ledger(conn(), 3, kPayToCustomer, method, std::nullopt, "d", 70, std::nullopt);
   post_manual_payment_to_ledger(conn(), 3, kPayToCustomer, "cash", std::nullopt, "d", 0, std::nullopt);
   EXPECT_EQ(total_changes(), before);
 

@@ -3,7 +3,8 @@
 #include "areas/payments/payment_readers.h"
 
 // The completed payments of document ?1, to be followed by the order of their ids.
-#define VQ_COMPLETED_PAYMENTS_BY_ID " FROM document_payments WHERE document_id = ?1 AND status = 'completed' ORDER BY id "
+#define VQ_COMPLETED_PAYMENTS_BY_ID \
+  " FROM document_payments WHERE document_id = ?1 AND status = 'completed' ORDER BY id "
 
 namespace varqesh {
 

@@ -72,7 +72,8 @@ void set_payment_amount(Connection& conn, int64_t payment_id, int64_t amount, in
   const std::optional<int64_t> manual_payment = query_document_payment_manual_payment(conn, payment_id);
   sync_document_payment_ledger(conn, payment_id, new_amount);
   conn.execute("UPDATE document_payments SET payment_amount = ?1 WHERE id = ?2", {new_amount, payment_id});
-  if (manual_payment && new_amount < amount) return_cut_to_manual_payment(conn, *manual_payment, checked_sub(amount, new_amount));
+  if (manual_payment && new_amount < amount)
+    return_cut_to_manual_payment(conn, *manual_payment, checked_sub(amount, new_amount));
 }
 
 // Brings a payment of `amount` down to `left`: removed when nothing is left, else set to it.
