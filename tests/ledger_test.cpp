@@ -109,11 +109,13 @@ TEST_F(LedgerTest, RewritingAnEntrysAmountMovesItsBalanceByTheDifferenceOrRefuse
                              [](const Row& r) { return r.text(0); }),
             "out");
 
-  post(a, INT64_MAX - 1, "in", "opening", std::nullopt);  // balance INT64_MAX - 201
-  for (const int64_t amount : {int64_t{1000}, INT64_MAX}) {
+  post(a, kMaxMoneyAmount, "in", "opening", std::nullopt);  // balance kMaxMoneyAmount - 200
+  for (const int64_t amount : {int64_t{1000}, INT64_MAX, INT64_MIN}) {
     EXPECT_EQ(error_text_of([&] { set_ledger_entry_amount(conn(), entry, amount); }), without_zwnj(kBalanceOverflowText));
-    EXPECT_EQ(balance_of(a), INT64_MAX - 201);
+    EXPECT_EQ(balance_of(a), kMaxMoneyAmount - 200);
   }
+  set_ledger_entry_amount(conn(), entry, 0);  // up to the ceiling exactly
+  EXPECT_EQ(balance_of(a), kMaxMoneyAmount);
   EXPECT_EQ(error_text_of([&] { set_ledger_entry_amount(conn(), 9999, 5); }), "Query returned no rows");
 }
 

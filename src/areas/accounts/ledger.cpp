@@ -65,12 +65,13 @@ void set_ledger_entry_amount(Connection& conn, int64_t entry_id, int64_t stored_
   };
   const Entry e = conn.query_row("SELECT account_id, amount FROM account_ledger_entries WHERE id = ?1", {entry_id},
                                  [](const Row& r) { return Entry{r.integer(0), r.integer(1)}; });
-  int64_t difference = 0;
-  if (__builtin_sub_overflow(stored_amount, e.amount, &difference)) throw AppError(kBalanceOverflowText);
+  const __int128 difference = static_cast<__int128>(stored_amount) - e.amount;
   if (difference == 0) return;
   check_balance_move(conn, e.account_id, difference);
+  if (difference != saturate_to_int64(difference)) throw AppError(kBalanceOverflowText);
   conn.execute("UPDATE account_ledger_entries SET amount = ?1 WHERE id = ?2", {stored_amount, entry_id});
-  conn.execute("UPDATE financial_accounts SET balance = balance + ?1 WHERE id = ?2", {difference, e.account_id});
+  conn.execute("UPDATE financial_accounts SET balance = balance + ?1 WHERE id = ?2",
+               {static_cast<int64_t>(difference), e.account_id});
 }
 
 void ensure_active_account(Connection& conn, int64_t account_id) {

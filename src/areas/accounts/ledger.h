@@ -57,7 +57,7 @@ void reverse_ledger_entries(Connection& conn, const std::string& source_type, in
 // Rewrites the stored amount of one entry and moves its account's balance by the difference, so the
 // balance still equals the sum of its entries. Only an invoice payment's entry is ever rewritten
 // (its payment's amount changed); its direction, date, description and account stay. The same
-// amount changes nothing. A difference or balance that would leave the 64-bit range is refused with
+// amount changes nothing. A move of the balance that check_balance_move refuses is refused with
 // kBalanceOverflowText before anything is written; an entry that does not exist fails with the
 // no-row outcome.
 void set_ledger_entry_amount(Connection& conn, int64_t entry_id, int64_t stored_amount);
