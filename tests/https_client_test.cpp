@@ -3,10 +3,15 @@
 // certificate refused, and the time-outs before the reply and while its body is read.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/fake_service.h"
+#include "support/raw_http.h"
 #include "util/https_client.h"
 
 namespace varqesh {
@@ -14,6 +19,7 @@ namespace {
 
 using testing::FakeService;
 using testing::Gate;
+using testing::RawHttpRecorder;
 
 void answer_ok(const httplib::Request&, httplib::Response& res) { res.set_content("fine", "text/plain"); }
 
@@ -87,6 +93,57 @@ TEST(HttpsClient, RefusesALineBreakOrNulInAHeaderBeforeSending) {
     EXPECT_EQ(got.status, 0);
   }
   EXPECT_TRUE(service.requests().empty());
+
+  // A refused header is named as such even where the address would be refused as well.
+  HttpsRequest both = request_to("http://example.com/");
+  both.headers = {{"X-Key", "abc\r\nX-Injected: 1"}};
+  EXPECT_EQ(https_exchange(both).failure, HttpsFailure::HeaderRefused);
+}
+
+TEST(HttpsClient, SendsAHeaderOfBlanksOnlyWithAnEmptyValue) {
+  RawHttpRecorder recorder("");
+  HttpsRequest request = request_to(recorder.base_url() + "/");
+  request.headers = {{"X-Empty", ""}, {"X-Blank", " \t"}, {"X-Set", "v"}};
+  EXPECT_EQ(https_exchange(request).status, 200);
+  const auto heads = recorder.heads();
+  ASSERT_EQ(heads.size(), 1u);
+  for (const char* line : {"\r\nX-Empty:\r\n", "\r\nX-Blank:\r\n", "\r\nX-Set: v\r\n"}) {
+    EXPECT_NE(heads[0].find(line), std::string::npos) << heads[0];
+  }
+}
+
+// Names a proxy for every scheme and clears the exceptions, putting the environment back after.
+class ProxyEnvironment {
+ public:
+  explicit ProxyEnvironment(const std::string& url) {
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      const std::string_view n(name);
+      if (n.rfind("no_", 0) == 0 || n.rfind("NO_", 0) == 0) {
+        unsetenv(name);
+      } else {
+        setenv(name, url.c_str(), 1);
+      }
+    }
+  }
+  ~ProxyEnvironment() {
+    for (const auto& [name, value] : saved_) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// A proxy named in the environment is never asked to reach this PC.
+TEST(HttpsClient, GoesToThisComputerPastAnyProxy) {
+  FakeService service(answer_ok);
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(testing::closed_local_port());
+  const ProxyEnvironment environment(proxy);
+  for (const std::string& url : {service.base_url() + "/", "http://localhost:" + std::to_string(service.port()) + "/"}) {
+    EXPECT_EQ(https_exchange(request_to(url)).status, 200) << url;
+  }
+  EXPECT_EQ(service.requests().size(), 2u);
 }
 
 TEST(HttpsClient, FollowsNoRedirect) {
@@ -163,7 +220,9 @@ TEST(HttpsClient, ServiceSettingsFallBackWhenTheyLeaveNothingUsable) {
   } cases[] = {{none, 77},         {std::string("250"), 250},   {std::string("1"), 1},
                {std::string("600000"), 600000}, {std::string("600001"), 77}, {std::string("0"), 77},
                {std::string("-5"), 77},         {std::string(" 250"), 77},   {std::string("2.5"), 77},
-               {std::string(""), 77},           {std::string("99999999999"), 77}};
+               {std::string(""), 77},           {std::string("99999999999"), 77},
+               {std::string("0600000"), 600000}, {std::string("000000000250"), 250}, {std::string("0000"), 77},
+               {std::string("00600001"), 77}};
   for (const Case& c : cases) EXPECT_EQ(service_timeout_ms(c.setting, 77), c.expected) << c.setting.value_or("(none)");
 }
 

@@ -69,6 +69,11 @@ bool is_loopback_host(std::string_view host) {
 }
 
 HttpsResponse https_exchange(const HttpsRequest& request) {
+  // The headers are looked at before the address, so that a refused header is named as such even
+  // when the address would be refused too.
+  for (const auto& [name, value] : request.headers) {
+    if (holds_line_break(name) || holds_line_break(value)) return failed(HttpsFailure::HeaderRefused, kHeaderRefusedText);
+  }
   bool loopback = false;
   if (!address_allowed(request.url, loopback)) return failed(HttpsFailure::AddressRefused, kAddressRefusedText);
 
@@ -85,7 +90,6 @@ HttpsResponse https_exchange(const HttpsRequest& request) {
     return true;
   };
   for (const auto& [name, value] : request.headers) {
-    if (holds_line_break(name) || holds_line_break(value)) return failed(HttpsFailure::HeaderRefused, kHeaderRefusedText);
     // A value of blanks only would make libcurl drop the header; the "Name;" form sends it empty.
     const bool blank = value.find_first_not_of(" \t") == std::string::npos;
     if (!add_header(blank ? name + ";" : name + ": " + value)) {
@@ -137,13 +141,15 @@ std::string service_base_url(const std::optional<std::string>& setting, std::str
 }
 
 long service_timeout_ms(const std::optional<std::string>& setting, long fallback) {
-  if (!setting || setting->empty() || setting->size() > 6) return fallback;
+  if (!setting || setting->empty()) return fallback;
   long value = 0;
   for (const char c : *setting) {
     if (c < '0' || c > '9') return fallback;
+    // Leading zeros change nothing; past the largest time-out the value can only grow.
     value = value * 10 + (c - '0');
+    if (value > kMaxServiceTimeoutMs) return fallback;
   }
-  return value >= 1 && value <= kMaxServiceTimeoutMs ? value : fallback;
+  return value >= 1 ? value : fallback;
 }
 
 }  // namespace varqesh

@@ -5,7 +5,8 @@
 // bounded by a connect and a total time-out. The address is https, or plain http to this PC only
 // (127.0.0.1, ::1, localhost), which is what the tests' fake services use; a proxy is never asked to
 // reach this PC. A header whose name or value holds CR, LF or NUL is refused before anything is
-// sent, so no caller's text can add a header line of its own.
+// sent (and before the address is looked at), so no caller's text can add a header line of its own.
+// A header whose value is blanks only is sent with an empty value.
 #pragma once
 
 #include <optional>
@@ -57,7 +58,8 @@ bool is_loopback_host(std::string_view host);
 // setting is absent or leaves nothing.
 std::string service_base_url(const std::optional<std::string>& setting, std::string_view fallback);
 
-// A time-out in milliseconds from its setting: plain decimal digits from 1 to 600000, else `fallback`.
+// A time-out in milliseconds from its setting: plain decimal digits (leading zeros allowed) whose
+// value is from 1 to 600000, else `fallback`.
 long service_timeout_ms(const std::optional<std::string>& setting, long fallback);
 
 }  // namespace varqesh
