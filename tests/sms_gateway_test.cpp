@@ -10,6 +10,7 @@
 
 #include "areas/sms/gateway.h"
 #include "support/fake_gateway.h"
+#include "support/raw_http.h"
 #include "support/texts.h"
 #include "util/error.h"
 
@@ -17,6 +18,7 @@ using namespace varqesh;
 using varqesh::testing::FakeGateway;
 using varqesh::testing::GatewayAnswer;
 using varqesh::testing::GatewayRequest;
+using varqesh::testing::RawHttpRecorder;
 using varqesh::testing::without_zwnj;
 
 namespace {
@@ -241,4 +243,44 @@ TEST(SmsGateway, LoopbackNamesAreAllowedOverPlainHttp) {
     EXPECT_FALSE(sms_gateway_send_bulk(e, "k", "1", {}, "m").error) << host;
   }
   EXPECT_EQ(fake.requests().size(), 3u);
+}
+
+TEST(SmsGateway, AKeyOfBlanksOnlyIsSentAsAnEmptyHeader) {
+  RawHttpRecorder recorder(R"({"data":0})");
+  GatewayEndpoint e;
+  e.base_url = recorder.base_url();
+  e.timeout_ms = 5000;
+  for (const std::string key : {"", " ", " \t "}) {
+    EXPECT_FALSE(sms_gateway_send_bulk(e, key, "1", {}, "m").error) << "[" << key << "]";
+    EXPECT_EQ(sms_gateway_get_credit(e, key), 0.0) << "[" << key << "]";
+  }
+  const auto heads = recorder.heads();
+  ASSERT_EQ(heads.size(), 6u);
+  for (const std::string& head : heads) EXPECT_NE(head.find("\r\nX-API-KEY:\r\n"), std::string::npos) << head;
+}
+
+TEST(SmsGateway, ARefusedKeyOrAddressIsToldInTheGatewaysOwnWords) {
+  const std::string key_text = "کلید API نویسه‌ای دارد که در سرآیند درخواست مجاز نیست";
+  const std::string address_text = "نشانی سرویس باید با https آغاز شود (http فقط برای همین رایانه پذیرفته است)";
+  FakeGateway fake;
+  GatewayEndpoint beyond;
+  beyond.base_url = "http://192.0.2.1";
+  beyond.timeout_ms = 500;
+  const struct {
+    GatewayEndpoint endpoint;
+    std::string key;
+    std::string reason;
+  } cases[] = {
+      {endpoint_of(fake), "a\r\nX-Other: 1", key_text},
+      {beyond, "a\nb", key_text},  // the key is named even where the address is refused as well
+      {beyond, "k", address_text},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(without_zwnj(sms_gateway_send_bulk(c.endpoint, c.key, "1", {"98912"}, "m").error.value_or("")),
+              without_zwnj(kConnectPrefix + c.reason))
+        << c.endpoint.base_url;
+    EXPECT_EQ(without_zwnj(credit_error(c.endpoint, c.key)), without_zwnj("خطا در دریافت اعتبار: " + c.reason))
+        << c.endpoint.base_url;
+  }
+  EXPECT_TRUE(fake.requests().empty());
 }

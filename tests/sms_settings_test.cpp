@@ -165,6 +165,8 @@ TEST_F(SmsSettingsTest, TheGatewayEndpointComesFromTheSettingsWithinBounds) {
       {"   ", "600001", kSmsGatewayBaseUrl, kDefaultGatewayTimeoutMs},
       {"https://x", "-5", "https://x", kDefaultGatewayTimeoutMs},
       {"https://x", "1.5", "https://x", kDefaultGatewayTimeoutMs},
+      {"https://x", "0600000", "https://x", 600000},
+      {"https://x", "0600001", "https://x", kDefaultGatewayTimeoutMs},
   };
   for (const auto& c : cases) {
     set_setting(app_, Channel::Desktop, kSmsGatewayBaseUrlKey, c.base);

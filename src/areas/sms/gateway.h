@@ -3,10 +3,11 @@
 // the API key in the header "X-API-KEY". The calls keep no state and never touch the book; callers
 // read the credentials and the endpoint first and release the book's lock before calling.
 //
-// Every request verifies the server's certificate, follows no redirect, and is bounded by a connect
-// and a total time-out. The base address is https, or plain http to this PC only (127.0.0.1, ::1,
-// localhost), which is what the tests' fake gateways use. An API key holding a line break or NUL
-// is never put into a header.
+// The requests go through the program's HTTPS client (util/https_client.h): the server's certificate
+// verified, no redirect followed, a connect time-out of at most 10 s within the total one, https or
+// plain http to this PC only (127.0.0.1, ::1, localhost, which is what the tests' fake gateways use).
+// An API key holding a line break or NUL is never put into a header; a key of blanks only is sent
+// as an empty header. The client's failures are told in the gateway's own Persian texts.
 #pragma once
 
 #include <optional>
