@@ -61,6 +61,16 @@ describe('backups', () => {
     expect(f.calls[0]).toEqual(['show_save_dialog', { defaultPath: manualBackupName(new Date(now)) }]);
   });
 
+  test('manual backup reports the archive the command wrote and its attachments', async () => {
+    const f = fakeEnv({}, {}, {
+      show_save_dialog: () => '/b/office.db',
+      backup_database: () => ({ path: '/b/office.zip', attachmentCount: 3, sizeBytes: 2048 }),
+    });
+    const store = createSettingsStore(f.env);
+    expect(await store.getState().backupDatabase()).toEqual({ success: true, path: '/b/office.zip', attachmentCount: 3 });
+    expect(store.getState().lastBackup).toBe(new Date(now).toISOString());
+  });
+
   test('restore succeeds even when the lists fail to reload afterwards', async () => {
     const f = fakeEnv({}, {}, { show_open_dialog: () => '/b/x.zip' });
     f.env.refreshAfterRestore = async () => { throw 'get_contacts failed'; };

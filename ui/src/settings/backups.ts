@@ -24,8 +24,16 @@ export interface BackupFields {
   autoBackupIntervalId: ReturnType<typeof setInterval> | null;
 }
 
+// What backup_database answers: the archive's path as written (the extension forced to .zip), the
+// number of attachment files in it and its size.
+export interface BackupResult {
+  path: string;
+  attachmentCount: number;
+  sizeBytes: number;
+}
+
 export type BackupAnswer =
-  | { success: true; path?: string; silent?: true }
+  | { success: true; path?: string; attachmentCount?: number; silent?: true }
   | { success: false; message: string }
   | { skipped: true; reason: 'disabled' | 'not_due' | 'path_missing' | 'cancelled' | 'failed'; error?: string };
 
@@ -34,6 +42,8 @@ export interface BackupActions {
   setAutoBackupInterval: (interval: unknown) => void;
   setAutoBackupPath: (path: string) => void;
   setCloseBackupPromptEnabled: (on: boolean) => void;
+  // The folder chosen for the automatic and exit backups; null when the dialog was cancelled.
+  pickBackupFolder: () => Promise<string | null>;
   backupDatabase: () => Promise<BackupAnswer>;
   runAutoBackupIfDue: (silent?: boolean) => Promise<BackupAnswer>;
   runExitBackup: () => Promise<BackupAnswer>;
@@ -56,8 +66,33 @@ export function backupDefaults(): BackupFields {
 
 export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, get, env) => {
   // The back end's progress is shown in its own dialog, or inside the dialog that asked (modal false).
-  const backupTo = async (targetPath: string, modal = true) => {
-    await withBackupProgress('backup', () => env.invoke('backup_database', { targetPath }), { modal });
+  const backupTo = (targetPath: string, modal = true) =>
+    withBackupProgress('backup', () => env.invoke<BackupResult>('backup_database', { targetPath }), { modal });
+
+  // The automatic backup being written, if any. Only one runs at a time: a check that comes while
+  // it runs (the next tick, the settings screen's test, a second start of the timer) waits for that
+  // one and answers its outcome instead of writing a second archive. It gives the archive's path,
+  // or null when there is no folder to write to.
+  let autoBackupRunning: Promise<string | null> | null = null;
+
+  const writeAutoBackup = async (silent: boolean): Promise<string | null> => {
+    const state = get();
+    let folder = state.autoBackupPath.trim();
+    if (!folder) {
+      const dbPath = state.databasePath || (await env.invoke<string>('get_database_path')) || '';
+      folder = folderOf(dbPath);
+    }
+    if (!folder) return null;
+    const path = joinPath(folder, autoBackupName(env.now()));
+    // The timer's backup shows nothing; the settings screen's test shows its progress.
+    if (silent) await env.invoke('backup_database', { targetPath: path });
+    else await backupTo(path);
+    // The last run is the time this backup ended, so a schedule missed while the program was
+    // closed is made up by one backup, never by one per missed interval.
+    const at = env.now().toISOString();
+    set({ lastBackup: at, autoBackupLastRun: at });
+    await get().saveSetting('auto_backup_last_run', at);
+    return path;
   };
 
   return {
@@ -68,13 +103,16 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
     setAutoBackupPath: (path) => set({ autoBackupPath: String(path ?? '').trim() }),
     setCloseBackupPromptEnabled: (on) => set({ closeBackupPromptEnabled: on === true }),
 
+    pickBackupFolder: async () => (await env.invoke<string | null>('show_open_directory_dialog')) || null,
+
     backupDatabase: async () => {
       try {
         const path = await env.invoke<string | null>('show_save_dialog', { defaultPath: manualBackupName(env.now()) });
         if (!path) return { success: false, message: 'مسیر ذخیره‌سازی انتخاب نشد' };
-        await backupTo(path);
+        const result = await backupTo(path);
         set({ lastBackup: env.now().toISOString() });
-        return { success: true, path };
+        // The archive's own path: the command forces the .zip extension on the chosen name.
+        return { success: true, path: result?.path || path, attachmentCount: Number(result?.attachmentCount) || 0 };
       } catch (error) {
         throw new Error(`خطا در پشتیبان‌گیری: ${errorText(error)}`);
       }
@@ -84,23 +122,18 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
     runAutoBackupIfDue: async (silent = true) => {
       const state = get();
       if (!state.autoBackupEnabled) return { skipped: true, reason: 'disabled' };
-      if (!isAutoBackupDue(state.autoBackupLastRun, state.autoBackupInterval, env.now().getTime())) {
-        return { skipped: true, reason: 'not_due' };
+      let running = autoBackupRunning;
+      if (!running) {
+        if (!isAutoBackupDue(state.autoBackupLastRun, state.autoBackupInterval, env.now().getTime())) {
+          return { skipped: true, reason: 'not_due' };
+        }
+        running = autoBackupRunning = writeAutoBackup(silent).finally(() => {
+          autoBackupRunning = null;
+        });
       }
       try {
-        let folder = state.autoBackupPath.trim();
-        if (!folder) {
-          const dbPath = state.databasePath || (await env.invoke<string>('get_database_path')) || '';
-          folder = folderOf(dbPath);
-        }
-        if (!folder) return { skipped: true, reason: 'path_missing' };
-        const path = joinPath(folder, autoBackupName(env.now()));
-        // The timer's backup shows nothing; the settings screen's test shows its progress.
-        if (silent) await env.invoke('backup_database', { targetPath: path });
-        else await backupTo(path);
-        const at = env.now().toISOString();
-        set({ lastBackup: at, autoBackupLastRun: at });
-        await get().saveSetting('auto_backup_last_run', at);
+        const path = await running;
+        if (path === null) return { skipped: true, reason: 'path_missing' };
         return silent ? { success: true, silent: true } : { success: true, path };
       } catch (error) {
         if (silent) return { skipped: true, reason: 'failed', error: errorText(error) };
