@@ -136,3 +136,27 @@ describe('actions', () => {
     await expect(store.getState().createSampleData()).rejects.toThrow('خطا در ایجاد داده‌های نمونه: not empty');
   });
 });
+
+describe('the settings screen\'s saves', () => {
+  const saved = (f: ReturnType<typeof fakeEnv>) => f.calls.filter(([n]) => n === 'set_setting').map(([, a]) => a.key);
+
+  test('an organisation key is saved and also goes into the active profile', async () => {
+    const f = fakeEnv();
+    const store = createSettingsStore(f.env);
+    await store.getState().loadSettings();
+    f.calls.length = 0;
+    store.getState().setField('sellerName', 'دفتر مرکزی');
+    store.getState().saveField('seller_name', 'دفتر مرکزی');
+    await vi.waitFor(() => expect(saved(f)).toEqual(['seller_name', 'seller_profiles']));
+    expect(JSON.parse(f.settings.seller_profiles!)[0].seller_name).toBe('دفتر مرکزی');
+    expect(store.getState().sellerName).toBe('دفتر مرکزی');
+  });
+
+  test('any other key is saved alone', async () => {
+    const f = fakeEnv();
+    const store = createSettingsStore(f.env);
+    store.getState().saveField('print_theme_color', '#aa0000');
+    await vi.waitFor(() => expect(saved(f)).toEqual(['print_theme_color']));
+    expect(f.settings.print_theme_color).toBe('#aa0000');
+  });
+});

@@ -9,6 +9,7 @@
 import { errorText } from '../shell/commandClient';
 import { applyLook, normalizeDashboardLayout, normalizeZoom, numberOf } from './localPreferences';
 import { base36 } from './presence';
+import { currencyForPreset, type CurrencyPreset } from './currency';
 import type { SettingsFields, SettingsSlice } from './settingsStore';
 
 export const ORGANISATION_KEYS = [
@@ -29,6 +30,8 @@ export const ORGANISATION_KEYS = [
   ['storeStampPath', 'store_stamp_path'],
   ['storeSignaturePath', 'store_signature_path'],
 ] as const;
+
+const ORGANISATION_KEY_SET: ReadonlySet<string> = new Set(ORGANISATION_KEYS.map(([, key]) => key));
 
 export type OrganisationField = (typeof ORGANISATION_KEYS)[number][0];
 export type OrganisationKey = (typeof ORGANISATION_KEYS)[number][1];
@@ -76,15 +79,38 @@ export interface StoredSettingsFields extends Record<OrganisationField, string> 
   barcodeLabelHeightMm: number;
 }
 
+// The fields the settings screen sets as the user edits them; it saves their keys itself (saveField).
+export type EditedField =
+  | OrganisationField | 'currencyLabel' | 'currencyPrecision' | 'printThemeColor'
+  | 'printUnofficialPageSize' | 'printUnofficialOrientation' | 'printOfficialPageSize' | 'printOfficialOrientation'
+  | 'smsThankYouTemplate';
+
 export interface StoredSettingsActions {
   loadSettings: () => Promise<void>;
   saveSetting: (key: string, value: string) => Promise<void>;
+  setField: <F extends EditedField>(field: F, value: StoredSettingsFields[F]) => void;
+  // Saves one key without waiting; an organisation key goes into the active profile as well.
+  saveField: (key: string, value: string) => void;
+  // Sets and saves the preset with the label and decimals it brings.
+  setCurrencyPreset: (preset: CurrencyPreset) => void;
   setHardDeleteManualPayments: (on: boolean) => void;
   setRequireExpenseAttachment: (on: boolean) => void;
   setDefaultImprestPeriodId: (id: unknown) => Promise<void>;
   saveActiveSellerProfile: (changes: Partial<Record<OrganisationKey, string>>) => Promise<SellerProfile>;
+  // The image file chosen for the logo, stamp or signature; null when the dialog was cancelled.
+  pickImageFile: () => Promise<string | null>;
   clearAllData: () => Promise<void>;
-  createSampleData: () => Promise<unknown>;
+  createSampleData: () => Promise<SampleDataResult>;
+  // Starts the page afresh, every store with it.
+  reloadPage: () => void;
+}
+
+// What create_sample_data made: the counts of its records.
+export interface SampleDataResult {
+  contacts: number;
+  expenses: number;
+  incomes: number;
+  reminders: number;
 }
 
 const DEFAULT_COLUMNS: ColumnVisibility = {
@@ -345,6 +371,21 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
 
     saveSetting,
 
+    setField: (field, value) => set({ [field]: value } as Partial<StoredSettingsFields>),
+
+    saveField: (key, value) => {
+      void saveSetting(key, value);
+      if (ORGANISATION_KEY_SET.has(key)) void get().saveActiveSellerProfile({ [key]: value });
+    },
+
+    setCurrencyPreset: (preset) => {
+      const choice = currencyForPreset(preset, get());
+      set(choice);
+      void saveSetting('currency_preset', choice.currencyPreset);
+      void saveSetting('currency_label', choice.currencyLabel);
+      void saveSetting('currency_precision', String(choice.currencyPrecision));
+    },
+
     setHardDeleteManualPayments: (on) => set({ hardDeleteManualPayments: on === true }),
     setRequireExpenseAttachment: (on) => set({ requireExpenseAttachment: on === true }),
 
@@ -371,6 +412,10 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
       return profile;
     },
 
+    pickImageFile: async () => (await env.invoke<string | null>('pick_image_file')) || null,
+
+    reloadPage: () => env.reloadPage(),
+
     // The page starts afresh on the emptied book.
     clearAllData: async () => {
       try {
@@ -383,7 +428,7 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
 
     createSampleData: async () => {
       try {
-        return await env.invoke('create_sample_data');
+        return await env.invoke<SampleDataResult>('create_sample_data');
       } catch (error) {
         throw new Error(`خطا در ایجاد داده‌های نمونه: ${errorText(error)}`);
       }
