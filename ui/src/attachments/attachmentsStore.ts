@@ -62,6 +62,8 @@ interface AttachmentsState {
   reassignAttachments: (entityType: string, fromEntityId: number, toEntityId: number) => Promise<void>;
   openAttachment: (id: number) => Promise<void>;
   getAttachmentsDir: () => Promise<string>;
+  // Shows the attachments folder of the book in use in the system's file manager.
+  openAttachmentsFolder: () => Promise<void>;
   // An image file as a data address for a thumbnail; null for an empty path or any failure.
   loadImagePreview: (path: string | null | undefined) => Promise<string | null>;
 }
@@ -90,6 +92,11 @@ export const useAttachmentsStore = create<AttachmentsState>()(() => ({
   },
 
   getAttachmentsDir: () => invokeCommand<string>('get_attachments_dir'),
+
+  openAttachmentsFolder: async () => {
+    const path = await invokeCommand<string>('get_attachments_dir');
+    await invokeCommand('open_folder_in_file_manager', { path });
+  },
 
   loadImagePreview: async (path) => {
     const trimmed = String(path ?? '').trim();
