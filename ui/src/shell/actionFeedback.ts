@@ -3,6 +3,7 @@
 
 import { message } from 'antd';
 import { errorText } from './commandClient';
+import { openWithSystem } from './desktopShell';
 
 export function showFailure(error: unknown, failure?: string) {
   message.error(errorText(error, failure));
@@ -15,4 +16,9 @@ export async function runAction(work: () => Promise<unknown>, done: string, fail
   } catch (error) {
     showFailure(error, failure);
   }
+}
+
+// Opens a web address with the system; a refusal is shown.
+export function openAddress(address: string): void {
+  openWithSystem(address).catch((error) => showFailure(error, 'باز کردن نشانی انجام نشد'));
 }

@@ -1,7 +1,7 @@
 // The right-hand sidebar: logo, menu, version and the support dialog.
 
 import { useState } from 'react';
-import { Button, Layout, Menu, Modal, Space, message } from 'antd';
+import { Button, Layout, Menu, Modal, Space } from 'antd';
 import {
   BankOutlined, CustomerServiceOutlined, MenuFoldOutlined, MenuUnfoldOutlined, SettingOutlined,
   TeamOutlined, WalletOutlined,
@@ -9,8 +9,7 @@ import {
 import { useLocation, useNavigate } from 'react-router-dom';
 import { useSettingsStore } from '../../settings/settingsStore';
 import { toPersianDigits } from '../persian';
-import { openWithSystem } from '../desktopShell';
-import { errorText } from '../commandClient';
+import { openAddress } from '../actionFeedback';
 import { DOCS_CATEGORY_PAGE, DOWNLOAD_PAGE, PRODUCT_NAME, PRODUCT_TAGLINE, PRODUCT_VERSION, SUPPORT_TICKET_PAGE } from '../siteLinks';
 
 export const SIDEBAR_WIDTH_COLLAPSED = 80;
@@ -40,10 +39,6 @@ export function Sidebar({ collapsed, onToggle }: Props) {
   const location = useLocation();
   const dark = useSettingsStore((s) => s.theme === 'dark');
   const [supportOpen, setSupportOpen] = useState(false);
-
-  const open = (address: string) => {
-    openWithSystem(address).catch((error) => message.error(errorText(error, 'باز کردن نشانی انجام نشد')));
-  };
 
   return (
     <Layout.Sider
@@ -100,9 +95,9 @@ export function Sidebar({ collapsed, onToggle }: Props) {
       </div>
       <Modal open={supportOpen} title="پشتیبانی" footer={null} onCancel={() => setSupportOpen(false)}>
         <Space direction="vertical" style={{ width: '100%' }}>
-          <Button block onClick={() => open(DOCS_CATEGORY_PAGE)}>مستندات و راهنما</Button>
-          <Button block onClick={() => open(DOWNLOAD_PAGE)}>دانلود و بررسی به‌روزرسانی</Button>
-          <Button block onClick={() => open(SUPPORT_TICKET_PAGE)}>ارسال تیکت</Button>
+          <Button block onClick={() => openAddress(DOCS_CATEGORY_PAGE)}>مستندات و راهنما</Button>
+          <Button block onClick={() => openAddress(DOWNLOAD_PAGE)}>دانلود و بررسی به‌روزرسانی</Button>
+          <Button block onClick={() => openAddress(SUPPORT_TICKET_PAGE)}>ارسال تیکت</Button>
         </Space>
       </Modal>
     </Layout.Sider>
