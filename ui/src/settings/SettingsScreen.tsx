@@ -1,27 +1,53 @@
-// The settings screen at /settings: one accordion, at most one panel open and all closed on
-// entry. For now it holds the SMS and the users-and-roles panels; the appearance, organisation,
-// printing and data panels join ahead of the SMS panel, and the about panel between it and the
-// users-and-roles panel.
+// The settings screen at /settings: a help link, then one accordion (at most one panel open, all
+// closed on entry) of the preferences, the organisation's details, printing, the book and its
+// backups, the SMS gateway, users and roles, and the program's version. The screen keeps nothing
+// of its own: each panel reads and writes the settings store, one key at a time.
 
-import { Collapse, Typography } from 'antd';
+import type { ReactNode } from 'react';
+import { Collapse } from 'antd';
+import { HelpLink } from '../shell/HelpLink';
 import { SmsSettingsPanel } from '../sms/SmsSettingsPanel';
 import { UsersRolesPanel } from '../users/UsersRolesPanel';
+import { AboutPanel } from './AboutPanel';
+import { AppearancePanel } from './AppearancePanel';
+import { DataPanel } from './DataPanel';
+import { OrganizationPanel } from './OrganizationPanel';
+import { PrintPanel } from './PrintPanel';
+import { useSettingsStore } from './settingsStore';
+import './settings.css';
+
+interface Panel {
+  key: string;
+  label: string;
+  children: ReactNode;
+}
+
+function settingsPanels(): Panel[] {
+  return [
+    { key: 'appearance', label: 'ظاهر', children: <AppearancePanel /> },
+    { key: 'organization', label: 'مجموعه، طرف‌حساب و مبالغ', children: <OrganizationPanel /> },
+    { key: 'print', label: 'تنظیمات چاپ', children: <PrintPanel /> },
+    { key: 'data', label: 'پشتیبان و دیتابیس', children: <DataPanel /> },
+    // The page's client mode adds its panel `network` here: the server's address and the sign-in.
+    { key: 'sms', label: 'پیامک', children: <SmsSettingsPanel /> },
+    { key: 'users', label: 'کاربران و نقش‌ها', children: <UsersRolesPanel /> },
+    { key: 'about', label: 'درباره', children: <AboutPanel /> },
+  ];
+}
 
 export function SettingsScreen() {
+  const dark = useSettingsStore((s) => s.theme === 'dark');
   return (
     <div data-screen="settings" style={{ padding: 16 }}>
-      <Typography.Title level={4} style={{ marginTop: 0 }}>
-        تنظیمات
-      </Typography.Title>
+      <div style={{ display: 'flex', justifyContent: 'flex-end' }}>
+        <HelpLink topic="kavandpro-settings" label="راهنمای تنظیمات" />
+      </div>
       <Collapse
         accordion
         bordered={false}
-        className="settings-collapse"
+        className={dark ? 'settings-collapse settings-collapse--dark' : 'settings-collapse'}
         destroyOnHidden
-        items={[
-          { key: 'sms', label: 'پیامک', children: <SmsSettingsPanel /> },
-          { key: 'users', label: 'کاربران و نقش‌ها', children: <UsersRolesPanel /> },
-        ]}
+        items={settingsPanels()}
       />
     </div>
   );

@@ -423,7 +423,7 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
       } catch (error) {
         throw new Error(`خطا در پاکسازی اطلاعات: ${errorText(error)}`);
       }
-      env.reloadPage();
+      get().reloadPage();
     },
 
     createSampleData: async () => {

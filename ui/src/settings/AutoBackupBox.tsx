@@ -1,0 +1,97 @@
+// The automatic backup's settings: on or off, daily or weekly, the prompt when the window closes,
+// and the folder of the automatic and exit backups; a test button and the time of the last run.
+
+import { useEffect, useState } from 'react';
+import { Button, Input, Select, Space, Switch, Tooltip, Typography } from 'antd';
+import { FolderOpenOutlined } from '@ant-design/icons';
+import { showFailure } from '../shell/actionFeedback';
+import { formatDateTime } from '../shell/dates';
+import { settingsStore, useSettingsStore } from './settingsStore';
+
+const INTERVALS = [
+  { value: 'daily', label: 'روزانه' },
+  { value: 'weekly', label: 'هفتگی' },
+];
+
+// A stored time as the screen shows it, or "—" when there is none.
+export function shownTime(value: string | null | undefined): string | null {
+  if (!value) return null;
+  const shown = formatDateTime(value);
+  return shown === '-' ? null : shown;
+}
+
+export function AutoBackupBox() {
+  const enabled = useSettingsStore((s) => s.autoBackupEnabled);
+  const interval = useSettingsStore((s) => s.autoBackupInterval);
+  const promptOnClose = useSettingsStore((s) => s.closeBackupPromptEnabled);
+  const folder = useSettingsStore((s) => s.autoBackupPath);
+  const lastRun = useSettingsStore((s) => s.autoBackupLastRun);
+  const store = settingsStore.getState();
+
+  // The field shows what is typed; the store holds it trimmed, so a blank typed inside a folder's
+  // name is not lost on the way.
+  const [typed, setTyped] = useState(folder);
+  useEffect(() => {
+    setTyped((current) => (current.trim() === folder ? current : folder));
+  }, [folder]);
+
+  const saveFolder = () => store.saveField('auto_backup_path', settingsStore.getState().autoBackupPath);
+
+  const chooseFolder = async () => {
+    try {
+      const chosen = await store.pickBackupFolder();
+      if (!chosen) return;
+      store.setAutoBackupPath(chosen);
+      saveFolder();
+    } catch (error) {
+      showFailure(error);
+    }
+  };
+
+  // The test backs up only when the backup is due, as the timer does; a failure is shown.
+  const test = () => {
+    settingsStore.getState().runAutoBackupIfDue(false).catch((error) => showFailure(error));
+  };
+
+  return (
+    <div data-auto-backup style={{ border: '1px dashed var(--ant-color-border, #d9d9d9)', borderRadius: 8, padding: 12, marginTop: 16 }}>
+      <Typography.Text strong style={{ display: 'block', marginBottom: 8 }}>پشتیبان خودکار</Typography.Text>
+      <Space wrap>
+        <Space size={4}>
+          <Typography.Text>فعال</Typography.Text>
+          <Switch size="small" checked={enabled} data-settings-switch="auto_backup_enabled" onChange={(on) => {
+            store.setAutoBackupEnabled(on);
+            store.saveField('auto_backup_enabled', on ? 'true' : 'false');
+          }} />
+        </Space>
+        <Select size="small" style={{ width: 90 }} value={interval} options={INTERVALS} aria-label="دوره پشتیبان خودکار"
+          onChange={(v: string) => {
+            store.setAutoBackupInterval(v);
+            store.saveField('auto_backup_interval', settingsStore.getState().autoBackupInterval);
+          }} />
+        <Space size={4}>
+          <Typography.Text>هنگام بستن</Typography.Text>
+          <Switch size="small" checked={promptOnClose} data-settings-switch="close_backup_prompt_enabled" onChange={(on) => {
+            store.setCloseBackupPromptEnabled(on);
+            store.saveField('close_backup_prompt_enabled', on ? 'true' : 'false');
+          }} />
+        </Space>
+        <Space.Compact size="small">
+          <Input size="small" style={{ width: 260 }} placeholder="مسیر پشتیبان‌گیری" value={typed} data-settings-field="auto_backup_path"
+            onChange={(e) => {
+              setTyped(e.target.value);
+              store.setAutoBackupPath(e.target.value);
+            }}
+            onBlur={saveFolder} />
+          <Tooltip title="انتخاب پوشه">
+            <Button size="small" icon={<FolderOpenOutlined />} aria-label="انتخاب پوشه" onClick={chooseFolder} />
+          </Tooltip>
+        </Space.Compact>
+        <Button size="small" onClick={test}>تست</Button>
+      </Space>
+      <Typography.Paragraph type="secondary" style={{ marginTop: 8, marginBottom: 0 }} data-auto-backup-last-run>
+        {`آخرین اجرا: ${shownTime(lastRun) ?? '—'}`}
+      </Typography.Paragraph>
+    </div>
+  );
+}

@@ -1,0 +1,136 @@
+// The backup and database panel: where the book is and when it was last backed up; backup,
+// restore, sample data and emptying the book; the automatic backup's settings.
+
+import { useState } from 'react';
+import { Alert, Button, Descriptions, Divider, Modal, Space, Tag, Typography, message } from 'antd';
+import { CloudDownloadOutlined, CloudUploadOutlined, DatabaseOutlined, DeleteOutlined } from '@ant-design/icons';
+import { showFailure } from '../shell/actionFeedback';
+import { forceExit } from '../shell/desktopShell';
+import { toPersianDigits } from '../shell/persian';
+import { AutoBackupBox, shownTime } from './AutoBackupBox';
+import { ClearAllDataDialog } from './ClearAllDataDialog';
+import { settingsStore, useSettingsStore } from './settingsStore';
+import type { SampleDataResult } from './storedSettings';
+
+function DatabaseStatus() {
+  const exists = useSettingsStore((s) => s.databaseFileExists);
+  const lastBackup = useSettingsStore((s) => shownTime(s.lastBackup));
+  const path = useSettingsStore((s) => s.databasePath);
+  return (
+    <Descriptions bordered size="small" column={2} data-database-status
+      items={[
+        {
+          key: 'state', label: 'وضعیت',
+          children: exists ? <Tag color="green">موجود</Tag> : <Tag color="red">یافت نشد</Tag>,
+        },
+        {
+          key: 'last', label: 'آخرین پشتیبان',
+          children: lastBackup ? <Tag color="green" data-last-backup>{lastBackup}</Tag> : <Tag data-last-backup>—</Tag>,
+        },
+        {
+          key: 'path', label: 'مسیر', span: 2,
+          children: <Typography.Text style={{ direction: 'ltr', unicodeBidi: 'embed' }} data-database-path>{path || '—'}</Typography.Text>,
+        },
+      ]}
+    />
+  );
+}
+
+// After a restore the program must start again: the only way on is to close it.
+function RestoreDoneDialog({ open }: { open: boolean }) {
+  const exit = () => {
+    forceExit().catch(() => message.error('بستن برنامه انجام نشد؛ لطفاً به‌صورت دستی برنامه را ببندید.'));
+  };
+  return (
+    <Modal open={open} title="بازیابی با موفقیت انجام شد" closable={false} maskClosable={false} keyboard={false}
+      footer={<Button type="primary" onClick={exit}>بستن برنامه</Button>}>
+      <p data-restore-done>برای اعمال کامل تغییرات، لازم است برنامه بسته شود و مجدداً اجرا کنید.</p>
+    </Modal>
+  );
+}
+
+function SampleDataDialogs({ asking, onCancel, onConfirm, made }: {
+  asking: boolean; onCancel: () => void; onConfirm: () => void; made: SampleDataResult | null;
+}) {
+  const count = (n: unknown) => toPersianDigits(Number(n) || 0);
+  return (
+    <>
+      <Modal open={asking} title="ایجاد داده‌های نمونه" onCancel={onCancel} destroyOnHidden
+        footer={[
+          <Button key="cancel" onClick={onCancel}>انصراف</Button>,
+          <Button key="create" type="primary" onClick={onConfirm}>ایجاد داده‌های نمونه</Button>,
+        ]}>
+        <p>چند طرف‌حساب، یک دوره تنخواه، شارژ، هزینه، حساب بانکی و یادآور آزمایشی ایجاد می‌شود. این کار فقط روی دیتابیس خالی انجام می‌شود.</p>
+      </Modal>
+      <Modal open={made !== null} title="داده‌های نمونه ایجاد شد" closable={false} maskClosable={false} keyboard={false}
+        footer={<Button type="primary" onClick={() => settingsStore.getState().reloadPage()}>بارگذاری مجدد برنامه</Button>}>
+        {made && (
+          <p data-sample-made>
+            {`${count(made.contacts)} طرف‌حساب، ${count(made.incomes)} شارژ، ${count(made.expenses)} هزینه و ${count(made.reminders)} یادآور ثبت شد.`}
+          </p>
+        )}
+      </Modal>
+    </>
+  );
+}
+
+export function DataPanel() {
+  const [restored, setRestored] = useState(false);
+  const [askingSample, setAskingSample] = useState(false);
+  const [makingSample, setMakingSample] = useState(false);
+  const [sampleMade, setSampleMade] = useState<SampleDataResult | null>(null);
+  const [clearOpen, setClearOpen] = useState(false);
+
+  // A cancelled dialog answers success false and shows nothing.
+  const backup = async () => {
+    try {
+      const answer = await settingsStore.getState().backupDatabase();
+      if ('success' in answer && answer.success) {
+        message.success(`پشتیبان ذخیره شد (${toPersianDigits(answer.attachmentCount ?? 0)} مدرک پیوست): ${answer.path}`);
+      }
+    } catch (error) {
+      showFailure(error);
+    }
+  };
+
+  const restore = async () => {
+    try {
+      const answer = await settingsStore.getState().restoreDatabase();
+      if ('success' in answer && answer.success) setRestored(true);
+    } catch (error) {
+      showFailure(error);
+    }
+  };
+
+  const createSample = async () => {
+    setAskingSample(false);
+    setMakingSample(true);
+    try {
+      setSampleMade(await settingsStore.getState().createSampleData());
+    } catch (error) {
+      showFailure(error);
+    } finally {
+      setMakingSample(false);
+    }
+  };
+
+  return (
+    <div data-settings-panel="data">
+      <Alert type="info" showIcon style={{ marginBottom: 12 }} message="فایل پشتیبان شامل دیتابیس و همه مدارک پیوست است." />
+      <DatabaseStatus />
+      <Space wrap style={{ marginTop: 12 }}>
+        <Button type="primary" icon={<CloudDownloadOutlined />} onClick={backup}>پشتیبان‌گیری</Button>
+        <Button icon={<CloudUploadOutlined />} onClick={restore}>بازیابی</Button>
+        <Button icon={<DatabaseOutlined />} loading={makingSample} onClick={() => setAskingSample(true)}>ایجاد داده‌های نمونه</Button>
+        <Button danger icon={<DeleteOutlined />} onClick={() => setClearOpen(true)}>خالی‌کردن دیتابیس</Button>
+      </Space>
+      <AutoBackupBox />
+      <ClearAllDataDialog open={clearOpen} onClose={() => setClearOpen(false)} />
+      <RestoreDoneDialog open={restored} />
+      <SampleDataDialogs asking={askingSample} onCancel={() => setAskingSample(false)} onConfirm={createSample} made={sampleMade} />
+      <Divider />
+      <Typography.Text strong>ورود از کاوند</Typography.Text>
+      <div data-import-from-sibling style={{ minHeight: 24 }} />
+    </div>
+  );
+}

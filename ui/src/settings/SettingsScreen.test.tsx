@@ -1,0 +1,226 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { MemoryRouter } from 'react-router-dom';
+import { SettingsScreen } from './SettingsScreen';
+import { OrganizationPanel } from './OrganizationPanel';
+import { AppearancePanel } from './AppearancePanel';
+import { DataPanel } from './DataPanel';
+import { shortenPath } from './SettingsImagePicker';
+import { defaultFields, settingsStore } from './settingsStore';
+import { ZOOM_OVERRIDE_KEY } from '../shell/density';
+import { fakeBridge, namesOf, type Call, type Handler } from '../test/fakeBridge';
+import { plain } from '../test/text';
+
+const initial = { ...defaultFields(), clientId: 'client-test' };
+beforeEach(() => {
+  settingsStore.setState(initial);
+  window.localStorage.clear();
+});
+
+// The element whose own text, without the zero-width non-joiner, is `text`.
+function findText(text: string): Promise<HTMLElement> {
+  return screen.findByText((_, el) => !!el && plain(el.textContent) === plain(text) &&
+    ![...el.children].some((c) => plain(c.textContent) === plain(text)));
+}
+
+function buttonNamed(text: string, scope: HTMLElement = document.body): HTMLButtonElement {
+  const found = within(scope).getAllByRole('button').find((b) => plain(b.textContent).replace(/\s/g, '') === plain(text).replace(/\s/g, ''));
+  if (!found) throw new Error(`no button ${text}`);
+  return found as HTMLButtonElement;
+}
+
+const savedKeys = (calls: Call[]) => calls.filter(([n]) => n === 'set_setting').map(([, a]) => [a.key, a.value]);
+const openModal = () => document.querySelector('.ant-modal-wrap:not([style*="display: none"]) .ant-modal') as HTMLElement;
+
+test.each([
+  ['C:\\Users\\Ali\\Pictures\\logo.png', 'Pictures\\logo.png'],
+  ['/home/ali/images/stamp.png', 'images\\stamp.png'],
+  ['//server//share/sign.png', 'share\\sign.png'],
+  ['logo.png', 'logo.png'],
+  ['', ''],
+])('shortenPath(%j) is %j', (path, short) => {
+  expect(shortenPath(path)).toBe(short);
+});
+
+test('the accordion lists the panels in order, all closed on entry', async () => {
+  fakeBridge({}, () => null);
+  render(<MemoryRouter><SettingsScreen /></MemoryRouter>);
+  const headers = [...document.querySelectorAll('.settings-collapse .ant-collapse-header')].map((h) => plain(h.textContent));
+  const sms = Object.keys(import.meta.glob('../sms/SmsSettingsPanel.tsx')).length > 0 ? [plain('پیامک')] : [];
+  expect(headers).toEqual([
+    'ظاهر', 'مجموعه، طرف‌حساب و مبالغ', 'تنظیمات چاپ', 'پشتیبان و دیتابیس', ...sms, 'کاربران و نقش‌ها', 'درباره',
+  ].map(plain));
+  expect(document.querySelector('.ant-collapse-item-active')).toBeNull();
+  expect(await findText('راهنمای تنظیمات')).toBeInTheDocument();
+});
+
+test('custom currency shows its label and decimals, saved when the label loses focus', async () => {
+  const calls = fakeBridge({}, () => null);
+  settingsStore.setState({ currencyPreset: 'custom', currencyLabel: 'تومان' });
+  render(<OrganizationPanel />);
+  const label = document.querySelector('[data-settings-field="currency_label"]') as HTMLInputElement;
+  fireEvent.change(label, { target: { value: 'دلار' } });
+  expect(settingsStore.getState().currencyLabel).toBe('دلار');
+  expect(savedKeys(calls)).toEqual([]);
+  fireEvent.blur(label);
+  await waitFor(() => expect(savedKeys(calls)).toEqual([['currency_label', 'دلار']]));
+
+  act(() => settingsStore.getState().setCurrencyPreset('rial'));
+  expect(document.querySelector('[data-settings-field="currency_label"]')).toBeNull();
+});
+
+test('the address field shows an old single address and saves it as the detail, into the profile too', async () => {
+  const calls = fakeBridge({}, () => null);
+  settingsStore.setState({ sellerAddress: 'تهران، خیابان آزادی', sellerAddressDetail: '' });
+  render(<OrganizationPanel />);
+  const address = document.querySelector('[data-settings-field="seller_address_detail"]') as HTMLTextAreaElement;
+  expect(address.value).toBe('تهران، خیابان آزادی');
+  fireEvent.blur(address);
+  await waitFor(() => expect(savedKeys(calls).map(([k]) => k)).toEqual(['seller_address_detail', 'seller_profiles']));
+  expect(JSON.parse(String(savedKeys(calls)[1][1]))[0].seller_address_detail).toBe('تهران، خیابان آزادی');
+});
+
+test('a logo picked, previewed and removed: the empty path is saved and the preview says none', async () => {
+  const handlers: Record<string, Handler> = {
+    pick_image_file: () => '/home/ali/pictures/logo.png',
+    read_file_bytes: ({ path }) => (path === '/home/ali/pictures/logo.png' ? [137, 80, 78, 71] : Promise.reject('not found')),
+  };
+  const calls = fakeBridge(handlers, () => null);
+  render(<OrganizationPanel />);
+  const picker = document.querySelector('[data-image-picker="لوگو فروشگاه"]') as HTMLElement;
+  fireEvent.click(buttonNamed('انتخاب', picker));
+  await waitFor(() => expect(picker.querySelector('img')).not.toBeNull());
+  expect(picker.querySelector('img')!.getAttribute('src')).toBe('data:image/png;base64,iVBORw==');
+  expect((picker.querySelector('input') as HTMLInputElement).value).toBe('pictures\\logo.png');
+  expect(savedKeys(calls)[0]).toEqual(['store_logo_path', '/home/ali/pictures/logo.png']);
+
+  fireEvent.click(within(picker).getByTitle('حذف'));
+  await waitFor(() => expect(within(picker).queryByTitle('حذف')).toBeNull());
+  expect(within(picker).getByText(plain('انتخاب نشده'))).toBeInTheDocument();
+  expect(settingsStore.getState().storeLogoPath).toBe('');
+  await waitFor(() => expect(savedKeys(calls)).toContainEqual(['store_logo_path', '']));
+});
+
+test('an image whose file is gone shows the shortened path and no preview', async () => {
+  fakeBridge({ read_file_bytes: () => Promise.reject('No such file') }, () => null);
+  settingsStore.setState({ storeStampPath: 'D:\\Office\\stamps\\old.png' });
+  render(<OrganizationPanel />);
+  const picker = document.querySelector('[data-image-picker="مهر"]') as HTMLElement;
+  expect((picker.querySelector('input') as HTMLInputElement).value).toBe('stamps\\old.png');
+  expect(within(picker).getByText(plain('انتخاب نشده'))).toBeInTheDocument();
+  expect(within(picker).getByTitle('حذف')).toBeInTheDocument();
+});
+
+test('choosing automatic zoom on a 1366-pixel screen applies 0.85 and removes the override', async () => {
+  const calls = fakeBridge({}, () => null);
+  window.localStorage.setItem(ZOOM_OVERRIDE_KEY, '1.1');
+  const width = vi.spyOn(window.screen, 'width', 'get').mockReturnValue(1366);
+  render(<AppearancePanel />);
+  expect(await findText('در حالت خودکار الان 85٪ اعمال می‌شود. می‌توانید با کلیدهای Ctrl و + / − هم به‌صورت موقت تغییر دهید.')).toBeInTheDocument();
+  fireEvent.click(screen.getByText('خودکار'));
+  await waitFor(() => expect(calls).toContainEqual(['plugin:webview|set_webview_zoom', { label: 'main', value: 0.85 }]));
+  expect(window.localStorage.getItem(ZOOM_OVERRIDE_KEY)).toBeNull();
+  fireEvent.click(screen.getByText('۱۲۵٪'));
+  await waitFor(() => expect(calls).toContainEqual(['plugin:webview|set_webview_zoom', { label: 'main', value: 1.25 }]));
+  expect(window.localStorage.getItem(ZOOM_OVERRIDE_KEY)).toBe('1.25');
+  width.mockRestore();
+});
+
+describe('the data panel', () => {
+  test('a backup reports its archive and attachment count, and the last backup shows in the table', async () => {
+    fakeBridge({
+      show_save_dialog: () => '/home/u/office.db',
+      backup_database: () => ({ path: '/home/u/office.zip', attachmentCount: 2, sizeBytes: 900 }),
+    }, () => null);
+    render(<DataPanel />);
+    expect(plain(document.querySelector('[data-last-backup]')!.textContent)).toBe('—');
+    fireEvent.click(buttonNamed('پشتیبان‌گیری'));
+    expect(await findText('پشتیبان ذخیره شد (۲ مدرک پیوست): /home/u/office.zip')).toBeInTheDocument();
+    await waitFor(() => expect(plain(document.querySelector('[data-last-backup]')!.textContent)).toMatch(/^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2}, [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}$/));
+  });
+
+  test('a cancelled backup dialog shows nothing', async () => {
+    const calls = fakeBridge({ show_save_dialog: () => null }, () => null);
+    render(<DataPanel />);
+    const notices = document.querySelectorAll('.ant-message-notice').length;
+    fireEvent.click(buttonNamed('پشتیبان‌گیری'));
+    await waitFor(() => expect(namesOf(calls)).toContain('show_save_dialog'));
+    await act(async () => {});
+    expect(namesOf(calls)).not.toContain('backup_database');
+    expect(document.querySelectorAll('.ant-message-notice')).toHaveLength(notices);
+  });
+
+  test('a restore asks for a restart that only closing the program ends; a refused exit is reported', async () => {
+    const calls = fakeBridge({
+      show_open_dialog: () => '/home/u/office.zip',
+      restore_database: () => null,
+      force_exit: () => Promise.reject('no window'),
+    }, () => null);
+    render(<DataPanel />);
+    fireEvent.click(buttonNamed('بازیابی'));
+    const dialog = (await findText('بازیابی با موفقیت انجام شد')).closest('.ant-modal') as HTMLElement;
+    expect(calls.find(([n]) => n === 'restore_database')![1]).toEqual({ sourcePath: '/home/u/office.zip' });
+    expect(dialog.querySelector('.ant-modal-close')).toBeNull();
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    fireEvent.click(buttonNamed('بستن برنامه', dialog));
+    expect(await findText('بستن برنامه انجام نشد؛ لطفاً به‌صورت دستی برنامه را ببندید.')).toBeInTheDocument();
+    expect(namesOf(calls)).toContain('force_exit');
+    expect(openModal()).toBe(dialog);
+  });
+
+  test('sample data after its confirmation: the counts, then a reload', async () => {
+    const reloadPage = vi.fn();
+    settingsStore.setState({ reloadPage });
+    const calls = fakeBridge({ create_sample_data: () => ({ contacts: 3, expenses: 4, incomes: 1, reminders: 2 }) }, () => null);
+    render(<DataPanel />);
+    fireEvent.click(buttonNamed('ایجاد داده‌های نمونه'));
+    const confirm = openModal();
+    expect(namesOf(calls)).not.toContain('create_sample_data');
+    fireEvent.click(buttonNamed('ایجاد داده‌های نمونه', confirm));
+    expect(await findText('۳ طرف‌حساب، ۱ شارژ، ۴ هزینه و ۲ یادآور ثبت شد.')).toBeInTheDocument();
+    fireEvent.click(buttonNamed('بارگذاری مجدد برنامه'));
+    expect(reloadPage).toHaveBeenCalledTimes(1);
+  });
+
+  test('sample data refused by the back end shows its text', async () => {
+    fakeBridge({ create_sample_data: () => Promise.reject('ابتدا دیتابیس را خالی کنید') }, () => null);
+    render(<DataPanel />);
+    fireEvent.click(buttonNamed('ایجاد داده‌های نمونه'));
+    fireEvent.click(buttonNamed('ایجاد داده‌های نمونه', openModal()));
+    expect(await findText('خطا در ایجاد داده‌های نمونه: ابتدا دیتابیس را خالی کنید')).toBeInTheDocument();
+  });
+
+  test('clearing waits for the tick box, which is unticked again at every opening', async () => {
+    const reloadPage = vi.fn();
+    settingsStore.setState({ reloadPage });
+    const calls = fakeBridge({ clear_all_data: () => null }, () => null);
+    render(<DataPanel />);
+    fireEvent.click(buttonNamed('خالی‌کردن دیتابیس'));
+    let dialog = openModal();
+    const clear = () => buttonNamed('حذف دائمی — غیرقابل بازگشت', openModal());
+    expect(clear()).toBeDisabled();
+    fireEvent.click(within(dialog).getByRole('checkbox'));
+    expect(clear()).toBeEnabled();
+    fireEvent.click(buttonNamed('انصراف', dialog));
+    // The dialog starts to close (jsdom never finishes the animation).
+    await waitFor(() => expect(dialog).toHaveClass('ant-zoom-leave'));
+
+    fireEvent.click(buttonNamed('خالی‌کردن دیتابیس'));
+    dialog = openModal();
+    expect(within(dialog).getByRole('checkbox')).not.toBeChecked();
+    expect(clear()).toBeDisabled();
+    fireEvent.click(within(dialog).getByRole('checkbox'));
+    fireEvent.click(clear());
+    await waitFor(() => expect(reloadPage).toHaveBeenCalledTimes(1));
+    expect(namesOf(calls)).toContain('clear_all_data');
+  });
+
+  test('a failed clearing shows its text and leaves the dialog open', async () => {
+    fakeBridge({ clear_all_data: () => Promise.reject('database is locked') }, () => null);
+    render(<DataPanel />);
+    fireEvent.click(buttonNamed('خالی‌کردن دیتابیس'));
+    fireEvent.click(within(openModal()).getByRole('checkbox'));
+    fireEvent.click(buttonNamed('حذف دائمی — غیرقابل بازگشت', openModal()));
+    expect(await findText('خطا در پاکسازی اطلاعات: database is locked')).toBeInTheDocument();
+    expect(buttonNamed('حذف دائمی — غیرقابل بازگشت', openModal())).toBeEnabled();
+  });
+});
