@@ -1,0 +1,182 @@
+// The settings screen in Debian's chromium against the page host's real back end: every panel on
+// its own, a currency label that the cashflow list then shows, a backup through the save dialog and
+// its time in the table, sample data refused on a book in use, the book emptied behind its tick box
+// and filled with sample data, and at last the backup restored, which asks for a restart that ends
+// the program.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { openPage, screenshot, plain, waitUntil } from './harness.mjs';
+
+let session;
+let host;
+let page;
+const ipc = (cmd, args) => session.host.ipc(cmd, args);
+
+before(async () => {
+  session = await openPage({
+    viewport: { width: 1400, height: 900 },
+    prepare: async ({ host: h }) => {
+      const category = (await h.ipc('get_expense_categories')).find((c) => c.parent_id !== null);
+      await h.ipc('add_expense', { expense: {
+        expense_date: '2025-03-20', category_id: category.id, amount: 150000, payment_method: 'cash', payment_status: 'paid',
+        supplier_name: 'لوازم‌التحریر نمونه', description: 'خرید کاغذ',
+      } });
+    },
+  });
+  ({ host, page } = session);
+  await page.waitForURL(/\/cashflow$/);
+});
+
+after(() => session?.stop());
+
+// A text as a pattern that matches it with or without its zero-width non-joiners.
+const loose = (text) =>
+  new RegExp([...plain(text)].map((c) => c.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('\u200c?'));
+
+const headerOf = (label) => page.locator('.ant-collapse-header').filter({ hasText: loose(label) });
+const button = (name, scope = page) => scope.getByRole('button', { name: loose(name) });
+const visibleModal = (title) => page.locator('.ant-modal-wrap:visible .ant-modal').filter({ hasText: loose(title) });
+const notice = (text) => page.locator('.ant-message-notice').filter({ hasText: loose(text) }).first();
+
+async function openSettings() {
+  await page.getByRole('menuitem', { name: /تنظیمات/ }).click();
+  await page.waitForURL(/\/settings$/);
+  await page.locator('.settings-collapse').waitFor();
+}
+
+// Opens one panel of the accordion (the others close) and waits for its content.
+async function openPanel(label) {
+  const item = page.locator('.settings-collapse > .ant-collapse-item').filter({ has: headerOf(label) });
+  if (!(await item.evaluate((el) => el.classList.contains('ant-collapse-item-active')))) await item.locator('.ant-collapse-header').click();
+  await item.locator('.ant-collapse-content-active').waitFor();
+  return item;
+}
+
+const PANELS = [
+  ['ظاهر', 'settings-appearance'],
+  ['مجموعه، طرف‌حساب و مبالغ', 'settings-organization'],
+  ['تنظیمات چاپ', 'settings-print'],
+  ['پشتیبان و دیتابیس', 'settings-data'],
+  ['پیامک', 'settings-sms'],
+  ['کاربران و نقش‌ها', 'settings-users'],
+  ['درباره', 'settings-about'],
+];
+
+test('every panel, one open at a time', { timeout: 120000 }, async () => {
+  await openSettings();
+  assert.equal(await page.locator('.settings-collapse .ant-collapse-item-active').count(), 0);
+  const shown = (await page.locator('.settings-collapse .ant-collapse-header').allInnerTexts()).map(plain);
+  // The SMS panel comes with the SMS area; every other panel is always there, in this order.
+  const expected = PANELS.map(([label]) => plain(label)).filter((l) => shown.includes(l) || l !== plain('پیامک'));
+  assert.deepEqual(shown, expected);
+  for (const [label, name] of PANELS) {
+    if (!shown.includes(plain(label))) continue;
+    await openPanel(label);
+    assert.equal(await page.locator('.settings-collapse .ant-collapse-item-active').count(), 1);
+    await screenshot(page, name);
+  }
+});
+
+test('a custom currency label is what the cashflow list shows after amounts', { timeout: 120000 }, async () => {
+  await openSettings();
+  const panel = await openPanel('مجموعه، طرف‌حساب و مبالغ');
+  const card = panel.locator('[data-settings-card="مبالغ و محاسبات"]');
+  await card.locator('.ant-select').first().click();
+  await page.locator('.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option[title="سفارشی"]').click();
+  await notice('واحد پول بروزرسانی شد').waitFor();
+  const label = card.locator('[data-settings-field="currency_label"]');
+  await label.fill('دلار');
+  await label.press('Tab');
+  await waitUntil(() => ipc('get_setting', { key: 'currency_label' }), (v) => v === 'دلار', 'the saved label');
+  assert.equal(await ipc('get_setting', { key: 'currency_preset' }), 'custom');
+
+  await page.getByRole('menuitem', { name: loose('هزینه‌ها') }).click();
+  await page.waitForURL(/\/cashflow$/);
+  const row = page.locator('.ant-table-tbody tr.ant-table-row').filter({ hasText: 'EXP-000001' });
+  await row.filter({ hasText: '۱۵۰٬۰۰۰ دلار' }).waitFor();
+  await screenshot(page, 'settings-currency-in-cashflow');
+});
+
+let archive;
+
+test('a backup through the save dialog, and its time in the table', { timeout: 120000 }, async () => {
+  await openSettings();
+  const panel = await openPanel('پشتیبان و دیتابیس');
+  assert.equal(plain(await panel.locator('[data-last-backup]').innerText()), '—');
+  const book = join(host.dataHome, 'com.varqesh.app', 'varqesh.db');
+  assert.equal(await panel.locator('[data-database-path]').innerText(), book);
+
+  // The dialog answers a .db name; the archive is written with .zip in its place.
+  await host.queueFileDialogAnswers([{ path: join(host.dataHome, 'backups', 'office.db') }]);
+  await button('پشتیبان‌گیری', panel).first().click();
+  archive = join(host.dataHome, 'backups', 'office.zip');
+  await notice(`پشتیبان ذخیره شد (۰ مدرک پیوست): ${archive}`).waitFor();
+  assert.ok(existsSync(archive));
+  await panel.locator('[data-last-backup]').filter({ hasText: /^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2}, [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}$/ }).waitFor();
+  assert.match(await ipc('get_setting', { key: 'last_backup' }), /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
+  await screenshot(page, 'settings-after-backup');
+});
+
+// Needs the sample-data and clearing commands of the maintenance area.
+test('sample data is refused on a book in use; the book emptied behind the tick box, then filled', { timeout: 120000 }, async () => {
+  await openSettings();
+  let panel = await openPanel('پشتیبان و دیتابیس');
+  await button('ایجاد داده‌های نمونه', panel).click();
+  await button('ایجاد داده‌های نمونه', visibleModal('این کار فقط روی دیتابیس خالی انجام می‌شود')).click();
+  await notice('ابتدا دیتابیس را خالی کنید').waitFor();
+  assert.equal((await ipc('get_expenses')).length, 1);
+
+  await button('خالی‌کردن دیتابیس', panel).click();
+  const dialog = visibleModal('خالی‌کردن کامل دیتابیس');
+  const clear = button('حذف دائمی — غیرقابل بازگشت', dialog);
+  await clear.waitFor();
+  assert.equal(await clear.isDisabled(), true);
+  await screenshot(page, 'settings-clear-dialog');
+  await dialog.getByRole('checkbox').check();
+  assert.equal(await clear.isDisabled(), false);
+  const reloaded = page.waitForEvent('load');
+  await clear.click();
+  await reloaded;
+  assert.deepEqual(await ipc('get_expenses'), []);
+  const accounts = await ipc('get_financial_accounts');
+  assert.deepEqual(accounts.map((a) => [plain(a.name), a.balance, a.is_default]), [['صندوق', 0, true]]);
+
+  await page.locator('.settings-collapse').waitFor();
+  panel = await openPanel('پشتیبان و دیتابیس');
+  await button('ایجاد داده‌های نمونه', panel).click();
+  await button('ایجاد داده‌های نمونه', visibleModal('این کار فقط روی دیتابیس خالی انجام می‌شود')).click();
+  const made = visibleModal('داده‌های نمونه ایجاد شد');
+  await made.filter({ hasText: loose('۳ طرف‌حساب، ۱ شارژ، ۴ هزینه و ۲ یادآور ثبت شد.') }).waitFor();
+  await screenshot(page, 'settings-sample-made');
+  const again = page.waitForEvent('load');
+  await button('بارگذاری مجدد برنامه', made).click();
+  await again;
+  await page.getByRole('menuitem', { name: loose('هزینه‌ها') }).click();
+  await page.locator('.ant-table-tbody tr.ant-table-row').filter({ hasText: 'SAMPLE-EXP-004' }).waitFor();
+  assert.equal((await ipc('get_expenses')).length, 4);
+});
+
+test('restoring the backup asks for a restart, and closing the program ends it', { timeout: 120000 }, async () => {
+  assert.ok(archive, 'the backup of the earlier test');
+  await page.goto(`${host.url}/settings`);
+  const panel = await openPanel('پشتیبان و دیتابیس');
+  await host.queueFileDialogAnswers([{ path: archive }]);
+  await button('بازیابی', panel).click();
+  const done = visibleModal('بازیابی با موفقیت انجام شد');
+  await done.filter({ hasText: loose('برای اعمال کامل تغییرات، لازم است برنامه بسته شود و مجدداً اجرا کنید.') }).waitFor();
+  assert.equal(await done.locator('.ant-modal-close').count(), 0);
+
+  // The book in use is the archive's, unpacked into a folder of its own.
+  const expenses = await ipc('get_expenses');
+  assert.deepEqual(expenses.map((e) => [e.amount, e.description]), [[150000, 'خرید کاغذ']]);
+  await panel.locator('[data-database-path]').filter({ hasText: /restored_\d{8}_\d{6}[\\/]database\.db$/ }).waitFor();
+  await page.keyboard.press('Escape');
+  await done.waitFor();
+  await screenshot(page, 'settings-restore-done');
+
+  await button('بستن برنامه', done).click();
+  const ended = await host.child.ended(15000);
+  assert.deepEqual(ended, { code: 0, signal: null });
+});
