@@ -5,9 +5,9 @@
 // the program.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { openPage, screenshot, plain, waitUntil } from './harness.mjs';
+import { artifactsDir, openPage, screenshot, plain, waitUntil } from './harness.mjs';
 
 let session;
 let host;
@@ -51,7 +51,15 @@ async function openPanel(label) {
   const item = page.locator('.settings-collapse > .ant-collapse-item').filter({ has: headerOf(label) });
   if (!(await item.evaluate((el) => el.classList.contains('ant-collapse-item-active')))) await item.locator('.ant-collapse-header').click();
   await item.locator('.ant-collapse-content-active').waitFor();
+  // The accordion has stopped moving: no panel is opening or closing.
+  await page.waitForFunction(() => !document.querySelector('.settings-collapse .ant-motion-collapse'));
   return item;
+}
+
+// The whole of one open panel, however tall.
+async function panelShot(item, name) {
+  mkdirSync(artifactsDir, { recursive: true });
+  await item.screenshot({ path: join(artifactsDir, `${name}.png`) });
 }
 
 const PANELS = [
@@ -71,12 +79,15 @@ test('every panel, one open at a time', { timeout: 120000 }, async () => {
   // The SMS panel comes with the SMS area; every other panel is always there, in this order.
   const expected = PANELS.map(([label]) => plain(label)).filter((l) => shown.includes(l) || l !== plain('پیامک'));
   assert.deepEqual(shown, expected);
+  // Tall enough that the longest panel is seen whole.
+  await page.setViewportSize({ width: 1400, height: 1800 });
   for (const [label, name] of PANELS) {
     if (!shown.includes(plain(label))) continue;
-    await openPanel(label);
+    const item = await openPanel(label);
     assert.equal(await page.locator('.settings-collapse .ant-collapse-item-active').count(), 1);
-    await screenshot(page, name);
+    await panelShot(item, name);
   }
+  await page.setViewportSize({ width: 1400, height: 900 });
 });
 
 test('a custom currency label is what the cashflow list shows after amounts', { timeout: 120000 }, async () => {
