@@ -76,13 +76,10 @@ test('every panel, one open at a time', { timeout: 120000 }, async () => {
   await openSettings();
   assert.equal(await page.locator('.settings-collapse .ant-collapse-item-active').count(), 0);
   const shown = (await page.locator('.settings-collapse .ant-collapse-header').allInnerTexts()).map(plain);
-  // The SMS panel comes with the SMS area; every other panel is always there, in this order.
-  const expected = PANELS.map(([label]) => plain(label)).filter((l) => shown.includes(l) || l !== plain('پیامک'));
-  assert.deepEqual(shown, expected);
+  assert.deepEqual(shown, PANELS.map(([label]) => plain(label)));
   // Tall enough that the longest panel is seen whole.
   await page.setViewportSize({ width: 1400, height: 1800 });
   for (const [label, name] of PANELS) {
-    if (!shown.includes(plain(label))) continue;
     const item = await openPanel(label);
     assert.equal(await page.locator('.settings-collapse .ant-collapse-item-active').count(), 1);
     await panelShot(item, name);
@@ -130,7 +127,6 @@ test('a backup through the save dialog, and its time in the table', { timeout: 1
   await screenshot(page, 'settings-after-backup');
 });
 
-// Needs the sample-data and clearing commands of the maintenance area.
 test('sample data is refused on a book in use; the book emptied behind the tick box, then filled', { timeout: 120000 }, async () => {
   await openSettings();
   let panel = await openPanel('پشتیبان و دیتابیس');

@@ -45,9 +45,8 @@ test('the accordion lists the panels in order, all closed on entry', async () =>
   fakeBridge({}, () => null);
   render(<MemoryRouter><SettingsScreen /></MemoryRouter>);
   const headers = [...document.querySelectorAll('.settings-collapse .ant-collapse-header')].map((h) => plain(h.textContent));
-  const sms = Object.keys(import.meta.glob('../sms/SmsSettingsPanel.tsx')).length > 0 ? [plain('پیامک')] : [];
   expect(headers).toEqual([
-    'ظاهر', 'مجموعه، طرف‌حساب و مبالغ', 'تنظیمات چاپ', 'پشتیبان و دیتابیس', ...sms, 'کاربران و نقش‌ها', 'درباره',
+    'ظاهر', 'مجموعه، طرف‌حساب و مبالغ', 'تنظیمات چاپ', 'پشتیبان و دیتابیس', 'پیامک', 'کاربران و نقش‌ها', 'درباره',
   ].map(plain));
   expect(document.querySelector('.ant-collapse-item-active')).toBeNull();
   expect(await findText('راهنمای تنظیمات')).toBeInTheDocument();
