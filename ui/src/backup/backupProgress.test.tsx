@@ -54,7 +54,7 @@ test('a manual backup shows its stages and its share done until the command answ
   expect(screen.queryByText('استخراج دیتابیس و مدارک')).toBeNull();
 
   backup.answer({ path: '/home/u/b.zip', attachmentCount: 0, sizeBytes: 10 });
-  await waitFor(() => expect(answered).toEqual({ success: true, path: '/home/u/b.zip' }));
+  await waitFor(() => expect(answered).toEqual({ success: true, path: '/home/u/b.zip', attachmentCount: 0 }));
   expect(backupProgressStore.getState().running).toBeNull();
 });
 
