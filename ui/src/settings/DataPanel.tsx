@@ -86,7 +86,13 @@ export function DataPanel() {
     try {
       const answer = await settingsStore.getState().backupDatabase();
       if ('success' in answer && answer.success) {
-        message.success(`پشتیبان ذخیره شد (${toPersianDigits(answer.attachmentCount ?? 0)} مدرک پیوست): ${answer.path}`);
+        // The path reads left to right inside the Persian sentence, its leading slash where it belongs.
+        message.success(
+          <span>
+            {`پشتیبان ذخیره شد (${toPersianDigits(answer.attachmentCount ?? 0)} مدرک پیوست): `}
+            <bdi dir="ltr">{answer.path}</bdi>
+          </span>,
+        );
       }
     } catch (error) {
       showFailure(error);

@@ -133,7 +133,9 @@ describe('the data panel', () => {
     render(<DataPanel />);
     expect(plain(document.querySelector('[data-last-backup]')!.textContent)).toBe('—');
     fireEvent.click(buttonNamed('پشتیبان‌گیری'));
-    expect(await findText('پشتیبان ذخیره شد (۲ مدرک پیوست): /home/u/office.zip')).toBeInTheDocument();
+    const saved = await findText('پشتیبان ذخیره شد (۲ مدرک پیوست): /home/u/office.zip');
+    // The path keeps its left-to-right order inside the Persian sentence.
+    expect(saved.querySelector('bdi[dir="ltr"]')?.textContent).toBe('/home/u/office.zip');
     await waitFor(() => expect(plain(document.querySelector('[data-last-backup]')!.textContent)).toMatch(/^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2}, [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}$/));
   });
 
