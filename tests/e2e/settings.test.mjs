@@ -51,9 +51,19 @@ async function openPanel(label) {
   const item = page.locator('.settings-collapse > .ant-collapse-item').filter({ has: headerOf(label) });
   if (!(await item.evaluate((el) => el.classList.contains('ant-collapse-item-active')))) await item.locator('.ant-collapse-header').click();
   await item.locator('.ant-collapse-content-active').waitFor();
-  // The accordion has stopped moving: no panel is opening or closing.
-  await page.waitForFunction(() => !document.querySelector('.settings-collapse .ant-motion-collapse'));
+  await still();
   return item;
+}
+
+// The page has stopped moving: no panel opening or closing, no dialog or its mask zooming or
+// fading in or out. A dialog counts as shown from its first frame, so a photograph waits for this.
+async function still() {
+  await page.waitForFunction(() => !document.querySelector('.ant-motion-collapse, [class*="ant-zoom-"], [class*="ant-fade-"]'));
+}
+
+async function stillShot(name) {
+  await still();
+  await screenshot(page, name);
 }
 
 // The whole of one open panel, however tall.
@@ -124,7 +134,7 @@ test('a backup through the save dialog, and its time in the table', { timeout: 1
   assert.ok(existsSync(archive));
   await panel.locator('[data-last-backup]').filter({ hasText: /^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2}, [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}$/ }).waitFor();
   assert.match(await ipc('get_setting', { key: 'last_backup' }), /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
-  await screenshot(page, 'settings-after-backup');
+  await stillShot('settings-after-backup');
 });
 
 test('sample data is refused on a book in use; the book emptied behind the tick box, then filled', { timeout: 120000 }, async () => {
@@ -135,12 +145,14 @@ test('sample data is refused on a book in use; the book emptied behind the tick 
   await notice('ابتدا دیتابیس را خالی کنید').waitFor();
   assert.equal((await ipc('get_expenses')).length, 1);
 
+  // The notices so far have gone, so the dialog is photographed whole.
+  await page.waitForFunction(() => !document.querySelector('.ant-message-notice'));
   await button('خالی‌کردن دیتابیس', panel).click();
   const dialog = visibleModal('خالی‌کردن کامل دیتابیس');
   const clear = button('حذف دائمی — غیرقابل بازگشت', dialog);
   await clear.waitFor();
   assert.equal(await clear.isDisabled(), true);
-  await screenshot(page, 'settings-clear-dialog');
+  await stillShot('settings-clear-dialog');
   await dialog.getByRole('checkbox').check();
   assert.equal(await clear.isDisabled(), false);
   const reloaded = page.waitForEvent('load');
@@ -156,7 +168,7 @@ test('sample data is refused on a book in use; the book emptied behind the tick 
   await button('ایجاد داده‌های نمونه', visibleModal('این کار فقط روی دیتابیس خالی انجام می‌شود')).click();
   const made = visibleModal('داده‌های نمونه ایجاد شد');
   await made.filter({ hasText: loose('۳ طرف‌حساب، ۱ شارژ، ۴ هزینه و ۲ یادآور ثبت شد.') }).waitFor();
-  await screenshot(page, 'settings-sample-made');
+  await stillShot('settings-sample-made');
   const again = page.waitForEvent('load');
   await button('بارگذاری مجدد برنامه', made).click();
   await again;
@@ -181,7 +193,7 @@ test('restoring the backup asks for a restart, and closing the program ends it',
   await panel.locator('[data-database-path]').filter({ hasText: /restored_\d{8}_\d{6}[\\/]database\.db$/ }).waitFor();
   await page.keyboard.press('Escape');
   await done.waitFor();
-  await screenshot(page, 'settings-restore-done');
+  await stillShot('settings-restore-done');
 
   await button('بستن برنامه', done).click();
   const ended = await host.child.ended(15000);
