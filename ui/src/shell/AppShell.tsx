@@ -82,9 +82,15 @@ export function AppShell() {
     };
   }, [promptOnClose]);
 
-  // Lists at start and whenever the number of active users changes; polling while it is above 1.
+  // Lists at start and whenever the number of active users changes while others share the book;
+  // polling while it is above 1. The first presence answers move the count between 0 and 1 (this
+  // page alone): that brings nothing new to read, so it starts no second load of every list.
+  const listedUsers = useRef<number | null>(null);
   useEffect(() => {
-    refreshStartupLists();
+    const before = listedUsers.current;
+    listedUsers.current = activeUsers;
+    if (before === null) refreshStartupLists();
+    else if (Math.max(before, activeUsers) > 1) refreshSharedLists.all();
     const announcements = setInterval(() => void refreshSharedLists.announcements(), ANNOUNCEMENT_POLL_MS);
     let poll: ReturnType<typeof setInterval> | null = null;
     const onFocus = () => refreshSharedLists.all();
