@@ -33,8 +33,6 @@ constexpr const char* kNotBuiltYet[] = {
     // contact summaries
     "get_contact_summaries async",
     // the contact ledger
-    "get_contact_ledger sync contactId",
-    "get_contact_transactions sync contactId",
     "apply_contact_payment_out_command sync contactId payment",
     "cancel_contact_manual_payment sync paymentId hardDelete",
     "create_manual_debt_command sync debt",

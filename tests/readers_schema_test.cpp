@@ -8,6 +8,7 @@
 
 #include "areas/accounts/account_readers.h"
 #include "areas/auth/auth_readers.h"
+#include "areas/contact_ledger/contact_ledger_readers.h"
 #include "areas/contacts/contact_readers.h"
 #include "areas/sms/sms_readers.h"
 #include "areas/payments/payment_readers.h"
@@ -56,6 +57,12 @@ TEST_F(ReadersOnBook, EveryQueryRunsOnTheRealTables) {
       {"collect_manual_payment_allocations", [&] { collect_manual_payment_allocations(db, 1); }},
       {"collect_installment_documents_of_contact", [&] { collect_installment_documents_of_contact(db, 1); }},
       {"collect_contact_invoice_rows", [&] { collect_contact_invoice_rows(db, 1); }},
+      {"collect_contact_invoice_payment_rows", [&] { collect_contact_invoice_payment_rows(db, 1); }},
+      {"collect_contact_manual_payment_rows", [&] { collect_contact_manual_payment_rows(db, 1); }},
+      {"collect_contact_installment_rows", [&] { collect_contact_installment_rows(db, 1); }},
+      {"collect_contact_open_debt_rows", [&] { collect_contact_open_debt_rows(db, 1); }},
+      {"collect_contact_cheque_rows received", [&] { collect_contact_cheque_rows(db, ChequeRegister::Received, 1); }},
+      {"collect_contact_cheque_rows issued", [&] { collect_contact_cheque_rows(db, ChequeRegister::Issued, 1); }},
       {"collect_open_invoices_of_contact", [&] { collect_open_invoices_of_contact(db, 1, "purchase"); }},
       {"collect_ledger_entries_of_source", [&] { collect_ledger_entries_of_source(db, "expense", 1); }},
       {"collect_all_permission_ids", [&] { collect_all_permission_ids(db); }},

@@ -11,6 +11,7 @@
 #include "areas/accounts/account_records.h"
 #include "areas/auth/auth_readers.h"
 #include "areas/cashflow/category_records.h"
+#include "areas/contact_ledger/contact_ledger_readers.h"
 #include "areas/contacts/contact_readers.h"
 #include "areas/sms/sms_readers.h"
 #include "areas/imprest/imprest_records.h"

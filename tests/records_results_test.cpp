@@ -6,7 +6,6 @@
 #include "areas/contact_ledger/contact_ledger_records.h"
 #include "records/lan_params.h"
 #include "areas/payments/payment_records.h"
-#include "records/result_records.h"
 
 namespace varqesh {
 namespace {

@@ -1,6 +1,5 @@
-// Records of the areas not built yet (CRM, the contact ledger) that the row readers of
-// records/readers.h fill: result records for the page, and small internal rows that those areas'
-// bodies will use at once. Each moves into its area's folder when the area is built. A result
+// Records of the areas not built yet (CRM) that the row readers of records/readers.h fill: result
+// records for the page. Each moves into its area's folder when the area is built. A result
 // record's to_json() writes every key in declared order, an absent optional value as null, flags as
 // booleans and 64-bit integers as JSON integers.
 #pragma once
@@ -40,19 +39,6 @@ struct CrmTask {
   std::string created_at;
   std::optional<int64_t> created_by;
   Json to_json() const;
-};
-
-// ---- Internal rows used by the command bodies at once (never sent as they are) ----
-
-struct ContactInvoiceRow {
-  int64_t id = 0;
-  std::string date;
-  std::optional<std::string> invoice_number;
-  int64_t payable_amount = 0;
-  std::string payment_status;
-  int64_t paid_amount = 0;
-  int64_t remaining_amount = 0;
-  std::string document_type;
 };
 
 }  // namespace varqesh

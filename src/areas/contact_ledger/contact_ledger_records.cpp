@@ -1,7 +1,35 @@
-// The JSON form of the contact ledger's summary: the contact first, then the totals.
+// JSON forms of the contact ledger's records.
 #include "areas/contact_ledger/contact_ledger_records.h"
 
 namespace varqesh {
+
+Json ContactTransaction::to_json() const {
+  Json j = Json::object();
+  j["row_key"] = row_key;
+  j["source"] = source;
+  j["transaction_date"] = transaction_date;
+  j["title"] = title;
+  j["amount"] = amount;
+  j["flow"] = flow;
+  j["document_id"] = json_or_null(document_id);
+  j["invoice_number"] = json_or_null(invoice_number);
+  j["manual_payment_id"] = json_or_null(manual_payment_id);
+  j["manual_debt_id"] = json_or_null(manual_debt_id);
+  j["status"] = json_or_null(status);
+  j["payment_method"] = json_or_null(payment_method);
+  j["paid_amount"] = json_or_null(paid_amount);
+  j["remaining_amount"] = json_or_null(remaining_amount);
+  j["cheque_id"] = json_or_null(cheque_id);
+  j["cheque_kind"] = json_or_null(cheque_kind);
+  j["cheque_number"] = json_or_null(cheque_number);
+  j["cheque_due_date"] = json_or_null(cheque_due_date);
+  j["cheque_bank_name"] = json_or_null(cheque_bank_name);
+  j["document_type"] = json_or_null(document_type);
+  j["manual_payment_type"] = json_or_null(manual_payment_type);
+  j["allocations"] = allocations_json(allocations);
+  j["credit_portion"] = json_or_null(credit_portion);
+  return j;
+}
 
 Json ContactLedgerSummary::to_json() const {
   Json j = Json::object();
@@ -16,6 +44,25 @@ Json ContactLedgerSummary::to_json() const {
   j["total_receivable"] = total_receivable;
   j["total_payable"] = total_payable;
   j["net_balance"] = net_balance;
+  return j;
+}
+
+Json ContactSummary::to_json() const {
+  Json j = Json::object();
+  j["document_count"] = document_count;
+  j["purchase_total"] = purchase_total;
+  j["debt_total"] = debt_total;
+  j["manual_receipt_total"] = manual_receipt_total;
+  j["manual_payment_total"] = manual_payment_total;
+  j["installment_debt_total"] = installment_debt_total;
+  j["net_balance"] = net_balance;
+  j["has_cheque"] = has_cheque;
+  return j;
+}
+
+Json contact_summaries_json(const ContactSummaries& summaries) {
+  Json j = Json::object();
+  for (const auto& [contact_id, summary] : summaries) j[std::to_string(contact_id)] = summary.to_json();
   return j;
 }
 

@@ -1,15 +1,57 @@
-// The contact ledger's summary of one contact: the contact itself and the ten totals of its
-// statement. The rest of the contact ledger (its bodies and commands) is not built yet; this record
-// lives here already because it nests the contacts area's Contact, which the shared records layer
-// below the areas cannot include.
+// The contact ledger's records: the lines of a contact's statement, the totals folded from them, the
+// summary of one contact, and the money figures of every contact for the contact list. Their JSON
+// forms write every key in declared order, an absent optional value as null; the LAN form of any of
+// them is to_lan_json(record.to_json()).
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "areas/contacts/contact_records.h"
+#include "areas/payments/payment_records.h"
 #include "util/json.h"
 
 namespace varqesh {
+
+// One line of a contact's statement, built from one row of one of the seven sources (invoices,
+// invoice payments, manual payments, instalments, open manual debts, received and issued cheques).
+// Never stored and never read from input.
+struct ContactTransaction {
+  std::string row_key;  // the source's prefix and the source row's id
+  std::string source;
+  std::string transaction_date;
+  std::string title;
+  int64_t amount = 0;
+  std::string flow;  // "debit", "credit" or "neutral"
+  std::optional<int64_t> document_id;
+  std::optional<std::string> invoice_number;
+  std::optional<int64_t> manual_payment_id;
+  std::optional<int64_t> manual_debt_id;
+  std::optional<std::string> status;
+  std::optional<std::string> payment_method;
+  std::optional<int64_t> paid_amount;
+  std::optional<int64_t> remaining_amount;
+  std::optional<int64_t> cheque_id;
+  std::optional<std::string> cheque_kind;
+  std::optional<std::string> cheque_number;
+  std::optional<std::string> cheque_due_date;
+  std::optional<std::string> cheque_bank_name;
+  std::optional<std::string> document_type;
+  std::optional<std::string> manual_payment_type;
+  std::vector<InvoiceAllocation> allocations;  // written as null when empty
+  std::optional<int64_t> credit_portion;
+  Json to_json() const;
+};
+
+// What the fold of a statement gives: net_balance = debit_total - credit_total.
+struct ContactTransactionTotals {
+  int64_t debit_total = 0;
+  int64_t credit_total = 0;
+  int64_t net_balance = 0;
+};
 
 // The answer of get_contact_ledger. Every member is always present and never null.
 struct ContactLedgerSummary {
@@ -26,5 +68,24 @@ struct ContactLedgerSummary {
   int64_t net_balance = 0;
   Json to_json() const;
 };
+
+// The money figures of one contact for the contact list.
+struct ContactSummary {
+  int64_t document_count = 0;
+  int64_t purchase_total = 0;
+  int64_t debt_total = 0;
+  int64_t manual_receipt_total = 0;
+  int64_t manual_payment_total = 0;
+  int64_t installment_debt_total = 0;
+  int64_t net_balance = 0;
+  bool has_cheque = false;
+  Json to_json() const;
+};
+
+using ContactSummaries = std::map<int64_t, ContactSummary>;
+
+// The answer of get_contact_summaries: one member per contact that has figures, keyed by the
+// contact's id in decimal digits; {} when there are none. The desktop form lists the contacts by id.
+Json contact_summaries_json(const ContactSummaries& summaries);
 
 }  // namespace varqesh

@@ -1,0 +1,216 @@
+// Readers of the contact ledger's sources and figures.
+#include "areas/contact_ledger/contact_ledger_readers.h"
+
+#include <iostream>
+#include <string_view>
+
+#include "db/readers.h"
+
+namespace varqesh {
+
+namespace {
+
+// The row's id (its first column) as text for a report; "?" when even that does not read.
+std::string id_for_report(const Row& row) {
+  try {
+    return std::to_string(row.integer(0));
+  } catch (const AppError&) {
+    return "?";
+  }
+}
+
+// The rows of a source's statement for one contact, as the header says.
+template <class F>
+auto collect_source_rows(Connection& conn, std::string_view source, std::string_view sql, int64_t contact_id,
+                         F&& mapper) -> std::vector<decltype(mapper(std::declval<const Row&>()))> {
+  std::vector<decltype(mapper(std::declval<const Row&>()))> out;
+  Statement stmt(conn, sql);
+  stmt.bind({contact_id});
+  while (true) {
+    bool has_row = false;
+    try {
+      has_row = stmt.step();
+    } catch (const AppError&) {
+      break;
+    }
+    if (!has_row) break;
+    const Row row = stmt.row();
+    try {
+      out.push_back(mapper(row));
+    } catch (const AppError& e) {
+      std::cerr << "[ContactLedger] " << source << " row " << id_for_report(row) << " left out: " << e.what()
+                << std::endl;
+    }
+  }
+  return out;
+}
+
+ContactInvoiceRow map_invoice(const Row& r) {
+  ContactInvoiceRow d;
+  d.id = r.integer(0);
+  d.date = r.text(1);
+  d.invoice_number = r.opt_text(2);
+  d.payable_amount = r.integer(3);
+  d.payment_status = r.text(4);
+  d.paid_amount = r.integer(5);
+  d.remaining_amount = r.integer(6);
+  d.document_type = r.text(7);
+  return d;
+}
+
+ContactInvoicePaymentRow map_invoice_payment(const Row& r) {
+  ContactInvoicePaymentRow p;
+  p.id = r.integer(0);
+  p.payment_date = r.text(1);
+  p.payment_amount = r.integer(2);
+  p.payment_method = r.text(3);
+  p.description = r.opt_text(4);
+  p.status = r.text(5);
+  p.document_id = r.integer(6);
+  p.invoice_number = r.opt_text(7);
+  p.document_type = r.text(8);
+  p.manual_payment_id = r.opt_integer(9);
+  return p;
+}
+
+ContactManualPaymentRow map_manual_payment(const Row& r) {
+  ContactManualPaymentRow m;
+  m.id = r.integer(0);
+  m.payment_type = r.text(1);
+  m.payment_date = r.text(2);
+  m.amount = r.integer(3);
+  m.payment_method = r.text(4);
+  m.description = r.opt_text(5);
+  m.status = r.text(6);
+  m.remaining_amount = r.integer(7);
+  m.is_auto_credit = r.integer(8);
+  m.batch_source_id = r.opt_integer(9);
+  return m;
+}
+
+ContactInstallmentRow map_installment(const Row& r) {
+  ContactInstallmentRow i;
+  i.id = r.integer(0);
+  i.due_date = r.text(1);
+  i.amount = r.integer(2);
+  i.remaining_amount = r.integer(3);
+  i.status = r.text(4);
+  i.installment_number = r.int32(5);
+  i.document_id = r.integer(6);
+  i.invoice_number = r.opt_text(7);
+  return i;
+}
+
+ContactManualDebtRow map_manual_debt(const Row& r) {
+  ContactManualDebtRow d;
+  d.id = r.integer(0);
+  d.debt_type = r.text(1);
+  d.amount = r.integer(2);
+  d.remaining_amount = r.integer(3);
+  d.issue_date = r.text(4);
+  d.due_date = r.opt_text(5);
+  d.description = r.opt_text(6);
+  d.status = r.text(7);
+  return d;
+}
+
+ContactChequeRow map_cheque(const Row& r) {
+  ContactChequeRow c;
+  c.id = r.integer(0);
+  c.cheque_number = r.text(1);
+  c.bank_name = r.text(2);
+  c.amount = r.integer(3);
+  c.issue_date = r.text(4);
+  c.due_date = r.text(5);
+  c.document_id = r.opt_integer(6);
+  c.document_number = r.opt_text(7);
+  c.status = r.text(8);
+  c.description = r.opt_text(9);
+  return c;
+}
+
+#define VQ_CHEQUE_COLUMNS \
+  "SELECT id, cheque_number, bank_name, amount, issue_date, due_date, document_id, document_number, status, " \
+  "description FROM "
+#define VQ_CHEQUE_ORDER " WHERE contact_id = ?1 ORDER BY due_date DESC, id DESC"
+
+}  // namespace
+
+std::vector<ContactInvoiceRow> collect_contact_invoice_rows(Connection& conn, int64_t contact_id) {
+  return collect_source_rows(conn, "document",
+                             "SELECT d.id, d.date, d.invoice_number, d.payable_amount, d.payment_status, "
+                             "d.paid_amount, d.remaining_amount, " VQ_DOCUMENT_TYPE
+                             " FROM documents d "
+                             "WHERE d.contact_id = ?1 AND " VQ_NOT_PROFORMA " AND " VQ_TRADING_TYPE
+                             " ORDER BY d.date DESC, d.id DESC",
+                             contact_id, map_invoice);
+}
+
+std::vector<ContactInvoicePaymentRow> collect_contact_invoice_payment_rows(Connection& conn, int64_t contact_id) {
+  return collect_source_rows(conn, "document_payment",
+                             "SELECT dp.id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.description, "
+                             "dp.status, dp.document_id, d.invoice_number, " VQ_DOCUMENT_TYPE
+                             ", dp.manual_payment_id "
+                             "FROM document_payments dp INNER JOIN documents d ON d.id = dp.document_id "
+                             "WHERE d.contact_id = ?1 AND " VQ_NOT_PROFORMA
+                             " ORDER BY dp.payment_date DESC, dp.id DESC",
+                             contact_id, map_invoice_payment);
+}
+
+std::vector<ContactManualPaymentRow> collect_contact_manual_payment_rows(Connection& conn, int64_t contact_id) {
+  return collect_source_rows(conn, "manual",
+                             "SELECT id, payment_type, payment_date, amount, payment_method, description, status, "
+                             "remaining_amount, is_auto_credit, batch_source_id FROM contact_manual_payments "
+                             "WHERE contact_id = ?1 ORDER BY payment_date DESC, id DESC",
+                             contact_id, map_manual_payment);
+}
+
+std::vector<ContactInstallmentRow> collect_contact_installment_rows(Connection& conn, int64_t contact_id) {
+  return collect_source_rows(conn, "installment",
+                             "SELECT i.id, i.due_date, i.amount, i.remaining_amount, i.status, i.installment_number, "
+                             "d.id, d.invoice_number FROM installments i INNER JOIN documents d ON d.id = i.document_id "
+                             "WHERE d.contact_id = ?1 ORDER BY i.due_date DESC, i.id DESC",
+                             contact_id, map_installment);
+}
+
+std::vector<ContactManualDebtRow> collect_contact_open_debt_rows(Connection& conn, int64_t contact_id) {
+  return collect_source_rows(conn, "manual_debt",
+                             "SELECT id, debt_type, amount, remaining_amount, issue_date, due_date, description, "
+                             "status FROM manual_debts WHERE contact_id = ?1 AND status = 'active' AND "
+                             "remaining_amount > 0 ORDER BY issue_date DESC, id DESC",
+                             contact_id, map_manual_debt);
+}
+
+std::vector<ContactChequeRow> collect_contact_cheque_rows(Connection& conn, ChequeRegister which, int64_t contact_id) {
+  if (which == ChequeRegister::Received)
+    return collect_source_rows(conn, "cheque_received", VQ_CHEQUE_COLUMNS "cheques_received" VQ_CHEQUE_ORDER,
+                               contact_id, map_cheque);
+  return collect_source_rows(conn, "cheque_issued", VQ_CHEQUE_COLUMNS "cheques_issued" VQ_CHEQUE_ORDER, contact_id,
+                             map_cheque);
+}
+
+std::string query_manual_payment_status(Connection& conn, int64_t manual_payment_id) {
+  return conn.query_row("SELECT status FROM contact_manual_payments WHERE id = ?1", {manual_payment_id},
+                        [](const Row& r) { return r.text(0); });
+}
+
+int64_t sum_contact_installment_debt(Connection& conn, int64_t contact_id) {
+  return conn.query_integer(
+      "SELECT COALESCE(SUM(ist.remaining_amount), 0) "
+      "FROM installment_sales ist "
+      "INNER JOIN documents d ON d.id = ist.document_id "
+      "WHERE d.contact_id = ?1 AND ist.remaining_amount > 0",
+      {contact_id});
+}
+
+int64_t sum_contact_manual_balance(Connection& conn, int64_t contact_id) {
+  return conn.query_integer(
+      "SELECT COALESCE(SUM(CASE payment_type "
+      "WHEN 'pay_to_customer' THEN remaining_amount "
+      "WHEN 'receive_from_customer' THEN -remaining_amount "
+      "ELSE 0 END), 0) "
+      "FROM contact_manual_payments WHERE contact_id = ?1 AND status = 'active'",
+      {contact_id});
+}
+
+}  // namespace varqesh

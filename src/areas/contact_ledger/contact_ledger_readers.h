@@ -1,0 +1,125 @@
+// Row readers of the contact ledger: the seven sources of a contact's statement, each read by
+// position into a small row, and the single figures the ledger summary and the cancellation read.
+// One query each, on the caller's connection under whatever lock the caller holds.
+//  - Single-row readers give the first row's value, or throw AppError with the outcome text
+//    ("Query returned no rows" with ErrorKind::NoRows, or the failing column's text).
+//  - The source readers keep the rows that read, in the query's order. A row that does not read is
+//    left out with one "[ContactLedger]" line on standard error naming the source and the row's id;
+//    a failing step ends the list silently. Preparing or binding can still fail.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/sqlite.h"
+
+namespace varqesh {
+
+// ---- Rows of the seven sources ----
+
+// An invoice of the contact (a trading document that is not a proforma).
+struct ContactInvoiceRow {
+  int64_t id = 0;
+  std::string date;
+  std::optional<std::string> invoice_number;
+  int64_t payable_amount = 0;
+  std::string payment_status;
+  int64_t paid_amount = 0;
+  int64_t remaining_amount = 0;
+  std::string document_type;  // document_type, else type, else "sale"
+};
+
+// A payment on one of the contact's invoices that are not proformas, of any type and status.
+struct ContactInvoicePaymentRow {
+  int64_t id = 0;
+  std::string payment_date;
+  int64_t payment_amount = 0;
+  std::string payment_method;
+  std::optional<std::string> description;
+  std::string status;
+  int64_t document_id = 0;
+  std::optional<std::string> invoice_number;
+  std::string document_type;
+  std::optional<int64_t> manual_payment_id;
+};
+
+// A manual payment of the contact, of any status.
+struct ContactManualPaymentRow {
+  int64_t id = 0;
+  std::string payment_type;
+  std::string payment_date;
+  int64_t amount = 0;
+  std::string payment_method;
+  std::optional<std::string> description;
+  std::string status;
+  int64_t remaining_amount = 0;
+  int64_t is_auto_credit = 0;
+  std::optional<int64_t> batch_source_id;
+};
+
+// An instalment on one of the contact's documents, of any status and kind.
+struct ContactInstallmentRow {
+  int64_t id = 0;
+  std::string due_date;
+  int64_t amount = 0;
+  int64_t remaining_amount = 0;
+  std::string status;
+  int32_t installment_number = 0;
+  int64_t document_id = 0;
+  std::optional<std::string> invoice_number;
+};
+
+// An active manual debt of the contact with something open.
+struct ContactManualDebtRow {
+  int64_t id = 0;
+  std::string debt_type;
+  int64_t amount = 0;
+  int64_t remaining_amount = 0;
+  std::string issue_date;
+  std::optional<std::string> due_date;
+  std::optional<std::string> description;
+  std::string status;
+};
+
+// A cheque received from or issued to the contact, of any status.
+struct ContactChequeRow {
+  int64_t id = 0;
+  std::string cheque_number;
+  std::string bank_name;
+  int64_t amount = 0;
+  std::string issue_date;
+  std::string due_date;
+  std::optional<int64_t> document_id;
+  std::optional<std::string> document_number;
+  std::string status;
+  std::optional<std::string> description;
+};
+
+enum class ChequeRegister { Received, Issued };
+
+// ---- Source readers, each in its statement's order ----
+
+// Newest date first, then the highest id.
+std::vector<ContactInvoiceRow> collect_contact_invoice_rows(Connection& conn, int64_t contact_id);
+// Newest payment date first, then the highest id.
+std::vector<ContactInvoicePaymentRow> collect_contact_invoice_payment_rows(Connection& conn, int64_t contact_id);
+// Newest payment date first, then the highest id.
+std::vector<ContactManualPaymentRow> collect_contact_manual_payment_rows(Connection& conn, int64_t contact_id);
+// Latest due date first, then the highest id.
+std::vector<ContactInstallmentRow> collect_contact_installment_rows(Connection& conn, int64_t contact_id);
+// Latest issue date first, then the highest id.
+std::vector<ContactManualDebtRow> collect_contact_open_debt_rows(Connection& conn, int64_t contact_id);
+// Latest due date first, then the highest id.
+std::vector<ContactChequeRow> collect_contact_cheque_rows(Connection& conn, ChequeRegister which, int64_t contact_id);
+
+// ---- Single-row readers ----
+
+std::string query_manual_payment_status(Connection& conn, int64_t manual_payment_id);
+// The open remainders of the instalment sales on the contact's documents; 0 when there are none.
+int64_t sum_contact_installment_debt(Connection& conn, int64_t contact_id);
+// The active manual payments' remainders: paid to the customer counts positive, received negative.
+int64_t sum_contact_manual_balance(Connection& conn, int64_t contact_id);
+
+}  // namespace varqesh

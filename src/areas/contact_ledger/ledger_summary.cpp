@@ -1,0 +1,123 @@
+// The fold of a statement into its net balance, the ledger summary of one contact, and the net
+// balances of the contact list.
+#include "app/app.h"
+#include "areas/contact_ledger/checked_money.h"
+#include "areas/contact_ledger/contact_ledger.h"
+#include "areas/contact_ledger/contact_ledger_readers.h"
+#include "areas/contacts/contact_readers.h"
+#include "areas/payments/payments.h"
+
+namespace varqesh {
+
+namespace {
+
+using contact_ledger_detail::checked_add;
+using contact_ledger_detail::checked_sub;
+
+// What one line adds to its flow's total (0 or less: nothing).
+int64_t fold_value(const ContactTransaction& t) {
+  if (t.source == "manual") {
+    // A manual payment counts with what went to invoices and what is still open, not its full amount.
+    int64_t value = 0;
+    for (const InvoiceAllocation& a : t.allocations) value = checked_add(value, a.amount);
+    const int64_t base = t.remaining_amount ? *t.remaining_amount : t.amount;
+    if (base > 0) value = checked_add(value, base);
+    return value;
+  }
+  return t.amount;
+}
+
+bool is_skipped_by_fold(const ContactTransaction& t) {
+  if (t.source == "installment") return true;
+  return t.source == "manual" && t.status && t.status->find("cancelled") != std::string::npos;
+}
+
+// A sum of the summary that reads as 0 when it cannot be read.
+template <class F>
+int64_t figure_or_zero(F&& read) {
+  try {
+    return read();
+  } catch (const AppError&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+ContactTransactionTotals summarize_contact_transactions(const std::vector<ContactTransaction>& rows) {
+  ContactTransactionTotals totals;
+  for (const ContactTransaction& t : rows) {
+    if (is_skipped_by_fold(t)) continue;
+    const int64_t value = fold_value(t);
+    if (value <= 0) continue;
+    if (t.flow == "debit")
+      totals.debit_total = checked_add(totals.debit_total, value);
+    else if (t.flow == "credit")
+      totals.credit_total = checked_add(totals.credit_total, value);
+  }
+  totals.net_balance = checked_sub(totals.debit_total, totals.credit_total);
+  return totals;
+}
+
+Contact load_contact(Connection& conn, int64_t contact_id) {
+  try {
+    return query_contact_by_id(conn, contact_id);
+  } catch (const AppError&) {
+    throw AppError(kContactNotFoundText);
+  }
+}
+
+ContactLedgerSummary build_contact_ledger(Connection& conn, int64_t contact_id) {
+  ContactLedgerSummary s;
+  s.contact = load_contact(conn, contact_id);
+  reconcile_contact_installment_documents(conn, contact_id);
+  const std::vector<ContactTransaction> rows = build_contact_transactions(conn, contact_id);
+  s.net_balance = summarize_contact_transactions(rows).net_balance;
+
+  // The four totals take every matching line as it is, unlike the fold.
+  for (const ContactTransaction& t : rows) {
+    if (t.source == "document") {
+      const std::string canonical = canonical_document_type(t.document_type.value_or("sale"));
+      if (canonical == "sale" || canonical == "return_purchase")
+        s.total_sales = checked_add(s.total_sales, t.amount);
+      else
+        s.total_purchases = checked_add(s.total_purchases, t.amount);
+    } else if (t.source == "manual") {
+      if (t.manual_payment_type == std::optional<std::string>(kPayToCustomer))
+        s.total_paid = checked_add(s.total_paid, t.amount);
+      else
+        s.total_received = checked_add(s.total_received, t.amount);
+    } else if (t.source == "document_payment") {
+      if (t.flow == "credit") s.total_received = checked_add(s.total_received, t.amount);
+      if (t.flow == "debit") s.total_paid = checked_add(s.total_paid, t.amount);
+    } else if (t.source == "cheque_issued" && t.flow == "debit") {
+      s.total_paid = checked_add(s.total_paid, t.amount);
+    }
+  }
+
+  s.installment_debt = figure_or_zero([&] { return sum_contact_installment_debt(conn, contact_id); });
+  s.manual_balance = figure_or_zero([&] { return sum_contact_manual_balance(conn, contact_id); });
+  s.invoice_debt = s.net_balance > 0 ? s.net_balance : 0;
+  s.total_receivable = s.invoice_debt;
+  s.total_payable = s.net_balance < 0 ? checked_sub(0, s.net_balance) : 0;
+  return s;
+}
+
+void fill_contact_net_balances(Connection& conn, ContactSummaries& summaries) {
+  for (auto& [contact_id, summary] : summaries) {
+    reconcile_contact_installment_documents(conn, contact_id);
+    summary.net_balance = summarize_contact_transactions(build_contact_transactions(conn, contact_id)).net_balance;
+  }
+}
+
+std::vector<ContactTransaction> get_contact_transactions(AppHandle& app, int64_t contact_id) {
+  auto db = app.lock_db();
+  return build_contact_transactions(db.conn(), contact_id);
+}
+
+ContactLedgerSummary get_contact_ledger(AppHandle& app, int64_t contact_id) {
+  auto db = app.lock_db();
+  return build_contact_ledger(db.conn(), contact_id);
+}
+
+}  // namespace varqesh

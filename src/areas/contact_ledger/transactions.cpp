@@ -1,0 +1,216 @@
+// A contact's statement: one line per row of its seven sources, sorted newest date first.
+#include <algorithm>
+#include <set>
+
+#include "areas/contact_ledger/checked_money.h"
+#include "areas/contact_ledger/contact_ledger.h"
+#include "areas/contact_ledger/contact_ledger_readers.h"
+#include "areas/payments/payment_readers.h"
+#include "util/text.h"
+
+namespace varqesh {
+
+namespace {
+
+using contact_ledger_detail::checked_sub;
+
+constexpr const char* kDebit = "debit";
+constexpr const char* kCredit = "credit";
+constexpr const char* kNeutral = "neutral";
+
+// An invoice as a title names it: its number as stored, else its id.
+std::string invoice_label(const std::optional<std::string>& number, int64_t document_id) {
+  return number ? *number : std::to_string(document_id);
+}
+
+// A purchase or a returned sale: the business owes the contact for it.
+bool is_purchase_side(const std::string& document_type) {
+  const std::string canonical = canonical_document_type(document_type);
+  return canonical == "purchase" || canonical == "return_sale";
+}
+
+const char* invoice_title_label(const std::string& canonical) {
+  if (canonical == "purchase") return "فاکتور خرید";
+  if (canonical == "return_sale") return "برگشت از فروش";
+  if (canonical == "return_purchase") return "برگشت از خرید";
+  return "فاکتور فروش";
+}
+
+// The stored status followed by the open remainder: "active (مانده: 250000)".
+std::string status_with_remainder(const std::string& status, int64_t remainder) {
+  return status + " (مانده: " + std::to_string(remainder) + ")";
+}
+
+ContactTransaction line(std::string prefix, int64_t id, const char* source, std::string date, int64_t amount) {
+  ContactTransaction t;
+  t.row_key = std::move(prefix) + std::to_string(id);
+  t.source = source;
+  t.transaction_date = std::move(date);
+  t.amount = amount;
+  return t;
+}
+
+void append_invoices(Connection& conn, int64_t contact_id, std::vector<ContactTransaction>& out) {
+  for (ContactInvoiceRow& d : collect_contact_invoice_rows(conn, contact_id)) {
+    ContactTransaction t = line("doc-", d.id, "document", std::move(d.date), d.payable_amount);
+    t.title = std::string(invoice_title_label(canonical_document_type(d.document_type))) + " " +
+              invoice_label(d.invoice_number, d.id);
+    t.flow = is_purchase_side(d.document_type) ? kCredit : kDebit;
+    t.document_id = d.id;
+    t.invoice_number = std::move(d.invoice_number);
+    t.status = std::move(d.payment_status);
+    t.paid_amount = d.paid_amount;
+    t.remaining_amount = d.remaining_amount;
+    t.document_type = std::move(d.document_type);
+    out.push_back(std::move(t));
+  }
+}
+
+// `listed_manual_payments`: the manual payments that are lines of this statement; a payment one of
+// them made is shown in its allocations instead.
+void append_invoice_payments(std::vector<ContactInvoicePaymentRow> payments,
+                             const std::set<int64_t>& listed_manual_payments, std::vector<ContactTransaction>& out) {
+  for (ContactInvoicePaymentRow& p : payments) {
+    if (p.manual_payment_id && listed_manual_payments.count(*p.manual_payment_id)) continue;
+    ContactTransaction t = line("pay-", p.id, "document_payment", std::move(p.payment_date), p.payment_amount);
+    const bool purchase_side = is_purchase_side(p.document_type);
+    if (p.description)
+      t.title = std::move(*p.description);
+    else
+      t.title = std::string(purchase_side ? "پرداخت فاکتور خرید " : "دریافت فاکتور فروش ") +
+                invoice_label(p.invoice_number, p.document_id);
+    t.flow = purchase_side ? kDebit : kCredit;
+    t.document_id = p.document_id;
+    t.invoice_number = std::move(p.invoice_number);
+    t.status = std::move(p.status);
+    t.payment_method = std::move(p.payment_method);
+    t.document_type = std::move(p.document_type);
+    out.push_back(std::move(t));
+  }
+}
+
+// A payment to the contact with nothing open is not a line: all of it went somewhere else.
+bool is_listed(const ContactManualPaymentRow& m) {
+  return !(m.payment_type == "pay_to_customer" && m.remaining_amount == 0);
+}
+
+void append_manual_payments(Connection& conn, std::vector<ContactManualPaymentRow> payments,
+                            std::vector<ContactTransaction>& out) {
+  for (ContactManualPaymentRow& m : payments) {
+    if (!is_listed(m)) continue;
+    ContactTransaction t = line("manual-", m.id, "manual", std::move(m.payment_date), m.amount);
+    const char* label = nullptr;
+    if (m.is_auto_credit != 0) {
+      label = "اعتبار مازاد پرداختی (طلب از طرف‌حساب)";
+      t.flow = kDebit;
+    } else if (m.payment_type == "pay_to_customer") {
+      label = "پرداخت به مشتری";
+      t.flow = kDebit;
+    } else {
+      label = "دریافت از مشتری";
+      t.flow = kCredit;
+    }
+    t.title = m.description ? std::move(*m.description) : std::string(label);
+    t.status = status_with_remainder(m.status, m.remaining_amount);
+    t.manual_payment_id = m.batch_source_id ? *m.batch_source_id : m.id;
+    t.payment_method = std::move(m.payment_method);
+    t.remaining_amount = m.remaining_amount;
+    t.manual_payment_type = std::move(m.payment_type);
+    t.allocations = collect_manual_payment_allocations(conn, m.id);
+    if (m.remaining_amount > 0) t.credit_portion = m.remaining_amount;
+    out.push_back(std::move(t));
+  }
+}
+
+void append_installments(Connection& conn, int64_t contact_id, std::vector<ContactTransaction>& out) {
+  for (ContactInstallmentRow& i : collect_contact_installment_rows(conn, contact_id)) {
+    ContactTransaction t = line("inst-", i.id, "installment", std::move(i.due_date), i.amount);
+    t.title = "قسط " + std::to_string(i.installment_number) + " — فاکتور " +
+              invoice_label(i.invoice_number, i.document_id);
+    t.flow = i.remaining_amount > 0 ? kDebit : kCredit;
+    t.status = status_with_remainder(i.status, i.remaining_amount);
+    t.document_id = i.document_id;
+    t.invoice_number = std::move(i.invoice_number);
+    t.remaining_amount = i.remaining_amount;
+    out.push_back(std::move(t));
+  }
+}
+
+void append_open_debts(Connection& conn, int64_t contact_id, std::vector<ContactTransaction>& out) {
+  for (ContactManualDebtRow& d : collect_contact_open_debt_rows(conn, contact_id)) {
+    std::string date = d.due_date && !trim_unicode_whitespace(*d.due_date).empty() ? *d.due_date : d.issue_date;
+    ContactTransaction t = line("mdebt-", d.id, "manual_debt", std::move(date), d.remaining_amount);
+    const bool payable = d.debt_type == "payable";
+    const std::string description = d.description ? trim_unicode_whitespace(*d.description) : std::string();
+    if (!description.empty())
+      t.title = description;
+    else
+      t.title = payable ? "سند بدهی (قرض گرفته‌شده)" : "سند طلب (قرض داده‌شده)";
+    t.flow = payable ? kCredit : kDebit;
+    t.status = status_with_remainder(d.status, d.remaining_amount);
+    t.manual_debt_id = d.id;
+    t.paid_amount = checked_sub(d.amount, d.remaining_amount);
+    t.remaining_amount = d.remaining_amount;
+    out.push_back(std::move(t));
+  }
+}
+
+void append_cheques(Connection& conn, int64_t contact_id, ChequeRegister which, std::vector<ContactTransaction>& out) {
+  const bool received = which == ChequeRegister::Received;
+  for (ContactChequeRow& c : collect_contact_cheque_rows(conn, which, contact_id)) {
+    ContactTransaction t = line(received ? "cheque-recv-" : "cheque-issued-", c.id,
+                                received ? "cheque_received" : "cheque_issued", c.due_date, c.amount);
+    if (c.description)
+      t.title = std::move(*c.description);
+    else
+      t.title = std::string(received ? "چک دریافتی شماره " : "چک پرداختی شماره ") + c.cheque_number;
+    t.flow = kNeutral;
+    if (!received && !c.document_id) {
+      // A cheque paid to the contact outside any invoice is money paid to it once it is out.
+      const std::string status = trim_unicode_whitespace(c.status);
+      if (status == "issued" || status == "cashed" || status == "delivered") t.flow = kDebit;
+    }
+    t.document_id = c.document_id;
+    t.invoice_number = std::move(c.document_number);
+    t.status = std::move(c.status);
+    t.payment_method = "cheque";
+    t.cheque_id = c.id;
+    t.cheque_kind = received ? "received" : "issued";
+    t.cheque_number = std::move(c.cheque_number);
+    t.cheque_due_date = std::move(c.due_date);
+    t.cheque_bank_name = std::move(c.bank_name);
+    out.push_back(std::move(t));
+  }
+}
+
+}  // namespace
+
+std::string canonical_document_type(std::string_view document_type) {
+  std::string trimmed = trim_unicode_whitespace(document_type);
+  if (trimmed == "purchase" || trimmed == "return_sale" || trimmed == "return_purchase") return trimmed;
+  return "sale";
+}
+
+std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int64_t contact_id) {
+  std::vector<ContactTransaction> out;
+  append_invoices(conn, contact_id, out);
+  // The invoice payments are read before the manual payments, as the sources go, but placed once it
+  // is known which manual payments are lines of their own.
+  std::vector<ContactInvoicePaymentRow> invoice_payments = collect_contact_invoice_payment_rows(conn, contact_id);
+  std::vector<ContactManualPaymentRow> manual_payments = collect_contact_manual_payment_rows(conn, contact_id);
+  std::set<int64_t> listed;
+  for (const ContactManualPaymentRow& m : manual_payments)
+    if (is_listed(m)) listed.insert(m.id);
+  append_invoice_payments(std::move(invoice_payments), listed, out);
+  append_manual_payments(conn, std::move(manual_payments), out);
+  append_installments(conn, contact_id, out);
+  append_open_debts(conn, contact_id, out);
+  append_cheques(conn, contact_id, ChequeRegister::Received, out);
+  append_cheques(conn, contact_id, ChequeRegister::Issued, out);
+  std::stable_sort(out.begin(), out.end(), [](const ContactTransaction& a, const ContactTransaction& b) {
+    return a.transaction_date > b.transaction_date;
+  });
+  return out;
+}
+
+}  // namespace varqesh
