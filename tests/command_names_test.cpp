@@ -30,12 +30,6 @@ namespace {
 // The commands whose areas are not built yet: name, kind and parameter keys, as the golden listing
 // will hold them.
 constexpr const char* kNotBuiltYet[] = {
-    // contact summaries
-    "get_contact_summaries async",
-    // the contact ledger
-    "apply_contact_payment_out_command sync contactId payment",
-    "cancel_contact_manual_payment sync paymentId hardDelete",
-    "create_manual_debt_command sync debt",
     // CRM
     "get_crm_interactions async contactId",
     "add_crm_interaction async interaction",

@@ -269,7 +269,7 @@ TEST(ClearedTables, EveryTableOfTheBookIsEitherClearedOrKept) {
   std::sort(both.begin(), both.end());
   std::sort(known.begin(), known.end());
   EXPECT_EQ(both, known);
-  EXPECT_EQ(cleared_tables().size(), 37u);
+  EXPECT_EQ(cleared_tables().size(), 38u);
 }
 
 // One row in every cleared table, each column that needs a value given one of its type.

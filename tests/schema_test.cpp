@@ -124,7 +124,7 @@ TEST_F(SchemaTest, NewBookHasExactlyTheGoldenTablesColumnsAndIndexes) {
   auto conn = open_database(db_path());
   const Golden expected = read_golden();
   const Golden actual = read_book(*conn);
-  ASSERT_EQ(expected.tables.size(), 45u);
+  ASSERT_EQ(expected.tables.size(), 46u);
   EXPECT_EQ(actual.tables, expected.tables);
   for (const auto& [table, definitions] : expected.definitions) {
     EXPECT_EQ(actual.definitions.count(table) ? actual.definitions.at(table) : std::vector<std::string>{}, definitions)
@@ -196,7 +196,8 @@ TEST_F(SchemaTest, OldLayoutGainsEveryColumnAndKeepsItsRows) {
   auto conn = open_database(db_path());
   const Golden expected = read_golden();
   for (const char* table : {"products", "contacts", "documents", "document_items", "installment_sales",
-                            "notifications", "expense_categories", "cheques_issued"}) {
+                            "notifications", "expense_categories", "cheques_issued",
+                            "contact_payment_consumptions"}) {
     const auto cols = columns_of(*conn, table);
     const auto& want = expected.tables.at(table);
     EXPECT_EQ(std::set<std::string>(cols.begin(), cols.end()), std::set<std::string>(want.begin(), want.end()))

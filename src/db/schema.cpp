@@ -699,6 +699,22 @@ CREATE TABLE IF NOT EXISTS attachments (
 CREATE INDEX IF NOT EXISTS idx_attachments_entity ON attachments(entity_type, entity_id);
 )SQL";
 
+// What each payment to a contact took from the contact's receipts, credits and payable debts, one
+// row per item taken from, so that cancelling the payment can give every amount back. A row goes
+// with its payment.
+const char* const kPaymentConsumptionsSql = R"SQL(
+CREATE TABLE IF NOT EXISTS contact_payment_consumptions (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  payment_id INTEGER NOT NULL,
+  consumed_kind TEXT NOT NULL,
+  consumed_id INTEGER NOT NULL,
+  amount INTEGER NOT NULL,
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  FOREIGN KEY (payment_id) REFERENCES contact_manual_payments(id) ON DELETE CASCADE
+);
+CREATE INDEX IF NOT EXISTS idx_contact_payment_consumptions_payment ON contact_payment_consumptions(payment_id);
+)SQL";
+
 const char* const kNotificationsIndexSql =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_notifications_remote_id ON notifications(remote_id) "
     "WHERE remote_id IS NOT NULL";
@@ -910,6 +926,8 @@ std::vector<OpeningStep> build_opening_steps() {
               {"installment_id INTEGER REFERENCES installments(id)",
                "manual_payment_id INTEGER REFERENCES contact_manual_payments(id)"});
   add_columns(s, "contact_manual_payments", {"batch_source_id INTEGER REFERENCES contact_manual_payments(id)"});
+  // What payments to contacts consumed, kept for their cancellation.
+  s.push_back(batch(kPaymentConsumptionsSql, fail, "payment consumptions"));
   add_columns(s, "products", {"note TEXT"});
   add_columns(s, "documents", {"seller_branding TEXT"});
   // Transfers, attachments and notifications.
@@ -944,7 +962,8 @@ const std::vector<std::string>& known_tables() {
       "document_item_cost_allocations", "cheques_received", "cheques_issued", "cheque_books",
       "cheque_print_templates", "installment_sales", "installments", "expense_categories", "income_categories",
       "expenses", "incomes", "imprest_periods", "financial_accounts", "account_ledger_entries",
-      "account_transfers", "contacts", "tags", "contact_tags", "contact_manual_payments", "manual_debts"};
+      "account_transfers", "contacts", "tags", "contact_tags", "contact_manual_payments", "manual_debts",
+      "contact_payment_consumptions"};
   return tables;
 }
 

@@ -1,5 +1,5 @@
-// The contact ledger's desktop commands. They run in place on the main thread, like every body that
-// answers the contact ledger screen and the payment wizard.
+// The contact ledger's desktop commands. All but the contact summaries run in place on the main
+// thread; the summaries, the contact list's one call, run on the worker pool.
 #include "areas/contact_ledger/contact_ledger.h"
 #include "dispatch/command.h"
 
@@ -10,6 +10,12 @@ namespace {
 const CommandRegistrar contact_ledger_commands({
     sync_command("get_contact_transactions", &get_contact_transactions, param<int64_t>("contactId")),
     sync_command("get_contact_ledger", &get_contact_ledger, param<int64_t>("contactId")),
+    sync_command("apply_contact_payment_out_command", &apply_contact_payment_out_command, param<int64_t>("contactId"),
+                 param<ManualPaymentInput>("payment")),
+    sync_command("create_manual_debt_command", &create_manual_debt_command, param<ManualDebtInput>("debt")),
+    sync_command("cancel_contact_manual_payment", &cancel_contact_manual_payment, param<int64_t>("paymentId"),
+                 param<bool>("hardDelete")),
+    async_command("get_contact_summaries", &get_contact_summaries),
 });
 
 }  // namespace

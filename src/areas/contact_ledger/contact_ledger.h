@@ -14,13 +14,23 @@
 #include <vector>
 
 #include "areas/contact_ledger/contact_ledger_records.h"
+#include "areas/payments/payment_records.h"
 #include "db/sqlite.h"
+#include "util/json.h"
 
 namespace varqesh {
 
 class AppHandle;
 
 inline constexpr const char* kContactNotFoundText = "شخص یافت نشد";
+inline constexpr const char* kAmountNotPositiveText = "مبلغ باید بیشتر از صفر باشد";
+inline constexpr const char* kPaymentDateRequiredText = "تاریخ پرداخت الزامی است";
+inline constexpr const char* kDebtDateRequiredText = "تاریخ الزامی است";
+inline constexpr const char* kManualPaymentNotFoundText = "پرداخت دستی یافت نشد";
+inline constexpr const char* kCreditAlreadyUsedText =
+    "اعتبار مازاد این پرداخت در پرداخت دیگری به کار رفته است؛ ابتدا آن پرداخت را لغو کنید";
+// The description of a payment to the contact that has none of its own, taken by its credit.
+inline constexpr const char* kPayToCustomerText = "پرداخت به مشتری";
 
 // One of "sale", "purchase", "return_sale", "return_purchase": the text trimmed of white space when
 // it is exactly one of the last three (case-sensitive), "sale" for anything else.
@@ -55,9 +65,48 @@ ContactLedgerSummary build_contact_ledger(Connection& conn, int64_t contact_id);
 // first; the first failure ends it with its text.
 void fill_contact_net_balances(Connection& conn, ContactSummaries& summaries);
 
+// ---- Paying a contact ----
+
+// Records a payment to the contact and spreads it, oldest first, over the contact's open receipts
+// and credits, then its open payable debts, then its open purchase invoices (each invoice paid and
+// reconciled); the whole amount posts once to the account ledger unless it is a cheque, and what is
+// left becomes an automatic credit. Every receipt and debt it takes from is recorded against the
+// payment (contact_payment_consumptions), so that cancelling it can give the money back. Gives the
+// credit's id when one was written, else the payment's. Runs as one unit: its own transaction, or a
+// savepoint inside the caller's, so a failure leaves nothing of the payment. Refuses, before
+// writing anything: an amount below 1 (kAmountNotPositiveText) or beyond the money ceiling, a blank
+// date (kPaymentDateRequiredText), a contact that cannot be loaded (kContactNotFoundText).
+int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const ManualPaymentInput& payment);
+
+// ---- Manual debts and cancellation ----
+
+// Records what the business owes the contact outside any invoice ("payable", all of it open) and
+// gives its id. Refuses an amount below 1 or beyond the money ceiling, a blank issue date
+// (kDebtDateRequiredText) and a contact that cannot be loaded (kContactNotFoundText). Posts nothing.
+int64_t create_manual_debt(Connection& conn, const ManualDebtInput& debt);
+
+// Cancels a manual payment (or deletes it: with `hard_delete`, or when it is cancelled already)
+// and undoes everything it did, in one unit: its ledger entries are reversed; the receipts and debts
+// it consumed get their money back and are open again; the invoice payments it made are removed and
+// their invoices reconciled; its automatic credit is removed while nothing has used it (otherwise
+// kCreditAlreadyUsedText, and nothing changes). kManualPaymentNotFoundText for an unknown id.
+void cancel_manual_payment(Connection& conn, int64_t payment_id, bool hard_delete);
+
+// ---- Contact summaries ----
+
+// The figures of every contact with documents, manual payments or open instalment sales, all but
+// the net balance (left 0). A statement that cannot run fails with the database's text; a row that
+// does not read is left out.
+ContactSummaries load_contact_summaries(Connection& conn);
+
 // ---- Command bodies ----
 
 std::vector<ContactTransaction> get_contact_transactions(AppHandle& app, int64_t contact_id);
 ContactLedgerSummary get_contact_ledger(AppHandle& app, int64_t contact_id);
+int64_t apply_contact_payment_out_command(AppHandle& app, int64_t contact_id, const ManualPaymentInput& payment);
+int64_t create_manual_debt_command(AppHandle& app, const ManualDebtInput& debt);
+void cancel_contact_manual_payment(AppHandle& app, int64_t payment_id, bool hard_delete);
+// Every contact's summary with its net balance: {"<id>": ContactSummary, ...}.
+Json get_contact_summaries(AppHandle& app);
 
 }  // namespace varqesh

@@ -189,6 +189,41 @@ std::vector<ContactChequeRow> collect_contact_cheque_rows(Connection& conn, Cheq
                              map_cheque);
 }
 
+std::vector<OpenItemRow> collect_open_receipts_of_contact(Connection& conn, int64_t contact_id) {
+  return conn.collect_rows(
+      "SELECT id, remaining_amount FROM contact_manual_payments WHERE contact_id = ?1 AND "
+      "payment_type = 'receive_from_customer' AND status = 'active' AND remaining_amount > 0 "
+      "ORDER BY payment_date ASC, id ASC",
+      {contact_id}, [](const Row& r) { return OpenItemRow{r.integer(0), r.integer(1)}; });
+}
+
+std::vector<OpenItemRow> collect_open_payable_debts_of_contact(Connection& conn, int64_t contact_id) {
+  return conn.collect_rows(
+      "SELECT id, remaining_amount FROM manual_debts WHERE contact_id = ?1 AND debt_type = ?2 AND "
+      "status = 'active' AND remaining_amount > 0 ORDER BY issue_date ASC, id ASC",
+      {contact_id, "payable"}, [](const Row& r) { return OpenItemRow{r.integer(0), r.integer(1)}; });
+}
+
+std::vector<PaymentConsumptionRow> collect_payment_consumptions(Connection& conn, int64_t payment_id) {
+  return conn.query_rows(
+      "SELECT consumed_kind, consumed_id, amount FROM contact_payment_consumptions WHERE payment_id = ?1 "
+      "ORDER BY id",
+      {payment_id}, [](const Row& r) { return PaymentConsumptionRow{r.text(0), r.integer(1), r.integer(2)}; });
+}
+
+std::vector<AutoCreditRow> collect_auto_credits_of_payment(Connection& conn, int64_t payment_id) {
+  return conn.query_rows(
+      "SELECT id, amount, remaining_amount, status FROM contact_manual_payments "
+      "WHERE batch_source_id = ?1 AND is_auto_credit != 0 ORDER BY id",
+      {payment_id}, [](const Row& r) { return AutoCreditRow{r.integer(0), r.integer(1), r.integer(2), r.text(3)}; });
+}
+
+std::vector<AllocationPaymentRow> collect_allocation_payments_of(Connection& conn, int64_t manual_payment_id) {
+  return conn.query_rows("SELECT id, document_id FROM document_payments WHERE manual_payment_id = ?1 ORDER BY id",
+                           {manual_payment_id},
+                           [](const Row& r) { return AllocationPaymentRow{r.integer(0), r.integer(1)}; });
+}
+
 std::string query_manual_payment_status(Connection& conn, int64_t manual_payment_id) {
   return conn.query_row("SELECT status FROM contact_manual_payments WHERE id = ?1", {manual_payment_id},
                         [](const Row& r) { return r.text(0); });

@@ -114,6 +114,49 @@ std::vector<ContactManualDebtRow> collect_contact_open_debt_rows(Connection& con
 // Latest due date first, then the highest id.
 std::vector<ContactChequeRow> collect_contact_cheque_rows(Connection& conn, ChequeRegister which, int64_t contact_id);
 
+// ---- Pools a payment to the contact is spread over, and what it consumed ----
+// The pools are collected silently: a row that does not read is left out, a failing step ends the
+// list. What a payment made or consumed is read whole: the first row that does not read fails the
+// read, so a cancellation never undoes only part of a payment.
+
+// An open item of a pool: a receipt (or automatic credit) or a payable debt.
+struct OpenItemRow {
+  int64_t id = 0;
+  int64_t open_amount = 0;
+};
+
+// The contact's active receipts and credits with something open, oldest payment date first, then
+// the lowest id.
+std::vector<OpenItemRow> collect_open_receipts_of_contact(Connection& conn, int64_t contact_id);
+// The contact's active payable debts with something open, oldest issue date first, then the lowest id.
+std::vector<OpenItemRow> collect_open_payable_debts_of_contact(Connection& conn, int64_t contact_id);
+
+// What one payment to the contact took from one receipt or debt (contact_payment_consumptions).
+inline constexpr const char* kConsumedReceipt = "manual_payment";
+inline constexpr const char* kConsumedDebt = "manual_debt";
+struct PaymentConsumptionRow {
+  std::string consumed_kind;  // kConsumedReceipt or kConsumedDebt
+  int64_t consumed_id = 0;
+  int64_t amount = 0;
+};
+std::vector<PaymentConsumptionRow> collect_payment_consumptions(Connection& conn, int64_t payment_id);
+
+// An automatic credit a payment to the contact left.
+struct AutoCreditRow {
+  int64_t id = 0;
+  int64_t amount = 0;
+  int64_t remaining_amount = 0;
+  std::string status;
+};
+std::vector<AutoCreditRow> collect_auto_credits_of_payment(Connection& conn, int64_t payment_id);
+
+// The invoice payments a payment to the contact made: (payment id, document id), lowest id first.
+struct AllocationPaymentRow {
+  int64_t id = 0;
+  int64_t document_id = 0;
+};
+std::vector<AllocationPaymentRow> collect_allocation_payments_of(Connection& conn, int64_t manual_payment_id);
+
 // ---- Single-row readers ----
 
 std::string query_manual_payment_status(Connection& conn, int64_t manual_payment_id);

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 const std::vector<std::string>& cleared_tables() {
   static const std::vector<std::string> tables = {
       "document_item_cost_allocations", "product_cost_layers", "contact_tags", "sms_campaign_recipients", "sms_log",
-      "contact_manual_payments", "attachments", "installments", "installment_sales", "document_items",
+      "contact_payment_consumptions", "contact_manual_payments", "attachments", "installments", "installment_sales", "document_items",
       "document_payments", "stock_movements", "documents", "expenses", "incomes", "expense_categories",
       "income_categories", "cheques_received", "cheques_issued", "cheque_books", "cheque_print_templates",
       "manual_debts", "imprest_periods", "calendar_reminders", "notifications", "crm_interactions", "crm_tasks",

@@ -1,0 +1,87 @@
+// The money figures of every contact for the contact list: four passes over the documents, manual
+// payments, instalment sales and cheque payments, then each contact's net balance from its ledger.
+#include "app/app.h"
+#include "areas/contact_ledger/contact_ledger.h"
+#include "db/readers.h"
+#include "util/money.h"
+
+namespace varqesh {
+
+namespace {
+
+// A sale by the stored type columns as they are (no trimming), as the contact list counts them.
+#define VQ_SUMMARY_SALE "COALESCE(d.document_type, d.type, 'sale') = 'sale'"
+
+struct DocumentFigures {
+  int64_t contact_id = 0;
+  int64_t document_count = 0;
+  int64_t purchase_total = 0;
+  int64_t debt_total = 0;
+};
+
+struct ContactTotal {
+  int64_t contact_id = 0;
+  std::string payment_type;
+  int64_t total = 0;
+};
+
+// Totals are summed in 128 bits; one beyond 64 bits reads as the nearest 64-bit value.
+int64_t wide_total(const Row& r, int index) { return saturate_to_int64(r.wide_integer(index)); }
+
+}  // namespace
+
+ContactSummaries load_contact_summaries(Connection& conn) {
+  ContactSummaries summaries;
+  for (const DocumentFigures& f : conn.collect_rows(
+           "SELECT d.contact_id, COUNT(*), "
+           "wide_sum(CASE WHEN " VQ_SUMMARY_SALE " THEN d.payable_amount ELSE 0 END), "
+           "wide_sum(CASE WHEN NOT (" VQ_SUMMARY_SALE ") THEN 0 "
+           "WHEN COALESCE(NULLIF(TRIM(d.payment_status), ''), 'unpaid') = 'paid' THEN 0 "
+           "ELSE MAX(0, d.payable_amount - COALESCE((SELECT SUM(dp.payment_amount) FROM document_payments dp "
+           "WHERE dp.document_id = d.id AND dp.status = 'completed'), 0)) END) "
+           "FROM documents d WHERE d.contact_id IS NOT NULL AND " VQ_NOT_PROFORMA " GROUP BY d.contact_id",
+           {}, [](const Row& r) {
+             return DocumentFigures{r.integer(0), r.integer(1), wide_total(r, 2), wide_total(r, 3)};
+           })) {
+    ContactSummary s;
+    s.document_count = f.document_count;
+    s.purchase_total = f.purchase_total;
+    s.debt_total = f.debt_total;
+    summaries[f.contact_id] = s;
+  }
+
+  for (const ContactTotal& t : conn.collect_rows(
+           "SELECT contact_id, payment_type, wide_sum(amount) FROM contact_manual_payments "
+           "WHERE status != 'cancelled' AND is_auto_credit = 0 GROUP BY contact_id, payment_type",
+           {}, [](const Row& r) { return ContactTotal{r.integer(0), r.text(1), wide_total(r, 2)}; })) {
+    ContactSummary& s = summaries[t.contact_id];
+    if (t.payment_type == "receive_from_customer") s.manual_receipt_total = t.total;
+    if (t.payment_type == "pay_to_customer") s.manual_payment_total = t.total;
+  }
+
+  for (const ContactTotal& t : conn.collect_rows(
+           "SELECT d.contact_id, wide_sum(ist.remaining_amount) FROM installment_sales ist "
+           "INNER JOIN documents d ON d.id = ist.document_id "
+           "WHERE d.contact_id IS NOT NULL AND ist.status IN ('active', 'overdue') GROUP BY d.contact_id",
+           {}, [](const Row& r) { return ContactTotal{r.integer(0), "", wide_total(r, 1)}; }))
+    summaries[t.contact_id].installment_debt_total = t.total;
+
+  for (const int64_t contact_id : conn.collect_rows(
+           "SELECT contact_id FROM contact_manual_payments WHERE payment_method = 'cheque' AND status != 'cancelled' "
+           "UNION SELECT d.contact_id FROM document_payments dp INNER JOIN documents d ON d.id = dp.document_id "
+           "WHERE dp.payment_method = 'cheque' AND d.contact_id IS NOT NULL",
+           {}, [](const Row& r) { return r.integer(0); })) {
+    const auto it = summaries.find(contact_id);
+    if (it != summaries.end()) it->second.has_cheque = true;
+  }
+  return summaries;
+}
+
+Json get_contact_summaries(AppHandle& app) {
+  auto db = app.lock_db();
+  ContactSummaries summaries = load_contact_summaries(db.conn());
+  fill_contact_net_balances(db.conn(), summaries);
+  return contact_summaries_json(summaries);
+}
+
+}  // namespace varqesh

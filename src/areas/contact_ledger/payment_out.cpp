@@ -1,0 +1,134 @@
+// Paying a contact: the payment's own row, then what it settles oldest first (receipts and credits,
+// payable debts, purchase invoices), one ledger entry for the whole amount, and a credit for the rest.
+#include <algorithm>
+
+#include "app/app.h"
+#include "areas/accounts/ledger.h"
+#include "areas/contact_ledger/contact_ledger.h"
+#include "areas/contact_ledger/contact_ledger_readers.h"
+#include "areas/contact_ledger/unit_of_work.h"
+#include "areas/payments/payment_readers.h"
+#include "areas/payments/payments.h"
+#include "util/money.h"
+#include "util/text.h"
+
+namespace varqesh {
+
+namespace {
+
+using contact_ledger_detail::UnitOfWork;
+
+// The payment row: all of it matched when it is written, so "settled" with nothing open.
+int64_t insert_pay_to_customer_payment(Connection& conn, int64_t contact_id, const ManualPaymentInput& in,
+                                       const std::string& date, const std::string& method) {
+  conn.execute(
+      "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, payment_date, "
+      "payment_method, reference_number, bank_name, account_number, cheque_number, cheque_date, description, status) "
+      "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+      {contact_id, kPayToCustomer, in.payment_amount, date, method, in.reference_number, in.bank_name,
+       in.account_number, in.cheque_number, in.cheque_date, in.description, kManualPaymentSettled});
+  return conn.last_insert_rowid();
+}
+
+// The business's claim on the contact for what the payment found nothing to settle.
+int64_t insert_auto_credit_payment(Connection& conn, int64_t contact_id, int64_t amount, const ManualPaymentInput& in,
+                                   const std::string& date, const std::string& method, int64_t source_payment_id) {
+  const std::string description = in.description ? *in.description : std::string(kPayToCustomerText);
+  conn.execute(
+      "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, payment_date, "
+      "payment_method, reference_number, bank_name, account_number, cheque_number, cheque_date, description, status, "
+      "account_id, is_auto_credit, batch_source_id) "
+      "VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 1, ?14)",
+      {contact_id, kReceiveFromCustomer, amount, date, method, in.reference_number, in.bank_name, in.account_number,
+       in.cheque_number, in.cheque_date, description, kManualPaymentActive, in.account_id, source_payment_id});
+  return conn.last_insert_rowid();
+}
+
+void record_consumption(Connection& conn, int64_t payment_id, const char* kind, int64_t consumed_id, int64_t amount) {
+  conn.execute(
+      "INSERT INTO contact_payment_consumptions (payment_id, consumed_kind, consumed_id, amount) "
+      "VALUES (?1, ?2, ?3, ?4)",
+      {payment_id, kind, consumed_id, amount});
+}
+
+// "پرداخت دستی — فاکتور 17", and " — " with the payment's description when it has one.
+std::string allocation_description(const OpenInvoiceRow& invoice, const std::optional<std::string>& description) {
+  std::string text = "پرداخت دستی — فاکتور " + (invoice.invoice_number ? *invoice.invoice_number
+                                                                          : std::to_string(invoice.id));
+  if (description) text += " — " + *description;
+  return text;
+}
+
+}  // namespace
+
+int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const ManualPaymentInput& in) {
+  if (in.payment_amount < 1) throw AppError(kAmountNotPositiveText);
+  check_money_ceiling(in.payment_amount);
+  const std::string date = trim_unicode_whitespace(in.payment_date);
+  if (date.empty()) throw AppError(kPaymentDateRequiredText);
+  load_contact(conn, contact_id);
+  const std::string method = normalize_payment_method(in.payment_method);
+
+  const std::vector<OpenItemRow> receipts = collect_open_receipts_of_contact(conn, contact_id);
+  const std::vector<OpenItemRow> debts = collect_open_payable_debts_of_contact(conn, contact_id);
+  const std::vector<OpenInvoiceRow> invoices = collect_open_invoices_of_contact(conn, contact_id, "purchase");
+
+  UnitOfWork unit(conn, "apply_contact_payment_out");
+  const int64_t payment_id = insert_pay_to_customer_payment(conn, contact_id, in, date, method);
+  int64_t rest = in.payment_amount;
+
+  for (const OpenItemRow& receipt : receipts) {
+    if (rest <= 0) break;
+    const int64_t take = std::min(receipt.open_amount, rest);
+    const int64_t left = receipt.open_amount - take;
+    conn.execute(
+        "UPDATE contact_manual_payments SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP "
+        "WHERE id = ?3",
+        {left, left <= 0 ? kManualPaymentSettled : kManualPaymentActive, receipt.id});
+    record_consumption(conn, payment_id, kConsumedReceipt, receipt.id, take);
+    rest -= take;
+  }
+  for (const OpenItemRow& debt : debts) {
+    if (rest <= 0) break;
+    const int64_t take = std::min(debt.open_amount, rest);
+    const int64_t left = debt.open_amount - take;
+    conn.execute(
+        "UPDATE manual_debts SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP WHERE id = ?3",
+        {left <= 0 ? 0 : left, left <= 0 ? kDebtPaid : kDebtActive, debt.id});
+    record_consumption(conn, payment_id, kConsumedDebt, debt.id, take);
+    rest -= take;
+  }
+  for (const OpenInvoiceRow& invoice : invoices) {
+    if (rest <= 0) break;
+    const int64_t take = std::min(invoice.remaining_amount, rest);
+    // The invoice payment's money is in the payment's own entry; it gets none of its own, and only
+    // records the account that entry goes to.
+    const std::optional<int64_t> account =
+        is_non_cheque_method(method) ? std::optional<int64_t>(resolve_default_account(conn, in.account_id))
+                                     : in.account_id;
+    conn.execute(
+        "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, reference_number, "
+        "bank_name, account_number, cheque_number, cheque_date, description, status, account_id, installment_id) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, NULL)",
+        {invoice.id, date, take, method, in.reference_number, in.bank_name, in.account_number, in.cheque_number,
+         in.cheque_date, allocation_description(invoice, in.description), kDocumentPaymentCompleted, account});
+    conn.execute("UPDATE document_payments SET manual_payment_id = ?1 WHERE id = ?2",
+                 {payment_id, conn.last_insert_rowid()});
+    reconcile_document_payments(conn, invoice.id);
+    rest -= take;
+  }
+
+  post_manual_payment_to_ledger(conn, payment_id, kPayToCustomer, method, in.account_id, date, in.payment_amount,
+                                in.description);
+  const int64_t result =
+      rest > 0 ? insert_auto_credit_payment(conn, contact_id, rest, in, date, method, payment_id) : payment_id;
+  unit.commit();
+  return result;
+}
+
+int64_t apply_contact_payment_out_command(AppHandle& app, int64_t contact_id, const ManualPaymentInput& payment) {
+  auto db = app.lock_db();
+  return apply_contact_payment_out(db.conn(), contact_id, payment);
+}
+
+}  // namespace varqesh

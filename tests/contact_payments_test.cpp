@@ -1,0 +1,496 @@
+// Paying a contact, recording manual debts, cancelling manual payments and the contact summaries,
+// over small fixture books: how a payment is spread over the three pools with every unit of it
+// accounted for, that a failure or a refusal leaves nothing behind, that a cancellation gives back
+// every figure, and that the contact list's net balances are the ledger's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "areas/contact_ledger/contact_ledger.h"
+#include "dispatch/dispatcher.h"
+#include "support/ledger_invariant.h"
+
+namespace varqesh {
+namespace {
+
+using testing::error_text_of;
+using testing::without_zwnj;
+
+constexpr int64_t kContact = 1;
+
+ManualPaymentInput payment(int64_t amount, std::string method = "cash", std::optional<std::string> description = {}) {
+  ManualPaymentInput p;
+  p.payment_date = "2024-03-10";
+  p.payment_amount = amount;
+  p.payment_method = std::move(method);
+  p.description = std::move(description);
+  return p;
+}
+
+class ContactPaymentsTest : public testing::LedgerBookTest {
+ public:
+  void SetUp() override {
+    LedgerBookTest::SetUp();
+    conn().execute_batch(
+        "INSERT INTO contacts (id, name) VALUES (1, 'تأمین‌کننده'), (2, 'دیگری');"
+        "INSERT INTO financial_accounts (id, name, account_type, is_default, is_active) "
+        "VALUES (5, 'بانک', 'bank', 0, 1), (6, 'بسته', 'bank', 0, 0);");
+  }
+
+  std::string joined(const std::string& sql, const SqlParams& params = {}) {
+    std::string out;
+    for (const std::string& s : conn().query_rows(sql, params, [](const Row& r) { return r.text(0); }))
+      out += (out.empty() ? "" : " ") + s;
+    return out;
+  }
+  int64_t number(const std::string& sql, const SqlParams& params = {}) {
+    return conn().query_row(sql, params, [](const Row& r) { return r.integer(0); });
+  }
+
+  // Every row a payment or a cancellation may touch, times left out.
+  std::string snapshot() {
+    std::string out;
+    for (const char* sql :
+         {"SELECT id || ':' || contact_id || ':' || payment_type || ':' || amount || ':' || remaining_amount || ':' || "
+          "payment_date || ':' || IFNULL(payment_method, '-') || ':' || IFNULL(description, '-') || ':' || status || "
+          "':' || is_auto_credit || ':' || IFNULL(batch_source_id, '-') || ':' || IFNULL(account_id, '-') "
+          "FROM contact_manual_payments",
+          "SELECT id || ':' || remaining_amount || ':' || status FROM manual_debts",
+          "SELECT id || ':' || document_id || ':' || payment_amount || ':' || IFNULL(manual_payment_id, '-') || ':' || "
+          "IFNULL(account_id, '-') FROM document_payments",
+          "SELECT id || ':' || paid_amount || ':' || remaining_amount || ':' || payment_status || ':' || payment_type "
+          "FROM documents",
+          "SELECT id || ':' || account_id || ':' || amount || ':' || source_type || ':' || IFNULL(source_id, '-') "
+          "FROM account_ledger_entries",
+          "SELECT id || ':' || balance FROM financial_accounts",
+          "SELECT payment_id || ':' || consumed_kind || ':' || consumed_id || ':' || amount "
+          "FROM contact_payment_consumptions"})
+      out += joined(std::string(sql) + " ORDER BY 1") + ";";
+    return out;
+  }
+
+  // The ledger's net balance and the contact list's agree on every contact that has a summary.
+  void expect_ledger_and_summaries_agree() {
+    const Reply summaries = run_command_blocking(app_, "get_contact_summaries", Json::object());
+    ASSERT_TRUE(summaries.ok) << summaries.error;
+    for (auto it = summaries.value.begin(); it != summaries.value.end(); ++it)
+      EXPECT_EQ(it.value()["net_balance"].get<int64_t>(),
+                build_contact_ledger(conn(), std::stoll(it.key())).net_balance)
+          << "contact " << it.key();
+  }
+
+  // What the payment was spread over, as the rows that record it say, with the credit it left.
+  int64_t accounted_for(int64_t payment_id) {
+    return number("SELECT COALESCE(SUM(amount), 0) FROM contact_payment_consumptions WHERE payment_id = ?1",
+                  {payment_id}) +
+           number("SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE manual_payment_id = ?1",
+                  {payment_id}) +
+           number("SELECT COALESCE(SUM(amount), 0) FROM contact_manual_payments WHERE batch_source_id = ?1",
+                  {payment_id});
+  }
+};
+
+// Pools for the spreading cases. Receipts 11 and 12 share a date (11 goes first); what none of the
+// pools may touch is there too.
+constexpr const char* kPools = R"SQL(
+INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, status) VALUES
+  (11, 1, 'receive_from_customer', 300, 300, '2024-01-05', 'active'),
+  (12, 1, 'receive_from_customer', 100, 100, '2024-01-05', 'active'),
+  (13, 1, 'receive_from_customer', 900, 900, '2024-01-01', 'cancelled'),
+  (14, 1, 'pay_to_customer', 900, 900, '2024-01-01', 'active'),
+  (15, 2, 'receive_from_customer', 900, 900, '2024-01-01', 'active');
+INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, status) VALUES
+  (21, 1, 'x', 'payable', 500, 500, '2024-02-01', 'active'),
+  (22, 1, 'x', 'receivable', 900, 900, '2024-01-01', 'active'),
+  (23, 1, 'x', 'payable', 900, 0, '2024-01-01', 'paid');
+INSERT INTO documents (id, contact_id, date, invoice_number, type, document_type, invoice_kind, payable_amount,
+                       paid_amount, remaining_amount, payment_status, payment_type) VALUES
+  (31, 1, '2024-02-10', '17', 'purchase', 'purchase', 'invoice', 400, 0, 400, 'unpaid', 'credit'),
+  (32, 1, '2024-02-11', NULL, 'purchase', 'purchase', NULL, 250, 0, 250, 'unpaid', 'credit'),
+  (33, 1, '2024-01-01', 'PF', 'purchase', 'purchase', 'proforma', 900, 0, 900, 'unpaid', 'credit'),
+  (34, 1, '2024-01-01', 'IS', 'purchase', 'purchase', 'invoice', 900, 0, 900, 'unpaid', 'credit'),
+  (35, 1, '2024-01-01', 'E', 'purchase', 'purchase', '', 900, 0, 900, 'unpaid', 'credit'),
+  (36, 1, '2024-01-01', 'S', 'sale', 'sale', 'invoice', 900, 0, 900, 'unpaid', 'credit'),
+  (37, 1, '2024-01-01', 'RS', 'return_sale', 'return_sale', 'invoice', 900, 0, 900, 'unpaid', 'credit');
+INSERT INTO installment_sales (id, document_id, total_with_profit, remaining_amount, number_of_installments,
+                               start_date, remaining_installments) VALUES (9, 34, 900, 900, 3, '2024-01-01', 3);
+)SQL";
+
+// "receipts | debts | invoice payments | credit" after a payment.
+std::string pools_after(ContactPaymentsTest& t, int64_t payment_id) {
+  return t.joined(
+             "SELECT id || '=' || remaining_amount || ':' || status FROM contact_manual_payments "
+             "WHERE id IN (11, 12, 13, 14, 15) ORDER BY id") +
+         " | " + t.joined("SELECT id || '=' || remaining_amount || ':' || status FROM manual_debts ORDER BY id") + " | " +
+         t.joined("SELECT document_id || '=' || payment_amount FROM document_payments WHERE manual_payment_id = ?1 "
+                  "ORDER BY id",
+                  {payment_id}) +
+         " | " + t.joined("SELECT amount || ':' || status FROM contact_manual_payments WHERE batch_source_id = ?1",
+                          {payment_id});
+}
+
+TEST_F(ContactPaymentsTest, APaymentIsSpreadOldestFirstAndEveryUnitIsAccountedFor) {
+  struct Case {
+    int64_t amount;
+    const char* after;
+    bool credit_is_result;
+  };
+  const char* untouched = "13=900:cancelled 14=900:active 15=900:active";
+  const std::vector<Case> cases = {
+      {50, "11=250:active 12=100:active %s | 21=500:active 22=900:active 23=0:paid |  | ", false},
+      {300, "11=0:settled 12=100:active %s | 21=500:active 22=900:active 23=0:paid |  | ", false},
+      {600, "11=0:settled 12=0:settled %s | 21=300:active 22=900:active 23=0:paid |  | ", false},
+      {1000, "11=0:settled 12=0:settled %s | 21=0:paid 22=900:active 23=0:paid | 31=100 | ", false},
+      {1550, "11=0:settled 12=0:settled %s | 21=0:paid 22=900:active 23=0:paid | 31=400 32=250 | ", false},
+      {2000, "11=0:settled 12=0:settled %s | 21=0:paid 22=900:active 23=0:paid | 31=400 32=250 | 450:active", true},
+  };
+  for (const Case& c : cases) {
+    conn().execute_batch(
+        "DELETE FROM contact_payment_consumptions; DELETE FROM account_ledger_entries; DELETE FROM document_payments;"
+        "DELETE FROM contact_manual_payments; DELETE FROM manual_debts; DELETE FROM installment_sales;"
+        "DELETE FROM documents; UPDATE financial_accounts SET balance = 0;");
+    conn().execute_batch(kPools);
+    const int64_t result = apply_contact_payment_out(conn(), kContact, payment(c.amount));
+    const int64_t paid = number("SELECT MAX(id) FROM contact_manual_payments WHERE payment_type = 'pay_to_customer'");
+    std::string expected = c.after;
+    expected.replace(expected.find("%s"), 2, untouched);
+    EXPECT_EQ(pools_after(*this, paid), expected) << c.amount;
+    EXPECT_EQ(result, c.credit_is_result ? number("SELECT id FROM contact_manual_payments WHERE batch_source_id = ?1",
+                                                  {paid})
+                                         : paid)
+        << c.amount;
+    EXPECT_EQ(accounted_for(paid), c.amount) << c.amount;
+    // Each consumption is exactly what its receipt or debt lost.
+    EXPECT_EQ(number("SELECT COALESCE(SUM(amount), 0) FROM contact_payment_consumptions WHERE payment_id = ?1",
+                     {paid}),
+              number("SELECT 400 - SUM(remaining_amount) FROM contact_manual_payments WHERE id IN (11, 12)") +
+                  number("SELECT 500 - remaining_amount FROM manual_debts WHERE id = 21"))
+        << c.amount;
+    EXPECT_EQ(joined("SELECT amount || ':' || remaining_amount || ':' || status FROM contact_manual_payments "
+                     "WHERE id = ?1",
+                     {paid}),
+              std::to_string(c.amount) + ":0:settled");
+    // One entry of the whole amount leaves the default cash box.
+    EXPECT_EQ(joined("SELECT amount || ':' || source_type || ':' || source_id FROM account_ledger_entries"),
+              std::to_string(-c.amount) + ":manual_payment:" + std::to_string(paid));
+    EXPECT_TRUE(testing::ledger_balanced(conn()));
+  }
+  // The invoices paid are reconciled; their payments carry the payment's text and account.
+  EXPECT_EQ(joined("SELECT id || ':' || paid_amount || '/' || remaining_amount || '/' || payment_status "
+                   "FROM documents WHERE id IN (31, 32) ORDER BY id"),
+            "31:400/0/paid 32:250/0/paid");
+  EXPECT_EQ(without_zwnj(joined("SELECT description || '@' || account_id FROM document_payments ORDER BY id")),
+            "پرداخت دستی — فاکتور 17@" + std::to_string(cash_box_id()) + " پرداخت دستی — فاکتور 32@" +
+                std::to_string(cash_box_id()));
+  expect_ledger_and_summaries_agree();
+}
+
+TEST_F(ContactPaymentsTest, MethodsAccountsDatesAndDescriptions) {
+  conn().execute_batch(kPools);
+  conn().execute_batch("UPDATE contact_manual_payments SET status = 'settled' WHERE id IN (11, 12);"
+                       "UPDATE manual_debts SET status = 'paid' WHERE id = 21;");
+  // A cheque needs no account at all, posts nothing and its invoice payments carry no account.
+  conn().execute("UPDATE financial_accounts SET is_active = 0");
+  ManualPaymentInput cheque = payment(100, " چک ", "");
+  cheque.payment_date = "  2024-04-01 ";
+  const int64_t credit_or_payment = apply_contact_payment_out(conn(), kContact, cheque);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM account_ledger_entries"), 0);
+  EXPECT_EQ(joined("SELECT payment_date || ':' || payment_method || ':' || description || ':' || "
+                   "IFNULL(account_id, '-') FROM document_payments"),
+            without_zwnj("2024-04-01:cheque:پرداخت دستی — فاکتور 17 — :-"));
+  EXPECT_EQ(credit_or_payment, number("SELECT MAX(id) FROM contact_manual_payments WHERE payment_type = "
+                                      "'pay_to_customer'"));
+
+  // A named account that is inactive refuses a cash payment, and nothing of it stays.
+  conn().execute("UPDATE financial_accounts SET is_active = 1 WHERE id != 6");
+  const std::string before = snapshot();
+  ManualPaymentInput closed = payment(50, "cash");
+  closed.account_id = 6;
+  EXPECT_EQ(error_text_of([&] { apply_contact_payment_out(conn(), kContact, closed); }), "حساب یافت نشد");
+  EXPECT_EQ(snapshot(), before);
+
+  // "other" and an unknown method post like cash; the credit takes the payment's description, or
+  // the payment's name when it has none, and the named account.
+  ManualPaymentInput other = payment(1000, "other", "پیش");
+  other.account_id = 5;
+  const int64_t credit = apply_contact_payment_out(conn(), kContact, other);
+  EXPECT_EQ(joined("SELECT amount || ':' || payment_method || ':' || description || ':' || account_id || ':' || "
+                   "is_auto_credit FROM contact_manual_payments WHERE id = ?1",
+                   {credit}),
+            "450:other:پیش:5:1");
+  EXPECT_EQ(balance_of(5), -1000);
+  const int64_t second = apply_contact_payment_out(conn(), 2, payment(1000, "Cash"));
+  EXPECT_EQ(without_zwnj(joined("SELECT payment_method || ':' || description FROM contact_manual_payments "
+                                "WHERE id = ?1",
+                                {second})),
+            without_zwnj("cash:پرداخت به مشتری"));
+  EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = 15"), "0:settled");
+  expect_ledger_and_summaries_agree();
+}
+
+TEST_F(ContactPaymentsTest, RefusalsAndFailuresLeaveNothingBehind) {
+  conn().execute_batch(kPools);
+  const std::string before = snapshot();
+  struct Case {
+    const char* what;
+    int64_t contact;
+    ManualPaymentInput input;
+    const char* error;
+  };
+  ManualPaymentInput blank_date = payment(10);
+  blank_date.payment_date = " \t ";
+  const std::vector<Case> cases = {
+      {"zero", kContact, payment(0), "مبلغ باید بیشتر از صفر باشد"},
+      {"negative, with a blank date too", kContact, [] {
+         ManualPaymentInput p = payment(-5);
+         p.payment_date = "";
+         return p;
+       }(), "مبلغ باید بیشتر از صفر باشد"},
+      {"beyond the money ceiling", kContact, payment(9007199254740992), "مبلغ بیش از حد مجاز است"},
+      {"blank date", kContact, blank_date, "تاریخ پرداخت الزامی است"},
+      {"unknown contact", 99, payment(10), "شخص یافت نشد"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(error_text_of([&] { apply_contact_payment_out(conn(), c.contact, c.input); }), c.error) << c.what;
+  EXPECT_EQ(snapshot(), before);
+
+  // A failure at any write undoes the whole payment, also inside a caller's transaction.
+  for (const char* table : {"contact_payment_consumptions", "document_payments", "account_ledger_entries"}) {
+    conn().execute_batch(std::string("CREATE TRIGGER fail BEFORE INSERT ON ") + table +
+                         " BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+    EXPECT_EQ(error_text_of([&] { apply_contact_payment_out(conn(), kContact, payment(2000)); }), "injected") << table;
+    EXPECT_EQ(snapshot(), before) << table;
+    conn().execute_batch("BEGIN; INSERT INTO tags (name) VALUES ('outer');");
+    EXPECT_EQ(error_text_of([&] { apply_contact_payment_out(conn(), kContact, payment(2000)); }), "injected") << table;
+    conn().execute_batch("COMMIT;");
+    EXPECT_EQ(snapshot(), before) << table;
+    EXPECT_EQ(number("SELECT COUNT(*) FROM tags WHERE name = 'outer'"), 1) << table;
+    conn().execute_batch("DROP TRIGGER fail; DELETE FROM tags WHERE name = 'outer';");
+  }
+}
+
+TEST_F(ContactPaymentsTest, CancellingGivesBackEveryFigure) {
+  conn().execute_batch(kPools);
+  const std::string before = snapshot();
+  const int64_t net_before = build_contact_ledger(conn(), kContact).net_balance;
+  const int64_t cash_before = balance_of(cash_box_id());
+
+  for (const bool hard : {false, true}) {
+    const int64_t credit = apply_contact_payment_out(conn(), kContact, payment(2000));
+    const int64_t paid = number("SELECT batch_source_id FROM contact_manual_payments WHERE id = ?1", {credit});
+    EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, net_before + 2000);
+    expect_ledger_and_summaries_agree();
+
+    cancel_manual_payment(conn(), paid, hard);
+    if (!hard) {
+      // The payment stays as a cancelled row that counts nowhere; everything it did is undone.
+      EXPECT_EQ(joined("SELECT status || ':' || remaining_amount FROM contact_manual_payments WHERE id = ?1", {paid}),
+                "cancelled:0");
+      EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, net_before);
+      EXPECT_EQ(balance_of(cash_box_id()), cash_before);
+      // The second cancellation deletes it.
+      cancel_manual_payment(conn(), paid, false);
+    }
+    EXPECT_EQ(snapshot(), before) << (hard ? "hard" : "twice");
+    EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, net_before);
+    expect_ledger_and_summaries_agree();
+  }
+  EXPECT_EQ(error_text_of([&] { cancel_manual_payment(conn(), 999, false); }), "پرداخت دستی یافت نشد");
+}
+
+TEST_F(ContactPaymentsTest, ACreditAnotherPaymentUsedHoldsBackItsCancellation) {
+  const int64_t credit = apply_contact_payment_out(conn(), kContact, payment(1000));
+  const int64_t first = number("SELECT batch_source_id FROM contact_manual_payments WHERE id = ?1", {credit});
+  const int64_t second = apply_contact_payment_out(conn(), kContact, payment(300));
+  EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = ?1", {credit}),
+            "700:active");
+
+  const std::string used = snapshot();
+  EXPECT_EQ(without_zwnj(error_text_of([&] { cancel_manual_payment(conn(), first, true); })),
+            without_zwnj(kCreditAlreadyUsedText));
+  EXPECT_EQ(snapshot(), used);
+
+  // Once the later payment is cancelled, its share of the credit is back and the first can go too.
+  cancel_manual_payment(conn(), second, true);
+  EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = ?1", {credit}),
+            "1000:active");
+  cancel_manual_payment(conn(), first, false);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM contact_manual_payments WHERE status != 'cancelled'"), 0);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM account_ledger_entries"), 0);
+  EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, 0);
+}
+
+TEST_F(ContactPaymentsTest, AFailedCancellationChangesNothing) {
+  conn().execute_batch(kPools);
+  const int64_t credit = apply_contact_payment_out(conn(), kContact, payment(2000));
+  const int64_t paid = number("SELECT batch_source_id FROM contact_manual_payments WHERE id = ?1", {credit});
+  const std::string paid_state = snapshot();
+  for (const char* trigger :
+       {"BEFORE DELETE ON document_payments", "BEFORE UPDATE ON manual_debts", "BEFORE DELETE ON contact_manual_payments",
+        "BEFORE UPDATE OF status ON contact_manual_payments"}) {
+    conn().execute_batch(std::string("CREATE TRIGGER fail ") + trigger + " BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+    EXPECT_EQ(error_text_of([&] { cancel_manual_payment(conn(), paid, false); }), "injected") << trigger;
+    EXPECT_EQ(snapshot(), paid_state) << trigger;
+    conn().execute_batch("DROP TRIGGER fail;");
+  }
+}
+
+TEST_F(ContactPaymentsTest, CancellingAReceiptLeavesWhatItWasUsedFor) {
+  conn().execute_batch(
+      "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
+      "status) VALUES (11, 1, 'receive_from_customer', 300, 300, '2024-01-05', 'active');");
+  const int64_t paid = apply_contact_payment_out(conn(), kContact, payment(100));
+  cancel_manual_payment(conn(), 11, false);
+  EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = 11"),
+            "200:cancelled");
+  // Undoing the payment gives its share back but leaves the receipt cancelled.
+  cancel_manual_payment(conn(), paid, true);
+  EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = 11"),
+            "300:cancelled");
+}
+
+TEST_F(ContactPaymentsTest, ManualDebtsAsTheExpenseFormRecordsThem) {
+  struct Case {
+    const char* what;
+    Json debt;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"zero, whatever the date", {{"contact_id", 1}, {"amount", 0}, {"issue_date", " "}},
+       "مبلغ باید بیشتر از صفر باشد"},
+      {"beyond the ceiling", {{"contact_id", 1}, {"amount", 9007199254740992}, {"issue_date", "2024-01-01"}},
+       "مبلغ بیش از حد مجاز است"},
+      {"blank date", {{"contact_id", 1}, {"amount", 1}, {"issue_date", " \n"}}, "تاریخ الزامی است"},
+      {"unknown contact", {{"contact_id", 99}, {"amount", 1}, {"issue_date", "2024-01-01"}}, "شخص یافت نشد"},
+      {"missing amount", {{"contact_id", 1}, {"issue_date", "2024-01-01"}},
+       "invalid args `debt` for command `create_manual_debt_command`: missing field `amount`"},
+  };
+  for (const Case& c : cases) {
+    const Reply r = run_command_blocking(app_, "create_manual_debt_command", Json{{"debt", c.debt}});
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_EQ(without_zwnj(r.error), c.error) << c.what;
+  }
+  EXPECT_EQ(number("SELECT COUNT(*) FROM manual_debts"), 0);
+
+  const Reply r = run_command_blocking(
+      app_, "create_manual_debt_command",
+      Json{{"debt",
+            {{"contact_id", 1}, {"amount", 1200}, {"issue_date", " 2024-03-01 "}, {"due_date", nullptr},
+             {"description", "   "}}}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(without_zwnj(joined(
+                "SELECT contact_id || ':' || contact_name || ':' || debt_type || ':' || amount || ':' || "
+                "remaining_amount || ':' || issue_date || ':' || IFNULL(due_date, '-') || ':' || "
+                "IFNULL(description, '-') || ':' || status FROM manual_debts WHERE id = ?1",
+                {r.value.get<int64_t>()})),
+            without_zwnj("1:تأمین‌کننده:payable:1200:1200:2024-03-01:-:-:active"));
+  EXPECT_EQ(number("SELECT COUNT(*) FROM account_ledger_entries"), 0);
+  // The debt is what the business owes: a credit of the contact's ledger, paid first by a payment.
+  EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, -1200);
+  apply_contact_payment_out(conn(), kContact, payment(1200));
+  EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, 0);
+}
+
+TEST_F(ContactPaymentsTest, TheCommandsTakeThePagesKeys) {
+  Reply r = run_command_blocking(
+      app_, "apply_contact_payment_out_command",
+      Json{{"contactId", kContact},
+           {"payment", {{"payment_date", "2024-03-10"}, {"payment_amount", 500}, {"payment_method", "cash"}}}});
+  ASSERT_TRUE(r.ok) << r.error;
+  const int64_t credit = r.value.get<int64_t>();
+  const int64_t paid = number("SELECT batch_source_id FROM contact_manual_payments WHERE id = ?1", {credit});
+  r = run_command_blocking(app_, "cancel_contact_manual_payment", Json{{"paymentId", paid}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("missing required key hardDelete"), std::string::npos) << r.error;
+  r = run_command_blocking(app_, "cancel_contact_manual_payment", Json{{"paymentId", paid}, {"hardDelete", true}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.value.is_null());
+  EXPECT_EQ(number("SELECT COUNT(*) FROM contact_manual_payments"), 0);
+}
+
+// ---- Contact summaries ----
+
+constexpr const char* kSummaryBook = R"SQL(
+INSERT INTO contacts (id, name) VALUES (3, 'c3'), (4, 'c4'), (5, 'c5'), (6, 'c6'), (7, 'c7');
+INSERT INTO documents (id, contact_id, date, invoice_number, type, document_type, invoice_kind, payable_amount,
+                       paid_amount, remaining_amount, payment_status, payment_type) VALUES
+  (40, 1, '2024-01-01', 'A', 'sale', 'sale', 'invoice', 1000, 1000, 0, 'paid', 'cash'),
+  (41, 1, '2024-01-02', 'B', 'sale', 'sale', 'invoice', 500, 200, 300, 'partial', 'credit'),
+  (42, 1, '2024-01-03', 'C', 'sale', 'sale', 'invoice', 100, 100, 0, 'partial', 'cash'),
+  (43, 1, '2024-01-04', 'D', 'purchase', NULL, 'invoice', 700, 0, 700, 'unpaid', 'credit'),
+  (44, 1, '2024-01-05', 'E', 'sale', 'sale', 'proforma', 900, 0, 900, 'unpaid', 'credit'),
+  (45, 5, '2024-01-06', 'F', 'sale', 'sale', 'proforma', 900, 0, 900, 'unpaid', 'credit'),
+  (46, 6, '2024-01-07', 'G', 'sale', 'sale', 'invoice', 80, 0, 80, ' ', 'credit'),
+  (47, 1, '2024-01-08', 'H', 'sale', 'sale', 'invoice', 250, 0, 250, 'unpaid', 'credit'),
+  (48, NULL, '2024-01-08', 'N', 'sale', 'sale', 'invoice', 250, 0, 250, 'unpaid', 'credit');
+INSERT INTO document_payments (id, document_id, payment_date, payment_amount, payment_method, status) VALUES
+  (50, 41, '2024-01-02', 200, 'cash', 'completed'),
+  (51, 41, '2024-01-02', 100, 'cash', 'pending'),
+  (52, 42, '2024-01-03', 150, 'cheque', 'completed');
+INSERT INTO installment_sales (id, document_id, total_with_profit, paid_amount, remaining_amount,
+                               number_of_installments, start_date, remaining_installments, status) VALUES
+  (1, 47, 250, 0, 250, 2, '2024-01-08', 2, 'active'),
+  (2, 45, 900, 0, 900, 2, '2024-01-06', 2, 'overdue'),
+  (3, 46, 80, 0, 80, 2, '2024-01-07', 2, NULL);
+INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date,
+                                     payment_method, status, is_auto_credit) VALUES
+  (60, 1, 'receive_from_customer', 70, 70, '2024-02-01', 'cash', 'active', 0),
+  (61, 1, 'receive_from_customer', 20, 20, '2024-02-01', 'cash', 'cancelled', 0),
+  (62, 1, 'receive_from_customer', 30, 30, '2024-02-01', 'cash', 'active', 1),
+  (63, 1, 'pay_to_customer', 40, 0, '2024-02-01', 'cash', 'settled', 0),
+  (64, 3, 'adjustment', 15, 15, '2024-02-01', 'cash', 'active', 0),
+  (65, 4, 'receive_from_customer', 15, 15, '2024-02-01', 'cheque', 'active', 1);
+INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, status)
+  VALUES (70, 7, 'c7', 'payable', 500, 500, '2024-01-01', 'active');
+INSERT INTO cheques_received (id, cheque_number, bank_name, amount, issue_date, due_date, contact_id, contact_name,
+                              status) VALUES (80, 'C', 'B', 10, '2024-01-01', '2024-02-01', 7, 'c7', 'pending');
+)SQL";
+
+TEST_F(ContactPaymentsTest, ContactSummariesOfEveryContactWithBusiness) {
+  Reply r = run_command_blocking(app_, "get_contact_summaries", Json::object());
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value.dump(), "{}");
+
+  conn().execute_batch(kSummaryBook);
+  r = run_command_blocking(app_, "get_contact_summaries", Json::object());
+  ASSERT_TRUE(r.ok) << r.error;
+  struct Expected {
+    const char* id;
+    const char* figures;  // documents purchases debt receipts payments instalments net cheque
+  };
+  auto figures_of = [](const Json& s) {
+    std::string out;
+    for (const char* key : {"document_count", "purchase_total", "debt_total", "manual_receipt_total",
+                            "manual_payment_total", "installment_debt_total", "net_balance"})
+      out += std::to_string(s[key].get<int64_t>()) + " ";
+    return out + (s["has_cheque"].get<bool>() ? "cheque" : "-");
+  };
+  // Contact 1: five documents (the proforma left out), sales 1000 + 500 + 100 + 250; open on sales
+  // 300 (the pending payment does not count, the overpaid one gives 0, the paid one nothing) + 250.
+  // Contacts 2 (nothing), 4 (only a cheque credit) and 7 (a debt and a register cheque) have none.
+  const std::vector<Expected> expected = {
+      {"1", "5 1850 550 70 40 250 0 cheque"},
+      {"3", "0 0 0 0 0 0 0 -"},
+      {"5", "0 0 0 0 0 900 0 -"},
+      {"6", "1 80 80 0 0 0 0 -"},
+  };
+  EXPECT_EQ(r.value.size(), expected.size()) << r.value.dump();
+  for (const Expected& e : expected) {
+    ASSERT_TRUE(r.value.contains(e.id)) << e.id;
+    Json s = r.value[e.id];
+    s["net_balance"] = 0;
+    EXPECT_EQ(figures_of(s), e.figures) << e.id;
+  }
+  expect_ledger_and_summaries_agree();
+  EXPECT_NE(r.value["1"]["net_balance"].get<int64_t>(), 0);
+
+  // With payments and debts of every kind on top, the two still agree.
+  conn().execute_batch(kPools);
+  apply_contact_payment_out(conn(), kContact, payment(1550));
+  apply_contact_payment_out(conn(), 3, payment(40));
+  expect_ledger_and_summaries_agree();
+}
+
+}  // namespace
+}  // namespace varqesh
