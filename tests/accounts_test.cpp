@@ -10,6 +10,7 @@
 #include "areas/accounts/ledger.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
+#include "util/clock.h"
 #include "util/money.h"
 
 namespace varqesh {

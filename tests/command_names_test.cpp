@@ -2,10 +2,8 @@
 //
 // The declared table (what the areas register through dispatch/command.h) must print exactly as the
 // golden listing tests/data/commands.txt: one line per command in byte order of the names, with its
-// kind and its parameter keys in declared order. The commands not built yet are listed below in the
-// same form; together with the declared ones they make exactly the program's 146 commands. An area
-// that lands declares its commands, takes their lines off the list below and regenerates the golden
-// listing from the program:
+// kind and its parameter keys in declared order; the declared ones are exactly the program's 146
+// commands. A change to the commands regenerates the golden listing from the program:
 //
 //   VARQESH_UPDATE_GOLDEN=1 build/tests/varqesh_tests --gtest_filter='CommandNames.*'
 //
@@ -16,7 +14,6 @@
 #include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,36 +24,7 @@
 namespace varqesh {
 namespace {
 
-// The commands whose areas are not built yet: name, kind and parameter keys, as the golden listing
-// will hold them.
-constexpr const char* kNotBuiltYet[] = {
-    // CRM
-    "get_crm_interactions async contactId",
-    "add_crm_interaction async interaction",
-    "update_crm_interaction async id interaction",
-    "delete_crm_interaction async id",
-    "get_crm_interaction_reminders async",
-    "dismiss_crm_interaction_reminder async id",
-    "get_crm_tasks async",
-    "add_crm_task async task",
-    "update_crm_task async id task",
-    "delete_crm_task async id",
-    "get_overdue_crm_tasks async",
-};
-
 const char* const kGoldenListing = VARQESH_TEST_DATA_DIR "/commands.txt";
-
-struct Line {
-  std::string name;
-  std::string kind;
-};
-
-Line parse_line(const std::string& line) {
-  std::istringstream in(line);
-  Line parsed;
-  in >> parsed.name >> parsed.kind;
-  return parsed;
-}
 
 TEST(CommandNames, DeclaredTableMatchesTheGoldenListing) {
   const std::string listing = CommandTable::global().listing();
@@ -68,21 +36,17 @@ TEST(CommandNames, DeclaredTableMatchesTheGoldenListing) {
       << "the declared commands differ from tests/data/commands.txt (see this file's top)";
 }
 
-TEST(CommandNames, DeclaredAndNotYetBuiltAreTheWholeProgram) {
+TEST(CommandNames, DeclaredAreTheWholeProgram) {
   std::set<std::string> names;
   size_t sync = 0;
-  auto count = [&](const std::string& name, const std::string& kind, const char* where) {
-    EXPECT_TRUE(names.insert(name).second) << name << " twice (" << where << ")";
+  auto count = [&](const std::string& name, const std::string& kind) {
+    EXPECT_TRUE(names.insert(name).second) << name << " twice";
     EXPECT_TRUE(name.size() >= 5 && name.size() <= 39) << name;
     EXPECT_TRUE(kind == "sync" || kind == "async") << name << ": " << kind;
     if (kind == "sync") ++sync;
   };
   for (const CommandEntry* entry : CommandTable::global().all())
-    count(entry->name, entry->kind == CommandKind::Sync ? "sync" : "async", "declared");
-  for (const char* line : kNotBuiltYet) {
-    const Line parsed = parse_line(line);
-    count(parsed.name, parsed.kind, "not built yet");
-  }
+    count(entry->name, entry->kind == CommandKind::Sync ? "sync" : "async");
   EXPECT_EQ(names.size(), 146u);
   // Six commands run in place on the calling thread: the five contact-ledger commands and
   // force_exit. The six calendar commands are async on purpose: a command run in place runs on the

@@ -22,6 +22,7 @@
 #include "dispatch/dispatcher.h"
 #include "schema_test_util.h"
 #include "support/ledger_invariant.h"
+#include "util/clock.h"
 
 namespace varqesh {
 namespace {

@@ -14,7 +14,6 @@
 #include "areas/payments/payment_readers.h"
 #include "areas/users/users_readers.h"
 #include "db/readers.h"
-#include "records/readers.h"
 #include "support/temp_home.h"
 
 using namespace varqesh;

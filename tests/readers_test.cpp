@@ -13,6 +13,7 @@
 #include "areas/cashflow/category_records.h"
 #include "areas/contact_ledger/contact_ledger_readers.h"
 #include "areas/contacts/contact_readers.h"
+#include "areas/crm/crm_records.h"
 #include "areas/sms/sms_readers.h"
 #include "areas/imprest/imprest_records.h"
 #include "areas/tags/tag_records.h"
@@ -20,7 +21,6 @@
 #include "areas/payments/payment_readers.h"
 #include "areas/users/users_readers.h"
 #include "db/readers.h"
-#include "records/readers.h"
 
 using namespace varqesh;
 

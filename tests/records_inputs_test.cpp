@@ -10,7 +10,7 @@
 #include "areas/tags/tag_records.h"
 #include "areas/payments/payment_records.h"
 #include "areas/sms/sms_records.h"
-#include "records/crm_records.h"
+#include "areas/crm/crm_records.h"
 #include "areas/auth/user_records.h"
 
 namespace varqesh {

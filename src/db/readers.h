@@ -4,8 +4,7 @@
 //
 // The collected readers leave a row that does not read out of the list and end silently at a failing
 // step (Connection::collect_rows); preparing or binding can still fail. The readers of the areas'
-// records live beside those records: in src/areas/<area>/, and in records/readers.h for the areas
-// not built yet.
+// records live beside those records, in src/areas/<area>/.
 #pragma once
 
 #include <cstdint>

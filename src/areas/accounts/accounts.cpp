@@ -2,10 +2,9 @@
 // areas/accounts/ledger.h.
 #include "areas/accounts/accounts.h"
 
-#include <ctime>
-
 #include "app/app.h"
 #include "areas/accounts/ledger.h"
+#include "util/clock.h"
 #include "util/money.h"
 #include "util/text.h"
 
@@ -38,15 +37,6 @@ AccountValues account_values(const FinancialAccountInput& in) {
 }
 
 }  // namespace
-
-std::string local_today() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
 
 std::vector<FinancialAccount> get_financial_accounts(AppHandle& app) {
   auto db = app.lock_db();

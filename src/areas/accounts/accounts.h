@@ -47,7 +47,4 @@ void update_financial_account(AppHandle& app, int64_t id, const FinancialAccount
 // active account with the lowest id (silently skipped when there is none).
 void delete_financial_account(AppHandle& app, int64_t id);
 
-// Today's local calendar date as "YYYY-MM-DD".
-std::string local_today();
-
 }  // namespace varqesh

@@ -11,6 +11,7 @@
 #include "areas/auth/current_user.h"
 #include "areas/maintenance/maintenance.h"
 #include "db/sqlite.h"
+#include "util/clock.h"
 #include "util/error.h"
 
 namespace varqesh {

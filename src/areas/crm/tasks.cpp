@@ -1,0 +1,74 @@
+// The CRM tasks: keeping them, listing them by status and due date, and marking the overdue ones.
+#include <iostream>
+#include <string>
+
+#include "app/app.h"
+#include "areas/crm/crm.h"
+#include "util/clock.h"
+#include "util/error.h"
+#include "util/text.h"
+
+namespace varqesh {
+
+namespace {
+
+// contact_id, title, description, due_date, status as stored.
+SqlParams task_values(const CrmTaskInput& in) {
+  std::optional<std::string> description;
+  if (in.description) description = trim_unicode_whitespace(*in.description);
+  return {in.contact_id, trim_unicode_whitespace(in.title), description, in.due_date,
+          in.status.value_or(kCrmTaskPending)};
+}
+
+}  // namespace
+
+std::vector<CrmTask> get_crm_tasks(AppHandle& app) {
+  auto db = app.lock_db();
+  return db.conn().query_rows(std::string(kCrmTaskSelect) +
+                                  " ORDER BY CASE t.status WHEN 'pending' THEN 0 WHEN 'overdue' THEN 1 "
+                                  "WHEN 'done' THEN 2 ELSE 3 END, t.due_date ASC",
+                              {}, map_crm_task_row);
+}
+
+int64_t add_crm_task(AppHandle& app, const CrmTaskInput& task, std::optional<int64_t> created_by) {
+  SqlParams values = task_values(task);
+  values.emplace_back(created_by);
+  auto db = app.lock_db();
+  db.conn().execute(
+      "INSERT INTO crm_tasks (contact_id, title, description, due_date, status, created_by) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+      values);
+  return db.conn().last_insert_rowid();
+}
+
+void update_crm_task(AppHandle& app, int64_t id, const CrmTaskInput& task) {
+  SqlParams values = task_values(task);
+  values.emplace_back(id);
+  auto db = app.lock_db();
+  db.conn().execute(
+      "UPDATE crm_tasks SET contact_id = ?1, title = ?2, description = ?3, due_date = ?4, status = ?5 WHERE id = ?6",
+      values);
+}
+
+void delete_crm_task(AppHandle& app, int64_t id) {
+  auto db = app.lock_db();
+  db.conn().execute("DELETE FROM crm_tasks WHERE id = ?1", {id});
+}
+
+std::vector<CrmTask> get_overdue_crm_tasks(AppHandle& app) {
+  const std::string today = local_today();
+  auto db = app.lock_db();
+  try {
+    db.conn().execute(
+        "UPDATE crm_tasks SET status = 'overdue' WHERE status = 'pending' AND due_date IS NOT NULL AND due_date < ?1",
+        {today});
+  } catch (const AppError& e) {
+    // The list below still tells the statuses as they stand.
+    std::cerr << "[CRM] marking overdue tasks failed: " << e.what() << "\n";
+  }
+  return db.conn().query_rows(std::string(kCrmTaskSelect) +
+                                  " WHERE t.status IN ('pending', 'overdue') ORDER BY t.due_date ASC",
+                              {}, map_crm_task_row);
+}
+
+}  // namespace varqesh
