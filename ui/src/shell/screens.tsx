@@ -6,6 +6,7 @@ import { Placeholder } from './Placeholder';
 import { CashflowScreen } from '../cashflow/CashflowScreen';
 import { AccountsPage } from '../accounts/AccountsPage';
 import { CalendarScreen } from '../calendar/CalendarScreen';
+import { CrmScreen } from '../crm/CrmScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { SmsCampaignsPage } from '../sms/SmsCampaignsPage';
 
@@ -19,7 +20,7 @@ export const screens: Record<string, ComponentType> = {
   cashflow: CashflowScreen,
   accounts: AccountsPage,
   calendar: CalendarScreen,
-  crm: placeholder('crm'),
+  crm: CrmScreen,
   smsCampaigns: SmsCampaignsPage,
   settings: SettingsScreen,
 };
