@@ -5,7 +5,7 @@
 import { useEffect } from 'react';
 import { Form, Input, Modal, Select, Space, Switch, Tooltip } from 'antd';
 import {
-  CalendarOutlined, CommentOutlined, FileTextOutlined, MessageOutlined, PhoneOutlined, QuestionCircleOutlined,
+  CalendarOutlined, FileTextOutlined, MessageOutlined, PhoneOutlined, QuestionCircleOutlined,
   TeamOutlined,
 } from '@ant-design/icons';
 import { JalaliDatePicker, type DateEntry } from '../shell/JalaliDatePicker';
@@ -14,9 +14,9 @@ import { toIsoDate } from '../shell/dates';
 import { fromPickerDate } from '../shell/pickerDates';
 import type { ContactRow } from '../contacts/contactsStore';
 import type { CrmInteraction, CrmInteractionInput, CrmTask, CrmTaskInput } from './crmStore';
-import { INTERACTION_TYPES, TASK_STATUSES, interactionTypeLook } from './crmFigures';
+import { INTERACTION_TYPES, TASK_STATUSES, interactionTypeLook, type InteractionTypeLook } from './crmFigures';
 
-const TYPE_ICONS: Record<string, JSX.Element> = {
+const TYPE_ICONS: Record<InteractionTypeLook['value'], JSX.Element> = {
   note: <FileTextOutlined />,
   call: <PhoneOutlined />,
   sms: <MessageOutlined />,
@@ -24,7 +24,7 @@ const TYPE_ICONS: Record<string, JSX.Element> = {
 };
 
 export function interactionTypeIcon(type: unknown): JSX.Element {
-  return TYPE_ICONS[interactionTypeLook(type).value] ?? <CommentOutlined />;
+  return TYPE_ICONS[interactionTypeLook(type).value];
 }
 
 // A picked or typed day as "YYYY-MM-DD", or null for none or a day that cannot be read.

@@ -119,3 +119,14 @@ test('six due reminders warn once with five lines and one more; the counts split
   await waitFor(() => expect(plain(document.querySelector('[data-crm-card="due"]')!.textContent)).toContain('یادآورهای امروز:۵'));
   expect(document.querySelectorAll('[data-reminder-warning]')).toHaveLength(1);
 });
+
+test('the SMS tab of a contact without a phone says so and offers no send', async () => {
+  const calls = open({});
+  await waitFor(() => expect(entry(2)).toBeTruthy());
+  fireEvent.click(entry(2));
+  fireEvent.click(screen.getByRole('tab', { name: /پیامک/ }));
+  expect(await screen.findByText('شماره ثبت نشده')).toBeInTheDocument();
+  expect(button(document.body, 'ارسال')).toBeDisabled();
+  expect(screen.getByText('سابقه‌ای برای این مخاطب ثبت نشده')).toBeInTheDocument();
+  expect(sent(calls, 'get_sms_log')).toEqual([{ limit: 50, offset: 0, search: null, contactId: 2 }]);
+});
