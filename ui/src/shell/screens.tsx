@@ -9,6 +9,7 @@ import { CalendarScreen } from '../calendar/CalendarScreen';
 import { CrmScreen } from '../crm/CrmScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { SmsCampaignsPage } from '../sms/SmsCampaignsPage';
+import { ContactLedgerPage } from '../contact_ledger/ContactLedgerPage';
 
 const placeholder = (name: string): ComponentType => () => <Placeholder name={name} />;
 
@@ -16,7 +17,7 @@ export const screens: Record<string, ComponentType> = {
   contacts: placeholder('contacts'),
   contactNew: placeholder('contacts/new'),
   contactEdit: placeholder('contacts/edit'),
-  contactLedger: placeholder('contacts/ledger'),
+  contactLedger: ContactLedgerPage,
   cashflow: CashflowScreen,
   accounts: AccountsPage,
   calendar: CalendarScreen,
