@@ -42,7 +42,13 @@ function requiredOf(step: number, method: unknown): (keyof WizardValues)[] {
 
 const hint = (text: string) => <Typography.Paragraph type="secondary">{text}</Typography.Paragraph>;
 
-export function PayToContactWizard({ open, contactName, netBalance, moneyFormat, initialAmount, onClose, onSubmit }: PayToContactWizardProps) {
+// The dialog lives only while it is open, so that every opening starts on the first step with a
+// fresh form: today's date, cash, the initial amount and the default account.
+export function PayToContactWizard(props: PayToContactWizardProps) {
+  return props.open ? <WizardDialog {...props} /> : null;
+}
+
+function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onClose, onSubmit }: PayToContactWizardProps) {
   const [form] = Form.useForm<WizardValues>();
   const [step, setStep] = useState(0);
   const [review, setReview] = useState<WizardValues>({});
@@ -51,10 +57,6 @@ export function PayToContactWizard({ open, contactName, netBalance, moneyFormat,
   const balance = netBalance ?? 0;
 
   useEffect(() => {
-    if (!open) return;
-    setStep(0);
-    setReview({});
-    form.resetFields();
     form.setFieldsValue({
       payment_date: dayjs(),
       payment_method: 'cash',
@@ -72,7 +74,7 @@ export function PayToContactWizard({ open, contactName, netBalance, moneyFormat,
     return () => {
       live = false;
     };
-  }, [open, initialAmount, form]);
+  }, [initialAmount, form]);
 
   const next = async () => {
     try {
@@ -111,7 +113,7 @@ export function PayToContactWizard({ open, contactName, netBalance, moneyFormat,
 
   return (
     <Modal
-      open={open}
+      open
       title="پرداخت به طرف‌حساب"
       width={640}
       destroyOnHidden

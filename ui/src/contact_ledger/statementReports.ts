@@ -61,8 +61,10 @@ const AMBER = '#d48806';
 
 const badgeOf = (balance: number) => (balance > 0 ? 'طرف‌حساب بدهکار' : balance < 0 ? 'طرف‌حساب طلبکار' : 'تسویه');
 
-// Every cell text goes through here: escaped, digits Persian.
+// Figures, dates and labels of ours print with Persian digits; texts of the book (names, titles,
+// addresses) print as they were typed. Both are escaped.
 const t = (value: unknown) => escapeHtml(toPersianDigits(value));
+const typed = (value: unknown) => escapeHtml(value);
 
 interface Figures {
   money: (n: number) => string;
@@ -82,9 +84,9 @@ function header(title: string, input: StatementInput, now: Date): string {
   const address = input.contact ? contactAddressLine(input.contact) : '';
   return `<div class="report-top">
 <h1>${t(title)}</h1>
-<div class="contact">${t(input.contact?.name || '—')}</div>
+<div class="contact">${typed(input.contact?.name || '—')}</div>
 <div class="meta">تاریخ گزارش: ${t(todayJalali(undefined, now))}</div>
-${address ? `<div class="meta">${t(address)}</div>` : ''}
+${address ? `<div class="meta">${typed(address)}</div>` : ''}
 </div>`;
 }
 
@@ -124,7 +126,7 @@ function fullBody(lines: LedgerLine[], f: Figures): string {
   const rows = lines.map(({ row, balance }, i) => {
     const method = row.payment_method ? ` (${labelIn(PRINTED_METHOD_LABELS, row.payment_method)})` : '';
     return `<tr><td>${t(i + 1)}</td><td>${t(formatJalaliDate(row.transaction_date))}</td><td>${t(typeLabel(row))}</td>`
-      + `<td>${t(`${row.title ?? ''}${method}`)}</td>${amountCells(row, f)}`
+      + `<td>${typed(row.title ?? '')}${t(method)}</td>${amountCells(row, f)}`
       + `<td class="num" style="color:${balanceColor(balance)}">${t(f.amount(balance))}</td><td>${t(printedStatus(row.status))}</td></tr>`;
   });
   const totals = flowTotals(lines);
@@ -147,7 +149,7 @@ function compactBody(all: LedgerLine[], f: Figures): { html: string; count: numb
   const lines = all.filter(({ row }) => !String(row.status ?? '').toLowerCase().includes('cancelled'));
   const side = (balance: number) => (balance > 0 ? ' بد' : balance < 0 ? ' بس' : '');
   const rows = lines.map(({ row, balance }, i) => {
-    const title = row.title ? ` — ${t(row.title)}` : '';
+    const title = row.title ? ` — ${typed(row.title)}` : '';
     return `<tr><td>${t(i + 1)}</td><td>${t(formatJalaliDate(row.transaction_date))}</td>`
       + `<td><b>${t(compactReference(row))}</b>${title}</td>${amountCells(row, f)}`
       + `<td class="num">${t(f.amount(Math.abs(balance)) + side(balance))}</td></tr>`;
