@@ -183,7 +183,7 @@ export function ContactLedgerPage() {
         const reference = rowReference(row);
         const method = row.payment_method ? paymentMethodLabel(row.payment_method) : '';
         const second = row.source === 'manual_debt' && row.status
-          ? `وضعیت: ${statusLabel(row.status)}${method ? ` | ${method}` : ''}`
+          ? `وضعیت: ${toPersianDigits(statusLabel(row.status))}${method ? ` | ${method}` : ''}`
           : method;
         const split = row.manual_payment_id !== null ? splits.get(row.manual_payment_id) : undefined;
         return (
