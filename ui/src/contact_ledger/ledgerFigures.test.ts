@@ -14,6 +14,9 @@ describe('what a row moves and what it shows', () => {
     ['a payment with a negative remainder', paymentRow(3, '2024-01-01', 1000, -5), 0, 1000],
     ['a payment without a remainder', txRow({ row_key: 'manual-3', source: 'manual', amount: 700, remaining_amount: null }), 700, 700],
     ['a cancelled payment', paymentRow(3, '2024-01-01', 1000, 250, 'cancelled'), 0, 0],
+    ['a receipt that paid invoices, with the rest open',
+      txRow({ row_key: 'manual-4', source: 'manual', amount: 1000, remaining_amount: 300, flow: 'credit', status: 'active (مانده: 300)',
+        allocations: [{ document_id: 5, invoice_number: 'S-5', amount: 500 }, { document_id: 6, invoice_number: null, amount: 200 }] }), 1000, 1000],
     ['an open debt', debtRow(2, '2024-01-01', 300), 300, 300],
   ])('%s', (_, row, moved, shown) => {
     expect(ledgerAmount(row)).toBe(moved);
@@ -49,6 +52,15 @@ describe('what a row moves and what it shows', () => {
 });
 
 describe('the running balance', () => {
+  test('ends on the net balance: a receipt that paid an invoice counts with what it paid', () => {
+    const lines = withRunningBalance([
+      txRow({ row_key: 'doc-5', transaction_date: '2024-01-01', amount: 700 }),
+      txRow({ row_key: 'manual-4', source: 'manual', transaction_date: '2024-01-02', amount: 1000, remaining_amount: 300, flow: 'credit',
+        allocations: [{ document_id: 5, invoice_number: 'S-5', amount: 700 }] }),
+    ]);
+    expect(lines.map((l) => l.balance)).toEqual([700, -300]);
+  });
+
   test('runs oldest first over all rows, ties by row key, each kind moving it by what it moves', () => {
     const lines = withRunningBalance([
       paymentRow(9, '2024-02-01', 1000, 200),

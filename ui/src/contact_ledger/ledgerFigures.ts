@@ -14,15 +14,16 @@ const finite = (value: unknown): number | null => {
 
 export const isCancelled = (row: Pick<ContactTransaction, 'status'>) => String(row.status ?? '').includes('cancelled');
 
-// What a row moves in the running balance, the monthly figures and the payments card. A manual
-// payment moves by what is still open of it (what went to invoices is listed on the invoices'
-// own rows), nothing once cancelled.
+// What a row moves in the running balance, the monthly figures and the payments card: what the
+// net balance counts of it. A manual payment moves by what it put on invoices (its allocations,
+// which are then no rows of their own) and what is still open of it; nothing once cancelled.
 export function ledgerAmount(row: ContactTransaction): number {
   if (row.source !== 'manual') return finite(row.amount) ?? 0;
   if (isCancelled(row)) return 0;
+  const allocated = (row.allocations ?? []).reduce((sum, a) => sum + (finite(a.amount) ?? 0), 0);
   const remaining = finite(row.remaining_amount);
-  if (remaining === null) return finite(row.amount) ?? 0;
-  return Math.max(0, remaining);
+  const open = remaining === null ? finite(row.amount) ?? 0 : remaining;
+  return allocated + Math.max(0, open);
 }
 
 // What the debit and credit columns show: a manual payment's whole amount, unless cancelled.
