@@ -60,6 +60,27 @@ class NoReconciler {
   InvoiceReconciler previous_;
 };
 
+// A stand-in for the contact ledger's undo of a manual payment: records the call and deletes the
+// payment row, then fails when told to.
+void fake_undo(Connection& conn, int64_t manual_payment_id) {
+  g_calls.push_back("undo " + std::to_string(manual_payment_id));
+  conn.execute("DELETE FROM contact_manual_payments WHERE id = ?1", {manual_payment_id});
+  if (g_fail) throw AppError("undo failed");
+}
+
+// Installs the given undo (null: none) for the test's length.
+class ManualPaymentUndoFor {
+ public:
+  explicit ManualPaymentUndoFor(ManualPaymentUndo undo) : previous_(install_manual_payment_undo(undo)) {
+    g_calls.clear();
+    g_fail = false;
+  }
+  ~ManualPaymentUndoFor() { install_manual_payment_undo(previous_); }
+
+ private:
+  ManualPaymentUndo previous_;
+};
+
 class AccountLedgerTest : public testing::LedgerBookTest {
  protected:
   void SetUp() override {
@@ -430,11 +451,12 @@ TEST_F(AccountLedgerTest, FullDeleteOfAnInvoicePaymentReconcilesTheInvoiceAndRel
   EXPECT_EQ(balance_of(bank_), 0);
 }
 
+// With the program's own undo of a manual payment installed.
 TEST_F(AccountLedgerTest, FullDeleteOfAManualPaymentUndoesItsInvoicePaymentsAndKeepsSplitOffPayments) {
-  FakeReconciler fake;
   post(bank_, 5000, "in", kSourceOpening, std::nullopt);
+  conn().execute("UPDATE documents SET payable_amount = 1000, paid_amount = 1000, remaining_amount = 0");
   insert_manual_payment(20, 1, bank_);
-  insert_manual_payment(21, 1, bank_, 20);  // an automatic credit split off payment 20
+  insert_manual_payment(21, 1, bank_, 20);  // a payment split off payment 20
   // Three instalments on two invoices, the higher document first.
   insert_document_payment(10, 2, 100, bank_, 20);
   insert_document_payment(11, 1, 200, bank_, 20);
@@ -444,7 +466,11 @@ TEST_F(AccountLedgerTest, FullDeleteOfAManualPaymentUndoesItsInvoicePaymentsAndK
   post(bank_, 40, "out", "manual_payment", 21);
 
   delete_account_ledger_entry(app_, entry, true);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"reconcile 1", "reconcile 2"}));
+  // Both invoices are reconciled with nothing paid on them; the third was not touched.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM documents WHERE id IN (1, 2) AND paid_amount = 0 AND remaining_amount = 1000 "
+                  "AND payment_status = 'unpaid'"),
+            2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM documents WHERE id = 3 AND paid_amount = 1000"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM document_payments"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM account_ledger_entries WHERE source_type = 'document_payment'"), 0);
   EXPECT_EQ(entries_of("manual_payment", 20), 0);
@@ -464,19 +490,15 @@ TEST_F(AccountLedgerTest, AFailedOrMissingReconcilerChangesNothingAndTheInstalle
   {
     FakeReconciler fake;
     g_fail = true;
-    for (const int64_t entry : {document, manual}) {
-      EXPECT_EQ(error_text_of([&] { delete_account_ledger_entry(app_, entry, true); }), "reconcile failed");
-      EXPECT_EQ(snapshot(), before);
-    }
+    EXPECT_EQ(error_text_of([&] { delete_account_ledger_entry(app_, document, true); }), "reconcile failed");
+    EXPECT_EQ(snapshot(), before);
   }
   {
     NoReconciler none;
-    for (const int64_t entry : {document, manual}) {
-      EXPECT_EQ(error_text_of([&] { delete_account_ledger_entry(app_, entry, true); }),
-                without_zwnj(kInvoiceReconcilerMissingText));
-      EXPECT_EQ(snapshot(), before);
-    }
-    // A manual payment that paid no invoice needs no reconciliation.
+    EXPECT_EQ(error_text_of([&] { delete_account_ledger_entry(app_, document, true); }),
+              without_zwnj(kInvoiceReconcilerMissingText));
+    EXPECT_EQ(snapshot(), before);
+    // A manual payment goes through its own undo, which needs no reconciler of the account ledger.
     insert_manual_payment(22, 2, bank_);
     delete_account_ledger_entry(app_, post(bank_, 60, "in", "manual_payment", 22), true);
     EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments WHERE id = 22"), 0);
@@ -492,6 +514,36 @@ TEST_F(AccountLedgerTest, AFailedOrMissingReconcilerChangesNothingAndTheInstalle
   EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments"), 0);
   EXPECT_EQ(entry_count(), 0);
   EXPECT_EQ(balance_of(bank_), 0);
+}
+
+TEST_F(AccountLedgerTest, AManualPaymentsFullDeleteIsItsUndoInsideTheDeletesTransaction) {
+  insert_manual_payment(20, 1, bank_);
+  const int64_t manual = post(bank_, 700, "out", "manual_payment", 20);
+  const std::string before = snapshot();
+  {
+    // A failing undo: what it wrote before failing goes with the rest of the delete.
+    ManualPaymentUndoFor fake(&fake_undo);
+    g_fail = true;
+    EXPECT_EQ(error_text_of([&] { delete_account_ledger_entry(app_, manual, true); }), "undo failed");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"undo 20"}));
+    EXPECT_EQ(snapshot(), before);
+  }
+  {
+    ManualPaymentUndoFor none(nullptr);
+    EXPECT_EQ(error_text_of([&] { delete_account_ledger_entry(app_, manual, true); }),
+              without_zwnj(kManualPaymentUndoMissingText));
+    EXPECT_EQ(snapshot(), before);
+    // Detaching needs no undo: the payment stays, without its account.
+    delete_account_ledger_entry(app_, manual, false);
+    EXPECT_EQ(account_column("contact_manual_payments", 20), std::nullopt);
+    // An entry whose payment is gone goes with the payment's other entries, undo or none.
+    const int64_t orphan = post(bank_, 30, "out", "manual_payment", 77);
+    post(cash_, 5, "out", "manual_payment", 77);
+    delete_account_ledger_entry(app_, orphan, true);
+    EXPECT_EQ(entries_of("manual_payment", 77), 0);
+    EXPECT_EQ(entry_count(), 0);
+    EXPECT_TRUE(ledger_balanced(conn()));
+  }
 }
 
 // ---- Through the dispatcher ----

@@ -1,12 +1,14 @@
 // Paying a contact, recording manual debts, cancelling manual payments and the contact summaries,
 // over small fixture books: how a payment is spread over the three pools with every unit of it
-// accounted for, that a failure or a refusal leaves nothing behind, that a cancellation gives back
-// every figure, and that the contact list's net balances are the ledger's.
+// accounted for, that a failure or a refusal leaves nothing behind, that a cancellation (or the
+// full delete of the payment's ledger entry) gives back every figure, and that the contact list's
+// net balances are the ledger's.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "areas/accounts/account_ledger.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
@@ -78,6 +80,12 @@ class ContactPaymentsTest : public testing::LedgerBookTest {
       EXPECT_EQ(it.value()["net_balance"].get<int64_t>(),
                 build_contact_ledger(conn(), std::stoll(it.key())).net_balance)
           << "contact " << it.key();
+  }
+
+  // The account-ledger entry of a manual payment.
+  int64_t entry_of(int64_t payment_id) {
+    return number("SELECT id FROM account_ledger_entries WHERE source_type = 'manual_payment' AND source_id = ?1",
+                  {payment_id});
   }
 
   // What the payment was spread over, as the rows that record it say, with the credit it left.
@@ -276,14 +284,19 @@ TEST_F(ContactPaymentsTest, CancellingGivesBackEveryFigure) {
   const int64_t net_before = build_contact_ledger(conn(), kContact).net_balance;
   const int64_t cash_before = balance_of(cash_box_id());
 
-  for (const bool hard : {false, true}) {
+  // A payment goes by cancelling it (a second cancellation deletes it), by deleting it at once, or
+  // by deleting its entry in full from the account's ledger.
+  for (const std::string way : {"cancel", "delete", "ledger entry"}) {
     const int64_t credit = apply_contact_payment_out(conn(), kContact, payment(2000));
     const int64_t paid = number("SELECT batch_source_id FROM contact_manual_payments WHERE id = ?1", {credit});
     EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, net_before + 2000);
     expect_ledger_and_summaries_agree();
 
-    cancel_manual_payment(conn(), paid, hard);
-    if (!hard) {
+    if (way == "ledger entry")
+      delete_account_ledger_entry(app_, entry_of(paid), true);
+    else
+      cancel_manual_payment(conn(), paid, way == "delete");
+    if (way == "cancel") {
       // The payment stays as a cancelled row that counts nowhere; everything it did is undone.
       EXPECT_EQ(joined("SELECT status || ':' || remaining_amount FROM contact_manual_payments WHERE id = ?1", {paid}),
                 "cancelled:0");
@@ -292,9 +305,10 @@ TEST_F(ContactPaymentsTest, CancellingGivesBackEveryFigure) {
       // The second cancellation deletes it.
       cancel_manual_payment(conn(), paid, false);
     }
-    EXPECT_EQ(snapshot(), before) << (hard ? "hard" : "twice");
-    EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, net_before);
+    EXPECT_EQ(snapshot(), before) << way;
+    EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, net_before) << way;
     expect_ledger_and_summaries_agree();
+    EXPECT_TRUE(testing::ledger_balanced(conn())) << way;
   }
   EXPECT_EQ(error_text_of([&] { cancel_manual_payment(conn(), 999, false); }), "پرداخت دستی یافت نشد");
 }
@@ -307,9 +321,17 @@ TEST_F(ContactPaymentsTest, ACreditAnotherPaymentUsedHoldsBackItsCancellation) {
             "700:active");
 
   const std::string used = snapshot();
-  EXPECT_EQ(without_zwnj(error_text_of([&] { cancel_manual_payment(conn(), first, true); })),
-            without_zwnj(kCreditAlreadyUsedText));
-  EXPECT_EQ(snapshot(), used);
+  for (const bool from_the_ledger : {false, true}) {
+    EXPECT_EQ(without_zwnj(error_text_of([&] {
+                if (from_the_ledger)
+                  delete_account_ledger_entry(app_, entry_of(first), true);
+                else
+                  cancel_manual_payment(conn(), first, true);
+              })),
+              without_zwnj(kCreditAlreadyUsedText))
+        << from_the_ledger;
+    EXPECT_EQ(snapshot(), used) << from_the_ledger;
+  }
 
   // Once the later payment is cancelled, its share of the credit is back and the first can go too.
   cancel_manual_payment(conn(), second, true);

@@ -523,9 +523,8 @@ TEST_F(PaymentsTest, FullDeleteOfAManualPaymentThatPaidTwoInvoices) {
   EXPECT_EQ(invoice_of(10), "700/300/partial/credit");  // untouched
   EXPECT_EQ(payment_entries(), "1:400 2:300");
   EXPECT_EQ(balance_of(kBank), 5000 + 700);
-  // The automatic credit split off it stays, on its own.
-  EXPECT_EQ(manual_payments(), "21:200:active");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments WHERE batch_source_id IS NULL"), 1);
+  // The automatic credit it left goes with it: that money is back in the account too.
+  EXPECT_EQ(manual_payments(), "");
   EXPECT_TRUE(ledger_balanced(conn()));
 }
 

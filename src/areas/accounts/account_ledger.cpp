@@ -1,11 +1,10 @@
-// The account ledger view and the deletion of one ledger entry, with the two hooks other areas
-// install for it: the full deletes of their own records and the invoice reconciler.
+// The account ledger view and the deletion of one ledger entry, with the hooks other areas install
+// for it: the full deletes of their own records, the invoice reconciler and the manual-payment undo.
 #include "areas/accounts/account_ledger.h"
 
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "app/app.h"
@@ -47,6 +46,21 @@ WholeSourceDelete installed_whole_delete(const std::string& source_type) {
   std::lock_guard<std::mutex> lock(whole_deletes_mutex());
   const auto it = whole_deletes().find(source_type);
   return it == whole_deletes().end() ? nullptr : it->second;
+}
+
+std::mutex& manual_payment_undo_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+ManualPaymentUndo& manual_payment_undo_slot() {
+  static ManualPaymentUndo undo = nullptr;
+  return undo;
+}
+
+ManualPaymentUndo installed_manual_payment_undo() {
+  std::lock_guard<std::mutex> lock(manual_payment_undo_mutex());
+  return manual_payment_undo_slot();
 }
 
 // The reconciler when both of its operations are installed.
@@ -132,27 +146,16 @@ void delete_document_payment(Connection& conn, int64_t payment_id) {
   if (p.manual_payment_id) reconciler.release_manual_payment_allocation(conn, *p.manual_payment_id, p.amount);
 }
 
-// Full delete of a manual payment: the invoice payments made from it (each invoice reconciled once,
-// lowest id first), its own entries, and the payment itself; payments split off it stay on their own.
+// Full delete of a manual payment: the contact ledger's undo when the payment still exists; an
+// entry whose payment is gone only leaves with the payment's other entries.
 void delete_manual_payment(Connection& conn, int64_t payment_id) {
-  struct Allocation {
-    int64_t id, document_id;
-  };
-  const auto allocations =
-      conn.collect_rows("SELECT id, document_id FROM document_payments WHERE manual_payment_id = ?1 ORDER BY id",
-                        {payment_id}, [](const Row& r) { return Allocation{r.integer(0), r.integer(1)}; });
-  std::optional<InvoiceReconciler> reconciler;
-  if (!allocations.empty()) reconciler = required_reconciler();
-  std::set<int64_t> documents;
-  for (const Allocation& a : allocations) {
-    reverse_ledger_entries(conn, kSourceDocumentPayment, a.id);
-    conn.execute("DELETE FROM document_payments WHERE id = ?1", {a.id});
-    documents.insert(a.document_id);
+  if (conn.query_integer("SELECT COUNT(*) FROM contact_manual_payments WHERE id = ?1", {payment_id}) == 0) {
+    reverse_ledger_entries(conn, kSourceManualPayment, payment_id);
+    return;
   }
-  for (int64_t document_id : documents) reconciler->reconcile_document_payments(conn, document_id);
-  reverse_ledger_entries(conn, kSourceManualPayment, payment_id);
-  conn.execute("UPDATE contact_manual_payments SET batch_source_id = NULL WHERE batch_source_id = ?1", {payment_id});
-  conn.execute("DELETE FROM contact_manual_payments WHERE id = ?1", {payment_id});
+  const ManualPaymentUndo undo = installed_manual_payment_undo();
+  if (undo == nullptr) throw AppError(kManualPaymentUndoMissingText);
+  undo(conn, payment_id);
 }
 
 // Undoes a cheque's cashing: the cashing entries of that cheque (the direction names its table) and
@@ -231,6 +234,13 @@ InvoiceReconciler install_invoice_reconciler(InvoiceReconciler reconciler) {
   std::lock_guard<std::mutex> lock(reconciler_mutex());
   InvoiceReconciler previous = installed_reconciler();
   installed_reconciler() = reconciler;
+  return previous;
+}
+
+ManualPaymentUndo install_manual_payment_undo(ManualPaymentUndo undo) {
+  std::lock_guard<std::mutex> lock(manual_payment_undo_mutex());
+  const ManualPaymentUndo previous = manual_payment_undo_slot();
+  manual_payment_undo_slot() = undo;
   return previous;
 }
 

@@ -29,6 +29,11 @@ inline constexpr const char* kDocumentPaymentNotFoundText = "پرداخت فاک
 inline constexpr const char* kInvoiceReconcilerMissingText =
     "حذف کامل پرداخت‌های فاکتور در این نسخه پشتیبانی نمی‌شود";
 
+// Refusal of a full delete of a manual payment while no manual-payment undo is installed (see
+// below): nothing is changed rather than leaving what the payment consumed spent.
+inline constexpr const char* kManualPaymentUndoMissingText =
+    "حذف کامل پرداخت دستی در این نسخه پشتیبانی نمی‌شود";
+
 // "حذف برای نوع «<source type>» پشتیبانی نمی‌شود"
 std::string unsupported_source_type_text(const std::string& source_type);
 
@@ -75,6 +80,23 @@ InvoiceReconciler install_invoice_reconciler(InvoiceReconciler reconciler);
 
 struct InvoiceReconcilerRegistrar {
   explicit InvoiceReconcilerRegistrar(InvoiceReconciler r) { install_invoice_reconciler(r); }
+};
+
+// The full delete of a manual payment that still exists. A payment to a contact may have consumed
+// receipts, credits and debts and left a credit of its own, which only the contact ledger knows how
+// to give back; it installs its undo at start-up:
+//   static const ManualPaymentUndoRegistrar reg(&undo_and_delete_manual_payment);
+// The undo runs on the caller's connection, inside the caller's transaction: it reverses the
+// payment's entries, removes the invoice payments it made (their invoices reconciled), gives back
+// what it consumed, removes its credit, keeps payments split off it as payments of their own, and
+// deletes it; it throws AppError on a refusal or failure.
+using ManualPaymentUndo = void (*)(Connection& conn, int64_t manual_payment_id);
+
+// Installs the undo and gives the one installed before (null when none was).
+ManualPaymentUndo install_manual_payment_undo(ManualPaymentUndo undo);
+
+struct ManualPaymentUndoRegistrar {
+  explicit ManualPaymentUndoRegistrar(ManualPaymentUndo undo) { install_manual_payment_undo(undo); }
 };
 
 }  // namespace varqesh
