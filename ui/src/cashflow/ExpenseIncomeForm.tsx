@@ -23,6 +23,7 @@ import { useAttachmentsStore } from '../attachments/attachmentsStore';
 import { useCashflowStore, type CashflowKind, type CashflowRecord } from './cashflowStore';
 import { useContactLedgerStore } from '../contact_ledger/contactLedgerStore';
 import { useContactsStore } from '../contacts/contactsStore';
+import { ContactFormDialog } from '../contacts/ContactFormDialog';
 import { useImprestStore } from '../imprest/imprestStore';
 import { useSettingsStore } from '../settings/settingsStore';
 import { useSmsStore } from '../sms/smsStore';
@@ -79,6 +80,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
   const [newCategoryName, setNewCategoryName] = useState('');
   const [newCategoryParent, setNewCategoryParent] = useState<number | null>(null);
   const [managerOpen, setManagerOpen] = useState(false);
+  const [newContactOpen, setNewContactOpen] = useState(false);
   const saved = useRef<SavedSteps>({ id: null, attachmentsMoved: false, debtRecorded: false });
   const initialisedFor = useRef<string | null>(null);
   const opening = useRef(0);
@@ -398,6 +400,15 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
                     onChange={(v) => setDebtorId(v ?? null)}
                     options={contacts.map((c) => ({ value: c.id, label: c.name }))}
                     placeholder="این هزینه هنوز پرداخت نشده — طرف‌حساب را انتخاب کنید"
+                    popupRender={(menu) => (
+                      <>
+                        {menu}
+                        <Divider style={{ margin: '4px 0' }} />
+                        <Button type="link" size="small" icon={<PlusOutlined />} onClick={() => setNewContactOpen(true)}>
+                          طرف‌حساب جدید
+                        </Button>
+                      </>
+                    )}
                   />
                 </Form.Item>
               </Col>
@@ -511,6 +522,15 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
       </Modal>
 
       <CategoryManager open={managerOpen} kind={kind} onClose={() => setManagerOpen(false)} />
+      <ContactFormDialog
+        open={newContactOpen}
+        title="طرف‌حساب جدید"
+        onClose={() => setNewContactOpen(false)}
+        onSaved={(id) => {
+          setNewContactOpen(false);
+          setDebtorId(id);
+        }}
+      />
     </>
   );
 }

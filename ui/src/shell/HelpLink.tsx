@@ -1,6 +1,7 @@
 // A link-style help button opening the documentation of a topic on the maker's site.
 
-import { Button, Tooltip } from 'antd';
+import type { CSSProperties } from 'react';
+import { Button, Tooltip, type ButtonProps } from 'antd';
 import { QuestionCircleOutlined } from '@ant-design/icons';
 import { openWithSystem } from './desktopShell';
 import { DOCS_CATEGORY_PAGE, docsPage, type HelpTopic } from './siteLinks';
@@ -10,9 +11,11 @@ interface Props {
   href?: string;
   label?: string;
   iconOnly?: boolean;
+  size?: ButtonProps['size'];
+  style?: CSSProperties;
 }
 
-export function HelpLink({ topic, href, label = 'راهنما', iconOnly = false }: Props) {
+export function HelpLink({ topic, href, label = 'راهنما', iconOnly = false, size = 'small', style }: Props) {
   const address = href ?? (topic ? docsPage(topic) : DOCS_CATEGORY_PAGE);
   const open = () => {
     openWithSystem(address).catch(() => {
@@ -21,7 +24,7 @@ export function HelpLink({ topic, href, label = 'راهنما', iconOnly = false
   };
   return (
     <Tooltip title={`${label} — مشاهده در سایت`}>
-      <Button type="link" icon={<QuestionCircleOutlined />} onClick={open} aria-label={label}>
+      <Button type="link" size={size} style={style} icon={<QuestionCircleOutlined />} onClick={open} aria-label={label}>
         {iconOnly ? null : label}
       </Button>
     </Tooltip>

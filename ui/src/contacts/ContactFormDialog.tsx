@@ -1,0 +1,27 @@
+// The contact form in a window: for a new contact or for one to edit. It closes itself on a click
+// of its own buttons only, and forgets its content when it closes.
+
+import { Modal } from 'antd';
+import { toPersianDigits } from '../shell/persian';
+import { ContactForm } from './ContactForm';
+
+interface Props {
+  open: boolean;
+  contactId?: number | null;
+  // The window's title when it is not the list's own ("شخص جدید" / "ویرایش شخص شماره …").
+  title?: string;
+  initialName?: string;
+  onClose: () => void;
+  onSaved: (id: number) => void;
+}
+
+export function ContactFormDialog({ open, contactId = null, title, initialName, onClose, onSaved }: Props) {
+  const heading = title ?? (contactId ? `ویرایش شخص شماره ${toPersianDigits(contactId)}` : 'شخص جدید');
+  return (
+    <Modal title={heading} open={open} width={820} footer={null} maskClosable={false} destroyOnHidden onCancel={onClose}>
+      {open && (
+        <ContactForm dialog contactId={contactId} initialName={initialName} onCancel={onClose} onSuccess={onSaved} />
+      )}
+    </Modal>
+  );
+}

@@ -1,0 +1,275 @@
+// The contact list: search and tag filter, one row per contact with its tags, main phone and three
+// money figures from the contact summaries, their sums in a fixed row, paging with the size kept,
+// and the windows that add, edit and import contacts.
+
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useNavigate } from 'react-router-dom';
+import { Button, Card, Input, Popconfirm, Select, Space, Table, Tag, Tooltip, Typography, message } from 'antd';
+import type { ColumnsType } from 'antd/es/table';
+import { DeleteOutlined, EditOutlined, PlusOutlined, ProfileOutlined, SearchOutlined, WalletOutlined } from '@ant-design/icons';
+import { HelpLink } from '../shell/HelpLink';
+import { errorText } from '../shell/commandClient';
+import { formatNumber, toPersianDigits } from '../shell/persian';
+import { useMoneyFormat } from '../shell/useMoneyFormat';
+import { useTableScrollHeight } from '../shell/useTableScrollHeight';
+import { useTagsStore } from '../tags/tagsStore';
+import { useContactsStore, type ContactRow, type ContactSummaries } from './contactsStore';
+import {
+  contactTagNames, displayedPhone, filterContacts, moneyFiguresOf, persianCollator, persianNumericCollator, readPageSize,
+  storePageSize, sumFigures, tagFilterOptions,
+} from './contactList';
+import { ContactFormDialog } from './ContactFormDialog';
+import { ContactImport } from './ContactImport';
+import { ContactForm } from './ContactForm';
+
+const TAG_COLORS = ['blue', 'green', 'purple', 'gold', 'cyan', 'magenta', 'volcano', 'geekblue'];
+const DEBT_COLOR = '#cf1322';
+const CREDIT_COLOR = '#08979c';
+const PAYMENT_COLOR = '#d46b08';
+
+const storage = () => {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+};
+
+// The dialog's subject: a new contact (id null) or the one to edit.
+type Editing = { id: number | null } | null;
+
+export function ContactsPage() {
+  const navigate = useNavigate();
+  const contacts = useContactsStore((s) => s.contacts);
+  const loading = useContactsStore((s) => s.loading);
+  const storeTags = useTagsStore((s) => s.tags);
+  const { currencyLabel, precision } = useMoneyFormat();
+  const [summaries, setSummaries] = useState<ContactSummaries>({});
+  const [summariesLoading, setSummariesLoading] = useState(false);
+  const [search, setSearch] = useState('');
+  const [chosenTags, setChosenTags] = useState<string[]>([]);
+  const [pageSize, setPageSize] = useState(() => readPageSize(storage()));
+  const [editing, setEditing] = useState<Editing>(null);
+
+  // A failed reading (an older back end without the summaries among them) shows every contact
+  // with zeros.
+  const loadSummaries = useCallback(() => {
+    setSummariesLoading(true);
+    useContactsStore
+      .getState()
+      .getContactSummaries()
+      .then(setSummaries, () => setSummaries({}))
+      .finally(() => setSummariesLoading(false));
+  }, []);
+
+  useEffect(() => {
+    loadSummaries();
+    useTagsStore.getState().fetchTags().catch(() => {
+      // the filter then offers the tags found on the contacts
+    });
+  }, [loadSummaries]);
+
+  const rows = useMemo(() => filterContacts(contacts, search, chosenTags), [contacts, search, chosenTags]);
+  const totals = useMemo(() => sumFigures(rows, summaries), [rows, summaries]);
+  const filterOptions = useMemo(() => tagFilterOptions(storeTags, contacts), [storeTags, contacts]);
+  const { ref: tableBox, height } = useTableScrollHeight<HTMLDivElement>(56, rows.length);
+
+  const money = (amount: number, color: string) =>
+    amount > 0 ? (
+      <span style={{ color }}>{formatNumber(amount, precision)}</span>
+    ) : (
+      <Typography.Text type="secondary">—</Typography.Text>
+    );
+
+  const remove = async (id: number) => {
+    try {
+      await useContactsStore.getState().deleteContact(id);
+      message.success('شخص با موفقیت حذف شد');
+    } catch (error) {
+      message.error(errorText(error));
+    }
+  };
+
+  const figures = (c: ContactRow) => moneyFiguresOf(summaries, c.id);
+  const columns: ColumnsType<ContactRow> = [
+    {
+      title: 'ردیف',
+      key: 'row',
+      width: 50,
+      align: 'center',
+      render: (_v, _c, index) => <Typography.Text type="secondary">{toPersianDigits(index + 1)}</Typography.Text>,
+    },
+    {
+      title: 'نام',
+      dataIndex: 'name',
+      key: 'name',
+      sorter: (a, b) => persianCollator.compare(a.name ?? '', b.name ?? ''),
+      render: (name: string) => <strong>{name}</strong>,
+    },
+    {
+      title: 'برچسب‌ها',
+      key: 'tags',
+      width: 180,
+      render: (_v, c) => {
+        const names = contactTagNames(c);
+        if (names.length === 0) return <Typography.Text type="secondary">—</Typography.Text>;
+        return (
+          <Space size={[2, 4]} wrap>
+            {names.map((n, i) => (
+              <Tag key={n} color={TAG_COLORS[i % TAG_COLORS.length]} style={{ marginInlineEnd: 0 }}>
+                {n}
+              </Tag>
+            ))}
+          </Space>
+        );
+      },
+    },
+    {
+      title: 'تلفن / نمابر',
+      key: 'phone',
+      align: 'center',
+      sorter: (a, b) => persianNumericCollator.compare(displayedPhone(a), displayedPhone(b)),
+      render: (_v, c) => {
+        const phone = displayedPhone(c);
+        return phone ? <span dir="ltr">{phone}</span> : <Typography.Text type="secondary">—</Typography.Text>;
+      },
+    },
+    {
+      title: <span style={{ color: DEBT_COLOR }}>{`بدهی (${currencyLabel})`}</span>,
+      key: 'debt',
+      sorter: (a, b) => figures(a).debt - figures(b).debt,
+      render: (_v, c) => money(figures(c).debt, DEBT_COLOR),
+    },
+    {
+      title: <span style={{ color: CREDIT_COLOR }}>{`طلب (${currencyLabel})`}</span>,
+      key: 'credit',
+      sorter: (a, b) => figures(a).credit - figures(b).credit,
+      render: (_v, c) => money(figures(c).credit, CREDIT_COLOR),
+    },
+    {
+      title: <span style={{ color: PAYMENT_COLOR }}>{`پرداخت به طرف‌حساب (${currencyLabel})`}</span>,
+      key: 'payment',
+      sorter: (a, b) => figures(a).payment - figures(b).payment,
+      render: (_v, c) => money(figures(c).payment, PAYMENT_COLOR),
+    },
+    {
+      title: 'عملیات',
+      key: 'actions',
+      fixed: 'right',
+      width: 160,
+      render: (_v, c) => (
+        <Space size={2}>
+          {/* The payment wizard is not part of this program yet: the button waits for it. */}
+          <Tooltip title="پرداخت به طرف‌حساب">
+            <Button type="text" size="small" icon={<WalletOutlined style={{ color: PAYMENT_COLOR }} />} aria-label="پرداخت به طرف‌حساب" disabled />
+          </Tooltip>
+          <Tooltip title="حساب و تراکنش‌ها">
+            <Button type="text" size="small" icon={<ProfileOutlined />} aria-label="حساب و تراکنش‌ها" onClick={() => navigate(`/contacts/${c.id}/ledger`)} />
+          </Tooltip>
+          <Tooltip title="ویرایش">
+            <Button type="text" size="small" icon={<EditOutlined />} aria-label="ویرایش" onClick={() => setEditing({ id: c.id })} />
+          </Tooltip>
+          <Popconfirm
+            title="آیا از حذف این شخص اطمینان دارید؟"
+            description="این عملیات قابل بازگشت نیست"
+            okText="بله"
+            cancelText="خیر"
+            onConfirm={() => remove(c.id)}
+          >
+            <Tooltip title="حذف">
+              <Button type="text" size="small" danger icon={<DeleteOutlined />} aria-label="حذف" />
+            </Tooltip>
+          </Popconfirm>
+        </Space>
+      ),
+    },
+  ];
+
+  const count = toPersianDigits(rows.length);
+  return (
+    <div data-screen="contacts" style={{ padding: 16, height: '100%' }}>
+      <Card>
+        <div style={{ display: 'flex', flexWrap: 'wrap', gap: 8, alignItems: 'center', marginBottom: 12 }}>
+          <Input
+            placeholder="جستجو"
+            prefix={<SearchOutlined />}
+            allowClear
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+            style={{ width: 260 }}
+            data-contact-search
+          />
+          <Select
+            mode="multiple"
+            allowClear
+            placeholder="فیلتر برچسب"
+            value={chosenTags}
+            onChange={setChosenTags}
+            options={filterOptions.map((n) => ({ value: n, label: n }))}
+            style={{ minWidth: 180 }}
+            data-tag-filter
+          />
+          <Space style={{ marginInlineStart: 'auto' }}>
+            <ContactImport onImported={loadSummaries} />
+            <Button type="primary" icon={<PlusOutlined />} onClick={() => setEditing({ id: null })}>
+              شخص جدید
+            </Button>
+            <HelpLink iconOnly label="راهنمای اشخاص" topic="kavandpro-contacts" />
+          </Space>
+        </div>
+        <div ref={tableBox}>
+          <Table<ContactRow>
+            rowKey="id"
+            dataSource={rows}
+            columns={columns}
+            loading={loading || summariesLoading}
+            size="small"
+            showSorterTooltip={{ title: 'مرتب‌سازی' }}
+            scroll={{ x: 1410, y: height }}
+            pagination={{
+              pageSize,
+              showSizeChanger: true,
+              pageSizeOptions: [20, 50, 100, 200],
+              onShowSizeChange: (_p, size) => {
+                setPageSize(size);
+                storePageSize(storage(), size);
+              },
+              showTotal: () => (
+                <span data-contact-count>
+                  تعداد طرف‌حساب‌ها: <strong>{count}</strong> — {`مجموع ${count} رکورد`}
+                </span>
+              ),
+            }}
+            summary={() => (
+              <Table.Summary fixed>
+                <Table.Summary.Row data-contact-totals>
+                  <Table.Summary.Cell index={0} colSpan={4} align="center">
+                    <strong>جمع کل</strong>
+                  </Table.Summary.Cell>
+                  <Table.Summary.Cell index={4}>{money(totals.debt, DEBT_COLOR)}</Table.Summary.Cell>
+                  <Table.Summary.Cell index={5}>{money(totals.credit, CREDIT_COLOR)}</Table.Summary.Cell>
+                  <Table.Summary.Cell index={6}>{money(totals.payment, PAYMENT_COLOR)}</Table.Summary.Cell>
+                  <Table.Summary.Cell index={7} />
+                </Table.Summary.Row>
+              </Table.Summary>
+            )}
+          />
+        </div>
+      </Card>
+      <ContactFormDialog
+        open={editing !== null}
+        contactId={editing?.id ?? null}
+        onClose={() => setEditing(null)}
+        onSaved={() => {
+          setEditing(null);
+          useContactsStore.getState().fetchContacts().catch(() => {});
+          loadSummaries();
+        }}
+      />
+    </div>
+  );
+}
+
+export function ContactFormPage() {
+  return <ContactForm />;
+}

@@ -1,0 +1,120 @@
+// The contact form's values and rules, apart from the component: filling the form from a stored
+// contact, the holder names that follow the name, the checks before a save, and the record sent.
+
+import type { BankAccount, ContactInput, ContactRow } from './contactsStore';
+
+export const BANK_FIELDS = ['bank_name', 'holder_name', 'card_number', 'sheba_number', 'account_number'] as const;
+export const HIDDEN_TEXT_FIELDS = [
+  'economic_number', 'national_id', 'province', 'city', 'address_detail', 'postal_code', 'registration_number', 'phone_fax',
+] as const;
+export const SLOTS = 3;
+export const MAX_TAGS = 6;
+
+export type BankSlot = Record<(typeof BANK_FIELDS)[number], string>;
+export type HiddenText = (typeof HIDDEN_TEXT_FIELDS)[number];
+
+export type ContactFormValues = { name: string } & Record<HiddenText, string> & {
+  phones: string[];
+  bank_accounts: BankSlot[];
+  tag_ids: number[];
+};
+
+const text = (v: unknown) => (v === null || v === undefined ? '' : String(v)).trim();
+const blankSlot = (): BankSlot => ({ bank_name: '', holder_name: '', card_number: '', sheba_number: '', account_number: '' });
+
+function padded<T>(list: T[], make: () => T): T[] {
+  const out = list.slice(0, SLOTS);
+  while (out.length < SLOTS) out.push(make());
+  return out;
+}
+
+export function emptyFormValues(initialName = ''): ContactFormValues {
+  const values = {
+    name: initialName,
+    phones: padded<string>([], () => ''),
+    bank_accounts: padded<BankSlot>([], blankSlot),
+    tag_ids: [],
+  } as unknown as ContactFormValues;
+  for (const f of HIDDEN_TEXT_FIELDS) values[f] = '';
+  return values;
+}
+
+// Every text trimmed, nothing as the empty text; the older address and phone columns stand in for
+// empty new ones; three phone and three bank-account slots. No tag is chosen yet.
+export function formValuesOf(contact: ContactRow): ContactFormValues {
+  const values = emptyFormValues(text(contact.name));
+  for (const f of HIDDEN_TEXT_FIELDS) values[f] = text(contact[f]);
+  if (!values.address_detail) values.address_detail = text(contact.address);
+  if (!values.phone_fax) values.phone_fax = text(contact.phone);
+  const phones = Array.isArray(contact.phones) ? contact.phones.map(text) : [];
+  values.phones = padded(phones.length > 0 ? phones : values.phone_fax ? [values.phone_fax] : [], () => '');
+  const accounts = Array.isArray(contact.bank_accounts) ? contact.bank_accounts : [];
+  values.bank_accounts = padded(
+    accounts.map((a) => {
+      const slot = blankSlot();
+      for (const f of BANK_FIELDS) slot[f] = text((a as Partial<BankAccount> | null)?.[f]);
+      return slot;
+    }),
+    blankSlot,
+  );
+  return values;
+}
+
+// A non-empty name becomes the holder of every slot that has none. A holder that is the name as it
+// stood before the change was put there by the name and follows it, so that typing a name letter by
+// letter leaves the whole name, not its first letter; holders typed apart stay.
+export function withHolderName(slots: readonly BankSlot[], name: string, previousName = ''): BankSlot[] {
+  if (!name.trim()) return slots.map((s) => ({ ...s }));
+  const before = previousName.trim();
+  return slots.map((s) => {
+    const holder = s.holder_name.trim();
+    return !holder || (before && holder === before) ? { ...s, holder_name: name } : { ...s };
+  });
+}
+
+export interface FieldError {
+  name: (string | number)[];
+  message: string;
+}
+
+const PHONE = /^[0-9\u06f0-\u06f9\u0660-\u0669\-\s()]+$/;
+const CARD = /^[0-9]{16}$/;
+const SHEBA = /^(IR)?[0-9]{24}$/i;
+
+// The page's checks, each failure on its field; an empty list lets the save go on.
+export function formErrors(values: ContactFormValues): FieldError[] {
+  const errors: FieldError[] = [];
+  if (!text(values.name)) errors.push({ name: ['name'], message: 'نام الزامی است' });
+  values.phones.forEach((p, i) => {
+    if (text(p) && !PHONE.test(p)) errors.push({ name: ['phones', i], message: 'شماره تماس نامعتبر است' });
+  });
+  values.bank_accounts.forEach((slot, i) => {
+    const card = text(slot.card_number);
+    if (card && !CARD.test(card.replace(/[\s-]/g, ''))) {
+      errors.push({ name: ['bank_accounts', i, 'card_number'], message: 'شماره کارت باید ۱۶ رقم باشد' });
+    }
+    const sheba = text(slot.sheba_number);
+    if (sheba && !SHEBA.test(sheba.replace(/\s/g, ''))) {
+      errors.push({ name: ['bank_accounts', i, 'sheba_number'], message: 'شماره شبا نامعتبر است (۲۴ رقم، با یا بدون IR)' });
+    }
+  });
+  return errors;
+}
+
+const orNull = (v: unknown) => text(v) || null;
+
+// The record sent: trimmed texts (null when empty), the filled phone slots in order and the bank
+// slots with any field set. Tags are not part of it.
+export function contactInputOf(values: ContactFormValues): ContactInput {
+  const input: ContactInput = { name: text(values.name) };
+  for (const f of HIDDEN_TEXT_FIELDS) input[f] = orNull(values[f]);
+  input.phones = values.phones.map(text).filter(Boolean);
+  input.bank_accounts = values.bank_accounts
+    .filter((slot) => BANK_FIELDS.some((f) => text(slot[f])))
+    .map((slot) => {
+      const account = {} as BankAccount;
+      for (const f of BANK_FIELDS) account[f] = orNull(slot[f]);
+      return account;
+    });
+  return input;
+}

@@ -1,0 +1,225 @@
+import ExcelJS from 'exceljs';
+import {
+  OLD_EXCEL_MESSAGE, bytesOf, duplicateKey, fieldOfHeader, importContacts, importResultMessage, mergedUpdate,
+  normalizeHeader, parseSheets, parseWorkbook, prepareRows, type SheetCells,
+} from './contactImport';
+import { useContactsStore, type ContactRow } from './contactsStore';
+import { useTagsStore, type Tag } from '../tags/tagsStore';
+import { fakeBridge, type Args } from '../test/fakeBridge';
+import { plain } from '../test/text';
+
+const ZWNJ = '\u200c';
+
+test('headers map to their fields after normalisation, exactly first, then by start or end', () => {
+  const cases: Array<[unknown, string | null]> = [
+    ['نام', 'name'],
+    ['  نام   و  نام خانوادگی ', 'name'],
+    ['نام بانک', 'name'], // starts with "نام"
+    ['\ufeffتلفن', 'phone_fax'],
+    ['شماره تلفن همراه', 'phone_fax'],
+    ['تلفن / نمابر', 'phone_fax'],
+    ['Phone', null], // case stays
+    ['phone', 'phone_fax'],
+    [`برچسب${ZWNJ}ها`, 'tags'],
+    ['برچسبها', 'tags'],
+    ['گروه‌ها', 'tags'],
+    ['كد ملي', 'national_id'], // Arabic kaf and yeh
+    ['\u200fکد پستی\u200e', 'postal_code'],
+    ['شهر', 'city'],
+    ['شهرستان', 'city'],
+    ['آدرس کامل', 'address_detail'],
+    ['کد اقتصادی', 'economic_number'],
+    ['شماره ثبت', 'registration_number'],
+    ['توضیحات', null],
+    ['', null],
+    [null, null],
+  ];
+  for (const [header, field] of cases) expect(fieldOfHeader(header), String(header)).toBe(field);
+  expect(normalizeHeader('\u202bشماره\u202c  اقتصادي\u0629')).toBe('شماره اقتصادیه');
+});
+
+const row = (name: string | null, phone: string | null = null, tags: string[] = []) => ({
+  name, phone_fax: phone, economic_number: null, national_id: null, province: null, city: null, address_detail: null,
+  postal_code: null, registration_number: null, tags,
+});
+
+test('the header row is found among the first rows and the fullest sheet wins', () => {
+  const titled: SheetCells = [
+    ['فهرست مشتریان', null, null],
+    [null, null, null],
+    ['نام', 'تلفن', 'برچسب'],
+    ['علی', '0912 111 2222', 'الف، ب\nج'],
+    [null, null, null],
+    ['  ', null, 'الف|الف'],
+  ];
+  const short: SheetCells = [['نام'], ['یک']];
+  const unknown: SheetCells = [['ستون ۱', 'ستون ۲'], ['x', 'y'], ['z', 'w'], ['q', 'r']];
+  expect(parseSheets([short, titled, unknown])).toEqual([row('علی', '0912 111 2222', ['الف', 'ب', 'ج']), row(null, null, ['الف'])]);
+  // On a tie the first sheet in the workbook is taken.
+  expect(parseSheets([short, [['نام'], ['دو']]])).toEqual([row('یک')]);
+  // Of two columns for one field the rightmost wins, even when its cell is empty.
+  expect(parseSheets([[['نام', 'نام مشتری', 'شهر'], ['الف', null, 'تبریز']]])).toEqual([row(null)].map((r) => ({ ...r, city: 'تبریز' })));
+});
+
+test('a file without data or without a known column says what it read', () => {
+  const cases: Array<[SheetCells[], string]> = [
+    [[], 'هیچ داده‌ای در فایل اکسل یافت نشد'],
+    [[[['نام', 'تلفن']]], 'هیچ داده‌ای در فایل اکسل یافت نشد'],
+    [[[['ستون الف', null, 'ب'], ['1', '2', '3']]], 'سرستون‌های خوانده‌شده: «ستون الف، ب». ستون‌های مورد انتظار: نام، تلفن، برچسب (و سایر فیلدهای اختیاری). ردیف اول باید عنوان ستون‌ها باشد.'],
+  ];
+  for (const [sheets, text] of cases) expect(() => parseSheets(sheets)).toThrow(text);
+});
+
+async function workbookBytes(sheets: Record<string, unknown[][]>): Promise<Uint8Array> {
+  const workbook = new ExcelJS.Workbook();
+  for (const [name, rows] of Object.entries(sheets)) workbook.addWorksheet(name).addRows(rows);
+  return new Uint8Array((await workbook.xlsx.writeBuffer()) as ArrayBuffer);
+}
+
+test('a workbook is read from any form of its bytes; the older binary format is named, not read', async () => {
+  const bytes = await workbookBytes({ خالی: [], اشخاص: [['نام', 'تلفن', 'کد ملی'], ['رضا', 9121234567, '00123']] });
+  const expected = [{ ...row('رضا', '9121234567'), national_id: '00123' }];
+  for (const form of [bytes, Array.from(bytes), { data: Array.from(bytes) }, btoa(String.fromCharCode(...bytes))]) {
+    expect(await parseWorkbook(form)).toEqual(expected);
+  }
+  await expect(parseWorkbook({ size: 3 })).rejects.toThrow('فرمت بایت فایل نامعتبر است');
+  const compound = [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, 0, 0];
+  await expect(parseWorkbook(compound, '/tmp/old.dat')).rejects.toThrow(OLD_EXCEL_MESSAGE);
+  await expect(parseWorkbook(bytes, '/home/u/CONTACTS.XLS')).rejects.toThrow(OLD_EXCEL_MESSAGE);
+  expect(() => bytesOf([1, 256])).toThrow('فرمت بایت فایل نامعتبر است');
+});
+
+test('duplicate keys: eight digits or more of the phone, in any script, else the name', () => {
+  const cases: Array<[string | null, string, string]> = [
+    ['۰۹۱۲-۱۲۳-۴۵۶۷', 'x', 'phone:09121234567'],
+    ['٠٩١٢١٢٣٤٥٦٧', 'x', 'phone:09121234567'],
+    ['0912 123 4567', 'x', 'phone:09121234567'],
+    ['1234567', '  Ali   REZAEI ', 'name:ali rezaei'],
+    [null, 'حسن', 'name:حسن'],
+  ];
+  for (const [phone, name, key] of cases) expect(duplicateKey({ phone_fax: phone, name }), String(phone)).toBe(key);
+});
+
+const stored: ContactRow = {
+  id: 4, name: 'شرکت آفتاب', economic_number: '111', national_id: '222', province: 'فارس', city: 'شیراز',
+  address_detail: 'خیابان زند', postal_code: '1234567890', registration_number: '99', phone_fax: '07111111111',
+  phones: ['07111111111', '09170000000'], bank_accounts: [{ bank_name: 'ملت', holder_name: 'آفتاب', card_number: null, sheba_number: null, account_number: '5' }],
+  tags: ['عمده'],
+};
+
+test('an update keeps what the sheet leaves empty and puts the sheet phone first', () => {
+  const cases: Array<[string, Record<string, string | null>, Partial<Record<string, unknown>>]> = [
+    ['empty cells keep every stored value', {},
+      { city: 'شیراز', postal_code: '1234567890', phone_fax: '07111111111', phones: ['07111111111', '09170000000'] }],
+    ['filled cells replace', { city: 'مرودشت', national_id: '333' }, { city: 'مرودشت', national_id: '333', province: 'فارس' }],
+    ['a new phone goes first', { phone_fax: '09121234567' },
+      { phone_fax: '09121234567', phones: ['09121234567', '07111111111', '09170000000'] }],
+    ['a stored phone written otherwise moves first, once', { phone_fax: '۰۹۱۷۰۰۰۰۰۰۰' },
+      { phone_fax: '۰۹۱۷۰۰۰۰۰۰۰', phones: ['۰۹۱۷۰۰۰۰۰۰۰', '07111111111'] }],
+  ];
+  for (const [label, cells, expected] of cases) {
+    const update = mergedUpdate(stored, { name: 'آفتاب نو', ...cells });
+    expect(update.name, label).toBe('آفتاب نو');
+    expect(update.bank_accounts, label).toEqual(stored.bank_accounts);
+    expect(update, label).toMatchObject(expected);
+  }
+  // Three stored phones and a new one: the oldest last one gives way.
+  const full = { ...stored, phones: ['1', '2', '3'] };
+  expect(mergedUpdate(full, { name: 'x', phone_fax: '4' }).phones).toEqual(['4', '1', '2']);
+  // An older row with only its main phone in the older column.
+  expect(mergedUpdate({ id: 1, name: 'x', phone: '021555' }, { name: 'x' })).toMatchObject({ phone_fax: '021555', phones: ['021555'] });
+});
+
+test('rows without a name are counted invalid; the closing message names every count', () => {
+  const { prepared, invalid } = prepareRows([row('الف', '1'), row(null, '2'), row('ب')]);
+  expect(prepared.map((p) => [p.position, p.contact.name, p.contact.phone_fax])).toEqual([[1, 'الف', '1'], [3, 'ب', null]]);
+  expect(invalid).toEqual([{ position: 2, message: 'نام شخص خالی است' }]);
+  const cases: Array<[[number, number, number, number], string, string]> = [
+    [[2, 1, 3, 1], 'success', '۲ شخص اضافه شد — ۱ شخص بهروزرسانی شد — ۳ تکراری رد شد — ۱ ردیف نامعتبر'],
+    [[0, 0, 3, 0], 'warning', '۳ تکراری رد شد'],
+    [[0, 0, 0, 0], 'warning', 'هیچ شخص جدیدی اضافه نشد'],
+  ];
+  for (const [[added, updated, skipped, inv], kind, text] of cases) {
+    const m = importResultMessage({ added, updated, skipped, invalid: inv });
+    expect([m.kind, plain(m.text)]).toEqual([kind, text]);
+  }
+});
+
+// A small back end: contacts with their tags by name, tags by id.
+function fakeBook(initial: ContactRow[], initialTags: string[] = []) {
+  const contacts = initial.map((c) => ({ ...c }));
+  const tags: Tag[] = initialTags.map((name, i) => ({ id: i + 1, name, created_at: '' }));
+  const tagIdsOf = new Map<number, number[]>(contacts.map((c) => [c.id, (c.tags ?? []).map((n) => tags.find((t) => t.name === n)!.id)]));
+  const list = () => contacts.map((c) => ({ ...c, tags: (tagIdsOf.get(c.id) ?? []).map((id) => tags.find((t) => t.id === id)!.name) }));
+  const calls = fakeBridge({
+    get_contacts: list,
+    add_contact: ({ contact }: Args) => {
+      const id = 100 + contacts.length;
+      contacts.push({ ...(contact as ContactRow), id });
+      return id;
+    },
+    update_contact: ({ id, contact }: Args) => {
+      const i = contacts.findIndex((c) => c.id === id);
+      contacts[i] = { ...(contact as ContactRow), id: id as number };
+      return null;
+    },
+    get_tags: () => tags,
+    add_tag: ({ name }: Args) => {
+      tags.push({ id: tags.length + 1, name: String(name), created_at: '' });
+      return tags.length;
+    },
+    set_contact_tags: ({ payload }: Args) => {
+      const p = payload as { contact_id: number; tag_ids: number[] };
+      tagIdsOf.set(p.contact_id, p.tag_ids);
+      return null;
+    },
+  });
+  return { calls, list };
+}
+
+test('an import adds, skips or updates by key; updates keep stored fields and merge tags when asked', async () => {
+  const rows = [
+    { ...row('شرکت آفتاب', '0711-111-1111', ['نو']), city: null },
+    { ...row('حسن'), tags: ['الف', 'ب', 'ج', 'د', 'ه', 'و', 'ز', 'ح'] },
+    row('HASAN  ', null, ['دوم']),
+    row('حسن', null, ['سوم']),
+  ];
+  rows[2].name = 'حسن';
+  const cases: Array<[string, { skipDuplicates: boolean; mergeTags: boolean }, [number, number, number], string[], string[]]> = [
+    ['skip', { skipDuplicates: true, mergeTags: true }, [1, 0, 3], ['عمده'], ['الف', 'ب', 'ج', 'د', 'ه', 'و']],
+    ['merge', { skipDuplicates: false, mergeTags: true }, [1, 3, 0], ['عمده', 'نو'], ['الف', 'ب', 'ج', 'د', 'ه', 'و']],
+    ['replace', { skipDuplicates: false, mergeTags: false }, [1, 3, 0], ['نو'], ['سوم']],
+  ];
+  for (const [label, options, [added, updated, skipped], storedTags, newTags] of cases) {
+    const book = fakeBook([stored], ['عمده']);
+    useContactsStore.setState({ contacts: book.list() });
+    useTagsStore.setState({ tags: [] });
+    const { prepared, invalid } = prepareRows(rows);
+    const counts = await importContacts(prepared, invalid.length, options);
+    expect([counts.added, counts.updated, counts.skipped], label).toEqual([added, updated, skipped]);
+    const [aftab, hasan] = book.list();
+    expect(aftab.tags, label).toEqual(storedTags);
+    expect(hasan.tags, label).toEqual(newTags);
+    if (updated > 0) {
+      // The sheet had no city, no bank accounts and another way of writing the phone.
+      expect([aftab.name, aftab.city, aftab.postal_code, aftab.phones, aftab.bank_accounts], label).toEqual(
+        ['شرکت آفتاب', 'شیراز', '1234567890', ['0711-111-1111', '09170000000'], stored.bank_accounts],
+      );
+    }
+  }
+});
+
+test('a refused command stops the import with the rows before it kept', async () => {
+  const book = fakeBook([]);
+  const calls = book.calls;
+  let adds = 0;
+  const bridge = window.__VARQESH_BRIDGE__!;
+  window.__VARQESH_BRIDGE__ = {
+    invoke: (name, args) => (name === 'add_contact' && ++adds === 2 ? Promise.reject('disk I/O error') : bridge.invoke(name, args)),
+  };
+  useContactsStore.setState({ contacts: [] });
+  const { prepared } = prepareRows([row('یک'), row('دو'), row('سه')]);
+  await expect(importContacts(prepared, 0, { skipDuplicates: true, mergeTags: true })).rejects.toBe('disk I/O error');
+  expect(book.list().map((c) => c.name)).toEqual(['یک']);
+  expect(calls.filter(([n]) => n === 'add_contact')).toHaveLength(1);
+});

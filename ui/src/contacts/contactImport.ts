@@ -1,0 +1,369 @@
+// Importing contacts from a spreadsheet, all in the page: the workbook's bytes are read, the
+// columns recognised by their header texts, every sheet parsed and the fullest one taken; then each
+// row adds a contact or updates the matching one (same phone, else same name) and gets its tags,
+// through the contacts and tags stores, one row after another.
+//
+// An update keeps what the sheet leaves out: a field whose cell is empty keeps the stored value, the
+// stored phones stay (the sheet's phone goes first) and so do the bank accounts, which a sheet
+// never carries.
+
+import type { ContactInput, ContactRow } from './contactsStore';
+import { useContactsStore } from './contactsStore';
+import { useTagsStore } from '../tags/tagsStore';
+import { tagNamesOf } from './tagNames';
+import { toPersianDigits } from '../shell/persian';
+import { MAX_TAGS } from './contactForm';
+
+export const TEXT_FIELDS = [
+  'name', 'phone_fax', 'economic_number', 'national_id', 'province', 'city', 'address_detail', 'postal_code',
+  'registration_number',
+] as const;
+export type ImportTextField = (typeof TEXT_FIELDS)[number];
+export type ImportField = ImportTextField | 'tags';
+
+export type ParsedRow = Record<ImportTextField, string | null> & { tags: string[] };
+
+// Fields and their header texts, in the order in which a header is tried against them.
+const FIELD_ALIASES: ReadonlyArray<[ImportField, readonly string[]]> = [
+  ['name', ['نام', 'نام شخص', 'نام مشتری', 'نام و نام خانوادگی']],
+  ['phone_fax', ['تلفن', 'شماره تلفن', 'موبایل', 'تلفن / نمابر', 'تلفن نمابر', 'phone']],
+  ['tags', ['برچسب', 'برچسب‌ها', 'برچسب ها', 'tags', 'گروه', 'گروه‌ها']],
+  ['economic_number', ['شماره اقتصادی', 'کد اقتصادی']],
+  ['national_id', ['کد ملی', 'شناسه ملی', 'شماره ملی', 'شماره شناسنامه / ملی']],
+  ['province', ['استان']],
+  ['city', ['شهر', 'شهرستان']],
+  ['address_detail', ['نشانی', 'آدرس', 'آدرس کامل']],
+  ['postal_code', ['کد پستی']],
+  ['registration_number', ['شماره ثبت']],
+];
+
+// A header as it is compared: without byte-order, direction and zero-width non-joiner marks, white
+// space squeezed and trimmed, Arabic yeh, kaf and teh marbuta made Persian. Case stays.
+export function normalizeHeader(value: unknown): string {
+  if (value === null || value === undefined) return '';
+  return String(value)
+    .replace(/^\ufeff/, '')
+    .replace(/[\u200e\u200f\u202a-\u202e]/g, '')
+    .replace(/\u200c/g, '')
+    .replace(/\s+/g, ' ')
+    .trim()
+    .replace(/ي/g, 'ی')
+    .replace(/ك/g, 'ک')
+    .replace(/ة/g, 'ه');
+}
+
+const ALIAS_MAP: ReadonlyArray<[string, ImportField]> = FIELD_ALIASES.flatMap(([field, aliases]) =>
+  aliases.map((alias) => [normalizeHeader(alias), field] as [string, ImportField]),
+);
+
+// An exact alias first; then the first alias that the header equals, ends or starts with.
+export function fieldOfHeader(header: unknown): ImportField | null {
+  const h = normalizeHeader(header);
+  if (!h) return null;
+  const exact = ALIAS_MAP.find(([alias]) => alias === h);
+  if (exact) return exact[1];
+  const near = ALIAS_MAP.find(([alias]) => h === alias || h.endsWith(alias) || h.startsWith(alias));
+  return near ? near[1] : null;
+}
+
+export const splitTagCell = (cell: string | null): string[] =>
+  cell === null ? [] : tagNamesOf(cell.split(/[\n\r,،;؛|]+/));
+
+export type SheetCells = (string | null)[][];
+
+export interface ParsedSheet {
+  headers: string[]; // the header row's texts, normalised, empty ones left out
+  dataRows: number;
+  rows: ParsedRow[];
+}
+
+const HEADER_SEARCH_ROWS = 25;
+const blankCell = (c: string | null | undefined) => c === null || c === undefined || c === '';
+
+// The header row is the one of the first 25 with the most recognised headers (the earliest on a
+// tie, the first row when none has one); each row below it becomes a parsed row, the rightmost of
+// several columns of one field winning even when empty; rows with nothing in them are dropped.
+export function parseSheet(cells: SheetCells): ParsedSheet {
+  let headerIndex = 0;
+  let best = 0;
+  for (let r = 0; r < Math.min(HEADER_SEARCH_ROWS, cells.length); r++) {
+    const count = (cells[r] ?? []).filter((c) => !blankCell(c) && fieldOfHeader(c) !== null).length;
+    if (count > best) {
+      best = count;
+      headerIndex = r;
+    }
+  }
+  const headerRow = cells[headerIndex] ?? [];
+  const fields = headerRow.map((h) => (blankCell(h) ? null : fieldOfHeader(h)));
+  const headers = headerRow.map(normalizeHeader).filter(Boolean);
+  const rows: ParsedRow[] = [];
+  let dataRows = 0;
+  for (const line of cells.slice(headerIndex + 1)) {
+    if (!line || line.every(blankCell)) continue;
+    dataRows += 1;
+    const row = { tags: [] } as unknown as ParsedRow;
+    for (const f of TEXT_FIELDS) row[f] = null;
+    fields.forEach((field, c) => {
+      if (!field) return;
+      const cell = blankCell(line[c]) ? null : String(line[c]);
+      if (field === 'tags') row.tags = splitTagCell(cell);
+      else row[field] = cell === null ? null : cell.trim() || null;
+    });
+    if (TEXT_FIELDS.some((f) => row[f] !== null) || row.tags.length > 0) rows.push(row);
+  }
+  return { headers, dataRows, rows };
+}
+
+export const NO_DATA_MESSAGE = 'هیچ داده‌ای در فایل اکسل یافت نشد';
+
+// The fullest sheet's rows (the first on a tie), or the failure that tells the user why none.
+export function parseSheets(sheets: SheetCells[]): ParsedRow[] {
+  let chosen: ParsedSheet | null = null;
+  for (const cells of sheets) {
+    const parsed = parseSheet(cells);
+    if (!chosen || parsed.rows.length > chosen.rows.length) chosen = parsed;
+  }
+  if (!chosen || chosen.dataRows === 0) throw new Error(NO_DATA_MESSAGE);
+  if (chosen.rows.length === 0) {
+    const read = chosen.headers.length > 0 ? `سرستون‌های خوانده‌شده: «${chosen.headers.join('، ')}». ` : '';
+    throw new Error(
+      `${read}ستون‌های مورد انتظار: نام، تلفن، برچسب (و سایر فیلدهای اختیاری). ردیف اول باید عنوان ستون‌ها باشد.`,
+    );
+  }
+  return chosen.rows;
+}
+
+export const BAD_BYTES_MESSAGE = 'فرمت بایت فایل نامعتبر است';
+export const OLD_EXCEL_MESSAGE =
+  'فایل‌های xls (قالب قدیمی اکسل) خوانده نمی‌شوند. فایل را در اکسل با قالب xlsx ذخیره کنید و دوباره انتخاب کنید.';
+
+function base64Bytes(text: string): Uint8Array {
+  let binary: string;
+  try {
+    binary = atob(text.trim());
+  } catch {
+    throw new Error(BAD_BYTES_MESSAGE);
+  }
+  const out = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
+  return out;
+}
+
+// The file's bytes as the command gives them (an array of numbers), as a buffer, as an object
+// holding such an array under `data`, or as base64 text.
+export function bytesOf(value: unknown): Uint8Array {
+  if (value instanceof Uint8Array) return value;
+  if (value instanceof ArrayBuffer) return new Uint8Array(value);
+  if (Array.isArray(value)) {
+    if (!value.every((b) => Number.isInteger(b) && b >= 0 && b <= 255)) throw new Error(BAD_BYTES_MESSAGE);
+    return Uint8Array.from(value as number[]);
+  }
+  if (typeof value === 'string') return base64Bytes(value);
+  if (value && typeof value === 'object' && 'data' in value) {
+    const data = (value as { data: unknown }).data;
+    if (Array.isArray(data) || data instanceof Uint8Array || data instanceof ArrayBuffer) return bytesOf(data);
+  }
+  throw new Error(BAD_BYTES_MESSAGE);
+}
+
+// The older binary workbook (a compound document) starts with these eight bytes; the spreadsheet
+// reader takes only the zipped form, so such a file is named for what it is.
+const COMPOUND_FILE_SIGNATURE = [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1];
+
+export const isOldExcel = (bytes: Uint8Array, path = '') =>
+  /\.xls$/i.test(path) || COMPOUND_FILE_SIGNATURE.every((b, i) => bytes[i] === b);
+
+// A cell's text as the sheet shows it; dates as their day, "YYYY-MM-DD".
+function cellText(cell: { value: unknown; text: string }): string | null {
+  const v = cell.value;
+  if (v === null || v === undefined) return null;
+  if (v instanceof Date) return Number.isNaN(v.getTime()) ? null : v.toISOString().slice(0, 10);
+  const t = cell.text;
+  return t === undefined || t === null || t === '' ? null : String(t);
+}
+
+// Every sheet of the workbook as rows of cell texts.
+export async function workbookSheets(bytes: Uint8Array): Promise<SheetCells[]> {
+  const ExcelJS = (await import('exceljs')).default;
+  const workbook = new ExcelJS.Workbook();
+  await workbook.xlsx.load(bytes as unknown as ArrayBuffer);
+  if (workbook.worksheets.length === 0) throw new Error('هیچ برگه‌ای در فایل یافت نشد');
+  return workbook.worksheets.map((ws) => {
+    const rows: SheetCells = [];
+    const width = ws.columnCount;
+    for (let r = 1; r <= ws.rowCount; r++) {
+      const row = ws.getRow(r);
+      const line: (string | null)[] = [];
+      for (let c = 1; c <= width; c++) line.push(cellText(row.getCell(c) as unknown as { value: unknown; text: string }));
+      rows.push(line);
+    }
+    return rows;
+  });
+}
+
+// The parsed rows of a file's bytes; fails with the text to show.
+export async function parseWorkbook(raw: unknown, path = ''): Promise<ParsedRow[]> {
+  const bytes = bytesOf(raw);
+  if (isOldExcel(bytes, path)) throw new Error(OLD_EXCEL_MESSAGE);
+  return parseSheets(await workbookSheets(bytes));
+}
+
+export interface PreparedContact {
+  position: number;
+  contact: ContactInput & { tags: string[] };
+}
+
+export interface InvalidRow {
+  position: number;
+  message: string;
+}
+
+export function prepareRows(rows: readonly ParsedRow[]): { prepared: PreparedContact[]; invalid: InvalidRow[] } {
+  const prepared: PreparedContact[] = [];
+  const invalid: InvalidRow[] = [];
+  rows.forEach((row, i) => {
+    const position = i + 1;
+    if (!row.name) {
+      invalid.push({ position, message: 'نام شخص خالی است' });
+      return;
+    }
+    const contact = { name: row.name, tags: [...row.tags] } as PreparedContact['contact'];
+    for (const f of TEXT_FIELDS) if (f !== 'name') contact[f] = row[f] || null;
+    prepared.push({ position, contact });
+  });
+  return { prepared, invalid };
+}
+
+// Persian and Arabic-Indic digits made Latin; every other character dropped.
+export function phoneDigits(value: unknown): string {
+  const text = value === null || value === undefined ? '' : String(value);
+  return text
+    .replace(/[\u06f0-\u06f9]/g, (d) => String(d.charCodeAt(0) - 0x06f0))
+    .replace(/[\u0660-\u0669]/g, (d) => String(d.charCodeAt(0) - 0x0660))
+    .replace(/[^0-9]/g, '');
+}
+
+// Two contacts are one when their phones share at least 8 digits, else when their names match in
+// any case and spacing.
+export function duplicateKey(contact: { phone_fax?: string | null; name?: string | null }): string {
+  const digits = phoneDigits(contact.phone_fax);
+  if (digits.length >= 8) return `phone:${digits}`;
+  return `name:${String(contact.name ?? '').trim().toLowerCase().replace(/\s+/g, ' ')}`;
+}
+
+const stored = (v: unknown) => (typeof v === 'string' && v.trim() ? v.trim() : null);
+
+// The update of an existing contact from a row: the row's values where it has them, the stored
+// ones where its cells are empty; the row's phone first among the stored phones (at most three);
+// the stored bank accounts as they are.
+export function mergedUpdate(existing: ContactRow, row: ContactInput): ContactInput {
+  const update: ContactInput = { name: row.name };
+  for (const f of TEXT_FIELDS) {
+    if (f === 'name' || f === 'phone_fax') continue;
+    update[f] = stored(row[f]) ?? stored(existing[f]);
+  }
+  const storedPhones = (Array.isArray(existing.phones) ? existing.phones : []).map(stored).filter((p): p is string => !!p);
+  const main = stored(existing.phone_fax) ?? stored(existing.phone);
+  const phones = storedPhones.length > 0 ? storedPhones : main ? [main] : [];
+  const rowPhone = stored(row.phone_fax);
+  if (rowPhone) {
+    const digits = phoneDigits(rowPhone);
+    update.phones = [rowPhone, ...phones.filter((p) => phoneDigits(p) !== digits)].slice(0, 3);
+    update.phone_fax = rowPhone;
+  } else {
+    update.phones = phones.slice(0, 3);
+    update.phone_fax = main;
+  }
+  update.bank_accounts = (Array.isArray(existing.bank_accounts) ? existing.bank_accounts : []).map((a) => ({ ...a }));
+  return update;
+}
+
+export interface ImportOptions {
+  skipDuplicates: boolean;
+  mergeTags: boolean;
+}
+
+export interface ImportCounts {
+  added: number;
+  updated: number;
+  skipped: number;
+  invalid: number;
+}
+
+export const IMPORT_FAILED_MESSAGE = 'ورود از اکسل ناموفق بود';
+
+// Gives the contact the names (the first six, once each), creating the tags it lacks.
+export async function applyTagNames(contactId: number, names: readonly string[]): Promise<void> {
+  const wanted = tagNamesOf([...names]).slice(0, MAX_TAGS);
+  const contacts = useContactsStore.getState();
+  if (wanted.length === 0) {
+    await contacts.setContactTags(contactId, []);
+    return;
+  }
+  const tagsStore = useTagsStore.getState();
+  let tags = await tagsStore.fetchTags();
+  const ids: number[] = [];
+  for (const name of wanted) {
+    let tag = tags.find((t) => t.name === name);
+    if (!tag) {
+      await tagsStore.addTag(name);
+      tags = await tagsStore.fetchTags();
+      tag = tags.find((t) => t.name === name);
+    }
+    if (tag && !ids.includes(tag.id)) ids.push(tag.id);
+  }
+  await contacts.setContactTags(contactId, ids.slice(0, MAX_TAGS));
+}
+
+// Imports the prepared rows in file order. A failure stops the import with the rows before it
+// imported; the caller shows its text.
+export async function importContacts(prepared: readonly PreparedContact[], invalidCount: number, options: ImportOptions): Promise<ImportCounts> {
+  const store = () => useContactsStore.getState();
+  const known = new Map<string, ContactRow>();
+  for (const c of store().contacts) known.set(duplicateKey(c), c);
+  const seen = new Set<string>();
+  const counts: ImportCounts = { added: 0, updated: 0, skipped: 0, invalid: invalidCount };
+
+  for (const { contact } of prepared) {
+    const key = duplicateKey(contact);
+    if (seen.has(key) && options.skipDuplicates) {
+      counts.skipped += 1;
+      continue;
+    }
+    seen.add(key);
+    const existing = known.get(key);
+    if (existing) {
+      if (options.skipDuplicates) {
+        counts.skipped += 1;
+        continue;
+      }
+      const current = { ...existing, ...(store().getContactById(existing.id) ?? {}), tags: existing.tags };
+      const names = options.mergeTags ? tagNamesOf([...tagNamesOf(existing.tags), ...contact.tags]) : contact.tags;
+      const update = mergedUpdate(current, contact);
+      await store().updateContact(existing.id, update);
+      await applyTagNames(existing.id, names);
+      known.set(key, { ...current, ...update, id: existing.id, name: update.name, tags: names } as ContactRow);
+      counts.updated += 1;
+      continue;
+    }
+    const id = await store().addContact(contact);
+    await applyTagNames(id, contact.tags);
+    const phone = stored(contact.phone_fax);
+    known.set(key, { ...contact, id, phones: phone ? [phone] : [], bank_accounts: [] } as ContactRow);
+    counts.added += 1;
+  }
+  return counts;
+}
+
+// The closing message: a success when anything was added or updated, else a warning.
+export function importResultMessage(counts: ImportCounts): { kind: 'success' | 'warning'; text: string } {
+  const parts: string[] = [];
+  if (counts.added > 0) parts.push(`${toPersianDigits(counts.added)} شخص اضافه شد`);
+  if (counts.updated > 0) parts.push(`${toPersianDigits(counts.updated)} شخص به‌روزرسانی شد`);
+  if (counts.skipped > 0) parts.push(`${toPersianDigits(counts.skipped)} تکراری رد شد`);
+  if (counts.invalid > 0) parts.push(`${toPersianDigits(counts.invalid)} ردیف نامعتبر`);
+  if (counts.added === 0 && counts.updated === 0) {
+    return { kind: 'warning', text: parts.length > 0 ? parts.join(' — ') : 'هیچ شخص جدیدی اضافه نشد' };
+  }
+  return { kind: 'success', text: parts.join(' — ') };
+}
