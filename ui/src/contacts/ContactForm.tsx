@@ -79,6 +79,9 @@ export function ContactForm({ dialog = false, onSuccess, onCancel, contactId = n
   const filled = useRef(false);
   const tagsKnown = useRef(!editing);
   const previousName = useRef(initialName);
+  // What the user changed by hand (the form's own touched marks also follow filled-in values).
+  const edited = useRef(false);
+  const tagsEdited = useRef(false);
   const alive = useRef(true);
 
   useEffect(() => {
@@ -101,9 +104,11 @@ export function ContactForm({ dialog = false, onSuccess, onCancel, contactId = n
   // An edit: filled once the store holds the contact, and again from a newer copy while untouched.
   useEffect(() => {
     if (!editing || !contact) return;
-    if (filled.current && form.isFieldsTouched()) return;
-    filled.current = true;
+    if (filled.current && edited.current) return;
     const values = formValuesOf(contact);
+    // A refill keeps the tags read before until the new reading answers.
+    if (filled.current) values.tag_ids = (form.getFieldValue('tag_ids') as number[] | undefined) ?? [];
+    filled.current = true;
     loaded.current = values;
     previousName.current = values.name;
     form.setFieldsValue(values);
@@ -112,7 +117,7 @@ export function ContactForm({ dialog = false, onSuccess, onCancel, contactId = n
       .getState()
       .getContactTags(asked)
       .then((ids) => {
-        if (!alive.current || form.isFieldTouched('tag_ids')) return;
+        if (!alive.current || tagsEdited.current) return;
         tagsKnown.current = true;
         form.setFieldsValue({ tag_ids: ids });
       })
@@ -122,6 +127,8 @@ export function ContactForm({ dialog = false, onSuccess, onCancel, contactId = n
   }, [editing, contact, id, form]);
 
   const onValuesChange = (changed: Partial<ContactFormValues>) => {
+    edited.current = true;
+    if ('tag_ids' in changed) tagsEdited.current = true;
     if (typeof changed.name !== 'string') return;
     const name = changed.name;
     if (name.trim()) {
@@ -161,7 +168,7 @@ export function ContactForm({ dialog = false, onSuccess, onCancel, contactId = n
     }
     const input = contactInputOf(values);
     const store = useContactsStore.getState();
-    const sendTags = tagsKnown.current || form.isFieldTouched('tag_ids');
+    const sendTags = tagsKnown.current || tagsEdited.current;
     setSaving(true);
     try {
       let savedId: number;
