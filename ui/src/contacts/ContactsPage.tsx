@@ -72,7 +72,7 @@ export function ContactsPage() {
   const rows = useMemo(() => filterContacts(contacts, search, chosenTags), [contacts, search, chosenTags]);
   const totals = useMemo(() => sumFigures(rows, summaries), [rows, summaries]);
   const filterOptions = useMemo(() => tagFilterOptions(storeTags, contacts), [storeTags, contacts]);
-  const { ref: tableBox, height } = useTableScrollHeight<HTMLDivElement>(56, rows.length);
+  const { ref: tableBox, height } = useTableScrollHeight<HTMLDivElement>(0, rows.length);
 
   const money = (amount: number, color: string) =>
     amount > 0 ? (
@@ -127,6 +127,7 @@ export function ContactsPage() {
     {
       title: 'تلفن / نمابر',
       key: 'phone',
+      width: 150,
       align: 'center',
       sorter: (a, b) => persianNumericCollator.compare(displayedPhone(a), displayedPhone(b)),
       render: (_v, c) => {
@@ -137,18 +138,21 @@ export function ContactsPage() {
     {
       title: <span style={{ color: DEBT_COLOR }}>{`بدهی (${currencyLabel})`}</span>,
       key: 'debt',
+      width: 150,
       sorter: (a, b) => figures(a).debt - figures(b).debt,
       render: (_v, c) => money(figures(c).debt, DEBT_COLOR),
     },
     {
       title: <span style={{ color: CREDIT_COLOR }}>{`طلب (${currencyLabel})`}</span>,
       key: 'credit',
+      width: 150,
       sorter: (a, b) => figures(a).credit - figures(b).credit,
       render: (_v, c) => money(figures(c).credit, CREDIT_COLOR),
     },
     {
       title: <span style={{ color: PAYMENT_COLOR }}>{`پرداخت به طرف‌حساب (${currencyLabel})`}</span>,
       key: 'payment',
+      width: 200,
       sorter: (a, b) => figures(a).payment - figures(b).payment,
       render: (_v, c) => money(figures(c).payment, PAYMENT_COLOR),
     },
@@ -187,8 +191,8 @@ export function ContactsPage() {
 
   const count = toPersianDigits(rows.length);
   return (
-    <div data-screen="contacts" style={{ padding: 16, height: '100%' }}>
-      <Card>
+    <div data-screen="contacts" style={{ padding: 16, height: '100%', display: 'flex', flexDirection: 'column', minHeight: 0 }}>
+      <Card style={{ flex: 1, minHeight: 0 }} styles={{ body: { height: '100%', display: 'flex', flexDirection: 'column' } }}>
         <div style={{ display: 'flex', flexWrap: 'wrap', gap: 8, alignItems: 'center', marginBottom: 12 }}>
           <Input
             placeholder="جستجو"
@@ -217,7 +221,7 @@ export function ContactsPage() {
             <HelpLink iconOnly label="راهنمای اشخاص" topic="kavandpro-contacts" />
           </Space>
         </div>
-        <div ref={tableBox}>
+        <div ref={tableBox} style={{ flex: 1, minHeight: 0 }}>
           <Table<ContactRow>
             rowKey="id"
             dataSource={rows}

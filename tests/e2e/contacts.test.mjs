@@ -1,0 +1,181 @@
+// The contacts screen in Debian's chromium against the page host's real back end: a contact added
+// through the form with two phones, a bank account and two new tags; found by search and by tag;
+// then a generated workbook of 50 contacts imported, 10 of them updates of stored contacts whose
+// sheet cells are partly empty, which keep their stored city, postal code, phones and bank accounts;
+// and an older .xls file refused with its own message.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { openPage, screenshot, plain, waitUntil } from './harness.mjs';
+
+const top = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const ExcelJS = createRequire(join(top, 'ui', 'package.json'))('exceljs');
+
+const fa = (n) => String(n).replace(/[0-9]/g, (d) => String.fromCharCode(0x06f0 + Number(d)));
+const STORED = 10;
+const phoneOf = (i) => `0912000${String(i).padStart(4, '0')}`;
+
+let session;
+let page;
+const pageErrors = [];
+const ipc = (cmd, args) => session.host.ipc(cmd, args);
+
+before(async () => {
+  session = await openPage({
+    viewport: { width: 1500, height: 950 },
+    // Ten stored contacts with a city, a postal code, two phones, a bank account and a tag.
+    prepare: async ({ host, browser }) => {
+      browser.page.on('pageerror', (error) => pageErrors.push(String(error)));
+      const tag = await host.ipc('add_tag', { name: 'قدیمی' });
+      for (let i = 1; i <= STORED; i++) {
+        const id = await host.ipc('add_contact', {
+          contact: {
+            name: `مشتری قدیم ${i}`, city: 'شیراز', postal_code: '7100000000', national_id: `00${i}`,
+            phones: [phoneOf(i), '07130000000'],
+            bank_accounts: [{ bank_name: 'ملت', holder_name: `مشتری قدیم ${i}`, account_number: `${i}00` }],
+          },
+        });
+        await host.ipc('set_contact_tags', { payload: { contact_id: id, tag_ids: [tag] } });
+      }
+    },
+    path: '/contacts',
+  });
+  page = session.page;
+});
+
+after(() => session?.stop());
+
+const modal = () => page.locator('.ant-modal-wrap:visible .ant-modal').last();
+const formItem = (label) => modal().locator('.ant-form-item').filter({ hasText: label });
+const rows = () => page.locator('[data-screen="contacts"] tbody tr.ant-table-row');
+const rowNames = async () => (await rows().locator('td:nth-child(2)').allInnerTexts()).map((t) => t.trim());
+
+async function expectMessage(text) {
+  await page.locator('.ant-message-notice').filter({ hasText: text }).first().waitFor();
+}
+
+async function waitForRowNames(accept, what) {
+  await page.waitForFunction(() => !document.querySelector('[data-screen="contacts"] .ant-spin-spinning'));
+  return waitUntil(rowNames, accept, what);
+}
+
+async function newTag(name) {
+  await modal().getByRole('button', { name: 'برچسب جدید' }).click();
+  const dialog = page.locator('.ant-modal-wrap:visible .ant-modal').filter({ hasText: 'برچسب جدید' });
+  await dialog.getByPlaceholder('نام برچسب *').fill(name);
+  await dialog.getByRole('button', { name: 'ذخیره' }).click();
+  await dialog.waitFor({ state: 'hidden' });
+}
+
+test('a contact through the form, found by search and by tag', { timeout: 120000 }, async () => {
+  await rows().first().waitFor();
+  assert.equal((await rowNames()).length, STORED);
+
+  await page.getByRole('button', { name: 'شخص جدید' }).click();
+  await modal().getByPlaceholder('نام شخص یا شرکت').fill('فروشگاه نیلوفر');
+  await formItem('شماره تماس ۱').locator('input').fill('09351112233');
+  await formItem('شماره تماس ۲').locator('input').fill('02144556677');
+  await modal().locator('[data-bank-slot="1"]').getByPlaceholder('مثلاً بانک ملت').fill('بانک سپه');
+  await modal().locator('[data-bank-slot="1"]').getByPlaceholder('۱۶ رقم').fill('5892101234567890');
+  await newTag('عمده‌فروش');
+  await newTag('تهران');
+  assert.deepEqual(await modal().locator('.ant-select-selection-item').allInnerTexts(), ['عمده‌فروش', 'تهران']);
+  await screenshot(page, 'contacts-form');
+  await modal().getByRole('button', { name: 'ذخیره' }).click();
+  await expectMessage('شخص با موفقیت اضافه شد');
+
+  const added = (await ipc('get_contacts')).find((c) => c.name === 'فروشگاه نیلوفر');
+  assert.ok(added, 'the contact is stored');
+  assert.deepEqual(added.phones, ['09351112233', '02144556677']);
+  assert.equal(added.phone_fax, '09351112233');
+  assert.deepEqual(added.bank_accounts, [
+    { bank_name: 'بانک سپه', holder_name: 'فروشگاه نیلوفر', card_number: '5892101234567890', sheba_number: null, account_number: null },
+  ]);
+  assert.deepEqual(added.tags, ['عمده‌فروش', 'تهران']);
+
+  // By search: a part of the name, then the main phone.
+  await page.locator('[data-contact-search] input, input[data-contact-search]').first().fill('نیلوفر');
+  await waitForRowNames((n) => n.length === 1 && n[0] === 'فروشگاه نیلوفر', 'the search by name');
+  await page.locator('[data-contact-search] input, input[data-contact-search]').first().fill('0935111');
+  await waitForRowNames((n) => n.length === 1 && n[0] === 'فروشگاه نیلوفر', 'the search by phone');
+  await page.locator('[data-contact-search] input, input[data-contact-search]').first().fill('');
+  await waitForRowNames((n) => n.length === STORED + 1, 'every contact again');
+
+  // By tag.
+  await page.locator('[data-tag-filter] .ant-select-selector, .ant-select[data-tag-filter] .ant-select-selector').first().click();
+  await page.locator('.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option[title="تهران"]').click();
+  await page.keyboard.press('Escape');
+  await waitForRowNames((n) => n.length === 1 && n[0] === 'فروشگاه نیلوفر', 'the tag filter');
+  const tagsCell = plain(await rows().first().locator('td:nth-child(3)').innerText());
+  assert.match(tagsCell, /عمدهفروش/);
+  await screenshot(page, 'contacts-tag-filter');
+  await page.locator('[data-tag-filter] .ant-select-clear, .ant-select[data-tag-filter] .ant-select-clear').first().click({ force: true });
+  await waitForRowNames((n) => n.length === STORED + 1, 'every contact after the filter');
+  assert.deepEqual(pageErrors, []);
+});
+
+async function workbookFile(path) {
+  const workbook = new ExcelJS.Workbook();
+  workbook.addWorksheet('یادداشت').addRows([['این برگه فقط توضیح است']]);
+  const ws = workbook.addWorksheet('اشخاص');
+  ws.addRows([['فهرست اشخاص'], [], ['نام', 'تلفن', 'برچسب', 'کد ملی', 'شهرستان', 'کد پستی']]);
+  for (let i = 1; i <= STORED; i++) {
+    // An update of a stored contact: its phone in Persian digits, a new national id, no city, no postal code.
+    ws.addRow([`مشتری قدیم ${i}`, fa(phoneOf(i)), 'بازگشته', `99${i}`, null, null]);
+  }
+  for (let i = 1; i <= 40; i++) {
+    ws.addRow([`مشتری تازه ${i}`, `0913${String(i).padStart(7, '0')}`, i % 2 ? 'تازه، اکسل' : 'تازه', null, 'اصفهان', null]);
+  }
+  await workbook.xlsx.writeFile(path);
+}
+
+test('a workbook of 50 contacts, 10 of them updates that keep what the sheet leaves empty', { timeout: 180000 }, async () => {
+  const path = join(session.host.dataHome, 'contacts.xlsx');
+  await workbookFile(path);
+  await session.host.queueFileDialogAnswers([{ path }]);
+  await page.getByRole('button', { name: 'ورود از اکسل' }).click();
+  await page.locator('.ant-modal-confirm').getByRole('button', { name: 'انتخاب فایل' }).click();
+  const dialog = page.locator('.ant-modal-wrap:visible .ant-modal').filter({ hasText: 'ورود اشخاص از اکسل' });
+  await dialog.locator('[data-import-counts]').waitFor();
+  assert.equal(plain(await dialog.locator('[data-import-counts]').innerText()), `${fa(50)} ردیف معتبر`);
+  await dialog.getByText('رد کردن اشخاص تکراری').click();
+  await screenshot(page, 'contacts-import-dialog');
+  await dialog.getByRole('button', { name: 'شروع ورود' }).click();
+  await expectMessage(plain(`${fa(40)} شخص اضافه شد`));
+  const notice = plain(await page.locator('.ant-message-notice').filter({ hasText: 'شخص اضافه شد' }).first().innerText());
+  assert.equal(notice.trim(), plain(`${fa(40)} شخص اضافه شد — ${fa(10)} شخص بهروزرسانی شد`));
+  await dialog.waitFor({ state: 'hidden' });
+
+  const contacts = await ipc('get_contacts');
+  assert.equal(contacts.length, STORED + 1 + 40);
+  for (let i = 1; i <= STORED; i++) {
+    const c = contacts.find((x) => x.name === `مشتری قدیم ${i}`);
+    assert.equal(c.national_id, `99${i}`, `contact ${i}: the sheet's new value`);
+    assert.equal(c.city, 'شیراز', `contact ${i}: city kept`);
+    assert.equal(c.postal_code, '7100000000', `contact ${i}: postal code kept`);
+    assert.deepEqual(c.phones, [fa(phoneOf(i)), '07130000000'], `contact ${i}: phones kept, the sheet's first`);
+    assert.deepEqual(c.bank_accounts.map((a) => a.account_number), [`${i}00`], `contact ${i}: bank account kept`);
+    assert.deepEqual(c.tags, ['قدیمی', 'بازگشته'], `contact ${i}: tags merged`);
+  }
+  const fresh = contacts.find((x) => x.name === 'مشتری تازه 1');
+  assert.deepEqual([fresh.city, fresh.phone_fax, fresh.tags], ['اصفهان', '09130000001', ['تازه', 'اکسل']]);
+  await waitForRowNames((n) => n.length === 20, 'the first page after the import');
+  await page.waitForFunction(() => document.querySelector('[data-contact-count]')?.textContent.includes('۵۱'));
+  await screenshot(page, 'contacts-after-import');
+  assert.deepEqual(pageErrors, []);
+});
+
+test('an older .xls workbook is named for what it is and nothing is imported', { timeout: 60000 }, async () => {
+  const path = join(session.host.dataHome, 'old.xls');
+  writeFileSync(path, Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, 0, 0, 0, 0]));
+  const before = (await ipc('get_contacts')).length;
+  await session.host.queueFileDialogAnswers([{ path }]);
+  await page.getByRole('button', { name: 'ورود از اکسل' }).click();
+  await page.locator('.ant-modal-confirm').getByRole('button', { name: 'انتخاب فایل' }).click();
+  await expectMessage('xlsx');
+  assert.equal(await page.locator('.ant-modal-wrap:visible').filter({ hasText: 'شروع ورود' }).count(), 0);
+  assert.equal((await ipc('get_contacts')).length, before);
+});
