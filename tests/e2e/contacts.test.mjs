@@ -179,3 +179,24 @@ test('an older .xls workbook is named for what it is and nothing is imported', {
   assert.equal(await page.locator('.ant-modal-wrap:visible').filter({ hasText: 'شروع ورود' }).count(), 0);
   assert.equal((await ipc('get_contacts')).length, before);
 });
+
+test('the expense form adds its debtor through the contact form and chooses it', { timeout: 60000 }, async () => {
+  await page.getByRole('menuitem', { name: /هزینه/ }).first().click();
+  await page.waitForURL(/\/cashflow$/);
+  await page.getByRole('button', { name: 'هزینه جدید' }).click();
+  const expense = page.locator('.ant-modal').filter({ hasText: 'هزینه جدید' }).filter({ has: page.locator('form') });
+  await expense.waitFor();
+  await expense.locator('.ant-form-item').filter({ hasText: 'وضعیت' }).locator('.ant-select-selector').click();
+  await page.locator('.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option[title="در انتظار پرداخت"]').click();
+  const debtor = expense.locator('.ant-form-item').filter({ hasText: 'بدهکار' });
+  await debtor.locator('.ant-select-selector').click();
+  await page.locator('.ant-select-dropdown:not(.ant-select-dropdown-hidden)').getByRole('button', { name: 'طرف‌حساب جدید' }).click();
+  const dialog = page.locator('.ant-modal-wrap:visible .ant-modal').filter({ hasText: 'طرف‌حساب جدید' }).filter({ has: page.locator('[data-contact-form]') });
+  await dialog.getByPlaceholder('نام شخص یا شرکت').fill('تعمیرگاه البرز');
+  await dialog.getByRole('button', { name: 'ذخیره' }).click();
+  await expectMessage('شخص با موفقیت اضافه شد');
+  await dialog.waitFor({ state: 'hidden' });
+  await page.waitForFunction(() => [...document.querySelectorAll('.ant-select-selection-item')].some((e) => e.textContent === 'تعمیرگاه البرز'));
+  assert.ok((await ipc('get_contacts')).some((c) => c.name === 'تعمیرگاه البرز'));
+  await screenshot(page, 'contacts-expense-debtor');
+});
