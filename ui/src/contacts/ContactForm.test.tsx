@@ -72,3 +72,16 @@ test('a new contact is added, its (empty) tag list sent, and its id reported', a
   expect(add.bank_accounts).toEqual([{ bank_name: null, holder_name: ' سارا '.trim(), card_number: null, sheba_number: null, account_number: null }]);
   expect(calls.find(([n]) => n === 'set_contact_tags')![1]).toEqual({ payload: { contact_id: 11, tag_ids: [] } });
 });
+
+test('an edit that never opens the second and third accounts sends them as stored', async () => {
+  const accounts = [1, 2, 3].map((n) => ({ bank_name: `بانک ${n}`, holder_name: `دارنده ${n}`, card_number: null, sheba_number: null, account_number: `${n}` }));
+  useContactsStore.setState({ contacts: [{ ...stored, bank_accounts: accounts }] });
+  const { calls, onSuccess } = renderForm({ get_contact_tags: () => [7] });
+  await waitFor(() => expect(nameInput().value).toBe('رضا'));
+  fireEvent.change(nameInput(), { target: { value: 'رضا نو' } });
+  save();
+  await waitFor(() => expect(onSuccess).toHaveBeenCalledWith(3));
+  const update = calls.find(([n]) => n === 'update_contact')![1] as { contact: { name: string; bank_accounts: unknown } };
+  expect(update.contact.name).toBe('رضا نو');
+  expect(update.contact.bank_accounts).toEqual(accounts);
+});

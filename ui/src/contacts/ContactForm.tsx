@@ -83,6 +83,7 @@ export function ContactForm({ dialog = false, onSuccess, onCancel, contactId = n
   const edited = useRef(false);
   const tagsEdited = useRef(false);
   const alive = useRef(true);
+  const autoHolders = useRef<boolean[]>([]);
 
   useEffect(() => {
     alive.current = true;
@@ -95,7 +96,11 @@ export function ContactForm({ dialog = false, onSuccess, onCancel, contactId = n
   useEffect(() => {
     if (editing) return;
     const values = emptyFormValues(initialName);
-    if (initialName) values.bank_accounts = withHolderName(values.bank_accounts, initialName);
+    if (initialName) {
+      const filledIn = withHolderName(values.bank_accounts, initialName);
+      values.bank_accounts = filledIn.slots;
+      autoHolders.current = filledIn.auto;
+    }
     loaded.current = values;
     previousName.current = initialName;
     form.setFieldsValue(values);
@@ -109,6 +114,7 @@ export function ContactForm({ dialog = false, onSuccess, onCancel, contactId = n
     // A refill keeps the tags read before until the new reading answers.
     if (filled.current) values.tag_ids = (form.getFieldValue('tag_ids') as number[] | undefined) ?? [];
     filled.current = true;
+    autoHolders.current = [];
     loaded.current = values;
     previousName.current = values.name;
     form.setFieldsValue(values);
@@ -133,7 +139,9 @@ export function ContactForm({ dialog = false, onSuccess, onCancel, contactId = n
     const name = changed.name;
     if (name.trim()) {
       const slots = (form.getFieldValue('bank_accounts') as BankSlot[] | undefined) ?? loaded.current.bank_accounts;
-      form.setFieldValue('bank_accounts', withHolderName(slots, name, previousName.current));
+      const next = withHolderName(slots, name, previousName.current, autoHolders.current);
+      autoHolders.current = next.auto;
+      form.setFieldValue('bank_accounts', next.slots);
     }
     previousName.current = name;
   };
@@ -162,7 +170,10 @@ export function ContactForm({ dialog = false, onSuccess, onCancel, contactId = n
     };
     const errors = formErrors(values);
     if (errors.length > 0) {
-      if (errors.some((e) => e.name[0] === 'bank_accounts' && Number(e.name[1]) > 0)) setExtraShown(true);
+      if (errors.some((e) => e.name[0] === 'bank_accounts' && Number(e.name[1]) > 0)) {
+        extraOpened.current = true;
+        setExtraShown(true);
+      }
       form.setFields(errors.map((e) => ({ name: e.name as never, errors: [e.message] })));
       return;
     }

@@ -14,16 +14,21 @@ test('a stored contact fills the form: trimmed texts, older columns, three slots
   expect(formValuesOf({ id: 1, name: 'x', phones: ['1', '2', '3', '4'] }).phones).toEqual(['1', '2', '3']);
 });
 
-test('holder names follow the name while it is typed; holders typed apart stay', () => {
+test('holder names follow the name while it is typed; stored holders and holders typed apart stay', () => {
   let slots = emptyFormValues().bank_accounts;
+  slots[1].holder_name = 'رضا'; // stored under the contact's former name
   slots[2].holder_name = 'دیگری';
-  let previous = '';
+  let auto: boolean[] = [];
+  let previous = 'رضا';
   for (const name of ['ع', 'عل', 'علی']) {
-    slots = withHolderName(slots, name, previous);
+    ({ slots, auto } = withHolderName(slots, name, previous, auto));
     previous = name;
   }
-  expect(slots.map((s) => s.holder_name)).toEqual(['علی', 'علی', 'دیگری']);
-  expect(withHolderName(slots, '  ', 'علی').map((s) => s.holder_name)).toEqual(['علی', 'علی', 'دیگری']);
+  expect(slots.map((s) => s.holder_name)).toEqual(['علی', 'رضا', 'دیگری']);
+  expect(withHolderName(slots, '  ', 'علی', auto).slots.map((s) => s.holder_name)).toEqual(['علی', 'رضا', 'دیگری']);
+  // A holder the user typed over is no longer the name's.
+  slots[0].holder_name = 'شرکت';
+  expect(withHolderName(slots, 'علی‌رضا', 'علی', auto).slots[0].holder_name).toBe('شرکت');
 });
 
 test('the checks before a save', () => {
@@ -48,7 +53,7 @@ test('the record sent: filled phones in order, accounts with any field, nulls fo
   const values = emptyFormValues(' رضا ');
   values.phones = ['', ' 0912 ', '021'];
   values.city = ' کرج ';
-  values.bank_accounts = withHolderName(values.bank_accounts, 'رضا');
+  values.bank_accounts = withHolderName(values.bank_accounts, 'رضا').slots;
   values.bank_accounts[0].card_number = '6104 3377 1234 5678';
   values.bank_accounts[1].holder_name = ' ';
   values.tag_ids = [4, 5];

@@ -60,16 +60,25 @@ export function formValuesOf(contact: ContactRow): ContactFormValues {
   return values;
 }
 
-// A non-empty name becomes the holder of every slot that has none. A holder that is the name as it
-// stood before the change was put there by the name and follows it, so that typing a name letter by
-// letter leaves the whole name, not its first letter; holders typed apart stay.
-export function withHolderName(slots: readonly BankSlot[], name: string, previousName = ''): BankSlot[] {
-  if (!name.trim()) return slots.map((s) => ({ ...s }));
-  const before = previousName.trim();
-  return slots.map((s) => {
+// A non-empty name becomes the holder of every slot that has none. A holder the name put there
+// (marked in `auto`) follows later changes of the name while it still reads as the name did, so
+// that typing a name letter by letter leaves the whole name, not its first letter; holders that
+// were stored or typed apart stay. Answers the slots and the new marks.
+export function withHolderName(
+  slots: readonly BankSlot[], name: string, previousName = '', auto: readonly boolean[] = [],
+): { slots: BankSlot[]; auto: boolean[] } {
+  const marks = slots.map((_, i) => !!auto[i]);
+  if (!name.trim()) return { slots: slots.map((s) => ({ ...s })), auto: marks };
+  const next = slots.map((s, i) => {
     const holder = s.holder_name.trim();
-    return !holder || (before && holder === before) ? { ...s, holder_name: name } : { ...s };
+    if (!holder || (marks[i] && holder === previousName.trim())) {
+      marks[i] = true;
+      return { ...s, holder_name: name };
+    }
+    marks[i] = false;
+    return { ...s };
   });
+  return { slots: next, auto: marks };
 }
 
 export interface FieldError {
