@@ -135,7 +135,7 @@ test('the searches match Persian and Latin digits alike, and the search box has 
 });
 
 test('the screens not built yet carry Persian titles', async () => {
-  for (const [path, title] of [['/contacts', 'طرف‌حساب‌ها']]) {
+  for (const [path, title] of [['/contacts/1/ledger', 'کارت حساب طرف‌حساب']]) {
     await page.goto(session.host.url + path);
     const placeholder = page.locator('[data-placeholder]');
     await placeholder.waitFor();
