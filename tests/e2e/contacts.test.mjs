@@ -142,6 +142,8 @@ test('a workbook of 50 contacts, 10 of them updates that keep what the sheet lea
   await dialog.locator('[data-import-counts]').waitFor();
   assert.equal(plain(await dialog.locator('[data-import-counts]').innerText()), `${fa(50)} ردیف معتبر`);
   await dialog.getByText('رد کردن اشخاص تکراری').click();
+  // With duplicates no longer skipped, merging tags can be chosen (and stays on).
+  await dialog.locator('.ant-checkbox-wrapper-disabled').waitFor({ state: 'detached' });
   await screenshot(page, 'contacts-import-dialog');
   await dialog.getByRole('button', { name: 'شروع ورود' }).click();
   await expectMessage(plain(`${fa(40)} شخص اضافه شد`));
