@@ -93,15 +93,22 @@ export function ContactImport({ onImported }: Props) {
       return;
     }
     setImporting(true);
+    // The list is read once, after the last row, also when a row failed: the rows before it are stored.
+    const readList = () => {
+      useContactsStore.getState().fetchContacts().catch(() => {
+        // the store keeps the failed reading's text for the list
+      });
+      onImported();
+    };
     try {
       const result = await importContacts(counts.prepared, counts.invalid.length, { skipDuplicates, mergeTags });
-      await useContactsStore.getState().fetchContacts();
-      onImported();
+      readList();
       setRows(null);
       const outcome = importResultMessage(result);
       if (outcome.kind === 'success') message.success(outcome.text);
       else message.warning(outcome.text);
     } catch (error) {
+      readList();
       message.error(failureText(error, IMPORT_FAILED_MESSAGE));
     } finally {
       setImporting(false);

@@ -197,6 +197,10 @@ test('an import adds, skips or updates by key; updates keep stored fields and me
     const { prepared, invalid } = prepareRows(rows);
     const counts = await importContacts(prepared, invalid.length, options);
     expect([counts.added, counts.updated, counts.skipped], label).toEqual([added, updated, skipped]);
+    // The contact list is left to the caller to read once; the tags are read at the start and after each tag added.
+    const sent = book.calls.map(([n]) => n);
+    expect(sent.filter((n) => n === 'get_contacts'), label).toEqual([]);
+    expect(sent.filter((n) => n === 'get_tags').length, label).toBe(1 + sent.filter((n) => n === 'add_tag').length);
     const [aftab, hasan] = book.list();
     expect(aftab.tags, label).toEqual(storedTags);
     expect(hasan.tags, label).toEqual(newTags);

@@ -9,7 +9,7 @@
 
 import type { ContactInput, ContactRow } from './contactsStore';
 import { useContactsStore } from './contactsStore';
-import { useTagsStore } from '../tags/tagsStore';
+import { useTagsStore, type Tag } from '../tags/tagsStore';
 import { tagNamesOf } from './tagNames';
 import { toPersianDigits } from '../shell/persian';
 import { MAX_TAGS } from './contactForm';
@@ -292,37 +292,44 @@ export interface ImportCounts {
 
 export const IMPORT_FAILED_MESSAGE = 'ورود از اکسل ناموفق بود';
 
-// Gives the contact the names (the first six, once each), creating the tags it lacks.
-export async function applyTagNames(contactId: number, names: readonly string[]): Promise<void> {
+// The tags as the import knows them: read once when it starts, read again only after it added one.
+interface TagBook {
+  tags: Tag[];
+}
+
+// Gives the contact the names (the first six, once each), creating the tags it lacks. A contact
+// just added has no tags to clear, so an empty list sends nothing for it.
+async function applyTagNames(book: TagBook, contactId: number, names: readonly string[], added: boolean): Promise<void> {
   const wanted = tagNamesOf([...names]).slice(0, MAX_TAGS);
   const contacts = useContactsStore.getState();
   if (wanted.length === 0) {
-    await contacts.setContactTags(contactId, []);
+    if (!added) await contacts.setContactTags(contactId, []);
     return;
   }
-  const tagsStore = useTagsStore.getState();
-  let tags = await tagsStore.fetchTags();
   const ids: number[] = [];
   for (const name of wanted) {
-    let tag = tags.find((t) => t.name === name);
+    let tag = book.tags.find((t) => t.name === name);
     if (!tag) {
-      await tagsStore.addTag(name);
-      tags = await tagsStore.fetchTags();
-      tag = tags.find((t) => t.name === name);
+      book.tags = await useTagsStore.getState().addTag(name);
+      tag = book.tags.find((t) => t.name === name);
     }
     if (tag && !ids.includes(tag.id)) ids.push(tag.id);
   }
   await contacts.setContactTags(contactId, ids.slice(0, MAX_TAGS));
 }
 
-// Imports the prepared rows in file order. A failure stops the import with the rows before it
-// imported; the caller shows its text.
+// Imports the prepared rows in file order. The contact list is not read again after each row: the
+// import keeps its own view of the contacts it met (stored ones as listed when it began, each as it
+// wrote it), and the caller reads the list once at the end. A failure stops the import with the rows
+// before it imported; the caller shows its text.
 export async function importContacts(prepared: readonly PreparedContact[], invalidCount: number, options: ImportOptions): Promise<ImportCounts> {
   const store = () => useContactsStore.getState();
+  const quiet = { readList: false };
   const known = new Map<string, ContactRow>();
   for (const c of store().contacts) known.set(duplicateKey(c), c);
   const seen = new Set<string>();
   const counts: ImportCounts = { added: 0, updated: 0, skipped: 0, invalid: invalidCount };
+  const tagBook: TagBook = { tags: await useTagsStore.getState().fetchTags() };
 
   for (const { contact } of prepared) {
     const key = duplicateKey(contact);
@@ -337,17 +344,16 @@ export async function importContacts(prepared: readonly PreparedContact[], inval
         counts.skipped += 1;
         continue;
       }
-      const current = { ...existing, ...(store().getContactById(existing.id) ?? {}), tags: existing.tags };
       const names = options.mergeTags ? tagNamesOf([...tagNamesOf(existing.tags), ...contact.tags]) : contact.tags;
-      const update = mergedUpdate(current, contact);
-      await store().updateContact(existing.id, update);
-      await applyTagNames(existing.id, names);
-      known.set(key, { ...current, ...update, id: existing.id, name: update.name, tags: names } as ContactRow);
+      const update = mergedUpdate(existing, contact);
+      await store().updateContact(existing.id, update, quiet);
+      await applyTagNames(tagBook, existing.id, names, false);
+      known.set(key, { ...existing, ...update, id: existing.id, name: update.name, tags: names } as ContactRow);
       counts.updated += 1;
       continue;
     }
-    const id = await store().addContact(contact);
-    await applyTagNames(id, contact.tags);
+    const id = await store().addContact(contact, quiet);
+    await applyTagNames(tagBook, id, contact.tags, true);
     const phone = stored(contact.phone_fax);
     known.set(key, { ...contact, id, phones: phone ? [phone] : [], bank_accounts: [] } as ContactRow);
     counts.added += 1;

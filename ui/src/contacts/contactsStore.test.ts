@@ -27,6 +27,18 @@ test('a change whose command succeeded resolves although reading the list after 
   }
 });
 
+test('a change of a run of changes sends its command alone and leaves the list and its busy flag as they are', async () => {
+  useContactsStore.setState({ contacts: [{ id: 1, name: 'یک' }] });
+  const calls = fakeBridge({ add_contact: () => 7, update_contact: () => null });
+  const states: boolean[] = [];
+  const unsubscribe = useContactsStore.subscribe((state) => states.push(state.loading));
+  await expect(s().addContact({ name: 'دو' }, { readList: false })).resolves.toBe(7);
+  await s().updateContact(1, { name: 'یک' }, { readList: false });
+  unsubscribe();
+  expect(namesOf(calls)).toEqual(['add_contact', 'update_contact']);
+  expect([states, s().contacts.map((c) => c.id)]).toEqual([[], [1]]);
+});
+
 test('a refused change keeps its text and rejects; the tag pair and the summaries pass through', async () => {
   fakeBridge({ delete_contact: () => { throw 'این شخص دارای اسناد است'; } });
   await expect(s().deleteContact(1)).rejects.toBe('این شخص دارای اسناد است');

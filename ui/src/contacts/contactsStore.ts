@@ -3,6 +3,8 @@
 //
 // A change whose command succeeded resolves as a success even when the reading of the list after
 // it fails: the change is done, and the store keeps the failed reading's text for its screen.
+// A run of many changes (the spreadsheet import) asks for no reading after each one and reads the
+// list once at its end: one reading per row made an import slower with every contact stored.
 
 import { create } from 'zustand';
 import { errorText, invokeCommand } from '../shell/commandClient';
@@ -74,13 +76,18 @@ export interface ContactSummary {
 // Keyed by the contact id as decimal text; a contact without figures has no member.
 export type ContactSummaries = Record<string, ContactSummary>;
 
+// `readList: false` sends the command alone: the list is neither read again nor marked busy.
+export interface ChangeOptions {
+  readList?: boolean;
+}
+
 export interface ContactsState {
   contacts: ContactRow[];
   loading: boolean;
   error: string | null;
   fetchContacts: () => Promise<ContactRow[]>;
-  addContact: (contact: ContactInput) => Promise<number>;
-  updateContact: (id: number, contact: ContactInput) => Promise<void>;
+  addContact: (contact: ContactInput, options?: ChangeOptions) => Promise<number>;
+  updateContact: (id: number, contact: ContactInput, options?: ChangeOptions) => Promise<void>;
   deleteContact: (id: number) => Promise<void>;
   getContactById: (id: number) => ContactRow | undefined;
   getContactSummaries: () => Promise<ContactSummaries>;
@@ -94,7 +101,8 @@ export interface ContactsState {
 
 export const useContactsStore = create<ContactsState>()((set, get) => {
   // A change: busy while its command runs; the list is read again after it succeeded.
-  async function change<T>(name: string, args: Record<string, unknown>): Promise<T> {
+  async function change<T>(name: string, args: Record<string, unknown>, { readList = true }: ChangeOptions = {}): Promise<T> {
+    if (!readList) return invokeCommand<T>(name, args);
     set({ loading: true, error: null });
     try {
       const result = await invokeCommand<T>(name, args);
@@ -122,9 +130,9 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
         throw error;
       }
     },
-    addContact: (contact) => change<number>('add_contact', { contact }),
-    updateContact: async (id, contact) => {
-      await change('update_contact', { id, contact });
+    addContact: (contact, options) => change<number>('add_contact', { contact }, options),
+    updateContact: async (id, contact, options) => {
+      await change('update_contact', { id, contact }, options);
     },
     deleteContact: async (id) => {
       await change('delete_contact', { id });
