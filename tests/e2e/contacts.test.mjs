@@ -1,4 +1,5 @@
-// The contacts screen in Debian's chromium against the page host's real back end: a contact added
+// The contacts screen in Debian's chromium against the page host's real back end: a stored
+// contact's credit and payment from the contact summaries, in its row and the sums; a contact added
 // through the form with two phones, a bank account and two new tags; found by search and by tag;
 // then a generated workbook of 50 contacts imported, 10 of them updates of stored contacts whose
 // sheet cells are partly empty, which keep their stored city, postal code, phones and bank accounts;
@@ -16,6 +17,10 @@ const ExcelJS = createRequire(join(top, 'ui', 'package.json'))('exceljs');
 
 const fa = (n) => String(n).replace(/[0-9]/g, (d) => String.fromCharCode(0x06f0 + Number(d)));
 const STORED = 10;
+const OWED = 1250000;
+const PAID = 250000;
+// A figure's digits as Latin digits, its separators left out.
+const digitsOf = (text) => text.replace(/[۰-۹]/g, (d) => String(d.charCodeAt(0) - 0x06f0)).replace(/[^0-9]/g, '');
 const phoneOf = (i) => `0912000${String(i).padStart(4, '0')}`;
 
 let session;
@@ -26,7 +31,8 @@ const ipc = (cmd, args) => session.host.ipc(cmd, args);
 before(async () => {
   session = await openPage({
     viewport: { width: 1500, height: 950 },
-    // Ten stored contacts with a city, a postal code, two phones, a bank account and a tag.
+    // Ten stored contacts with a city, a postal code, two phones, a bank account and a tag; the
+    // first is owed a recorded debt, a part of it paid.
     prepare: async ({ host, browser }) => {
       browser.page.on('pageerror', (error) => pageErrors.push(String(error)));
       const tag = await host.ipc('add_tag', { name: 'قدیمی' });
@@ -39,6 +45,12 @@ before(async () => {
           },
         });
         await host.ipc('set_contact_tags', { payload: { contact_id: id, tag_ids: [tag] } });
+        if (i === 1) {
+          await host.ipc('create_manual_debt_command', { debt: { contact_id: id, amount: OWED, issue_date: '2024-03-01' } });
+          await host.ipc('apply_contact_payment_out_command', {
+            contactId: id, payment: { payment_date: '2024-03-10', payment_amount: PAID, payment_method: 'cash' },
+          });
+        }
       }
     },
     path: '/contacts',
@@ -73,6 +85,17 @@ async function newTag(name) {
 test('a contact through the form, found by search and by tag', { timeout: 120000 }, async () => {
   await rows().first().waitFor();
   assert.equal((await rowNames()).length, STORED);
+  // What the business still owes the first contact is its credit; the payment has its own column.
+  // Its row, then the sums row: debt, credit, payment.
+  const figuresOfFirst = async () => {
+    const row = rows().nth((await rowNames()).indexOf('مشتری قدیم 1'));
+    const sums = page.locator('[data-screen="contacts"] [data-contact-totals] td');
+    const texts = [...(await row.locator('td').allInnerTexts()).slice(4, 7), ...(await sums.allInnerTexts()).slice(1, 4)];
+    return texts.map((t) => digitsOf(t) || t.trim());
+  };
+  const figures = ['—', String(OWED - PAID), String(PAID)];
+  await waitUntil(figuresOfFirst, (f) => f[1] !== '—', 'the balance of the first contact');
+  assert.deepEqual(await figuresOfFirst(), [...figures, ...figures]);
 
   await page.getByRole('button', { name: 'شخص جدید' }).click();
   await modal().getByPlaceholder('نام شخص یا شرکت').fill('فروشگاه نیلوفر');
