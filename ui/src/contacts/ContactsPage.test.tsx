@@ -32,13 +32,13 @@ test('rows show the debt, credit and payment of the summaries and their sums; th
   expect(cells(document.querySelector('[data-contact-totals]')!).slice(0, 4)).toEqual(['جمع کل', '۵٬۰۰۰', '۳٬۰۰۰', '۲۵۰']);
 });
 
-test('a back end without the summaries shows every contact with zeros and no message', async () => {
+test('a failed reading of the summaries shows its text and every contact with zeros', async () => {
   show(() => {
-    throw 'Command get_contact_summaries not found';
+    throw 'database is locked';
   });
   await screen.findByText('الف');
   await waitFor(() => expect(document.querySelector('.ant-spin-spinning')).toBeNull());
   const rows = [...document.querySelectorAll('tbody tr.ant-table-row')].map(cells);
   expect(rows.map((r) => r.slice(4, 7))).toEqual([['—', '—', '—'], ['—', '—', '—']]);
-  expect(document.querySelector('.ant-message-notice')).toBeNull();
+  expect((await screen.findByText('database is locked')).closest('.ant-message-notice')).not.toBeNull();
 });

@@ -51,14 +51,16 @@ export function ContactsPage() {
   const [pageSize, setPageSize] = useState(() => readPageSize(storage()));
   const [editing, setEditing] = useState<Editing>(null);
 
-  // A failed reading (an older back end without the summaries among them) shows every contact
-  // with zeros.
+  // A failed reading shows the back end's text, and every contact with zeros.
   const loadSummaries = useCallback(() => {
     setSummariesLoading(true);
     useContactsStore
       .getState()
       .getContactSummaries()
-      .then(setSummaries, () => setSummaries({}))
+      .then(setSummaries, (error) => {
+        setSummaries({});
+        message.error(errorText(error));
+      })
       .finally(() => setSummariesLoading(false));
   }, []);
 
