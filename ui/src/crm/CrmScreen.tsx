@@ -23,10 +23,10 @@ import { useSettingsStore } from '../settings/settingsStore';
 import { useContactsStore } from '../contacts/contactsStore';
 import { useSmsStore, type SmsLogEntry } from '../sms/smsStore';
 import { formatBookTime } from '../sms/smsLabels';
-import { useCrmStore, type ContactBalances, type CrmInteraction, type CrmInteractionInput, type CrmTask, type CrmTaskInput } from './crmStore';
+import { useCrmStore, type CrmInteraction, type CrmInteractionInput, type CrmTask, type CrmTaskInput } from './crmStore';
 import {
   arrowMovesSelection, interactionTypeLook, movedSelection, reminderWarning, shownContacts, splitReminders,
-  taskCounts, taskStatusLook, todayText, type ContactFilter,
+  taskCounts, taskStatusLook, todayText, type ContactBalances, type ContactFilter,
 } from './crmFigures';
 import { CrmSidebar } from './CrmSidebar';
 import { CrmSummaryCards } from './CrmSummaryCards';
@@ -76,7 +76,7 @@ export function CrmScreen() {
     const crm = useCrmStore.getState();
     crm.fetchTasks().catch(ignore);
     crm.fetchInteractionReminders().catch(ignore);
-    crm.fetchContactBalances().then(setBalances, ignore);
+    useContactsStore.getState().getContactSummaries().then(setBalances, ignore);
   }, []);
 
   useEffect(() => {

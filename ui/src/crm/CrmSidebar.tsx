@@ -6,8 +6,7 @@ import { Card, Empty, Input, Select, Typography, type InputRef } from 'antd';
 import { SearchOutlined } from '@ant-design/icons';
 import { formatMoney, normalizePhone, type MoneyFormat } from '../shell/persian';
 import type { ContactRow } from '../contacts/contactsStore';
-import type { ContactBalances } from './crmStore';
-import { CONTACT_FILTERS, debtAndCredit, type ContactFilter } from './crmFigures';
+import { CONTACT_FILTERS, debtAndCredit, type ContactBalances, type ContactFilter } from './crmFigures';
 
 interface Props {
   contacts: readonly ContactRow[];

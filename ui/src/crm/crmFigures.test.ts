@@ -1,8 +1,8 @@
 import {
   arrowMovesSelection, debtAndCredit, movedSelection, reminderWarning, shownContacts, splitReminders, taskCounts,
-  todayText, type ContactFilter,
+  todayText, type ContactBalances, type ContactFilter,
 } from './crmFigures';
-import type { ContactBalances, CrmInteraction, CrmTask } from './crmStore';
+import type { CrmInteraction, CrmTask } from './crmStore';
 import type { ContactRow } from '../contacts/contactsStore';
 import { plain } from '../test/text';
 

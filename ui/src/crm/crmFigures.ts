@@ -5,8 +5,12 @@
 
 import { formatDatePattern, formatJalaliDate } from '../shell/dates';
 import { toPersianDigits } from '../shell/persian';
-import type { ContactRow } from '../contacts/contactsStore';
-import type { ContactBalances, CrmInteraction, CrmTask } from './crmStore';
+import type { ContactRow, ContactSummary } from '../contacts/contactsStore';
+import type { CrmInteraction, CrmTask } from './crmStore';
+
+// The contact summaries as the CRM screen reads them: only the net balance (above 0 the contact
+// owes, below 0 the contact is owed); a contact without an entry has none.
+export type ContactBalances = Readonly<Record<string, Pick<ContactSummary, 'net_balance'> | undefined>>;
 
 // The local date of this PC's clock.
 export function todayText(now: Date = new Date()): string {

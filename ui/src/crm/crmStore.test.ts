@@ -94,10 +94,3 @@ test('moving on to another contact before the first answered: the contact asked 
   await first;
   expect(s().interactions.map((i) => i.id)).toEqual([20]);
 });
-
-test('the balances answer as the contact summaries come, an empty answer as none', async () => {
-  fakeBridge({ get_contact_summaries: () => ({ '3': { net_balance: 120 } }) });
-  expect(await s().fetchContactBalances()).toEqual({ '3': { net_balance: 120 } });
-  fakeBridge({ get_contact_summaries: () => null });
-  expect(await s().fetchContactBalances()).toEqual({});
-});

@@ -1,5 +1,6 @@
-// CRM: one contact's interactions, every follow-up task, the active next-contact reminders of all
-// contacts, and the contacts' balances that the CRM screen's sidebar shows.
+// CRM: one contact's interactions, every follow-up task and the active next-contact reminders of all
+// contacts. The contacts' balances of the sidebar are the contact summaries, read through the
+// contacts store.
 //
 // Every action that sets a loading flag first clears `error`; on failure it keeps the failure's
 // text in `error`, clears the flag and rejects with the failure. A change whose command succeeded
@@ -58,10 +59,6 @@ export interface CrmTaskInput {
   status?: string | null;
 }
 
-// The contacts' balances as get_contact_summaries answers them, keyed by contact id as text; only
-// the net balance is read here (above 0 the contact owes, below 0 the contact is owed).
-export type ContactBalances = Record<string, { net_balance?: number | null } | undefined>;
-
 type LoadingFlag = 'interactionsLoading' | 'tasksLoading' | 'interactionRemindersLoading';
 
 export interface CrmState {
@@ -83,7 +80,6 @@ export interface CrmState {
   deleteTask: (id: number) => Promise<void>;
   fetchInteractionReminders: () => Promise<CrmInteraction[]>;
   dismissInteractionReminder: (id: number) => Promise<void>;
-  fetchContactBalances: () => Promise<ContactBalances>;
   clearError: () => void;
 }
 
@@ -181,8 +177,6 @@ export const useCrmStore = create<CrmState>()((set, get) => {
       set({ interactionReminders: get().interactionReminders.filter((r) => r.id !== id) });
     },
 
-    fetchContactBalances: async () =>
-      (await invokeCommand<ContactBalances | null>('get_contact_summaries')) ?? {},
 
     clearError: () => set({ error: null }),
   };
