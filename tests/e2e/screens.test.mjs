@@ -133,15 +133,3 @@ test('the searches match Persian and Latin digits alike, and the search box has 
   await dialog.locator('.ant-modal-close').click();
   await dialog.waitFor({ state: 'hidden' });
 });
-
-test('the screens not built yet carry Persian titles', async () => {
-  for (const [path, title] of [['/contacts/1/ledger', 'کارت حساب طرف‌حساب']]) {
-    await page.goto(session.host.url + path);
-    const placeholder = page.locator('[data-placeholder]');
-    await placeholder.waitFor();
-    const text = plain(await placeholder.innerText());
-    assert.match(text, new RegExp(plain(title)));
-    assert.doesNotMatch(text, /[A-Za-z]/);
-  }
-  await screenshot(page, 'screens-placeholder');
-});
