@@ -1,6 +1,6 @@
 // The screens as a new user meets them at 1400×900 in Debian's chromium against the page host: the
 // imprest table fits the window, a payment voucher is one A5 page even with long unbroken text,
-// the searches match Persian and Latin digits alike, messages and placeholder screens speak Persian.
+// the searches match Persian and Latin digits alike, and messages speak Persian.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
