@@ -46,7 +46,7 @@ TEST_F(ReadersOnBook, EveryQueryRunsOnTheRealTables) {
       {"sum_contact_manual_balance", [&] { sum_contact_manual_balance(db, 1); }},
       {"count_user_admin_roles", [&] { count_user_admin_roles(db, 1); }},
       {"query_admin_user_id", [&] { query_admin_user_id(db); }},
-      {"count_user_permission", [&] { count_user_permission(db, 1); }},
+      {"count_user_permission", [&] { count_user_permission(db, 1, "users.manage"); }},
       {"query_sms_setting_value", [&] { query_sms_setting_value(db, "sender"); }},
       {"contact list", [&] { db.query_rows(std::string(kContactSelectSql) + " ORDER BY c.name", {}, map_contact_row); }},
       {"collect_integrity_check_messages", [&] { collect_integrity_check_messages(db); }},

@@ -6,10 +6,14 @@
 //  - the administrator user: the user whose name, trimmed and lower-cased by the database, is "admin";
 //  - the administrator role: the role with id 1;
 //  - an administrator: a user holding a role whose name is exactly "admin".
-// Only the permission key "users.manage" is ever enforced.
+// The bodies enforce "users.manage" themselves; the LAN dispatch checks each remote command against
+// the key of the screen it belongs to (require_permission), so that a LAN session can do no more
+// than its role allows.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace varqesh {
 
@@ -19,11 +23,27 @@ inline constexpr int64_t kAdminRoleId = 1;
 inline constexpr const char* kLoginFirstText = "لطفاً ابتدا وارد شوید";
 inline constexpr const char* kNoUserManagementText = "دسترسی مدیریت کاربران ندارید";
 
+// The permission keys that commands are checked against.
+inline constexpr const char* kCustomersManage = "customers.manage";
+inline constexpr const char* kCashflowManage = "cashflow.manage";
+inline constexpr const char* kSettingsManage = "settings.manage";
+inline constexpr const char* kSettingsUpdate = "settings.update";
+inline constexpr const char* kUsersManage = "users.manage";
+inline constexpr const char* kAccountsManage = "accounts.manage";
+
+// The refusal for a user who lacks `key`: "دسترسی " + the permission's title + " ندارید", as the
+// user-management refusal reads ("دسترسی مدیریت کاربران ندارید"). The titles are the seeds' fixed
+// ones, so the text does not follow a title changed in the book.
+std::string permission_refusal_text(std::string_view key);
+
 // True when the user holds a role named "admin".
 bool is_admin_user(Connection& conn, int64_t user_id);
 
-// Passes when the current user is an administrator or holds "users.manage" through a role.
-// "لطفاً ابتدا وارد شوید" with no current user, "دسترسی مدیریت کاربران ندارید" otherwise.
+// Passes when the current user is an administrator or holds `key` through a role. "لطفاً ابتدا وارد
+// شوید" with no current user, permission_refusal_text(key) otherwise.
+void require_permission(Connection& conn, std::string_view key);
+
+// require_permission for "users.manage": "دسترسی مدیریت کاربران ندارید" when refused.
 void require_user_management(Connection& conn);
 
 // Gives the administrator user the administrator role, and the administrator role every

@@ -22,13 +22,13 @@ int64_t query_admin_user_id(Connection& conn) {
   return conn.query_integer("SELECT id FROM users WHERE lower(trim(username)) = 'admin' LIMIT 1");
 }
 
-int64_t count_user_permission(Connection& conn, int64_t user_id) {
+int64_t count_user_permission(Connection& conn, int64_t user_id, std::string_view key) {
   return conn.query_integer(
       "SELECT COUNT(*) FROM user_roles ur "
       "JOIN role_permissions rp ON rp.role_id = ur.role_id "
       "JOIN permissions p ON p.id = rp.permission_id "
-      "WHERE ur.user_id = ?1 AND p.key = 'users.manage'",
-      {user_id});
+      "WHERE ur.user_id = ?1 AND p.key = ?2",
+      {user_id, std::string(key)});
 }
 
 UserRow query_user_row(Connection& conn, int64_t user_id) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "areas/auth/auth_records.h"
@@ -20,8 +21,8 @@ namespace varqesh {
 int64_t count_user_admin_roles(Connection& conn, int64_t user_id);
 // The first user whose name, trimmed and lower-cased by the database, is "admin".
 int64_t query_admin_user_id(Connection& conn);
-// The grants of "users.manage" through the user's roles.
-int64_t count_user_permission(Connection& conn, int64_t user_id);
+// The grants of the permission `key` through the user's roles.
+int64_t count_user_permission(Connection& conn, int64_t user_id, std::string_view key);
 // The user's row without its password hash.
 UserRow query_user_row(Connection& conn, int64_t user_id);
 
