@@ -512,10 +512,12 @@ TEST_F(LanServerTest, InvokeRewritesThePayloadsKeysToSnakeCase) {
   }
 }
 
-TEST_F(LanServerTest, TheProgramsDispatchAnswersUnknownCommand) {
+TEST_F(LanServerTest, TheProgramsDispatchServesItsCommandsAndNoOthers) {
   use_default_dispatch_ = true;
   const std::string token = start_signed_in();
-  EXPECT_EQ(invoke({{"command", "get_tags"}}, token).body, R"({"success":false,"error":"Unknown command: get_tags"})");
+  EXPECT_EQ(invoke({{"command", "get_tags"}}, token).body, R"({"success":true,"data":[]})");
+  EXPECT_EQ(invoke({{"command", "get_imprest_periods"}}, token).body,
+            R"({"success":false,"error":"Unknown command: get_imprest_periods"})");
 }
 
 TEST_F(LanServerTest, TwoInvokesAtOnceRunOneAfterTheOtherWhileHealthAnswers) {
@@ -631,7 +633,7 @@ class ResetProbe {
                          if (args["payload"]["recovery_code"] != "GOOD-CODE-123") throw AppError("کد بازیابی نامعتبر است");
                          return nullptr;
                        },
-                       nullptr};
+                       nullptr, LanParamForm::Wrapper, "payload", nullptr};
     CommandTable::global().add(std::move(probe));
   }
   ~ResetProbe() {

@@ -6,10 +6,17 @@
 //
 // The body is a plain function of typed values: it receives the application handle and the decoded
 // parameters in declared order (void update_financial_account(AppHandle&, int64_t, const
-// FinancialAccountInput&)), so the LAN channel can call the same function with values it read its
-// own way. The parameters are decoded from the page's argument object left to right, in declared
-// order, under the declared keys (decode_arg, dispatch/args.h, with its texts), so the first failing
-// parameter is the one the answer names and the body never runs on a failed decoding.
+// FinancialAccountInput&)). The parameters are decoded from the page's argument object left to
+// right, in declared order, under the declared keys (decode_arg, dispatch/args.h, with its texts),
+// so the first failing parameter is the one the answer names and the body never runs on a failed
+// decoding.
+//
+// The same declaration gives the command's LAN side (CommandEntry::lan): the same body, with the
+// parameters read from a LAN payload in the form their types give (records/lan_params.h): no
+// parameters, one value under its snake_case key, one record under its key or the whole payload,
+// or a parameter set of all of them. A body whose rule differs between this PC's page and a LAN
+// client takes the Channel right after the handle (void set_setting(AppHandle&, Channel, ...)); the
+// desktop side passes Channel::Desktop, the LAN side Channel::Lan.
 //
 // What the body returns becomes the answer: nothing is null, a Json value is taken as it is, an
 // absent optional is null, a record with to_json() is its JSON form, a list of such records is an
@@ -37,7 +44,9 @@
 #include <vector>
 
 #include "dispatch/args.h"
+#include "dispatch/channel.h"
 #include "dispatch/registry.h"
+#include "records/lan_params.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -90,24 +99,89 @@ std::tuple<Ts...> decode_in_order(const Json& args, const std::string& command, 
   return std::tuple<Ts...>{decode_arg<Ts>(args, command, keys[I])...};
 }
 
+template <class Body, class... Ts>
+inline constexpr bool kTakesChannel = std::is_invocable_v<const Body&, AppHandle&, Channel, Ts&&...>;
+
+// Runs the body with the decoded values, passing the channel when the body asks for it, and gives
+// the answer of its result.
+template <class Body, class... Ts>
+Json run_body(const Body& body, AppHandle& app, Channel channel, Ts&&... values) {
+  if constexpr (kTakesChannel<Body, Ts...>) {
+    if constexpr (std::is_void_v<std::invoke_result_t<const Body&, AppHandle&, Channel, Ts&&...>>) {
+      body(app, channel, std::forward<Ts>(values)...);
+      return nullptr;
+    } else {
+      return answer_of(body(app, channel, std::forward<Ts>(values)...));
+    }
+  } else {
+    if constexpr (std::is_void_v<std::invoke_result_t<const Body&, AppHandle&, Ts&&...>>) {
+      body(app, std::forward<Ts>(values)...);
+      return nullptr;
+    } else {
+      return answer_of(body(app, std::forward<Ts>(values)...));
+    }
+  }
+}
+
+// The LAN form that the declared parameter types give.
+template <class... Ts>
+constexpr LanParamForm lan_form_of() {
+  if constexpr (sizeof...(Ts) == 0) {
+    return LanParamForm::None;
+  } else if constexpr (sizeof...(Ts) == 1) {
+    return (ReadableRecord<Ts> && ...) ? LanParamForm::Wrapper : LanParamForm::Single;
+  } else {
+    return LanParamForm::Params;
+  }
+}
+
+// The declared parameters read from a LAN payload in the form the types give.
+template <class... Ts>
+std::tuple<Ts...> decode_lan(const Json& payload, const std::vector<std::string>& snake_keys) {
+  constexpr LanParamForm form = lan_form_of<Ts...>();
+  if constexpr (form == LanParamForm::None) {
+    return {};
+  } else if constexpr (form == LanParamForm::Single) {
+    return std::tuple<Ts...>{lan_param<Ts>(payload, snake_keys[0])...};
+  } else if constexpr (form == LanParamForm::Wrapper) {
+    return std::tuple<Ts...>{lan_record<Ts>(payload, snake_keys[0])...};
+  } else {
+    return lan_param_set<Ts...>(payload, snake_keys);
+  }
+}
+
 }  // namespace command_detail
 
 // A command answered by its body's result; `kind` says where it runs (dispatch/dispatcher.h).
 template <class Body, class... Ts>
 CommandEntry declare_command(std::string name, CommandKind kind, Body body, Param<Ts>... params) {
-  static_assert(std::is_invocable_v<const Body&, AppHandle&, Ts&&...>,
-                "the body takes AppHandle& and then the declared parameters, in declared order");
-  CommandEntry entry{std::move(name), kind, {params.key...}, nullptr, nullptr};
+  static_assert(
+      std::is_invocable_v<const Body&, AppHandle&, Ts&&...> || command_detail::kTakesChannel<Body, Ts...>,
+      "the body takes AppHandle&, optionally the Channel, and then the declared parameters, in declared order");
+  CommandEntry entry;
+  entry.name = std::move(name);
+  entry.kind = kind;
+  entry.params = {params.key...};
   entry.fn = [body, command = entry.name, keys = entry.params](AppHandle& app, const Json& args) -> Json {
     auto values = command_detail::decode_in_order<Ts...>(args, command, keys, std::index_sequence_for<Ts...>{});
     return std::apply(
-        [&](auto&&... value) -> Json {
-          if constexpr (std::is_void_v<std::invoke_result_t<const Body&, AppHandle&, Ts&&...>>) {
-            body(app, std::move(value)...);
-            return nullptr;
-          } else {
-            return command_detail::answer_of(body(app, std::move(value)...));
-          }
+        [&](auto&&... value) {
+          return command_detail::run_body<Body, Ts...>(body, app, Channel::Desktop, std::move(value)...);
+        },
+        std::move(values));
+  };
+
+  std::vector<std::string> snake_keys;
+  for (const std::string& key : entry.params) snake_keys.push_back(snake_case_key(key));
+  entry.lan_form = command_detail::lan_form_of<Ts...>();
+  if (entry.lan_form == LanParamForm::Single || entry.lan_form == LanParamForm::Wrapper) {
+    entry.lan_key = snake_keys[0];
+  }
+  entry.lan = [body, snake_keys = std::move(snake_keys)](AppHandle& app, const Json& payload) -> Json {
+    auto values = command_detail::decode_lan<Ts...>(payload, snake_keys);
+    return std::apply(
+        [&](auto&&... value) {
+          return command_detail::run_body<Body, Ts...>(body, app, Channel::Lan, std::move(value)...);
         },
         std::move(values));
   };
@@ -130,7 +204,10 @@ template <class Body, class... Ts>
 CommandEntry deferred_command(std::string name, Body body, Param<Ts>... params) {
   static_assert(std::is_invocable_v<const Body&, AppHandle&, Ts&&..., ReplyFn>,
                 "the body takes AppHandle&, the declared parameters in declared order, and then the ReplyFn");
-  CommandEntry entry{std::move(name), CommandKind::Async, {params.key...}, nullptr, nullptr};
+  CommandEntry entry;
+  entry.name = std::move(name);
+  entry.kind = CommandKind::Async;
+  entry.params = {params.key...};
   entry.deferred = [body, command = entry.name, keys = entry.params](AppHandle& app, const Json& args, ReplyFn done) {
     auto values = command_detail::decode_in_order<Ts...>(args, command, keys, std::index_sequence_for<Ts...>{});
     std::apply([&](auto&&... value) { body(app, std::move(value)..., std::move(done)); }, std::move(values));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dispatch/dispatcher.h"
+#include "records/lan_params.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -29,13 +30,24 @@ using CommandFn = std::function<Json(AppHandle& app, const Json& args)>;
 // thread. No worker waits for it. Throwing before `done` is called answers the error's text.
 using DeferredCommandFn = std::function<void(AppHandle& app, const Json& args, ReplyFn done)>;
 
+// The same command for a LAN client: reads its parameters from the LAN payload (keys already
+// rewritten to snake_case) in the command's LAN form (records/lan_params.h), runs the same body on
+// the calling thread and gives the JSON value of the answer. Failure is an AppError.
+using LanCommandFn = std::function<Json(AppHandle& app, const Json& payload)>;
+
 // One entry of the table, as dispatch/command.h builds it.
 struct CommandEntry {
   std::string name;
-  CommandKind kind;
+  CommandKind kind = CommandKind::Async;
   std::vector<std::string> params;  // camelCase keys, in declaration order
   CommandFn fn;
   DeferredCommandFn deferred;  // set instead of `fn` for a command that answers from a callback
+  // The LAN side, given by the declaration's parameter types: none without parameters, one value
+  // under its key, one record under its key (or the whole payload), else a parameter set. Commands
+  // that answer from a callback have no LAN side (`lan` empty).
+  LanParamForm lan_form = LanParamForm::None;
+  std::string lan_key;  // snake_case key of the single value or record; empty otherwise
+  LanCommandFn lan;
 };
 
 class CommandTable {

@@ -276,8 +276,6 @@ constexpr LanCommandForm kLanCommandForms[] = {
     {"get_database_path", F::None, ""},
     {"get_database_health", F::None, ""},
     {"reclaim_database_space", F::None, ""},
-    {"create_sample_data", F::None, ""},
-    {"clear_all_data", F::None, ""},
     {"get_connection_status", F::None, ""},
     {"logout", F::None, ""},
     {"get_session_info", F::None, ""},

@@ -15,6 +15,7 @@
 //   params   the whole payload is one parameter record (`__Params` in messages) whose fields are
 //            the command's parameters in order, as an object or an array:
 //              auto p = lan_params<DateRangeParams>(payload);
+//              auto [id, name] = lan_param_set<int64_t, std::string>(payload, keys);
 //            failure: "Invalid parameters: " + the reader's message
 //
 // Failures are thrown as AppError, so the command never runs. Result records go back as LAN data
@@ -26,8 +27,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "records/reader.h"
 #include "util/error.h"
@@ -83,6 +87,41 @@ template <ReadableRecord P>
 P lan_params(const Json& payload) {
   try {
     return read_value<P>(payload);
+  } catch (const DecodeError& e) {
+    throw AppError(std::string(kInvalidParameters) + e.what());
+  }
+}
+
+namespace lan_detail {
+
+template <class T>
+T read_set_field(RecordReader& r, std::string_view key) {
+  if constexpr (reader_detail::is_optional<T>::value) {
+    return r.optional<typename T::value_type>(key);
+  } else {
+    return r.required<T>(key);
+  }
+}
+
+template <class... Ts, size_t... I>
+std::tuple<Ts...> read_param_set(const Json& payload, std::span<const std::string> keys, std::index_sequence<I...>) {
+  RecordReader reader(payload, "__Params");
+  // A braced list is evaluated left to right: the fields are read in declared order.
+  std::tuple<Ts...> values{read_set_field<Ts>(reader, keys[I])...};
+  reader.finish();
+  return values;
+}
+
+}  // namespace lan_detail
+
+// The params form for a parameter set given as types and snake_case keys, rather than as a record
+// type: what a declared command's LAN side reads (dispatch/command.h). A std::optional<T> field is
+// optional, every other one required. Same reading and texts as lan_params.
+template <class... Ts>
+std::tuple<Ts...> lan_param_set(const Json& payload, std::span<const std::string> keys) {
+  if (keys.size() != sizeof...(Ts)) throw std::logic_error("a parameter set needs one key per field");
+  try {
+    return lan_detail::read_param_set<Ts...>(payload, keys, std::index_sequence_for<Ts...>{});
   } catch (const DecodeError& e) {
     throw AppError(std::string(kInvalidParameters) + e.what());
   }

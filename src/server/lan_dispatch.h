@@ -8,7 +8,9 @@
 // fixed text and never reaches the client.
 #pragma once
 
+#include <exception>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,8 +23,27 @@ class AppHandle;
 
 using LanDispatchFn = std::function<Reply(AppHandle& app, const std::string& command, const Json& payload)>;
 
-// The program's LAN dispatch. No command is served over the LAN yet: every name is answered with
-// "Unknown command: " and the name as received.
+// A command that LAN clients may run, and the permission key its screen needs (null: any signed-in
+// user may run it).
+struct ServedLanCommand {
+  std::string_view command;
+  const char* permission;
+};
+
+// Every command served to LAN clients. Of the program's commands, the imprest, CRM, SMS,
+// notification and announcement commands, the dialogs, files, folders and the book's file, the
+// network settings, login (the login route signs in) and open_attachment (it would open a file on
+// the server PC's screen) are not.
+std::span<const ServedLanCommand> lan_served_commands();
+// The entry of a served command; null for any other name (compared byte for byte).
+const ServedLanCommand* find_served_lan_command(std::string_view name);
+
+// The program's LAN dispatch. A served command that the command table holds runs its LAN side
+// (dispatch/registry.h: the same body as on the desktop, parameters read in the command's LAN
+// form, records/lan_params.h) once the current user is found to hold the command's permission
+// (areas/auth/access_control.h: require_permission, with its refusal texts); its answer is the
+// command's value in LAN data form. Any other name, and a served command whose area is not built
+// yet, is answered with "Unknown command: " and the name as received, the payload unexamined.
 Reply lan_dispatch(AppHandle& app, const std::string& command, const Json& payload);
 
 // "Unknown command: " + name

@@ -21,6 +21,7 @@ namespace {
 
 // The desktop command that the reset route runs; the users area declares it.
 constexpr const char* kResetCommand = "reset_admin_password_with_recovery_code";
+constexpr std::string_view kLogoutCommand = "logout";
 
 constexpr std::string_view kLocalOnlyCommands[] = {
     "show_save_dialog",  "show_open_dialog",  "show_open_directory_dialog", "save_excel_file_dialog",
@@ -157,6 +158,9 @@ LanAnswer lan_route_invoke(ServerState& state, const LanRequest& request) {
       outcome = Reply{false, nullptr, lan_failure_text(std::current_exception())};
     }
   }
+  // The logout command ends the caller's sign-in on the server, as the logout route does; the
+  // command itself only empties the remote scope's user, never the desktop's login.
+  if (outcome.ok && invoke.command == kLogoutCommand) state.sessions.remove(*token);
   return envelope_answer(200, std::move(outcome));
 }
 

@@ -68,6 +68,8 @@ LanAnswer lan_route_health();
 LanAnswer lan_route_login(ServerState& state, const LanRequest& request);
 LanAnswer lan_route_reset_admin(ServerState& state, const LanRequest& request);
 LanAnswer lan_route_logout(ServerState& state, const LanRequest& request);
+// Runs the named command through the server's dispatch as the session's user. A successful
+// "logout" also ends the calling session (and only it).
 LanAnswer lan_route_invoke(ServerState& state, const LanRequest& request);
 
 }  // namespace varqesh

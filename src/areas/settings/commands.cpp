@@ -1,6 +1,6 @@
 // The settings area's desktop commands: the settings and the network configuration, client
 // presence, and the book's path, health and space. The LAN channel calls the same bodies; the one
-// body whose rule depends on the channel (set_setting) gets Desktop here.
+// body whose rule depends on the channel (set_setting) is given the channel by the declaration.
 #include <optional>
 
 #include "areas/settings/database.h"
@@ -12,13 +12,9 @@ namespace varqesh {
 
 namespace {
 
-void set_setting_from_desktop(AppHandle& app, const std::string& key, const std::string& value) {
-  set_setting(app, Channel::Desktop, key, value);
-}
-
 const CommandRegistrar settings_commands({
     async_command("get_setting", &get_setting, param<std::string>("key")),
-    async_command("set_setting", &set_setting_from_desktop, param<std::string>("key"), param<std::string>("value")),
+    async_command("set_setting", &set_setting, param<std::string>("key"), param<std::string>("value")),
     async_command("get_network_mode", &get_network_mode),
     async_command("set_network_mode", &set_network_mode, param<std::string>("mode")),
     async_command("get_server_port", &get_server_port),

@@ -1,6 +1,6 @@
 // The users area's desktop commands: the accounts, the administrator's bootstrap and default
 // password, the recovery codes and the activity report. The LAN channel calls the same bodies; the
-// two whose rule depends on the channel get Desktop here.
+// two whose rule depends on the channel are given it by the declaration.
 #include "areas/users/activity_report.h"
 #include "areas/users/administrator.h"
 #include "areas/users/recovery_codes.h"
@@ -11,21 +11,15 @@ namespace varqesh {
 
 namespace {
 
-bool is_admin_password_default_on_desktop(AppHandle& app) { return admin_password_is_default(app, Channel::Desktop); }
-
-std::vector<std::string> generate_recovery_codes_on_desktop(AppHandle& app) {
-  return issue_admin_recovery_codes(app, Channel::Desktop);
-}
-
 void reset_with_recovery_code(AppHandle& app, const ResetAdminWithRecoveryCodeInput& input) {
   reset_admin_password_with_recovery_code(app, input.recovery_code, input.new_password);
 }
 
 const CommandRegistrar users_commands({
     async_command("bootstrap_admin", &create_first_admin, param<SecretText>("password")),
-    async_command("is_admin_password_default", &is_admin_password_default_on_desktop),
+    async_command("is_admin_password_default", &admin_password_is_default),
     async_command("get_admin_recovery_codes_info", &count_unused_recovery_codes),
-    async_command("generate_admin_recovery_codes", &generate_recovery_codes_on_desktop),
+    async_command("generate_admin_recovery_codes", &issue_admin_recovery_codes),
     async_command("reset_admin_password_with_recovery_code", &reset_with_recovery_code,
                   param<ResetAdminWithRecoveryCodeInput>("payload")),
     async_command("get_users", &list_users),

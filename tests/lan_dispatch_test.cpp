@@ -1,0 +1,374 @@
+// The LAN dispatch: which commands a LAN client may run, how each reads its parameters and with which
+// texts it refuses them, the permission each command needs, and that a command runs for the user of
+// its own channel. The commands run through the real command table against a fresh book, as the
+// user of a remote scope, the way the invoke route runs them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "areas/auth/current_user.h"
+#include "dispatch/registry.h"
+#include "records/lan_params.h"
+#include "server/lan_dispatch.h"
+#include "support/ledger_invariant.h"
+#include "support/users.h"
+
+namespace varqesh {
+namespace {
+
+using testing::add_user_row;
+using testing::without_zwnj;
+
+// The commands that the LAN serves, as the program's list of LAN commands has them, less
+// open_attachment (it would open a file on the server PC's screen).
+const std::set<std::string> kServedNames = {
+    "get_expenses", "get_incomes", "generate_expense_number", "generate_income_number", "add_expense",
+    "update_expense", "delete_expense", "add_income", "update_income", "delete_income", "get_expense_categories",
+    "get_income_categories", "add_expense_category", "add_income_category", "update_expense_category",
+    "update_income_category", "delete_expense_category", "delete_income_category",
+    "get_financial_accounts", "get_accounts_summary", "get_default_financial_account_id", "add_financial_account",
+    "update_financial_account", "delete_financial_account", "transfer_between_accounts", "cancel_account_transfer",
+    "get_account_ledger", "delete_account_ledger_entry",
+    "get_contacts", "add_contact", "update_contact", "delete_contact", "get_contact_summaries", "get_tags",
+    "add_tag", "update_tag", "delete_tag", "get_contact_tags", "set_contact_tags",
+    "get_contact_ledger", "get_contact_transactions", "apply_contact_payment_out_command",
+    "cancel_contact_manual_payment", "create_manual_debt_command",
+    "add_attachment", "get_attachments", "get_attachment_counts", "delete_attachment", "reassign_attachments",
+    "get_attachments_dir",
+    "get_setting", "set_setting", "get_database_path", "get_database_health", "reclaim_database_space",
+    "get_connection_status", "update_connection_heartbeat", "remove_connection_session",
+    "get_calendar_reminders", "add_calendar_reminder", "update_calendar_reminder", "toggle_calendar_reminder",
+    "delete_calendar_reminder", "get_financial_events",
+    "logout", "get_session_info", "bootstrap_admin", "is_admin_password_default", "get_admin_recovery_codes_info",
+    "generate_admin_recovery_codes", "reset_admin_password_with_recovery_code", "get_users", "create_user",
+    "update_user", "delete_user", "get_activity_report", "get_roles", "get_permissions", "get_role_permission_ids",
+    "set_role_permissions",
+};
+
+// Served commands whose area is not in the command table yet: until it lands they are unknown.
+const std::set<std::string> kServedNotBuiltYet = {
+    "get_contact_summaries", "get_contact_ledger", "get_contact_transactions", "apply_contact_payment_out_command",
+    "cancel_contact_manual_payment", "create_manual_debt_command",
+};
+
+TEST(LanServedCommands, AreTheProgramsLanListLessOpeningAttachments) {
+  std::set<std::string> served;
+  for (const ServedLanCommand& c : lan_served_commands()) {
+    EXPECT_TRUE(served.insert(std::string(c.command)).second) << c.command << " twice";
+  }
+  EXPECT_EQ(served, kServedNames);
+  EXPECT_EQ(served.size(), 80u);
+
+  // The parameter forms cover exactly the served commands.
+  std::set<std::string> with_form;
+  for (const LanCommandForm& f : lan_command_forms()) with_form.insert(std::string(f.command));
+  EXPECT_EQ(with_form, kServedNames);
+}
+
+TEST(LanServedCommands, EachIsDeclaredWithItsLanForm) {
+  for (const std::string& name : kServedNames) {
+    SCOPED_TRACE(name);
+    const CommandEntry* entry = CommandTable::global().find(name);
+    if (kServedNotBuiltYet.count(name) != 0 && entry == nullptr) continue;
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(static_cast<bool>(entry->lan));
+    const LanCommandForm* form = find_lan_command_form(name);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(entry->lan_form, form->form);
+    EXPECT_EQ(entry->lan_key, form->key);
+  }
+}
+
+class LanDispatchTest : public testing::LedgerBookTest {
+ protected:
+  void SetUp() override {
+    LedgerBookTest::SetUp();
+    set_local_user(std::nullopt);
+    admin_ = add_user_row(conn(), "boss", {testing::kAdminRole});
+    conn().execute("INSERT INTO expense_categories (name, parent_id, sort_order) VALUES ('lan', NULL, 99)");
+    category_ = conn().last_insert_rowid();
+  }
+  void TearDown() override {
+    set_local_user(std::nullopt);
+    LedgerBookTest::TearDown();
+  }
+
+  // The dispatch's answer as the invoke route would send it on: the value as JSON text, or
+  // "error: " and the text without U+200C.
+  std::string run_as(std::optional<int64_t> user, const std::string& command, const Json& payload) {
+    RemoteUserScope scope(user);
+    const Reply r = lan_dispatch(app_, command, payload);
+    return r.ok ? r.value.dump() : "error: " + without_zwnj(r.error);
+  }
+  std::string run(const std::string& command, const Json& payload = nullptr) {
+    return run_as(admin_, command, payload);
+  }
+
+  Json expense(int64_t amount = 1000) const {
+    return Json{{"expense_date", "1403/05/01"}, {"category_id", category_}, {"amount", amount}};
+  }
+  int64_t count(const std::string& sql) { return conn().query_integer(sql); }
+
+  int64_t admin_ = 0;
+  int64_t category_ = 0;
+};
+
+TEST_F(LanDispatchTest, NamesOutsideTheServedListAreUnknown) {
+  const char* names[] = {"GET_EXPENSES", " get_expenses", "get_expenses ", "login", "force_exit",
+                         "get_imprest_periods", "get_notifications", "sync_remote_announcements", "get_crm_tasks",
+                         "open_attachment", "get_sms_settings", "", "show_open_dialog"};
+  for (const char* name : names) {
+    EXPECT_EQ(run(name, Json{{"id", 1}}), std::string("error: Unknown command: ") + name) << name;
+  }
+  // Unknown even to a user who may run nothing.
+  EXPECT_EQ(run_as(std::nullopt, "open_attachment", Json{{"id", 1}}), "error: Unknown command: open_attachment");
+}
+
+TEST_F(LanDispatchTest, CommandsWithoutParametersIgnoreThePayload) {
+  ASSERT_NE(run("add_expense", Json{{"expense", expense()}}).rfind("error", 0), 0u);
+  for (const Json& payload : {Json(nullptr), Json::object(), Json::array({1, 2}), Json(5), Json("x")}) {
+    const Json list = Json::parse(run("get_expenses", payload));
+    ASSERT_TRUE(list.is_array()) << payload.dump();
+    EXPECT_EQ(list.size(), 1u) << payload.dump();
+  }
+}
+
+TEST_F(LanDispatchTest, ParameterFormsAndTheirTexts) {
+  struct Case {
+    const char* command;
+    Json payload;
+    std::string expected;  // the answer's text, or its beginning when `prefix`
+    bool prefix = false;
+  };
+  const Case cases[] = {
+      // One value under one key.
+      {"delete_expense", Json::object(), "error: Invalid param (id): invalid type: null, expected i64"},
+      {"delete_expense", nullptr, "error: Invalid param (id): invalid type: null, expected i64"},
+      {"delete_expense", Json{{"id", "7"}}, "error: Invalid param (id): invalid type: string \"7\", expected i64"},
+      {"delete_expense", Json{{"id", 7.0}},
+       "error: Invalid param (id): invalid type: floating point `7.0`, expected i64"},
+      {"delete_expense", Json{{"id", true}}, "error: Invalid param (id): invalid type: boolean `true`, expected i64"},
+      {"delete_tag", Json::array({4}), "error: Invalid param (id): invalid type: null, expected i64"},
+      {"get_account_ledger", Json{{"accountId", 1}},
+       "error: Invalid param (account_id): invalid type: null, expected i64"},
+      {"cancel_account_transfer", Json::object(),
+       "error: Invalid param (transfer_id): invalid type: null, expected i64"},
+      {"delete_user", Json{{"id", 1}}, "error: Invalid param (user_id): invalid type: null, expected i64"},
+      {"get_setting", Json{{"key", 5}}, "error: Invalid param (key): invalid type: integer `5`, expected a string"},
+      {"get_attachment_counts", Json::object(),
+       "error: Invalid param (entity_type): invalid type: null, expected a string"},
+      {"remove_connection_session", Json::object(),
+       "error: Invalid param (client_id): invalid type: null, expected a string"},
+      {"add_tag", Json{{"name", nullptr}}, "error: Invalid param (name): invalid type: null, expected a string"},
+      // A secret is described by its kind alone.
+      {"bootstrap_admin", Json{{"password", 1234}},
+       "error: Invalid param (password): invalid type: integer, expected a string"},
+      // One record under its key, or the whole payload; a key present with null does not fall back.
+      {"add_expense", Json{{"expense", nullptr}, {"expense_date", "d"}, {"category_id", 1}, {"amount", 5}},
+       "error: Invalid parameters: invalid type: null, expected struct ExpenseInput"},
+      {"add_expense", Json::object(), "error: Invalid parameters: missing field `expense_date`"},
+      {"add_expense_category", Json{{"category", Json::array()}},
+       "error: Invalid parameters: invalid length 0, expected struct CategoryInput with", true},
+      {"transfer_between_accounts", Json(3),
+       "error: Invalid parameters: invalid type: integer `3`, expected struct AccountTransferInput"},
+      {"create_user", Json{{"payload", {{"username", "u"}}}}, "error: Invalid parameters: missing field `password`"},
+      // A parameter set, by name or by position.
+      {"update_expense", Json{{"id", 7}}, "error: Invalid parameters: missing field `expense`"},
+      {"update_tag", Json{{"id", 5}}, "error: Invalid parameters: missing field `name`"},
+      {"update_tag", Json::array({"x", 5}), "error: Invalid parameters: invalid type: string \"x\", expected i64"},
+      {"update_tag", Json::array({7}),
+       "error: Invalid parameters: invalid length 1, expected struct __Params with 2 elements"},
+      {"update_tag", Json::array({7, "x", 1}),
+       "error: Invalid parameters: invalid length 3, expected fewer elements in array"},
+      {"update_tag", nullptr, "error: Invalid parameters: invalid type: null, expected struct __Params"},
+      {"delete_account_ledger_entry", Json{{"entry_id", 1}}, "error: Invalid parameters: missing field `cascade`"},
+      {"toggle_calendar_reminder", Json{{"id", 1}, {"is_completed", 1}},
+       "error: Invalid parameters: invalid type: integer `1`, expected a boolean"},
+      {"get_calendar_reminders", Json{{"start_date", "a"}}, "error: Invalid parameters: missing field `end_date`"},
+      {"get_financial_events", Json::object(), "error: Invalid parameters: missing field `start_date`"},
+      {"set_setting", Json{{"key", "k"}, {"value", 1}},
+       "error: Invalid parameters: invalid type: integer `1`, expected a string"},
+      {"reassign_attachments", Json::array({"expense", -1}),
+       "error: Invalid parameters: invalid length 2, expected struct __Params with 3 elements"},
+      {"add_attachment", Json::array({"expense", 1, "/p"}),
+       "error: Invalid parameters: invalid length 3, expected struct __Params with 4 elements"},
+      {"update_connection_heartbeat", Json{{"device_name", "PC"}},
+       "error: Invalid parameters: missing field `client_id`"},
+      // Once the parameters read, the command's own refusal passes unchanged.
+      {"add_expense", Json{{"expense", {{"expense_date", " "}, {"category_id", 1}, {"amount", 0}}}},
+       "error: تاریخ هزینه الزامی است"},
+      {"transfer_between_accounts",
+       Json{{"transfer",
+             {{"source_account_id", 1}, {"destination_account_id", 1}, {"amount", 5}, {"transfer_date", " "}}}},
+       "error: حساب مبدأ و مقصد نمیتوانند یکسان باشند"},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = run(c.command, c.payload);
+    if (c.prefix) {
+      EXPECT_EQ(answer.rfind(c.expected, 0), 0u) << c.command << " " << c.payload.dump() << " -> " << answer;
+    } else {
+      EXPECT_EQ(answer, c.expected) << c.command << " " << c.payload.dump();
+    }
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 0);
+}
+
+TEST_F(LanDispatchTest, ParametersReadTheSameWhateverTheirShape) {
+  // A record under its key and the same fields at the top level record the same expense.
+  const Json wrapped = Json::parse(run("add_expense", Json{{"expense", expense(1000)}}));
+  Json top = expense(1000);
+  top["unrelated"] = 1;
+  const Json whole = Json::parse(run("add_expense", top));
+  ASSERT_TRUE(wrapped.is_number_integer());
+  ASSERT_TRUE(whole.is_number_integer());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM expenses WHERE amount = 1000 AND total_amount = 1000"), 2);
+
+  // A keyed value beside keys the command does not know.
+  EXPECT_EQ(run("delete_expense", Json{{"id", wrapped}, {"x", 1}}), "null");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 1);
+
+  // A parameter set by position.
+  const Json tag = Json::parse(run("add_tag", Json{{"name", "old"}}));
+  EXPECT_EQ(run("update_tag", Json::array({tag, "new"})), "null");
+  EXPECT_EQ(conn().query_row("SELECT name FROM tags WHERE id = ?1", {tag.get<int64_t>()},
+                             [](const Row& r) { return r.text(0); }),
+            "new");
+
+  // An optional field of a set may be left out.
+  EXPECT_EQ(run("update_connection_heartbeat", Json{{"client_id", "a"}}), "1");
+}
+
+TEST_F(LanDispatchTest, AnswersAreLanDataWithSortedKeysAndDecimalIds) {
+  run("add_expense", Json{{"expense", expense()}});
+  const Json list = Json::parse(run("get_expenses"));
+  ASSERT_EQ(list.size(), 1u);
+  std::vector<std::string> keys;
+  for (auto it = list[0].begin(); it != list[0].end(); ++it) keys.push_back(it.key());
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_EQ(keys.front(), "account_id");
+
+  const std::filesystem::path source = home_.root() / "receipt.txt";
+  std::ofstream(source) << "paid";
+  const Json added = Json::parse(run("add_attachment", Json{{"entity_type", "expense"}, {"entity_id", -3},
+                                                            {"source_path", source.string()}}));
+  ASSERT_TRUE(added.is_object()) << added.dump();
+  EXPECT_EQ(added["entity_id"], -3);
+  EXPECT_EQ(run("get_attachment_counts", Json{{"entity_type", "expense"}}), R"({"-3":1})");
+}
+
+TEST_F(LanDispatchTest, NetworkSettingsAreRefusedOverTheLan) {
+  for (const char* key : {"network_mode", "server_port"}) {
+    const std::string answer = run("set_setting", Json{{"key", key}, {"value", "client"}});
+    EXPECT_EQ(answer.rfind("error: ", 0), 0u) << key;
+    EXPECT_NE(answer.find(key), std::string::npos) << answer;
+    EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM settings WHERE key = '") + key + "' AND value = 'client'"), 0);
+  }
+  EXPECT_EQ(run("set_setting", Json{{"key", "fund_name"}, {"value", "x"}}), "null");
+  EXPECT_EQ(run("get_setting", Json{{"key", "fund_name"}}), R"("x")");
+}
+
+TEST_F(LanDispatchTest, EachRoleMayRunWhatItsPermissionsAllow) {
+  using testing::kCashierRole, testing::kViewerRole, testing::kAccountantRole, testing::kWarehouseKeeperRole;
+  const int64_t viewer = add_user_row(conn(), "viewer", {kViewerRole});
+  const int64_t cashier = add_user_row(conn(), "cashier", {kCashierRole});
+  const int64_t accountant = add_user_row(conn(), "accountant", {kAccountantRole});
+  const int64_t keeper = add_user_row(conn(), "keeper", {kWarehouseKeeperRole});
+  const int64_t nobody = add_user_row(conn(), "nobody", {});
+
+  const std::string no_cashflow = "error: دسترسی مدیریت هزینه و شارژ تنخواه ندارید";
+  const std::string no_customers = "error: دسترسی مدیریت طرفحسابها ندارید";
+  const std::string no_accounts = "error: دسترسی مدیریت حسابهای بانکی و صندوق ندارید";
+  const std::string no_settings = "error: دسترسی ویرایش تنظیمات ندارید";
+  const std::string no_users = "error: دسترسی مدیریت کاربران ندارید";
+  const Json new_account = Json{{"account", {{"name", "bank"}, {"account_type", "bank"}}}};
+  const Json new_contact = Json{{"contact", {{"name", "Ali"}}}};
+  const Json setting = Json{{"key", "fund_name"}, {"value", "x"}};
+  struct Case {
+    int64_t user;
+    const char* command;
+    Json payload;
+    std::string refusal;  // empty: allowed
+  };
+  const Case cases[] = {
+      {viewer, "add_expense", Json{{"expense", expense()}}, no_cashflow},
+      {viewer, "delete_expense", Json{{"id", 1}}, no_cashflow},
+      {viewer, "add_contact", new_contact, no_customers},
+      {viewer, "add_financial_account", new_account, no_accounts},
+      {viewer, "set_setting", setting, no_settings},
+      {viewer, "get_users", nullptr, no_users},
+      {viewer, "add_calendar_reminder", Json{{"reminder", {{"title", "t"}, {"event_date", "1403/01/01"}}}},
+       no_cashflow},
+      {nobody, "add_tag", Json{{"name", "t"}}, no_customers},
+      {keeper, "add_financial_account", new_account, no_accounts},
+      {cashier, "add_contact", new_contact, no_customers},
+      {cashier, "set_role_permissions", Json{{"payload", {{"role_id", 6}, {"permission_ids", {1}}}}}, no_users},
+      // Reads every role's screens show are open to each of them.
+      {viewer, "get_expenses", nullptr, ""},
+      {nobody, "get_contacts", nullptr, ""},
+      {viewer, "get_financial_accounts", nullptr, ""},
+      {viewer, "get_session_info", nullptr, ""},
+      {viewer, "update_connection_heartbeat", Json{{"client_id", "pc-2"}}, ""},
+      // Writes the role holds.
+      {keeper, "add_expense", Json{{"expense", expense()}}, ""},
+      {cashier, "add_financial_account", new_account, ""},
+      {accountant, "add_contact", new_contact, ""},
+      {admin_, "set_setting", setting, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string answer = run_as(c.user, c.command, c.payload);
+    if (c.refusal.empty()) {
+      EXPECT_NE(answer.rfind("error: ", 0), 0u) << answer;
+    } else {
+      EXPECT_EQ(answer, c.refusal);
+    }
+  }
+  // The refused writes wrote nothing.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contacts"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tags"), 0);
+  // With nobody signed in, a write asks for a sign-in first.
+  EXPECT_EQ(run_as(std::nullopt, "add_expense", Json{{"expense", expense()}}), "error: لطفاً ابتدا وارد شوید");
+}
+
+TEST_F(LanDispatchTest, NewRowsRecordTheLanUserAndLogoutLeavesTheDesktopSignedIn) {
+  const int64_t desk = add_user_row(conn(), "desk", {testing::kAdminRole});
+  set_local_user(desk);
+  const Json id = Json::parse(run("add_expense", Json{{"expense", expense()}}));
+  EXPECT_EQ(conn().query_integer("SELECT created_by FROM expenses WHERE id = ?1", {id.get<int64_t>()}), admin_);
+
+  EXPECT_EQ(run("logout"), "null");
+  EXPECT_EQ(current_user_context(), desk);
+}
+
+TEST_F(LanDispatchTest, DesktopCommandRunningDuringALanCommandRecordsTheDesktopUser) {
+  const int64_t desk = add_user_row(conn(), "desk", {testing::kAdminRole});
+  set_local_user(desk);
+  Reply lan_reply, desktop_reply;
+  std::thread lan([&] {
+    RemoteUserScope scope(admin_);
+    // The desktop's command runs from start to end while this LAN command is under way.
+    std::thread desktop([&] {
+      desktop_reply = run_command_blocking(app_, "add_expense", Json{{"expense", expense(2002)}});
+    });
+    desktop.join();
+    lan_reply = lan_dispatch(app_, "add_expense", Json{{"expense", expense(1001)}});
+  });
+  lan.join();
+  ASSERT_TRUE(lan_reply.ok) << lan_reply.error;
+  ASSERT_TRUE(desktop_reply.ok) << desktop_reply.error;
+  auto created_by = [&](int64_t amount) {
+    return conn().query_integer("SELECT created_by FROM expenses WHERE amount = ?1", {amount});
+  };
+  EXPECT_EQ(created_by(1001), admin_);
+  EXPECT_EQ(created_by(2002), desk);
+}
+
+}  // namespace
+}  // namespace varqesh
