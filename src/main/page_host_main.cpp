@@ -3,10 +3,11 @@
 // those messages through the same dispatcher and the same page permissions. Dialogs answer from
 // scripted queues that the tests fill through the /__test/ endpoints. For tests only; never installed.
 //
-//   varqesh-page-host [--port N] [--lan-port M]
+//   varqesh-page-host [--port N] [--lan-port M] [--lan-origin ORIGIN]...
 //       N = 0 or absent: a free port; the data folder is XDG_DATA_HOME. With --lan-port, the LAN
 //       server runs beside it on 127.0.0.1:M (0: a free port) and answers cross-origin requests of
-//       the host's own page, as it answers the window's.
+//       the host's own page, as it answers the window's, and of each --lan-origin (the page of
+//       another host that works against this one as a LAN client).
 //
 // It prints "[PageHost] listening on http://127.0.0.1:PORT" once it accepts connections (after
 // "[PageHost] LAN server at http://127.0.0.1:PORT" when asked for), and stops on SIGTERM,
@@ -112,14 +113,17 @@ class ScriptedShell {
 int run(int argc, char** argv) {
   int port = 0;
   int lan_port = -1;  // no LAN server
+  std::vector<std::string> lan_origins;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
       port = std::atoi(argv[++i]);
     } else if (arg == "--lan-port" && i + 1 < argc) {
       lan_port = std::atoi(argv[++i]);
+    } else if (arg == "--lan-origin" && i + 1 < argc) {
+      lan_origins.emplace_back(argv[++i]);
     } else {
-      std::cerr << "usage: varqesh-page-host [--port N] [--lan-port M]\n";
+      std::cerr << "usage: varqesh-page-host [--port N] [--lan-port M] [--lan-origin ORIGIN]...\n";
       return 2;
     }
   }
@@ -238,6 +242,7 @@ int run(int argc, char** argv) {
     options.host = "127.0.0.1";
     options.port = static_cast<uint16_t>(lan_port);
     options.extra_origins = {own_origin};
+    options.extra_origins.insert(options.extra_origins.end(), lan_origins.begin(), lan_origins.end());
     lan = std::make_unique<LanServer>(app, std::move(options));
     std::string error;
     if (!lan->bind(error)) {

@@ -46,7 +46,7 @@ test('the accordion lists the panels in order, all closed on entry', async () =>
   render(<MemoryRouter><SettingsScreen /></MemoryRouter>);
   const headers = [...document.querySelectorAll('.settings-collapse .ant-collapse-header')].map((h) => plain(h.textContent));
   expect(headers).toEqual([
-    'ظاهر', 'مجموعه، طرف‌حساب و مبالغ', 'تنظیمات چاپ', 'پشتیبان و دیتابیس', 'پیامک', 'کاربران و نقش‌ها', 'درباره',
+    'ظاهر', 'مجموعه، طرف‌حساب و مبالغ', 'تنظیمات چاپ', 'پشتیبان و دیتابیس', 'شبکه', 'پیامک', 'کاربران و نقش‌ها', 'درباره',
   ].map(plain));
   expect(document.querySelector('.ant-collapse-item-active')).toBeNull();
   expect(await findText('راهنمای تنظیمات')).toBeInTheDocument();

@@ -5,6 +5,7 @@
 
 import type { ReactNode } from 'react';
 import { Collapse } from 'antd';
+import { NetworkPanel } from '../network/NetworkPanel';
 import { HelpLink } from '../shell/HelpLink';
 import { SmsSettingsPanel } from '../sms/SmsSettingsPanel';
 import { UsersRolesPanel } from '../users/UsersRolesPanel';
@@ -28,7 +29,7 @@ function settingsPanels(): Panel[] {
     { key: 'organization', label: 'مجموعه، طرف‌حساب و مبالغ', children: <OrganizationPanel /> },
     { key: 'print', label: 'تنظیمات چاپ', children: <PrintPanel /> },
     { key: 'data', label: 'پشتیبان و دیتابیس', children: <DataPanel /> },
-    // The page's client mode adds its panel `network` here: the server's address and the sign-in.
+    { key: 'network', label: 'شبکه', children: <NetworkPanel /> },
     { key: 'sms', label: 'پیامک', children: <SmsSettingsPanel /> },
     { key: 'users', label: 'کاربران و نقش‌ها', children: <UsersRolesPanel /> },
     { key: 'about', label: 'درباره', children: <AboutPanel /> },

@@ -1,4 +1,7 @@
-import { createCommandClient, localOnlyCommands, BRIDGE_MISSING_MESSAGE, type DesktopBridge } from './commandClient';
+import {
+  createCommandClient, localOnlyCommands, normalizeServerUrl, BRIDGE_MISSING_MESSAGE, SERVER_UNREACHABLE_MESSAGE,
+  type DesktopBridge,
+} from './commandClient';
 
 function setup(stored: Record<string, string>, reply?: { status: number; body: string }) {
   const bridgeCalls: Array<[string, unknown]> = [];
@@ -127,5 +130,78 @@ describe('client mode', () => {
     await client.invokeCommand('get_contacts');
     expect(bridgeCalls).toHaveLength(0);
     expect((requests[0].init.headers as Record<string, string>)['X-Session-Token']).toBe('tok-2');
+  });
+});
+
+describe('signing in to a server and out again', () => {
+  const session = { permissions: [], user: { full_name: null, id: 3, is_active: true, role_ids: [3], roles: ['cashier'], username: 'clerk' } };
+
+  // A client over a writable storage whose fetch answers `reply` (or fails when it is an Error).
+  function signInSetup(reply: { status: number; body: string } | Error, stored: Record<string, string> = {}) {
+    const storage: Record<string, string> = { ...stored };
+    const requests: Array<{ url: string; init: RequestInit }> = [];
+    const client = createCommandClient({
+      storage: () => ({
+        getItem: (k: string) => storage[k] ?? null,
+        setItem: (k: string, v: string) => { storage[k] = v; },
+        removeItem: (k: string) => { delete storage[k]; },
+      }),
+      fetch: (async (url: string, init: RequestInit) => {
+        requests.push({ url, init });
+        if (reply instanceof Error) throw reply;
+        return new Response(reply.body, { status: reply.status });
+      }) as unknown as typeof fetch,
+      bridge: () => null,
+    });
+    return { client, storage, requests };
+  }
+
+  test('a sign-in keeps the address, the token and client mode', async () => {
+    const { client, storage, requests } = signInSetup({
+      status: 200, body: JSON.stringify({ success: true, data: { session, token: 'tok-9' } }),
+    });
+    await expect(client.signInToServer('http://10.0.0.2:19311', 'clerk', ' pw ')).resolves.toMatchObject({ id: 3, username: 'clerk' });
+    expect(requests[0].url).toBe('http://10.0.0.2:19311/api/auth/login');
+    expect(JSON.parse(requests[0].init.body as string)).toEqual({ username: 'clerk', password: ' pw ' });
+    expect(storage).toEqual({ server_url: 'http://10.0.0.2:19311', session_token: 'tok-9', network_mode: 'client' });
+  });
+
+  test.each([
+    ['a refusal', { status: 401, body: '{"success":false,"error":"نام کاربری یا رمز عبور نادرست است"}' }, 'نام کاربری یا رمز عبور نادرست است'],
+    ['a sign-in without a user', { status: 200, body: '{"success":false,"error":"Login failed: no user info"}' }, 'Login failed: no user info'],
+    ['a throttled address', { status: 429, body: '{"success":false,"error":"کمی بعد"}' }, 'کمی بعد'],
+    ['a reply that is no envelope', { status: 404, body: '' }, 'Server error (404)'],
+    ['a success without a token', { status: 200, body: '{"success":true,"data":{}}' }, 'Unknown server error'],
+    ['no server at the address', new TypeError('Failed to fetch'), SERVER_UNREACHABLE_MESSAGE],
+  ])('%s rejects with its text and keeps nothing', async (_what, reply, text) => {
+    const { client, storage } = signInSetup(reply, { server_url: 'http://old:1' });
+    await expect(client.signInToServer('http://10.0.0.2:19311', 'clerk', 'x')).rejects.toThrow(new Error(text));
+    expect(storage).toEqual({ server_url: 'http://old:1' });
+  });
+
+  test('signing out ends the session on the server and leaves client mode, keeping the address', async () => {
+    const { client, storage, requests } = signInSetup({ status: 200, body: '{"success":true,"data":{"logged_out":true}}' },
+      { server_url: 'http://10.0.0.2:19311', session_token: 'tok-9', network_mode: 'client' });
+    await client.signOutOfServer();
+    expect(requests[0].url).toBe('http://10.0.0.2:19311/api/auth/logout');
+    expect(requests[0].init.headers).toEqual({ 'X-Session-Token': 'tok-9' });
+    expect(storage).toEqual({ server_url: 'http://10.0.0.2:19311' });
+  });
+
+  test('signing out of a server that is gone still leaves client mode', async () => {
+    const { client, storage } = signInSetup(new TypeError('Failed to fetch'),
+      { server_url: 'http://10.0.0.2:19311', session_token: 'tok-9', network_mode: 'client' });
+    await expect(client.signOutOfServer()).resolves.toBeUndefined();
+    expect(storage).toEqual({ server_url: 'http://10.0.0.2:19311' });
+  });
+
+  test.each([
+    ['192.168.1.10:19311', 'http://192.168.1.10:19311'],
+    ['  http://pc-2:19311/ ', 'http://pc-2:19311'],
+    ['https://pc-2:8443//', 'https://pc-2:8443'],
+    ['HTTP://PC-2:1', 'HTTP://PC-2:1'],
+    ['   ', ''],
+  ])('the typed address %j is kept as %j', (typed, kept) => {
+    expect(normalizeServerUrl(typed)).toBe(kept);
   });
 });

@@ -2,6 +2,11 @@
 // to the dispatcher of the same process; on a PC in network mode "client" it is posted to the
 // LAN server, except the local-only commands, which always stay on this PC because they touch
 // its files, dialogs, database file or process. The channel is chosen once, when the page loads.
+//
+// Client mode is switched on by signing in to a LAN server (signInToServer): the server's address,
+// the session's token and the mode are kept in local storage, and the next page load sends the
+// commands there. Signing out (signOutOfServer) ends the session on the server and puts this PC's
+// own book back at the next load.
 
 export type CommandArgs = Record<string, unknown>;
 
@@ -26,8 +31,23 @@ export const localOnlyCommands: ReadonlySet<string> = new Set([
 export const BRIDGE_MISSING_MESSAGE =
   'اتصال به هسته برنامه برقرار نیست. این صفحه را داخل برنامه دسکتاپ ورقش باز کنید، نه در یک سرور توسعه جداگانه.';
 
+// What a failed sign-in shows when no server answers at the address.
+export const SERVER_UNREACHABLE_MESSAGE = 'سرور در دسترس نیست؛ نشانی سرور و روشن بودن برنامه روی رایانه سرور را بررسی کنید.';
+
+// The local-storage keys of client mode.
+export const NETWORK_MODE_KEY = 'network_mode';
+export const SERVER_URL_KEY = 'server_url';
+export const SESSION_TOKEN_KEY = 'session_token';
+
+// The user a LAN sign-in names, as the server's session gives it.
+export interface ServerSessionUser {
+  id: number;
+  username: string;
+  full_name: string | null;
+}
+
 export interface ClientEnvironment {
-  storage: () => Pick<Storage, 'getItem'> | null;
+  storage: () => Pick<Storage, 'getItem'> & Partial<Pick<Storage, 'setItem' | 'removeItem'>> | null;
   fetch: typeof fetch;
   bridge: () => DesktopBridge | null;
 }
@@ -40,13 +60,28 @@ function readKey(env: ClientEnvironment, key: string): string {
   }
 }
 
+function writeKey(env: ClientEnvironment, key: string, value: string | null) {
+  const storage = env.storage();
+  if (!storage?.setItem || !storage.removeItem) throw new Error('Local storage is not available');
+  if (value === null) storage.removeItem(key);
+  else storage.setItem(key, value);
+}
+
+// The server's address as typed, made into the base address the client appends "/api/invoke"
+// to: blanks and trailing slashes dropped, "http://" added when no scheme is given.
+export function normalizeServerUrl(typed: string): string {
+  const trimmed = typed.trim().replace(/\/+$/, '');
+  if (!trimmed) return '';
+  return /^[a-z][a-z0-9+.-]*:\/\//i.test(trimmed) ? trimmed : `http://${trimmed}`;
+}
+
 export function createCommandClient(env: ClientEnvironment) {
-  const networkMode = readKey(env, 'network_mode') || 'local';
+  const networkMode = readKey(env, NETWORK_MODE_KEY) || 'local';
 
   async function invokeViaServer<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
-    const serverUrl = readKey(env, 'server_url');
+    const serverUrl = readKey(env, SERVER_URL_KEY);
     if (!serverUrl) throw new Error('Server URL not configured');
-    const token = readKey(env, 'session_token');
+    const token = readKey(env, SESSION_TOKEN_KEY);
     const headers: Record<string, string> = { 'Content-Type': 'application/json' };
     if (token) headers['X-Session-Token'] = token;
     const response = await env.fetch(`${serverUrl}/api/invoke`, {
@@ -67,7 +102,59 @@ export function createCommandClient(env: ClientEnvironment) {
     return bridge.invoke(name, args) as Promise<T>;
   }
 
-  return { invokeCommand, invokeViaServer, networkMode };
+  // Signs in to the LAN server at `serverUrl` (as normalizeServerUrl gives it) and keeps the address,
+  // the new session's token and client mode for the next page load. Rejects with the server's
+  // refusal ("نام کاربری یا رمز عبور نادرست است", "کاربر غیرفعال است", ...), with
+  // SERVER_UNREACHABLE_MESSAGE when nothing answers there, or with the reply's status when it is no
+  // sign-in answer; nothing is kept then.
+  async function signInToServer(serverUrl: string, username: string, password: string): Promise<ServerSessionUser> {
+    if (!serverUrl) throw new Error('Server URL not configured');
+    let response: Response;
+    try {
+      response = await env.fetch(`${serverUrl}/api/auth/login`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ username, password }),
+      });
+    } catch {
+      throw new Error(SERVER_UNREACHABLE_MESSAGE);
+    }
+    let body: { success?: boolean; error?: string; data?: { token?: unknown; session?: { user?: ServerSessionUser | null } } };
+    try {
+      body = await response.json();
+    } catch {
+      throw new Error(`Server error (${response.status})`);
+    }
+    if (body?.success !== true) throw new Error(body?.error || 'Unknown server error');
+    const token = body.data?.token;
+    const user = body.data?.session?.user;
+    if (typeof token !== 'string' || !token || !user) throw new Error('Unknown server error');
+    writeKey(env, SERVER_URL_KEY, serverUrl);
+    writeKey(env, SESSION_TOKEN_KEY, token);
+    writeKey(env, NETWORK_MODE_KEY, 'client');
+    return user;
+  }
+
+  // Leaves client mode: the session ends on the server when it can be reached (a server that is
+  // gone has lost its sessions anyway), and this PC's own book is used from the next page load. The
+  // server's address stays, for the next sign-in.
+  async function signOutOfServer(): Promise<void> {
+    const serverUrl = readKey(env, SERVER_URL_KEY);
+    const token = readKey(env, SESSION_TOKEN_KEY);
+    writeKey(env, SESSION_TOKEN_KEY, null);
+    writeKey(env, NETWORK_MODE_KEY, null);
+    if (!serverUrl || !token) return;
+    try {
+      await env.fetch(`${serverUrl}/api/auth/logout`, { method: 'POST', headers: { 'X-Session-Token': token } });
+    } catch {
+      // nothing to end on a server that does not answer
+    }
+  }
+
+  // The server address kept for client mode ("" when none).
+  const storedServerUrl = () => readKey(env, SERVER_URL_KEY);
+
+  return { invokeCommand, invokeViaServer, networkMode, signInToServer, signOutOfServer, storedServerUrl };
 }
 
 function windowBridge(): DesktopBridge | null {
@@ -89,6 +176,10 @@ const client = createCommandClient({
 export const invokeCommand = client.invokeCommand;
 export const invokeViaServer = client.invokeViaServer;
 export const networkMode = client.networkMode;
+export const signInToServer = client.signInToServer;
+export const signOutOfServer = client.signOutOfServer;
+
+export const storedServerUrl = client.storedServerUrl;
 
 // Shows any rejection as text: plain texts as they stand, Error objects by their message.
 export function errorText(error: unknown, fallback = ''): string {

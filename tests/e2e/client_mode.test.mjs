@@ -1,0 +1,123 @@
+// Client mode in Debian's chromium with two page hosts on 127.0.0.1: one serves its book over its LAN
+// server, the other's page signs in to it from the settings screen's network panel and then works
+// on the server's book: an expense recorded there is in the server's book and list, not in its own.
+// A wrong password, a local-only command and a stopped server each show their text.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPageHost, launchBrowser, screenshot, plain } from './harness.mjs';
+
+const ADMIN_PASSWORD = 'admin secret';
+
+let client;  // the page host whose page works as a LAN client
+let server;  // the page host whose book is served
+let lanUrl;
+let browser;
+let page;
+
+before(async () => {
+  // The client's host first: the server must answer its page's origin.
+  client = await startPageHost();
+  server = await startPageHost({ args: ['--lan-port', '0', '--lan-origin', client.url] });
+  lanUrl = await server.child.waitFor((out) => out.match(/LAN server at (http:\/\/127\.0\.0\.1:\d+)/)?.[1], 10000,
+    'the LAN server to listen');
+  await server.ipc('bootstrap_admin', { password: ADMIN_PASSWORD });
+  browser = await launchBrowser();
+  page = browser.page;
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto(client.url + '/');
+  await page.waitForURL(/\/cashflow$/);
+});
+
+after(async () => {
+  await browser?.stop();
+  await server?.stop();
+  await client?.stop();
+});
+
+async function openNetworkPanel() {
+  await page.getByRole('menuitem', { name: /تنظیمات/ }).click();
+  await page.waitForURL(/\/settings$/);
+  await page.locator('.settings-collapse .ant-collapse-header').filter({ hasText: 'شبکه' }).click();
+  await page.locator('[data-network-panel]').waitFor();
+}
+
+async function signIn(password) {
+  const panel = page.locator('[data-network-panel]');
+  await panel.locator('[data-network-field="server_url"]').fill(lanUrl.replace('http://', ''));
+  await panel.locator('[data-network-field="username"]').fill('admin');
+  await panel.locator('[data-network-field="password"] input, input[data-network-field="password"]').first().fill(password);
+  await panel.getByRole('button', { name: 'ورود و اتصال' }).click();
+}
+
+const errorShown = () => page.locator('[data-network-error]').innerText().then(plain);
+
+test('signing in to the server, an expense recorded there, refusals and a stopped server', { timeout: 180000 }, async () => {
+  await openNetworkPanel();
+
+  // A wrong password: the server's refusal, and the page stays on its own book.
+  await signIn('wrong password');
+  await page.locator('[data-network-error]').waitFor();
+  assert.equal(await errorShown(), plain('نام کاربری یا رمز عبور نادرست است'));
+  assert.equal(await page.evaluate(() => localStorage.getItem('network_mode')), null);
+  await screenshot(page, 'client-mode-wrong-password');
+
+  // The right one: the page loads again in client mode.
+  const reloaded = page.waitForEvent('load');
+  await signIn(ADMIN_PASSWORD);
+  await reloaded;
+  assert.equal(await page.evaluate(() => localStorage.getItem('network_mode')), 'client');
+  assert.equal(await page.evaluate(() => localStorage.getItem('server_url')), lanUrl);
+  await page.goto(client.url + '/');
+  await page.waitForURL(/\/cashflow$/);
+
+  // An expense recorded on the client's page goes into the server's book.
+  await page.getByRole('button', { name: 'هزینه جدید' }).click();
+  const dialog = page.locator('.ant-modal').filter({ hasText: 'هزینه جدید' }).filter({ has: page.locator('form') });
+  await dialog.waitFor();
+  await page.waitForFunction(() => document.querySelector('#number')?.value === 'EXP-000001');
+  await dialog.locator('#amount').fill('73000');
+  await dialog.locator('.ant-cascader').click();
+  await page.locator('.ant-cascader-menu-item[title="ایاب و ذهاب"]').hover();
+  await page.locator('.ant-cascader-menu-item[title="پیک موتوری"]').click();
+  await dialog.getByRole('button', { name: 'ثبت' }).click();
+  const question = page.locator('.ant-modal-confirm').filter({ hasText: 'سند پرداخت چاپ شود؟' });
+  await question.waitFor();
+  await question.getByRole('button', { name: 'بعداً' }).click();
+
+  const row = page.locator('.ant-table-tbody tr.ant-table-row').filter({ hasText: 'EXP-000001' });
+  await row.waitFor();
+  assert.match(await row.innerText(), /۷۳٬۰۰۰ تومان/);
+  await screenshot(page, 'client-mode-expense-listed');
+  const onServer = await server.ipc('get_expenses');
+  assert.deepEqual(onServer.map((e) => [e.expense_number, e.amount]), [['EXP-000001', 73000]]);
+  assert.deepEqual(await client.ipc('get_expenses'), []);
+
+  // A local-only command sent to the server with this page's session is refused there.
+  const refused = await page.evaluate(async () => {
+    const r = await fetch(localStorage.getItem('server_url') + '/api/invoke', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Session-Token': localStorage.getItem('session_token') },
+      body: JSON.stringify({ command: 'backup_database', payload: {} }),
+    });
+    return r.json();
+  });
+  assert.deepEqual(refused, { success: false, error: 'Command is local-only' });
+
+  // The server stops: the list cannot be loaded and says why; signing out brings this PC's own
+  // book back, and signing in again finds no server.
+  await server.stop();
+  server = null;
+  await page.reload();
+  await page.locator('.ant-message-notice').filter({ hasText: 'Failed to fetch' }).first().waitFor();
+  await openNetworkPanel();
+  await page.locator('[data-network-connected]').waitFor();
+  const signedOut = page.waitForEvent('load');
+  await page.getByRole('button', { name: /قطع اتصال/ }).click();
+  await signedOut;
+  assert.equal(await page.evaluate(() => localStorage.getItem('network_mode')), null);
+  await openNetworkPanel();
+  await signIn(ADMIN_PASSWORD);
+  await page.locator('[data-network-error]').waitFor();
+  assert.equal(await errorShown(), plain('سرور در دسترس نیست؛ نشانی سرور و روشن بودن برنامه روی رایانه سرور را بررسی کنید.'));
+  await screenshot(page, 'client-mode-server-stopped');
+});
