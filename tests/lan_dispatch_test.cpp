@@ -219,6 +219,25 @@ TEST_F(LanDispatchTest, ParameterFormsAndTheirTexts) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 0);
 }
 
+TEST_F(LanDispatchTest, ContactLedgerParametersOnceTheirAreaIsBuilt) {
+  if (CommandTable::global().find("cancel_contact_manual_payment") == nullptr) {
+    EXPECT_EQ(run("cancel_contact_manual_payment", Json{{"payment_id", 3}}),
+              "error: Unknown command: cancel_contact_manual_payment");
+    return;
+  }
+  // Without a hard-delete choice, or with null, the payment is looked for (and not found here).
+  for (const Json& payload : {Json{{"payment_id", 999}}, Json{{"payment_id", 999}, {"hard_delete", nullptr}}}) {
+    const std::string answer = run("cancel_contact_manual_payment", payload);
+    EXPECT_EQ(answer.find("Invalid parameters"), std::string::npos) << payload.dump() << " -> " << answer;
+  }
+  EXPECT_EQ(run("cancel_contact_manual_payment", Json{{"payment_id", 3}, {"hard_delete", "yes"}}),
+            "error: Invalid parameters: invalid type: string \"yes\", expected a boolean");
+  EXPECT_EQ(run("create_manual_debt_command", Json{{"debt", nullptr}}),
+            "error: Invalid parameters: invalid type: null, expected struct ManualDebtInput");
+  EXPECT_EQ(run("get_contact_ledger", Json::object()),
+            "error: Invalid param (contact_id): invalid type: null, expected i64");
+}
+
 TEST_F(LanDispatchTest, ParametersReadTheSameWhateverTheirShape) {
   // A record under its key and the same fields at the top level record the same expense.
   const Json wrapped = Json::parse(run("add_expense", Json{{"expense", expense(1000)}}));
