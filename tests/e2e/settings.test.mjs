@@ -77,6 +77,7 @@ const PANELS = [
   ['مجموعه، طرف‌حساب و مبالغ', 'settings-organization'],
   ['تنظیمات چاپ', 'settings-print'],
   ['پشتیبان و دیتابیس', 'settings-data'],
+  ['شبکه', 'settings-network'],
   ['پیامک', 'settings-sms'],
   ['کاربران و نقش‌ها', 'settings-users'],
   ['درباره', 'settings-about'],
