@@ -51,12 +51,6 @@ const std::set<std::string> kServedNames = {
     "set_role_permissions",
 };
 
-// Served commands whose area is not in the command table yet: until it lands they are unknown.
-const std::set<std::string> kServedNotBuiltYet = {
-    "get_contact_summaries", "get_contact_ledger", "get_contact_transactions", "apply_contact_payment_out_command",
-    "cancel_contact_manual_payment", "create_manual_debt_command",
-};
-
 TEST(LanServedCommands, AreTheProgramsLanListLessOpeningAttachments) {
   std::set<std::string> served;
   for (const ServedLanCommand& c : lan_served_commands()) {
@@ -75,7 +69,6 @@ TEST(LanServedCommands, EachIsDeclaredWithItsLanForm) {
   for (const std::string& name : kServedNames) {
     SCOPED_TRACE(name);
     const CommandEntry* entry = CommandTable::global().find(name);
-    if (kServedNotBuiltYet.count(name) != 0 && entry == nullptr) continue;
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(static_cast<bool>(entry->lan));
     const LanCommandForm* form = find_lan_command_form(name);
@@ -219,19 +212,29 @@ TEST_F(LanDispatchTest, ParameterFormsAndTheirTexts) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 0);
 }
 
-TEST_F(LanDispatchTest, ContactLedgerParametersOnceTheirAreaIsBuilt) {
-  if (CommandTable::global().find("cancel_contact_manual_payment") == nullptr) {
-    EXPECT_EQ(run("cancel_contact_manual_payment", Json{{"payment_id", 3}}),
-              "error: Unknown command: cancel_contact_manual_payment");
-    return;
-  }
-  // Without a hard-delete choice, or with null, the payment is looked for (and not found here).
-  for (const Json& payload : {Json{{"payment_id", 999}}, Json{{"payment_id", 999}, {"hard_delete", nullptr}}}) {
-    const std::string answer = run("cancel_contact_manual_payment", payload);
-    EXPECT_EQ(answer.find("Invalid parameters"), std::string::npos) << payload.dump() << " -> " << answer;
-  }
-  EXPECT_EQ(run("cancel_contact_manual_payment", Json{{"payment_id", 3}, {"hard_delete", "yes"}}),
+TEST_F(LanDispatchTest, ContactLedgerParametersAndAnOptionalHardDelete) {
+  const Json contact = Json::parse(run("add_contact", Json{{"contact", {{"name", "Supplier"}}}}));
+  const Json payment = {{"payment_date", "1403/05/02"}, {"payment_amount", 700}, {"payment_method", "cash"}};
+  const std::string paid = run("apply_contact_payment_out_command", Json{{"contact_id", contact}, {"payment", payment}});
+  ASSERT_NE(paid.rfind("error: ", 0), 0u) << paid;
+  // The command answers the contact's open credit; the payment itself is the credit's source.
+  const int64_t payment_id = conn().query_integer(
+      "SELECT batch_source_id FROM contact_manual_payments WHERE id = ?1", {Json::parse(paid).get<int64_t>()});
+  auto status = [&] {
+    return conn().query_row(
+        "SELECT COUNT(*), MAX(status) FROM contact_manual_payments WHERE id = ?1", {payment_id},
+        [](const Row& r) { return std::to_string(r.integer(0)) + " " + r.opt_text(1).value_or("-"); });
+  };
+  ASSERT_EQ(status(), "1 settled");
+
+  EXPECT_EQ(run("cancel_contact_manual_payment", Json{{"payment_id", payment_id}, {"hard_delete", "yes"}}),
             "error: Invalid parameters: invalid type: string \"yes\", expected a boolean");
+  // Without a hard-delete choice, or with null, the payment is cancelled and kept.
+  EXPECT_EQ(run("cancel_contact_manual_payment", Json{{"payment_id", payment_id}, {"hard_delete", nullptr}}), "null");
+  EXPECT_EQ(status(), "1 cancelled");
+  EXPECT_EQ(run("cancel_contact_manual_payment", Json::array({payment_id, true})), "null");
+  EXPECT_EQ(status(), "0 -");
+
   EXPECT_EQ(run("create_manual_debt_command", Json{{"debt", nullptr}}),
             "error: Invalid parameters: invalid type: null, expected struct ManualDebtInput");
   EXPECT_EQ(run("get_contact_ledger", Json::object()),

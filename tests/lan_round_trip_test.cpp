@@ -14,7 +14,6 @@
 
 #include "areas/auth/current_user.h"
 #include "dispatch/dispatcher.h"
-#include "dispatch/registry.h"
 #include "server/lan_server.h"
 #include "support/ledger_invariant.h"
 #include "support/users.h"
@@ -118,16 +117,14 @@ TEST_F(LanRoundTripTest, ClerkSignsInRecordsListsPaysAndSignsOut) {
 
   const Json contact = invoke(token, "add_contact", Json{{"contact", {{"name", "Supplier"}}}});
   ASSERT_EQ(contact["success"], true) << contact.dump();
-  // Paying a contact joins the LAN with the contact ledger's commands; until they are in the
-  // command table the server does not know the name.
-  const char* pay = "apply_contact_payment_out_command";
   const Json payment = {{"paymentDate", "1403/05/02"}, {"paymentAmount", 700}, {"paymentMethod", "cash"}};
-  const Json paid = invoke(token, pay, Json{{"contactId", contact["data"]}, {"payment", payment}});
-  if (CommandTable::global().find(pay) != nullptr) {
-    EXPECT_EQ(paid["success"], true) << paid.dump();
-  } else {
-    EXPECT_EQ(paid["error"], std::string("Unknown command: ") + pay);
-  }
+  const Json paid =
+      invoke(token, "apply_contact_payment_out_command", Json{{"contactId", contact["data"]}, {"payment", payment}});
+  ASSERT_EQ(paid["success"], true) << paid.dump();
+  EXPECT_EQ(conn().query_integer("SELECT COUNT(*) FROM contact_manual_payments WHERE contact_id = ?1 AND "
+                                 "amount = 700 AND payment_type = 'pay_to_customer'",
+                                 {contact["data"].get<int64_t>()}),
+            1);
 
   const auto [out_status, out] = post("/api/auth/logout", Json::object(), token);
   EXPECT_EQ(out_status, 200);

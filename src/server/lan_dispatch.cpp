@@ -116,6 +116,33 @@ constexpr ServedLanCommand kServedCommands[] = {
 
 Reply failure(std::string text) { return Reply{false, nullptr, std::move(text)}; }
 
+// Commands whose LAN parameters are not their desktop ones: the LAN payload is read in the
+// command's own LAN form and handed to the desktop function as the desktop's arguments.
+using LanArgumentReader = Json (*)(const Json& payload);
+
+// On the desktop the page always sends the hard-delete choice; a LAN client may leave it out, or
+// send null, for a plain cancellation.
+Json cancel_manual_payment_args(const Json& payload) {
+  const auto p = lan_params<CancelContactManualPaymentParams>(payload);
+  return Json{{"paymentId", p.payment_id}, {"hardDelete", p.hard_delete.value_or(false)}};
+}
+
+struct LanArguments {
+  std::string_view command;
+  LanArgumentReader read;
+};
+
+constexpr LanArguments kLanArguments[] = {
+    {"cancel_contact_manual_payment", &cancel_manual_payment_args},
+};
+
+LanArgumentReader lan_argument_reader(std::string_view command) {
+  for (const LanArguments& a : kLanArguments) {
+    if (a.command == command) return a.read;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string unknown_command_text(std::string_view name) {
@@ -149,6 +176,9 @@ Reply lan_dispatch(AppHandle& app, const std::string& command, const Json& paylo
       // Checked and let go before the command runs: the command takes the book's lock itself.
       auto db = app.lock_db();
       require_permission(db.conn(), served->permission);
+    }
+    if (const LanArgumentReader read = lan_argument_reader(command); read != nullptr && entry->fn) {
+      return Reply{true, to_lan_json(entry->fn(app, read(payload))), {}};
     }
     return Reply{true, to_lan_json(entry->lan(app, payload)), {}};
   } catch (...) {
