@@ -9,5 +9,8 @@ status=0
 if [ -f ui/package.json ]; then
   (cd ui && npm test --silent) || status=1
 fi
+rm -f build/reliability-counts.txt
 ctest --test-dir build --output-on-failure -j"$(nproc)" || status=1
+# What the fuzz, load and kill tests counted.
+if [ -f build/reliability-counts.txt ]; then sort build/reliability-counts.txt; fi
 exit $status

@@ -1,0 +1,106 @@
+// Fuzzes the desktop argument decoder: any JSON text the page could send as a command's argument
+// object, decoded under every parameter type and argument record the commands declare. A decoding
+// either gives a value that matches what was sent or fails with the decoder's own text; any other
+// exception, a crash or a sanitizer report is a fault.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "areas/accounts/account_records.h"
+#include "areas/cashflow/cashflow_records.h"
+#include "areas/contacts/contact_inputs.h"
+#include "areas/imprest/imprest_records.h"
+#include "areas/payments/payment_records.h"
+#include "dispatch/args.h"
+
+using namespace varqesh;
+
+namespace {
+
+constexpr std::string_view kCommand = "fuzz_command";
+
+[[noreturn]] void fault(const char* what, std::string_view key, const std::string& detail) {
+  std::fprintf(stderr, "%s under `%.*s`: %s\n", what, static_cast<int>(key.size()), key.data(), detail.c_str());
+  std::abort();
+}
+
+// Decodes T under `key`; a failure must carry the decoder's prefix. Gives the value when it decoded.
+template <class T>
+std::optional<T> decode(const Json& args, std::string_view key) {
+  try {
+    return decode_arg<T>(args, kCommand, key);
+  } catch (const AppError& e) {
+    const std::string prefix = invalid_args_text(kCommand, key, "");
+    if (std::string_view(e.text()).substr(0, prefix.size()) != prefix) fault("a failure without the decoder's prefix", key, e.text());
+    return std::nullopt;
+  }
+}
+
+void check_integer(const Json& args, std::string_view key, const std::optional<int64_t>& got) {
+  if (!got) return;
+  const Json* sent = find_arg(args, key);
+  if (sent == nullptr || !sent->is_number_integer() || sent->get<int64_t>() != *got ||
+      (sent->is_number_unsigned() && sent->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))) {
+    fault("an i64 that is not what was sent", key, sent ? sent->dump() : "absent");
+  }
+}
+
+void check_text(const Json& args, std::string_view key, const std::optional<std::string>& got) {
+  if (!got) return;
+  const Json* sent = find_arg(args, key);
+  if (sent == nullptr || !sent->is_string() || sent->get_ref<const std::string&>() != *got) {
+    fault("a string that is not what was sent", key, sent ? sent->dump(-1, ' ', false, Json::error_handler_t::replace) : "absent");
+  }
+}
+
+void decode_all(const Json& args) {
+  check_integer(args, "id", decode<int64_t>(args, "id"));
+  check_text(args, "name", decode<std::string>(args, "name"));
+  decode<int32_t>(args, "limit");
+  decode<uint16_t>(args, "port");
+  decode<uint8_t>(args, "level");
+  decode<uint32_t>(args, "count");
+  decode<uint64_t>(args, "size");
+  decode<bool>(args, "flag");
+  decode<SecretText>(args, "password");
+  decode<Json>(args, "payload");
+  decode<std::optional<int64_t>>(args, "accountId");
+  decode<std::optional<std::string>>(args, "search");
+  decode<std::vector<int64_t>>(args, "ids");
+  decode<std::vector<std::string>>(args, "phones");
+  decode<std::optional<std::vector<std::optional<int64_t>>>>(args, "values");
+  decode<ExpenseInput>(args, "expense");
+  decode<IncomeInput>(args, "income");
+  decode<FinancialAccountInput>(args, "account");
+  decode<AccountTransferInput>(args, "transfer");
+  decode<ContactInput>(args, "contact");
+  decode<ImprestPeriodInput>(args, "period");
+  decode<ManualPaymentInput>(args, "payment");
+  decode<ManualDebtInput>(args, "debt");
+  decode<std::vector<ExpenseInput>>(args, "expenses");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The first byte chooses the payload's shape: the text as JSON, or the bytes as a raw payload.
+  if (size > 0 && data[0] == 0xB7) {
+    const Json binary = Json::binary(std::vector<std::uint8_t>(data + 1, data + size));
+    for (std::string_view key : {"id", "expense", "accountId"}) {
+      if (decode<std::optional<int64_t>>(binary, key)) fault("a bytes payload decoded", key, "");
+    }
+    return 0;
+  }
+  const Json args = Json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
+  if (args.is_discarded()) return 0;
+  decode_all(args);
+  // The same value as the only member of an object, and inside a list: the forms a record takes.
+  decode_all(Json{{"expense", args}, {"id", args}, {"contact", args}, {"ids", args}, {"payment", args},
+                  {"transfer", args}, {"period", args}, {"debt", args}, {"account", args}, {"name", args}});
+  decode_all(Json{{"expenses", Json::array({args, args})}});
+  return 0;
+}
