@@ -14,6 +14,7 @@
 #include <iostream>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -107,8 +108,60 @@ struct LanServer::Impl {
            std::find(options.extra_origins.begin(), options.extra_origins.end(), origin) != options.extra_origins.end();
   }
 
-  // CORS, then the router's refusals; everything that passes goes on to the route's handler.
+  // Screens a request before its body is read. A request that carries a body must not be answered
+  // before the body is read: the HTTP layer reads no further than it had buffered, so the rest of the
+  // body would be taken for the connection's next request (its reply going to the client's next
+  // request, and a request written inside the body running unscreened). So where the HTTP layer
+  // reads the body before the handler (POST, PUT, PATCH), a refusal waits for it and the handler
+  // gives it (deferred_answer); where it does not (other methods) or must not (compressed bodies,
+  // which are never unpacked), the reply tells the client that the connection ends (the HTTP layer
+  // offers no way to close it from here). A page of another site can make a browser send a body
+  // only in such a POST (any other method, or a Content-Encoding, needs a preflight, which is
+  // refused), so no page can slip a request past the screen.
   httplib::Server::HandlerResponse screen(const httplib::Request& req, httplib::Response& res) const {
+    using R = httplib::Server::HandlerResponse;
+    deferred_answer().reset();
+    const R answer = screen_request(req, res);
+    if (!declares_body(req)) return answer;
+    const bool compressed = req.has_header("Content-Encoding") && req.get_header_value("Content-Encoding") != "identity";
+    const bool body_read_first = !compressed && (req.method == "POST" || req.method == "PUT" || req.method == "PATCH");
+    if (body_read_first) {
+      if (answer == R::Handled) {
+        deferred_answer() = std::move(res);
+        res = httplib::Response();
+      }
+      return R::Unhandled;
+    }
+    res.set_header("Connection", "close");
+    return answer;
+  }
+
+  // True when the request says it has a body: a length other than zero, or a transfer coding.
+  static bool declares_body(const httplib::Request& req) {
+    if (req.has_header("Transfer-Encoding")) return true;
+    const std::string length = req.get_header_value("Content-Length");
+    return !length.empty() && length.find_first_not_of('0') != std::string::npos;
+  }
+
+  // The reply that screen() prepared for a request whose body the HTTP layer reads first; it is
+  // given by whichever handler runs (a route's, or the catch-all one for paths and methods without a
+  // route), on the thread that serves the connection and screened the request.
+  static std::optional<httplib::Response>& deferred_answer() {
+    thread_local std::optional<httplib::Response> answer;
+    return answer;
+  }
+
+  // Gives the deferred reply, if there is one.
+  static bool give_deferred_answer(httplib::Response& res) {
+    std::optional<httplib::Response>& answer = deferred_answer();
+    if (!answer) return false;
+    res = std::move(*answer);
+    answer.reset();
+    return true;
+  }
+
+  // CORS, then the router's refusals; everything that passes goes on to the route's handler.
+  httplib::Server::HandlerResponse screen_request(const httplib::Request& req, httplib::Response& res) const {
     using R = httplib::Server::HandlerResponse;
     res.set_header("Vary", "origin, access-control-request-method, access-control-request-headers");
     const bool has_origin = req.has_header("Origin");
@@ -168,6 +221,7 @@ struct LanServer::Impl {
   template <class Route>
   httplib::Server::Handler handler(Route route) {
     return [this, route](const httplib::Request& req, httplib::Response& res) {
+      if (give_deferred_answer(res)) return;
       write_answer(res, route(state, route_request(req)));
     };
   }
@@ -197,6 +251,13 @@ struct LanServer::Impl {
     http.Post("/api/auth/reset-with-recovery-code", handler(lan_route_reset_admin));
     http.Post("/api/auth/logout", handler(lan_route_logout));
     http.Post("/api/invoke", handler(lan_route_invoke));
+    // Requests to no route, or with a method no route takes, whose refusal waited for the body.
+    const httplib::Server::Handler refusal = [](const httplib::Request&, httplib::Response& res) {
+      if (!give_deferred_answer(res)) res.status = 404;
+    };
+    http.Post(".*", refusal);
+    http.Put(".*", refusal);
+    http.Patch(".*", refusal);
   }
 
   LanServerOptions options;
