@@ -28,6 +28,9 @@
 #include <optional>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <sstream>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -36,7 +39,9 @@
 
 #include "app/app.h"
 #include "app/book.h"
+#include "db/sqlite.h"
 #include "dispatch/dispatcher.h"
+#include "reliability/counts.h"
 #include "util/json.h"
 
 extern char** environ;
@@ -78,6 +83,100 @@ int run_child() {
   return 0;
 }
 
+// One line to the test in one write: a line in the pipe is whole or absent, whenever the kill lands.
+bool tell(const std::string& line) {
+  const std::string text = line + "\n";
+  return write(1, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+Json expense_record(int64_t amount, int64_t account) {
+  return {{"expense_date", "2024-06-01"},
+          {"category_id", 1},
+          {"amount", amount},
+          {"description", "خرید لوازم التحریر"},
+          {"payment_method", "cash"},
+          {"payment_status", "paid"},
+          {"account_id", account}};
+}
+
+// The mixed child: adds, edits and deletes paid expenses, transfers between the two accounts and
+// cancels transfers, at random, on whatever the book holds when it starts, until it is killed or a
+// bounded run ends. Before each change it writes "T <change>"; once the command has answered, "A
+// <change>", or "R <change>" for a refusal. The changes:
+//   add                                  answered as: add <id> <amount> <account>
+//   edit <id> <amount> <account>
+//   del <id>
+//   xfer <description> <amount> <source account>   answered with the transfer's id after them
+//   cancel <transfer id>
+int run_mixed_child() {
+  AppHandle app;
+  install_database_state(app);
+  std::vector<int64_t> expenses, transfers;
+  {
+    auto db = app.lock_db();
+    expenses = db->query_rows("SELECT id FROM expenses", {}, [](const Row& r) { return r.integer(0); });
+    transfers = db->query_rows("SELECT id FROM account_transfers", {}, [](const Row& r) { return r.integer(0); });
+  }
+  std::mt19937_64 rng(static_cast<uint64_t>(getpid()) * 7919u + static_cast<uint64_t>(time(nullptr)));
+  auto pick = [&](std::vector<int64_t>& from) -> int64_t {
+    return from.empty() ? 0 : from[static_cast<size_t>(rng() % from.size())];
+  };
+  auto drop = [](std::vector<int64_t>& from, int64_t id) { from.erase(std::remove(from.begin(), from.end(), id), from.end()); };
+  const auto started = Clock::now();
+  for (int i = 0; i < 100000 && Clock::now() - started < std::chrono::seconds(10); ++i) {
+    const int op = static_cast<int>(rng() % 10);
+    const int64_t amount = 100 + static_cast<int64_t>(rng() % 9000);
+    const int64_t account = 1 + static_cast<int64_t>(rng() % 2);
+    std::string change;
+    Reply r;
+    if (op <= 3 || expenses.empty()) {
+      if (!tell("T add")) return 1;
+      r = run_command_blocking(app, "add_expense", Json{{"expense", expense_record(amount, account)}});
+      if (r.ok) {
+        expenses.push_back(r.value.get<int64_t>());
+        change = "add " + std::to_string(expenses.back()) + " " + std::to_string(amount) + " " + std::to_string(account);
+      } else {
+        change = "add";
+      }
+    } else if (op <= 5) {
+      const int64_t id = pick(expenses);
+      change = "edit " + std::to_string(id) + " " + std::to_string(amount) + " " + std::to_string(account);
+      if (!tell("T " + change)) return 1;
+      r = run_command_blocking(app, "update_expense", Json{{"id", id}, {"expense", expense_record(amount, account)}});
+    } else if (op == 6) {
+      const int64_t id = pick(expenses);
+      change = "del " + std::to_string(id);
+      if (!tell("T " + change)) return 1;
+      r = run_command_blocking(app, "delete_expense", Json{{"id", id}});
+      if (r.ok) drop(expenses, id);
+    } else if (op <= 8 || transfers.empty()) {
+      const std::string description = "x-" + std::to_string(getpid()) + "-" + std::to_string(i);
+      change = "xfer " + description + " " + std::to_string(amount) + " " + std::to_string(account);
+      if (!tell("T " + change)) return 1;
+      r = run_command_blocking(app, "transfer_between_accounts",
+                               Json{{"transfer",
+                                     {{"source_account_id", account},
+                                      {"destination_account_id", 3 - account},
+                                      {"amount", amount},
+                                      {"transfer_date", "2024-06-02"},
+                                      {"description", description}}}});
+      if (r.ok) {
+        auto db = app.lock_db();
+        transfers.push_back(db->query_integer("SELECT MAX(id) FROM account_transfers"));
+        change += " " + std::to_string(transfers.back());
+      }
+    } else {
+      const int64_t id = pick(transfers);
+      change = "cancel " + std::to_string(id);
+      if (!tell("T " + change)) return 1;
+      r = run_command_blocking(app, "cancel_account_transfer", Json{{"transferId", id}});
+      if (r.ok) drop(transfers, id);
+    }
+    if (!tell((r.ok ? "A " : "R ") + change)) return 1;
+  }
+  return 0;
+}
+
 std::string self_path() { return fs::read_symlink("/proc/self/exe").string(); }
 
 struct Child {
@@ -85,7 +184,7 @@ struct Child {
   int out = -1;
 };
 
-Child spawn_child(const fs::path& data_home) {
+Child spawn_child(const fs::path& data_home, const char* mode = "--child") {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -100,8 +199,7 @@ Child spawn_child(const fs::path& data_home) {
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
   const std::string exe = self_path();
-  char flag[] = "--child";
-  char* argv[] = {const_cast<char*>(exe.c_str()), flag, nullptr};
+  char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(mode), nullptr};
   Child c;
   if (posix_spawn(&c.pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) c.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -257,9 +355,210 @@ TEST(Durability, KilledWhileRecordingPaidExpensesLosesNothingAnswered) {
         "l.source_type = 'expense' AND l.source_id = e.id)");
     EXPECT_EQ(unposted[0][0], "0") << "a paid expense without its ledger entry";
   }
-  std::printf("[Durability] %zu expenses answered as saved over %d kills\n", saved.size(), kills_mid_run);
+  reliability::report_count("[Durability] " + std::to_string(saved.size()) + " expenses answered as saved over " +
+                            std::to_string(kills_mid_run) + " kills, all present");
   EXPECT_EQ(kills_mid_run, 20);
   EXPECT_GT(saved.size(), 20u) << "too few expenses were recorded for the kills to mean anything";
+  fs::remove_all(home);
+}
+
+// What the test knows the book must hold: every change the mixed child answered, applied in order.
+// The one change a kill interrupted may have happened or not; the book decides it, and must hold
+// that change whole or not at all.
+struct BookModel {
+  struct Expense {
+    int64_t amount = 0;
+    int64_t account = 0;
+  };
+  std::map<int64_t, Expense> expenses;
+  std::set<int64_t> deleted;
+  std::map<std::string, int64_t> transfers;  // answered and not cancelled: description -> amount
+  std::map<int64_t, std::string> transfer_ids;  // ids seen in the book: id -> description
+  std::set<int64_t> cancelled;
+  int answered = 0;
+};
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// Applies the child's answered changes; gives the change under way when the kill came (empty when
+// none was).
+std::vector<std::string> apply_answers(BookModel& m, const std::string& out) {
+  std::vector<std::string> in_flight;
+  size_t start = 0;
+  for (size_t nl = out.find('\n'); nl != std::string::npos; start = nl + 1, nl = out.find('\n', start)) {
+    const std::vector<std::string> w = words_of(out.substr(start, nl - start));
+    if (w.size() < 2) continue;
+    if (w[0] == "T") {
+      in_flight.assign(w.begin() + 1, w.end());
+      continue;
+    }
+    in_flight.clear();
+    if (w[0] != "A") continue;
+    ++m.answered;
+    if (w[1] == "add" && w.size() == 5) {
+      m.expenses[std::stoll(w[2])] = {std::stoll(w[3]), std::stoll(w[4])};
+    } else if (w[1] == "edit") {
+      m.expenses[std::stoll(w[2])] = {std::stoll(w[3]), std::stoll(w[4])};
+    } else if (w[1] == "del") {
+      m.expenses.erase(std::stoll(w[2]));
+      m.deleted.insert(std::stoll(w[2]));
+    } else if (w[1] == "xfer" && w.size() == 6) {
+      m.transfers[w[2]] = std::stoll(w[3]);
+      m.transfer_ids[std::stoll(w[5])] = w[2];
+    } else if (w[1] == "cancel") {
+      const int64_t id = std::stoll(w[2]);
+      m.cancelled.insert(id);
+      const auto it = m.transfer_ids.find(id);
+      if (it != m.transfer_ids.end()) m.transfers.erase(it->second);
+    }
+  }
+  return in_flight;
+}
+
+// Checks the book against the model after a kill, and settles the interrupted change from what the
+// book holds.
+void check_against_model(Inspector& book, BookModel& m, const std::vector<std::string>& in_flight, int run) {
+  SCOPED_TRACE("run " + std::to_string(run));
+  std::map<int64_t, BookModel::Expense> held;
+  for (const auto& row : book.rows("SELECT id, amount, account_id FROM expenses")) {
+    held[std::stoll(row[0])] = {std::stoll(row[1]), std::stoll(row[2])};
+  }
+  std::map<std::string, std::pair<int64_t, int64_t>> held_transfers;  // description -> id, amount
+  for (const auto& row : book.rows("SELECT id, description, amount FROM account_transfers")) {
+    held_transfers[row[1]] = {std::stoll(row[0]), std::stoll(row[2])};
+    m.transfer_ids[std::stoll(row[0])] = row[1];
+  }
+  const std::string what = in_flight.empty() ? "" : in_flight[0];
+  const int64_t subject = (what == "edit" || what == "del" || what == "cancel") ? std::stoll(in_flight[1]) : 0;
+
+  // The interrupted change, whole or not at all: the book's state of its subject is taken over.
+  if (what == "add") {
+    for (const auto& [id, e] : held) {
+      if (!m.expenses.count(id) && !m.deleted.count(id)) m.expenses[id] = e;
+    }
+  } else if (what == "edit") {
+    const auto it = held.find(subject);
+    if (it != held.end() && it->second.amount == std::stoll(in_flight[2]) && it->second.account == std::stoll(in_flight[3])) {
+      m.expenses[subject] = it->second;
+    }
+  } else if (what == "del") {
+    if (!held.count(subject)) {
+      m.expenses.erase(subject);
+      m.deleted.insert(subject);
+    }
+  } else if (what == "xfer") {
+    if (held_transfers.count(in_flight[1])) m.transfers[in_flight[1]] = std::stoll(in_flight[2]);
+  } else if (what == "cancel") {
+    const auto it = m.transfer_ids.find(subject);
+    bool still_there = false;
+    for (const auto& [description, t] : held_transfers) still_there = still_there || t.first == subject;
+    if (!still_there && it != m.transfer_ids.end()) {
+      m.transfers.erase(it->second);
+      m.cancelled.insert(subject);
+    }
+  }
+
+  for (const auto& [id, e] : m.expenses) {
+    const auto it = held.find(id);
+    ASSERT_NE(it, held.end()) << "expense " << id << " was answered as saved but is gone";
+    EXPECT_EQ(it->second.amount, e.amount) << "expense " << id << " does not hold its last answered amount";
+    EXPECT_EQ(it->second.account, e.account) << "expense " << id << " is not on its last answered account";
+  }
+  for (const auto& [id, e] : held) {
+    EXPECT_TRUE(m.expenses.count(id)) << "expense " << id << " is in the book but was never answered";
+  }
+  for (int64_t id : m.deleted) EXPECT_FALSE(held.count(id)) << "expense " << id << " was answered as deleted";
+  for (const auto& [description, amount] : m.transfers) {
+    const auto it = held_transfers.find(description);
+    ASSERT_NE(it, held_transfers.end()) << "transfer " << description << " was answered but is gone";
+    EXPECT_EQ(it->second.second, amount);
+  }
+  for (const auto& [description, t] : held_transfers) {
+    EXPECT_TRUE(m.transfers.count(description)) << "transfer " << t.first << " is in the book but was not answered or was cancelled";
+  }
+  for (int64_t id : m.cancelled) {
+    EXPECT_EQ(book.rows("SELECT 1 FROM account_transfers WHERE id = " + std::to_string(id)).size(), 0u)
+        << "transfer " << id << " was answered as cancelled";
+  }
+  // Every expense has its one entry, every transfer its two, and no entry outlives its record.
+  EXPECT_TRUE(book.rows("SELECT e.id FROM expenses e WHERE (SELECT COUNT(*) FROM account_ledger_entries l WHERE "
+                        "l.source_type = 'expense' AND l.source_id = e.id AND l.amount = -e.total_amount AND "
+                        "l.account_id = e.account_id) != 1").empty());
+  EXPECT_TRUE(book.rows("SELECT t.id FROM account_transfers t WHERE (SELECT COUNT(*) FROM account_ledger_entries l "
+                        "WHERE l.source_type = 'transfer' AND l.source_id = t.id AND ((l.account_id = "
+                        "t.source_account_id AND l.amount = -t.amount) OR (l.account_id = t.destination_account_id "
+                        "AND l.amount = t.amount))) != 2").empty());
+  EXPECT_TRUE(book.rows("SELECT l.id FROM account_ledger_entries l WHERE (l.source_type = 'expense' AND NOT EXISTS "
+                        "(SELECT 1 FROM expenses e WHERE e.id = l.source_id)) OR (l.source_type = 'transfer' AND NOT "
+                        "EXISTS (SELECT 1 FROM account_transfers t WHERE t.id = l.source_id))").empty());
+  EXPECT_TRUE(book.rows("SELECT expense_number FROM expenses GROUP BY expense_number HAVING COUNT(*) > 1").empty())
+      << "a record number given twice";
+}
+
+TEST(Durability, KilledWhileEditingDeletingAndTransferringKeepsEveryAnsweredChange) {
+  const fs::path home = fs::temp_directory_path() / ("varqesh-durability-mixed-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  const fs::path db = home / "com.varqesh.app" / "varqesh.db";
+  {
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    AppHandle app;
+    install_database_state(app);
+    const Reply r = run_command_blocking(
+        app, "add_financial_account", {{"account", {{"name", "حساب جاری"}, {"initial_balance", 5000000}}}});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.value.get<int64_t>(), 2);
+  }
+  constexpr int kRuns = 30;
+  std::mt19937 rng(std::random_device{}());
+  BookModel model;
+  int kills = 0, interrupted = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    Child c = spawn_child(home, "--mixed-child");
+    ASSERT_GT(c.pid, 0);
+    std::string out;
+    if (run % 5 == 0) {
+      wait_for_system_calls(c.pid, std::uniform_int_distribution<long>(0, kStartSystemCalls)(rng), 5000);
+    } else {
+      // Lines come in pairs, "T" and its answer: an odd count stops inside a change.
+      const size_t lines = std::uniform_int_distribution<size_t>(2, 120)(rng);
+      drain(c.out, out, lines, 10000);
+      ASSERT_GE(line_count(out), lines) << "the child wrote " << line_count(out) << " lines in 10 s";
+    }
+    kill(c.pid, SIGKILL);
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    drain(c.out, out, 0, 0);
+    close(c.out);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++kills;
+    else ADD_FAILURE() << "run " << run << ": the child ended before the kill, status " << status;
+    const std::vector<std::string> in_flight = apply_answers(model, out);
+    if (!in_flight.empty()) ++interrupted;
+
+    Inspector book(db);
+    const auto integrity = book.rows("PRAGMA integrity_check");
+    ASSERT_EQ(integrity.size(), 1u);
+    ASSERT_EQ(integrity[0][0], "ok") << "run " << run;
+    const auto off = book.rows(
+        "SELECT a.id, a.balance, COALESCE((SELECT SUM(amount) FROM account_ledger_entries l WHERE l.account_id = a.id), 0) "
+        "FROM financial_accounts a WHERE a.balance != COALESCE((SELECT SUM(amount) FROM account_ledger_entries l "
+        "WHERE l.account_id = a.id), 0)");
+    ASSERT_TRUE(off.empty()) << "run " << run << ": account " << off[0][0] << " balance " << off[0][1]
+                             << " but its entries sum to " << off[0][2];
+    check_against_model(book, model, in_flight, run);
+    if (::testing::Test::HasFailure()) break;
+  }
+  reliability::report_count("[Durability] " + std::to_string(model.answered) +
+                            " changes answered (adds, edits, deletes, transfers, cancellations) over " +
+                            std::to_string(kills) + " kills, " + std::to_string(interrupted) +
+                            " of them inside a change; " + std::to_string(model.expenses.size()) + " expenses and " +
+                            std::to_string(model.transfers.size()) + " transfers checked after the last");
+  EXPECT_EQ(kills, kRuns);
+  EXPECT_GT(model.answered, 100) << "too few changes were made for the kills to mean anything";
   fs::remove_all(home);
 }
 
@@ -268,6 +567,7 @@ TEST(Durability, KilledWhileRecordingPaidExpensesLosesNothingAnswered) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--child") == 0) return varqesh::run_child();
+  if (argc == 2 && std::strcmp(argv[1], "--mixed-child") == 0) return varqesh::run_mixed_child();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
