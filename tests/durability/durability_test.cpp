@@ -89,8 +89,10 @@ bool tell(const std::string& line) {
   return write(1, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
-Json expense_record(int64_t amount, int64_t account) {
-  return {{"expense_date", "2024-06-01"},
+// An expense's input; an edit names the expense's number, which it keeps.
+Json expense_record(int64_t amount, int64_t account, const std::optional<std::string>& number = std::nullopt) {
+  return {{"expense_number", number ? Json(*number) : Json(nullptr)},
+          {"expense_date", "2024-06-01"},
           {"category_id", 1},
           {"amount", amount},
           {"description", "خرید لوازم التحریر"},
@@ -142,7 +144,14 @@ int run_mixed_child() {
       const int64_t id = pick(expenses);
       change = "edit " + std::to_string(id) + " " + std::to_string(amount) + " " + std::to_string(account);
       if (!tell("T " + change)) return 1;
-      r = run_command_blocking(app, "update_expense", Json{{"id", id}, {"expense", expense_record(amount, account)}});
+      std::optional<std::string> number;
+      {
+        auto db = app.lock_db();
+        number = db->query_optional("SELECT expense_number FROM expenses WHERE id = ?1", {id},
+                                    [](const Row& row) { return row.text(0); });
+      }
+      r = run_command_blocking(app, "update_expense",
+                               Json{{"id", id}, {"expense", expense_record(amount, account, number)}});
     } else if (op == 6) {
       const int64_t id = pick(expenses);
       change = "del " + std::to_string(id);
@@ -376,6 +385,7 @@ struct BookModel {
   std::map<int64_t, std::string> transfer_ids;  // ids seen in the book: id -> description
   std::set<int64_t> cancelled;
   int answered = 0;
+  std::map<std::string, int> answered_by_kind;
 };
 
 std::vector<std::string> words_of(const std::string& line) {
@@ -400,6 +410,7 @@ std::vector<std::string> apply_answers(BookModel& m, const std::string& out) {
     in_flight.clear();
     if (w[0] != "A") continue;
     ++m.answered;
+    ++m.answered_by_kind[w[1]];
     if (w[1] == "add" && w.size() == 5) {
       m.expenses[std::stoll(w[2])] = {std::stoll(w[3]), std::stoll(w[4])};
     } else if (w[1] == "edit") {
@@ -559,6 +570,9 @@ TEST(Durability, KilledWhileEditingDeletingAndTransferringKeepsEveryAnsweredChan
                             std::to_string(model.transfers.size()) + " transfers checked after the last");
   EXPECT_EQ(kills, kRuns);
   EXPECT_GT(model.answered, 100) << "too few changes were made for the kills to mean anything";
+  for (const char* kind : {"add", "edit", "del", "xfer", "cancel"}) {
+    EXPECT_GT(model.answered_by_kind[kind], 0) << "no " << kind << " was answered";
+  }
   fs::remove_all(home);
 }
 
