@@ -10,7 +10,7 @@ target_link_libraries(varqesh_durability_test PRIVATE varqesh_core GTest::gtest)
 add_test(NAME Durability.KilledWhileRecording COMMAND varqesh_durability_test
   --gtest_filter=Durability.KilledWhileRecordingPaidExpensesLosesNothingAnswered)
 add_test(NAME Durability.KilledWhileChanging COMMAND varqesh_durability_test
-  --gtest_filter=Durability.KilledWhileEditingDeletingAndTransferringKeepsEveryAnsweredChange)
+  --gtest_filter=Durability.KilledWhileEditingDeletingTransferringAndPayingKeepsEveryAnsweredChange)
 set_tests_properties(Durability.KilledWhileRecording PROPERTIES TIMEOUT 60
   ENVIRONMENT "VARQESH_COUNTS_FILE=${VARQESH_COUNTS_FILE}")
 set_tests_properties(Durability.KilledWhileChanging PROPERTIES TIMEOUT 90

@@ -9,8 +9,13 @@
 // and every fourth run kills it once it has made a random number of read and write system calls (as
 // /proc/<pid>/io counts them), which lands anywhere in its start, the opening of the book included.
 //
-//   varqesh_durability_test            the test (GoogleTest)
-//   varqesh_durability_test --child    the recording child; its book is the one under XDG_DATA_HOME
+// A second child changes the book every way the office does (edits, deletes, transfers and their
+// cancellations, debts to a contact, payments to it and their cancellations), killed thirty times;
+// after each restart every answered change must hold and the interrupted one be whole or absent.
+//
+//   varqesh_durability_test                  the tests (GoogleTest)
+//   varqesh_durability_test --child          the recording child; its book is the one under XDG_DATA_HOME
+//   varqesh_durability_test --mixed-child    the child of every kind of change, on the same book
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -101,23 +106,32 @@ Json expense_record(int64_t amount, int64_t account, const std::optional<std::st
           {"account_id", account}};
 }
 
-// The mixed child: adds, edits and deletes paid expenses, transfers between the two accounts and
-// cancels transfers, at random, on whatever the book holds when it starts, until it is killed or a
-// bounded run ends. Before each change it writes "T <change>"; once the command has answered, "A
-// <change>", or "R <change>" for a refusal. The changes:
+// The contact that the mixed child owes and pays: the first one of the book.
+constexpr int64_t kContact = 1;
+
+// The mixed child: adds, edits and deletes paid expenses, transfers between the two accounts,
+// cancels transfers, owes and pays the contact and cancels payments, at random, on whatever the book
+// holds when it starts, until it is killed or a bounded run ends. Before each change it writes "T
+// <change>"; once the command has answered, "A <change>", or "R <change>" for a refusal. The changes:
 //   add                                  answered as: add <id> <amount> <account>
 //   edit <id> <amount> <account>
 //   del <id>
 //   xfer <description> <amount> <source account>   answered with the transfer's id after them
 //   cancel <transfer id>
+//   debt <amount>                        answered as: debt <id> <amount>
+//   pay <amount>                         answered as: pay <payment id> <amount>
+//   unpay <payment id>
 int run_mixed_child() {
   AppHandle app;
   install_database_state(app);
-  std::vector<int64_t> expenses, transfers;
+  std::vector<int64_t> expenses, transfers, payments;
   {
     auto db = app.lock_db();
     expenses = db->query_rows("SELECT id FROM expenses", {}, [](const Row& r) { return r.integer(0); });
     transfers = db->query_rows("SELECT id FROM account_transfers", {}, [](const Row& r) { return r.integer(0); });
+    payments = db->query_rows(
+        "SELECT id FROM contact_manual_payments WHERE is_auto_credit = 0 AND status != 'cancelled'", {},
+        [](const Row& r) { return r.integer(0); });
   }
   std::mt19937_64 rng(static_cast<uint64_t>(getpid()) * 7919u + static_cast<uint64_t>(time(nullptr)));
   auto pick = [&](std::vector<int64_t>& from) -> int64_t {
@@ -126,12 +140,40 @@ int run_mixed_child() {
   auto drop = [](std::vector<int64_t>& from, int64_t id) { from.erase(std::remove(from.begin(), from.end(), id), from.end()); };
   const auto started = Clock::now();
   for (int i = 0; i < 100000 && Clock::now() - started < std::chrono::seconds(10); ++i) {
-    const int op = static_cast<int>(rng() % 10);
+    const int op = static_cast<int>(rng() % 14);
     const int64_t amount = 100 + static_cast<int64_t>(rng() % 9000);
     const int64_t account = 1 + static_cast<int64_t>(rng() % 2);
     std::string change;
     Reply r;
-    if (op <= 3 || expenses.empty()) {
+    if (op == 10) {
+      if (!tell("T debt " + std::to_string(amount))) return 1;
+      r = run_command_blocking(app, "create_manual_debt_command",
+                               Json{{"debt", {{"contact_id", kContact}, {"amount", amount}, {"issue_date", "2024-06-03"}}}});
+      change = r.ok ? "debt " + std::to_string(r.value.get<int64_t>()) + " " + std::to_string(amount) : "debt";
+    } else if (op >= 11 && (op <= 12 || payments.empty())) {
+      if (!tell("T pay " + std::to_string(amount))) return 1;
+      r = run_command_blocking(app, "apply_contact_payment_out_command",
+                               Json{{"contactId", kContact},
+                                    {"payment",
+                                     {{"payment_date", "2024-06-04"},
+                                      {"payment_amount", amount},
+                                      {"payment_method", "cash"},
+                                      {"account_id", account}}}});
+      change = "pay";
+      if (r.ok) {
+        // The answer names the payment's credit when it left one: the payment is the credit's source.
+        auto db = app.lock_db();
+        payments.push_back(db->query_integer(
+            "SELECT COALESCE(batch_source_id, id) FROM contact_manual_payments WHERE id = ?1", {r.value.get<int64_t>()}));
+        change = "pay " + std::to_string(payments.back()) + " " + std::to_string(amount);
+      }
+    } else if (op == 13) {
+      const int64_t id = pick(payments);
+      change = "unpay " + std::to_string(id);
+      if (!tell("T " + change)) return 1;
+      r = run_command_blocking(app, "cancel_contact_manual_payment", Json{{"paymentId", id}, {"hardDelete", false}});
+      if (r.ok) drop(payments, id);
+    } else if (op <= 3 || expenses.empty()) {
       if (!tell("T add")) return 1;
       r = run_command_blocking(app, "add_expense", Json{{"expense", expense_record(amount, account)}});
       if (r.ok) {
@@ -384,6 +426,9 @@ struct BookModel {
   std::map<std::string, int64_t> transfers;  // answered and not cancelled: description -> amount
   std::map<int64_t, std::string> transfer_ids;  // ids seen in the book: id -> description
   std::set<int64_t> cancelled;
+  std::map<int64_t, int64_t> debts;     // id -> amount
+  std::map<int64_t, int64_t> payments;  // answered and not cancelled: id -> amount
+  std::set<int64_t> unpaid;             // payments answered as cancelled
   int answered = 0;
   std::map<std::string, int> answered_by_kind;
 };
@@ -421,6 +466,13 @@ std::vector<std::string> apply_answers(BookModel& m, const std::string& out) {
     } else if (w[1] == "xfer" && w.size() == 6) {
       m.transfers[w[2]] = std::stoll(w[3]);
       m.transfer_ids[std::stoll(w[5])] = w[2];
+    } else if (w[1] == "debt" && w.size() == 4) {
+      m.debts[std::stoll(w[2])] = std::stoll(w[3]);
+    } else if (w[1] == "pay" && w.size() == 4) {
+      m.payments[std::stoll(w[2])] = std::stoll(w[3]);
+    } else if (w[1] == "unpay") {
+      m.payments.erase(std::stoll(w[2]));
+      m.unpaid.insert(std::stoll(w[2]));
     } else if (w[1] == "cancel") {
       const int64_t id = std::stoll(w[2]);
       m.cancelled.insert(id);
@@ -444,8 +496,15 @@ void check_against_model(Inspector& book, BookModel& m, const std::vector<std::s
     held_transfers[row[1]] = {std::stoll(row[0]), std::stoll(row[2])};
     m.transfer_ids[std::stoll(row[0])] = row[1];
   }
+  std::map<int64_t, int64_t> held_debts;
+  for (const auto& row : book.rows("SELECT id, amount FROM manual_debts")) held_debts[std::stoll(row[0])] = std::stoll(row[1]);
+  std::map<int64_t, std::pair<int64_t, std::string>> held_payments;  // id -> amount, status
+  for (const auto& row : book.rows("SELECT id, amount, status FROM contact_manual_payments WHERE is_auto_credit = 0")) {
+    held_payments[std::stoll(row[0])] = {std::stoll(row[1]), row[2]};
+  }
   const std::string what = in_flight.empty() ? "" : in_flight[0];
-  const int64_t subject = (what == "edit" || what == "del" || what == "cancel") ? std::stoll(in_flight[1]) : 0;
+  const int64_t subject =
+      (what == "edit" || what == "del" || what == "cancel" || what == "unpay") ? std::stoll(in_flight[1]) : 0;
 
   // The interrupted change, whole or not at all: the book's state of its subject is taken over.
   if (what == "add") {
@@ -461,6 +520,20 @@ void check_against_model(Inspector& book, BookModel& m, const std::vector<std::s
     if (!held.count(subject)) {
       m.expenses.erase(subject);
       m.deleted.insert(subject);
+    }
+  } else if (what == "debt") {
+    for (const auto& [id, amount] : held_debts) {
+      if (!m.debts.count(id)) m.debts[id] = amount;
+    }
+  } else if (what == "pay") {
+    for (const auto& [id, p] : held_payments) {
+      if (!m.payments.count(id) && !m.unpaid.count(id)) m.payments[id] = p.first;
+    }
+  } else if (what == "unpay") {
+    const auto it = held_payments.find(subject);
+    if (it != held_payments.end() && it->second.second == "cancelled") {
+      m.payments.erase(subject);
+      m.unpaid.insert(subject);
     }
   } else if (what == "xfer") {
     if (held_transfers.count(in_flight[1])) m.transfers[in_flight[1]] = std::stoll(in_flight[2]);
@@ -496,6 +569,24 @@ void check_against_model(Inspector& book, BookModel& m, const std::vector<std::s
     EXPECT_EQ(book.rows("SELECT 1 FROM account_transfers WHERE id = " + std::to_string(id)).size(), 0u)
         << "transfer " << id << " was answered as cancelled";
   }
+  for (const auto& [id, amount] : held_debts) {
+    EXPECT_EQ(m.debts.count(id) ? m.debts.at(id) : -1, amount) << "debt " << id << " is not as answered";
+  }
+  EXPECT_EQ(held_debts.size(), m.debts.size()) << "an answered debt is gone";
+  for (const auto& [id, p] : held_payments) {
+    const bool answered = m.payments.count(id) != 0;
+    EXPECT_TRUE(answered || m.unpaid.count(id)) << "payment " << id << " is in the book but was never answered";
+    if (answered) {
+      EXPECT_EQ(p.first, m.payments.at(id)) << "payment " << id;
+      EXPECT_NE(p.second, "cancelled") << "payment " << id << " was answered and never cancelled";
+    } else {
+      EXPECT_EQ(p.second, "cancelled") << "payment " << id << " was answered as cancelled";
+    }
+    const std::string sum = book.rows("SELECT COALESCE(SUM(amount), 0) FROM account_ledger_entries WHERE source_type = "
+                                      "'manual_payment' AND source_id = " + std::to_string(id))[0][0];
+    EXPECT_EQ(sum, answered ? std::to_string(-p.first) : "0") << "payment " << id << " in the accounts' ledger";
+  }
+  for (const auto& [id, amount] : m.payments) EXPECT_TRUE(held_payments.count(id)) << "payment " << id << " is gone";
   // Every expense has its one entry, every transfer its two, and no entry outlives its record.
   EXPECT_TRUE(book.rows("SELECT e.id FROM expenses e WHERE (SELECT COUNT(*) FROM account_ledger_entries l WHERE "
                         "l.source_type = 'expense' AND l.source_id = e.id AND l.amount = -e.total_amount AND "
@@ -511,7 +602,7 @@ void check_against_model(Inspector& book, BookModel& m, const std::vector<std::s
       << "a record number given twice";
 }
 
-TEST(Durability, KilledWhileEditingDeletingAndTransferringKeepsEveryAnsweredChange) {
+TEST(Durability, KilledWhileEditingDeletingTransferringAndPayingKeepsEveryAnsweredChange) {
   const fs::path home = fs::temp_directory_path() / ("varqesh-durability-mixed-" + std::to_string(getpid()));
   fs::remove_all(home);
   const fs::path db = home / "com.varqesh.app" / "varqesh.db";
@@ -523,6 +614,9 @@ TEST(Durability, KilledWhileEditingDeletingAndTransferringKeepsEveryAnsweredChan
         app, "add_financial_account", {{"account", {{"name", "حساب جاری"}, {"initial_balance", 5000000}}}});
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.value.get<int64_t>(), 2);
+    auto db = app.lock_db();
+    db->execute("INSERT INTO contacts (name) VALUES ('طرف حساب')");
+    ASSERT_EQ(db->last_insert_rowid(), kContact);
   }
   constexpr int kRuns = 30;
   std::mt19937 rng(std::random_device{}());
@@ -561,16 +655,38 @@ TEST(Durability, KilledWhileEditingDeletingAndTransferringKeepsEveryAnsweredChan
     ASSERT_TRUE(off.empty()) << "run " << run << ": account " << off[0][0] << " balance " << off[0][1]
                              << " but its entries sum to " << off[0][2];
     check_against_model(book, model, in_flight, run);
+    {
+      // The contact's ledger, as the program reads it after the restart, agrees with its summary.
+      AppHandle app;
+      install_database_state(app);
+      const Reply summaries = run_command_blocking(app, "get_contact_summaries", Json::object());
+      const Reply ledger = run_command_blocking(app, "get_contact_ledger", {{"contactId", kContact}});
+      ASSERT_TRUE(summaries.ok && ledger.ok) << summaries.error << ledger.error;
+      // A contact without documents or active payments has no summary (the list shows it with
+      // zeros, whatever it is owed by manual debts).
+      const std::string key = std::to_string(kContact);
+      if (summaries.value.contains(key)) {
+        EXPECT_EQ(ledger.value["net_balance"].get<int64_t>(), summaries.value[key]["net_balance"].get<int64_t>())
+            << "run " << run;
+      } else {
+        EXPECT_EQ(book.rows("SELECT id FROM contact_manual_payments WHERE status != 'cancelled' AND is_auto_credit = 0")
+                      .size(),
+                  0u)
+            << "run " << run << ": a contact with active payments has no summary";
+      }
+    }
     if (::testing::Test::HasFailure()) break;
   }
   reliability::report_count("[Durability] " + std::to_string(model.answered) +
-                            " changes answered (adds, edits, deletes, transfers, cancellations) over " +
+                            " changes answered (adds, edits, deletes, transfers and their cancellations, debts, "
+                            "payments and their cancellations) over " +
                             std::to_string(kills) + " kills, " + std::to_string(interrupted) +
                             " of them inside a change; " + std::to_string(model.expenses.size()) + " expenses and " +
-                            std::to_string(model.transfers.size()) + " transfers checked after the last");
+                            std::to_string(model.transfers.size()) + " transfers and " +
+                            std::to_string(model.payments.size() + model.unpaid.size()) + " payments checked after the last");
   EXPECT_EQ(kills, kRuns);
   EXPECT_GT(model.answered, 100) << "too few changes were made for the kills to mean anything";
-  for (const char* kind : {"add", "edit", "del", "xfer", "cancel"}) {
+  for (const char* kind : {"add", "edit", "del", "xfer", "cancel", "debt", "pay", "unpay"}) {
     EXPECT_GT(model.answered_by_kind[kind], 0) << "no " << kind << " was answered";
   }
   fs::remove_all(home);
