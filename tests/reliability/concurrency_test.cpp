@@ -1,10 +1,11 @@
 // The desktop dispatcher and four LAN clients on one book at once, for a bounded time (25 s, or
 // VARQESH_LOAD_SECONDS): desktop threads record, edit and delete expenses, transfer between the
-// accounts and cancel transfers through the command workers, while the LAN clients sign in and out
-// and send the same changes through the real server on 127.0.0.1, besides reads. Every call must be
-// answered (no deadlock); afterwards every answered write is there with its last answered value,
-// every answered delete and cancellation is gone, record numbers are unique and every account's
-// balance is the sum of its entries.
+// accounts, cancel transfers, owe and pay their contacts and cancel payments through the command
+// workers, while the LAN clients sign in and out and send the same changes through the real server on
+// 127.0.0.1, besides reads. Every call must be answered (no deadlock); afterwards every answered
+// write is there with its last answered value, every answered delete and cancellation is gone or
+// cancelled, record numbers are unique, every account's balance is the sum of its entries and every
+// contact's ledger agrees with its summary (a contact with a summary: see the check).
 //
 // The LAN clients' changes count once the LAN dispatch serves the commands; while it answers
 // "Unknown command: " they still load the server, the request lock and the book's lock beside the
@@ -27,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "areas/contact_ledger/contact_ledger.h"
 #include "dispatch/dispatcher.h"
 #include "reliability/counts.h"
 #include "server/lan_server.h"
@@ -73,11 +75,14 @@ Json expense_record(int64_t amount, int64_t account, const std::string& descript
 // What one writer changed, as answered, and the changes it then checks in the book.
 class Writer {
  public:
-  Writer(std::string name, Channel channel, uint32_t seed) : name_(std::move(name)), channel_(std::move(channel)), rng_(seed) {}
+  // A writer of its own contact, whom it pays and owes.
+  Writer(std::string name, Channel channel, uint32_t seed, int64_t contact)
+      : name_(std::move(name)), channel_(std::move(channel)), rng_(seed), contact_(contact) {}
 
   // One change; false when a call went unanswered.
   bool step(AppHandle& app) {
-    const int op = static_cast<int>(rng_() % 10);
+    const int op = static_cast<int>(rng_() % 14);
+    if (op >= 10) return contact_step(app, op);
     const int64_t amount = 100 + static_cast<int64_t>(rng_() % 9000);
     const int64_t account = 1 + static_cast<int64_t>(rng_() % 2);
     const std::string tag = name_ + "-" + std::to_string(serial_++);
@@ -129,9 +134,63 @@ class Writer {
     return o.answered;
   }
 
+  // Owing the contact, paying it (first in, first out over what is owed) and cancelling a payment.
+  bool contact_step(AppHandle& app, int op) {
+    const int64_t amount = 100 + static_cast<int64_t>(rng_() % 9000);
+    if (op == 10) {
+      const Outcome o = call("create_manual_debt_command",
+                             {{"debt", {{"contact_id", contact_}, {"amount", amount}, {"issue_date", "2024-06-03"}}}});
+      if (ok(o)) debts_[o.reply.value.get<int64_t>()] = amount;
+      return o.answered;
+    }
+    if (op <= 12 || payments_.empty()) {
+      const Outcome o = call("apply_contact_payment_out_command",
+                             {{"contactId", contact_},
+                              {"payment",
+                               {{"payment_date", "2024-06-04"},
+                                {"payment_amount", amount},
+                                {"payment_method", "cash"},
+                                {"account_id", 1 + static_cast<int64_t>(rng_() % 2)}}}});
+      if (ok(o)) {
+        // The answer names the payment's credit when it left one: the payment is the credit's source.
+        auto db = app.lock_db();
+        payments_[db->query_integer("SELECT COALESCE(batch_source_id, id) FROM contact_manual_payments WHERE id = ?1",
+                                    {o.reply.value.get<int64_t>()})] = amount;
+      }
+      return o.answered;
+    }
+    const int64_t id = any_of(payments_);
+    const Outcome o = call("cancel_contact_manual_payment", {{"paymentId", id}, {"hardDelete", false}});
+    if (ok(o, kCreditAlreadyUsedText)) {
+      payments_.erase(id);
+      cancelled_payments_.insert(id);
+    }
+    return o.answered;
+  }
+
   // Checks the book against what was answered.
   void check(Connection& conn) const {
     SCOPED_TRACE(name_);
+    for (const auto& [id, amount] : debts_) {
+      EXPECT_EQ(conn.query_integer("SELECT COUNT(*) FROM manual_debts WHERE id = ?1 AND amount = ?2 AND contact_id = ?3",
+                                   {id, amount, contact_}),
+                1)
+          << "debt " << id;
+    }
+    for (const auto& [id, amount] : payments_) {
+      EXPECT_EQ(conn.query_integer("SELECT COUNT(*) FROM contact_manual_payments WHERE id = ?1 AND amount = ?2 AND "
+                                   "status != 'cancelled'",
+                                   {id, amount}),
+                1)
+          << "payment " << id;
+      EXPECT_EQ(entries_of_payment(conn, id), -amount) << "payment " << id << " is not in its account's ledger once";
+    }
+    for (int64_t id : cancelled_payments_) {
+      EXPECT_EQ(conn.query_integer("SELECT COUNT(*) FROM contact_manual_payments WHERE id = ?1 AND status = 'cancelled'", {id}),
+                1)
+          << "payment " << id << " was answered as cancelled";
+      EXPECT_EQ(entries_of_payment(conn, id), 0) << "cancelled payment " << id << " still moves its account";
+    }
     for (const auto& [id, e] : expenses_) {
       const auto row = conn.query_optional("SELECT amount, account_id FROM expenses WHERE id = ?1", {id},
                                            [](const Row& r) { return std::make_pair(r.integer(0), r.integer(1)); });
@@ -161,10 +220,18 @@ class Writer {
     }
   }
 
+  static int64_t entries_of_payment(Connection& conn, int64_t id) {
+    return conn.query_integer("SELECT COALESCE(SUM(amount), 0) FROM account_ledger_entries WHERE source_type = "
+                              "'manual_payment' AND source_id = ?1",
+                              {id});
+  }
+
+  int64_t contact() const { return contact_; }
   int answered_writes() const { return answered_writes_; }
   int unserved() const { return unserved_; }
   int checked() const {
-    return static_cast<int>(expenses_.size() + deleted_.size() + transfers_.size() + cancelled_.size());
+    return static_cast<int>(expenses_.size() + deleted_.size() + transfers_.size() + cancelled_.size() + debts_.size() +
+                            payments_.size() + cancelled_payments_.size());
   }
   const std::vector<std::string>& faults() const { return faults_; }
 
@@ -202,6 +269,10 @@ class Writer {
   std::set<int64_t> deleted_;
   std::map<int64_t, int64_t> transfers_;  // id -> amount
   std::set<int64_t> cancelled_;
+  int64_t contact_;
+  std::map<int64_t, int64_t> debts_;     // id -> amount
+  std::map<int64_t, int64_t> payments_;  // answered and not cancelled: id -> amount
+  std::set<int64_t> cancelled_payments_;
   int answered_writes_ = 0;
   int unserved_ = 0;
   std::vector<std::string> faults_;
@@ -298,6 +369,12 @@ TEST_F(ConcurrencyTest, DesktopAndFourLanClientsAtOnceLoseNothingAndNeverDeadloc
                   .ok);
   constexpr int kLanClients = 4, kDesktopWriters = 2;
   for (int i = 0; i < kLanClients; ++i) testing::add_user_row(conn(), "clerk" + std::to_string(i), {testing::kAdminRole});
+  // One contact for each writer.
+  std::vector<int64_t> contacts;
+  for (int i = 0; i < kLanClients + kDesktopWriters; ++i) {
+    conn().execute("INSERT INTO contacts (name) VALUES (?1)", {"طرف حساب " + std::to_string(i)});
+    contacts.push_back(conn().last_insert_rowid());
+  }
   LanServerOptions options;
   options.host = "127.0.0.1";
   options.port = 0;
@@ -315,12 +392,12 @@ TEST_F(ConcurrencyTest, DesktopAndFourLanClientsAtOnceLoseNothingAndNeverDeadloc
     LanClient* client = clients.back().get();
     writers.push_back(std::make_unique<Writer>(
         "lan" + std::to_string(i), [client](const std::string& c, const Json& a) { return client->change(c, a); },
-        seed + static_cast<uint32_t>(i)));
+        seed + static_cast<uint32_t>(i), contacts[static_cast<size_t>(i)]));
   }
   for (int i = 0; i < kDesktopWriters; ++i) {
     writers.push_back(std::make_unique<Writer>(
         "desktop" + std::to_string(i), [this](const std::string& c, const Json& a) { return desktop_call(app_, c, a); },
-        seed + 100u + static_cast<uint32_t>(i)));
+        seed + 100u + static_cast<uint32_t>(i), contacts[static_cast<size_t>(kLanClients + i)]));
   }
 
   const auto until = Clock::now() + run_time();
@@ -362,6 +439,26 @@ TEST_F(ConcurrencyTest, DesktopAndFourLanClientsAtOnceLoseNothingAndNeverDeadloc
                                  "HAVING COUNT(*) > 1)"),
             0)
       << "a record number given twice";
+  // Every contact's ledger agrees with its summary in the contact list.
+  const Reply summaries = run_command_blocking(app_, "get_contact_summaries", Json::object());
+  ASSERT_TRUE(summaries.ok) << summaries.error;
+  for (int64_t contact : contacts) {
+    const Reply ledger = run_command_blocking(app_, "get_contact_ledger", {{"contactId", contact}});
+    ASSERT_TRUE(ledger.ok) << ledger.error;
+    // A contact without documents or active payments has no summary (the list shows it with zeros,
+    // whatever it is owed by manual debts).
+    const std::string key = std::to_string(contact);
+    if (summaries.value.contains(key)) {
+      EXPECT_EQ(ledger.value["net_balance"].get<int64_t>(), summaries.value[key]["net_balance"].get<int64_t>())
+          << "contact " << contact;
+    } else {
+      EXPECT_EQ(conn().query_integer("SELECT COUNT(*) FROM contact_manual_payments WHERE contact_id = ?1 AND status != "
+                                     "'cancelled' AND is_auto_credit = 0",
+                                     {contact}),
+                0)
+          << "contact " << contact << " has active payments but no summary";
+    }
+  }
   EXPECT_GT(desktop_writes, 100);
   reliability::report_count("[Concurrency] " + std::to_string(run_time().count()) + " s: " +
                             std::to_string(desktop_writes) + " desktop writes and " + std::to_string(lan_writes) +
