@@ -49,7 +49,8 @@ class SmallDisk {
     if (!mkdtemp(pattern.data())) return;
     path_ = pattern;
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-    mounted_ = !std::getenv("VARQESH_NO_TMPFS") && ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    mounted_ = !std::getenv("VARQESH_NO_TMPFS") &&
+               ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
   }
   ~SmallDisk() {
     if (path_.empty()) return;

@@ -89,14 +89,24 @@ TEST_F(LanConnectionTest, ARefusedRequestsBodyIsNeverTakenForTheNextRequest) {
     bool ends_connection;
   };
   const Case cases[] = {
-      {"another site's origin", "POST /api/invoke HTTP/1.1\r\nOrigin: http://evil.example\r\nContent-Type: text/plain", "HTTP/1.1 403", false},
+      {"another site's origin",
+       "POST /api/invoke HTTP/1.1\r\nOrigin: http://evil.example\r\nContent-Type: text/plain",
+       "HTTP/1.1 403", false},
       {"not JSON media", "POST /api/invoke HTTP/1.1\r\nContent-Type: text/plain", "HTTP/1.1 415", false},
       // Read as a form while it is read, and refused as no form.
-      {"a form's media type", "POST /api/auth/login HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b", "HTTP/1.1 400", false},
-      {"a compressed body", "POST /api/auth/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Encoding: gzip", "HTTP/1.1 415", true},
+      {"a form's media type",
+       "POST /api/auth/login HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b",
+       "HTTP/1.1 400", false},
+      {"a compressed body",
+       "POST /api/auth/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Encoding: gzip",
+       "HTTP/1.1 415", true},
       {"no such path", "POST /api/nothing HTTP/1.1\r\nContent-Type: application/json", "HTTP/1.1 404", false},
-      {"a method the route does not take", "PUT /api/invoke HTTP/1.1\r\nContent-Type: application/json", "HTTP/1.1 405", false},
-      {"a POST to the health route", "POST /api/health HTTP/1.1\r\nContent-Type: application/json", "HTTP/1.1 405", false},
+      {"a method the route does not take",
+       "PUT /api/invoke HTTP/1.1\r\nContent-Type: application/json",
+       "HTTP/1.1 405", false},
+      {"a POST to the health route",
+       "POST /api/health HTTP/1.1\r\nContent-Type: application/json",
+       "HTTP/1.1 405", false},
       {"a body on the health route", "GET /api/health HTTP/1.1", "HTTP/1.1 200", true},
       {"a preflight with a body", "OPTIONS /api/invoke HTTP/1.1\r\nOrigin: varqesh://localhost", "HTTP/1.1 200", true},
   };
