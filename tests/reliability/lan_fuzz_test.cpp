@@ -7,8 +7,8 @@
 //
 // The commands get their malformed parameters through the LAN channel's own table of parameter
 // forms, so every command the dispatch serves is covered as soon as it is served. While the dispatch
-// serves no command, every such request is answered "Unknown command: "; once it serves them, each
-// must be refused with its form's parameter text without running.
+// serves no command (or a command's area is not built), such a request is answered "Unknown command:
+// "; once it serves them, each must be refused with its form's parameter text without running.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -428,9 +428,11 @@ TEST_F(LanFuzzTest, MalformedRequestsGetTheirDocumentedAnswersAndChangeNothing) 
         } else if (!c.command.empty()) {
           const Json body = Json::parse(result->body, nullptr, false);
           const std::string error = body.is_object() && body.value("success", true) == false ? body.value("error", "") : "";
-          if (error == unknown_command_text(c.command) && !dispatch_serves) {
+          // A command whose area is not built yet is not served either.
+          const bool served = dispatch_serves && CommandTable::global().find(c.command) != nullptr;
+          if (!served && error == unknown_command_text(c.command)) {
             ++unknown_commands;
-          } else if (dispatch_serves && error.rfind(c.param_prefix, 0) == 0) {
+          } else if (served && error.rfind(c.param_prefix, 0) == 0) {
             ++served_refusals;
           } else {
             fault = "the command's reply " + result->body.substr(0, 300);
