@@ -11,10 +11,15 @@
 #include <vector>
 
 #include "areas/accounts/account_records.h"
+#include "areas/auth/user_records.h"
+#include "areas/calendar/calendar_records.h"
 #include "areas/cashflow/cashflow_records.h"
+#include "areas/cashflow/category_records.h"
 #include "areas/contacts/contact_inputs.h"
+#include "areas/crm/crm_records.h"
 #include "areas/imprest/imprest_records.h"
 #include "areas/payments/payment_records.h"
+#include "areas/tags/tag_records.h"
 #include "dispatch/args.h"
 
 using namespace varqesh;
@@ -82,6 +87,19 @@ void decode_all(const Json& args) {
   decode<ManualPaymentInput>(args, "payment");
   decode<ManualDebtInput>(args, "debt");
   decode<std::vector<ExpenseInput>>(args, "expenses");
+  decode<CategoryInput>(args, "category");
+  decode<CalendarReminderInput>(args, "reminder");
+  decode<ContactTagInput>(args, "tags");
+  decode<UserInput>(args, "user");
+  decode<UpdateUserInput>(args, "update");
+  decode<RolePermissionInput>(args, "permissions");
+  decode<CrmInteractionInput>(args, "interaction");
+  decode<CrmTaskInput>(args, "task");
+  // The parameter records of the LAN channel, read from the same values.
+  decode<UpdateContactParams>(args, "contactParams");
+  decode<ApplyContactPaymentOutParams>(args, "paymentParams");
+  decode<UpdateCalendarReminderParams>(args, "reminderParams");
+  decode<DateRangeParams>(args, "range");
 }
 
 }  // namespace
@@ -100,7 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decode_all(args);
   // The same value as the only member of an object, and inside a list: the forms a record takes.
   decode_all(Json{{"expense", args}, {"id", args}, {"contact", args}, {"ids", args}, {"payment", args},
-                  {"transfer", args}, {"period", args}, {"debt", args}, {"account", args}, {"name", args}});
+                  {"transfer", args}, {"period", args}, {"debt", args}, {"account", args}, {"name", args},
+                  {"user", args}, {"task", args}, {"interaction", args}, {"contactParams", args},
+                  {"paymentParams", args}, {"range", args}});
   decode_all(Json{{"expenses", Json::array({args, args})}});
   return 0;
 }
