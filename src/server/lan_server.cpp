@@ -122,6 +122,14 @@ struct LanServer::Impl {
     using R = httplib::Server::HandlerResponse;
     deferred_answer().reset();
     const R answer = screen_request(req, res);
+    // A body in chunks has no length to check before it is read, and the HTTP layer would buffer any
+    // length of it: unless refused already, it is refused as over the limit, whatever its size, and
+    // never read.
+    if (req.has_header("Transfer-Encoding")) {
+      if (answer == R::Unhandled) set_plain_text(res, 413, refusal_text(413));
+      res.set_header("Connection", "close");
+      return R::Handled;
+    }
     if (!declares_body(req)) return answer;
     const bool compressed = req.has_header("Content-Encoding") && req.get_header_value("Content-Encoding") != "identity";
     const bool body_read_first = !compressed && (req.method == "POST" || req.method == "PUT" || req.method == "PATCH");
@@ -136,9 +144,8 @@ struct LanServer::Impl {
     return answer;
   }
 
-  // True when the request says it has a body: a length other than zero, or a transfer coding.
+  // True when the request says it has a body of a length other than zero.
   static bool declares_body(const httplib::Request& req) {
-    if (req.has_header("Transfer-Encoding")) return true;
     const std::string length = req.get_header_value("Content-Length");
     return !length.empty() && length.find_first_not_of('0') != std::string::npos;
   }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -130,6 +131,29 @@ TEST_F(LanConnectionTest, ARefusedRequestsBodyIsNeverTakenForTheNextRequest) {
       EXPECT_EQ(second.rfind("HTTP/1.1 401", 0), 0u) << second.substr(0, 200);
       EXPECT_EQ(count_of(second, "HTTP/1.1 "), 1u);
     }
+    ::close(fd);
+  }
+}
+
+// A body sent in chunks gives no length to check before it is read, and the HTTP layer would buffer
+// any length of it: such a request is refused as over the limit, however small, never read, and the
+// reply ends the connection.
+TEST_F(LanConnectionTest, AChunkedBodyIsRefusedAsOverTheLimitUnread) {
+  for (const size_t size : {size_t{20}, size_t{3} << 20}) {
+    SCOPED_TRACE(size);
+    const int fd = connect_to_server();
+    const std::string body = "{\"command\":\"whoami\",\"payload\":\"" + std::string(size, 'x') + "\"}";
+    char length[32];
+    std::snprintf(length, sizeof length, "%zx\r\n", body.size());
+    const std::string request =
+        "POST /api/invoke HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
+        std::string(length) + body + "\r\n0\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    bool closed = false;
+    const std::string reply = read_replies(fd, 1000, closed);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply.substr(0, 200);
+    EXPECT_NE(reply.find("\r\n\r\nFailed to buffer the request body: length limit exceeded"), std::string::npos);
+    EXPECT_NE(reply.substr(0, reply.find("\r\n\r\n")).find("Connection: close"), std::string::npos);
     ::close(fd);
   }
 }
