@@ -1,6 +1,6 @@
 // Ten thousand malformed requests against the real LAN server on 127.0.0.1, from four clients at
-// once: bodies that are not JSON, nesting up to 10,000 levels, bodies over the limit, invalid UTF-8
-// and NUL bytes, values of the wrong kind, 2^63 and 1e308 where the commands read integers, unknown
+// once: bodies that are not JSON, nesting up to 10,000 levels, bodies over the limit or in chunks,
+// invalid UTF-8 and NUL bytes, values of the wrong kind, 2^63 and 1e308 where the commands read integers, unknown
 // and over-long command names, bad and missing tokens, other sites' origins and media types. Every
 // request must get exactly the status and text the server documents for its fault, the server must
 // go on answering, and the book must be byte for byte what it was.
@@ -54,6 +54,7 @@ struct FuzzCase {
   // A command's parameters: the name, and the prefix of the dispatch's refusal once it serves it.
   std::string command;
   std::string param_prefix;
+  bool chunked = false;  // the body sent in chunks, with no length
 };
 
 FuzzCase named(const char* kind) {
@@ -88,7 +89,7 @@ class Generator {
     switch (i % 12) {
       case 0: return not_json();
       case 1: return too_deep();
-      case 2: return i % 96 == 2 ? too_long() : bad_text();
+      case 2: return i % 96 == 2 ? too_long() : i % 96 == 50 ? in_chunks() : bad_text();
       case 3: return bad_text();
       case 4: return wrong_kind();
       case 5:
@@ -164,6 +165,18 @@ class Generator {
     c.path = any_route();
     const std::string head = R"({"command":"get_tags","payload":")";
     c.body = head + std::string(kMaxBodyBytes + 1 + pick(4096) - head.size(), 'x') + "\"}";
+    c.status = 413;
+    c.reply = kTooLong;
+    return signed_in(c);
+  }
+
+  // A body in chunks has no length to check before it is read: refused as over the limit, any size.
+  FuzzCase in_chunks() {
+    FuzzCase c = named("in chunks");
+    c.path = any_route();
+    c.body = pick(2) == 0 ? std::string(R"({"command":"get_tags"})")
+                          : R"({"command":"get_tags","payload":")" + std::string(kMaxBodyBytes, 'x') + "\"}";
+    c.chunked = true;
     c.status = 413;
     c.reply = kTooLong;
     return signed_in(c);
@@ -419,7 +432,15 @@ TEST_F(LanFuzzTest, MalformedRequestsGetTheirDocumentedAnswersAndChangeNothing) 
         req.headers = c.headers;
         if (!c.content_type.empty()) req.headers.emplace("Content-Type", c.content_type);
         req.body = c.body;
-        const auto result = http->send(req);
+        const auto result =
+            c.chunked ? http->Post(c.path.c_str(), c.headers,
+                                   [&c](size_t, httplib::DataSink& sink) {
+                                     sink.write(c.body.data(), c.body.size());
+                                     sink.done();
+                                     return true;
+                                   },
+                                   c.content_type.c_str())
+                      : http->send(req);
         std::string fault;
         if (!result) {
           fault = "no reply: " + httplib::to_string(result.error());
@@ -443,8 +464,8 @@ TEST_F(LanFuzzTest, MalformedRequestsGetTheirDocumentedAnswersAndChangeNothing) 
         std::lock_guard<std::mutex> lock(mutex);
         ++sent[c.kind];
         if (!fault.empty() && faults.size() < 20) {
-          faults.push_back(c.kind + " (" + c.path + ", body " + Json(c.body.substr(0, 200)).dump(-1, ' ', true, Json::error_handler_t::replace) +
-                           "): " + fault);
+          const std::string shown = Json(c.body.substr(0, 200)).dump(-1, ' ', true, Json::error_handler_t::replace);
+          faults.push_back(c.kind + " (" + c.path + ", body " + shown + "): " + fault);
         }
       }
     });
