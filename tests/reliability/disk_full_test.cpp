@@ -168,7 +168,22 @@ class DiskFullTest : public testing::BookTest {
   }
 };
 
-TEST_F(DiskFullTest, BackupOntoAFullFolderFailsClearlyAndKeepsTheEarlierArchiveAndTheBook) {
+// The disk fills while the archive is written (an attachment that does not fit), or already while
+// the database is copied (a disk all but full).
+struct FullBackupCase {
+  const char* what;
+  size_t attachment_bytes;  // random, so that Deflate cannot shrink it
+  uint64_t leave_on_tmpfs;  // the free space left on the small disk; 0: no filling
+  rlim_t child_limit;
+  const char* tmpfs_text;   // in the error on the small disk
+  const char* child_text;   // in the error under the file-size limit
+};
+
+class BackupOntoAFullFolder : public DiskFullTest, public ::testing::WithParamInterface<FullBackupCase> {};
+
+TEST_P(BackupOntoAFullFolder, FailsClearlyAndKeepsTheEarlierArchiveAndTheBook) {
+  const FullBackupCase& c = GetParam();
+  SCOPED_TRACE(c.what);
   SmallDisk disk(2 << 20);
   const bool on_tmpfs = disk.mounted();
   const fs::path folder = on_tmpfs ? disk.path() : home_.root() / "backups";
@@ -180,25 +195,36 @@ TEST_F(DiskFullTest, BackupOntoAFullFolderFailsClearlyAndKeepsTheEarlierArchiveA
   const std::string stamp = last_backup();
   ASSERT_FALSE(stamp.empty());
 
-  // An attachment that does not fit in the free space (random, so that Deflate cannot shrink it).
   std::mt19937 rng(45);
-  write_text_file(attachments_dir(app_) / "scan.pdf", random_bytes(rng, 3 << 20));
+  if (c.attachment_bytes) write_text_file(attachments_dir(app_) / "scan.pdf", random_bytes(rng, c.attachment_bytes));
   std::string error;
   if (on_tmpfs) {
+    const fs::path filler = c.leave_on_tmpfs ? disk.fill_leaving(c.leave_on_tmpfs) : fs::path();
     error = testing::error_text_of([&] { backup_database(app_, target.string()); });
+    if (!filler.empty()) fs::remove(filler);
   } else {
-    error = run_in_limited_child(1 << 20, [&](AppHandle& app) {
+    error = run_in_limited_child(c.child_limit, [&](AppHandle& app) {
       return testing::error_text_of([&] { backup_database(app, target.string()); });
     });
   }
   SCOPED_TRACE(on_tmpfs ? "a full tmpfs" : "a file-size limit");
-  EXPECT_NE(error.find(on_tmpfs ? "No space left on device" : "File too large"), std::string::npos) << error;
+  EXPECT_NE(error.find(on_tmpfs ? c.tmpfs_text : c.child_text), std::string::npos) << error;
   EXPECT_EQ(read_text_file(target), earlier) << "the earlier archive changed";
   EXPECT_EQ(folder_listing(folder), std::vector<std::string>{"book.zip"}) << "a temporary file was left";
   EXPECT_EQ(last_backup(), stamp);
   EXPECT_EQ(integrity(), "ok");
   EXPECT_EQ(count("SELECT COUNT(*) FROM expenses WHERE description = 'before the backups'"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DiskFull, BackupOntoAFullFolder,
+    ::testing::Values(FullBackupCase{"the archive does not fit", 3 << 20, 0, 1 << 20, "No space left on device",
+                                     "File too large"},
+                      FullBackupCase{"the database copy does not fit", 0, 64 << 10, 128 << 10, "database or disk is full",
+                                     "Backup failed: "}),
+    [](const ::testing::TestParamInfo<FullBackupCase>& info) {
+      return info.index == 0 ? std::string("ArchiveDoesNotFit") : std::string("DatabaseCopyDoesNotFit");
+    });
 
 TEST_F(DiskFullTest, RestoreOntoAFullDiskKeepsTheCurrentBookAndThePointer) {
   SmallDisk disk(48 << 20);
