@@ -4,7 +4,8 @@
 //
 //   415  "Content-Type" missing or not JSON, or a compressed body (never decompressed: a small
 //        body could unpack into any size)
-//   413  a body longer than kMaxBodyBytes (the HTTP layer refuses it while reading)
+//   413  a body longer than kMaxBodyBytes (the HTTP layer refuses it while reading), or any body
+//        sent in chunks (refused unread: its length cannot be checked first)
 //   400  not JSON: a syntax error, an empty body, a premature end, nesting deeper than 128 levels
 //   422  JSON of the wrong shape: not an object or array, a listed key given twice, a required key
 //        missing, a value of the wrong type
