@@ -490,12 +490,15 @@ TEST_F(ContactPaymentsTest, ContactSummariesOfEveryContactWithBusiness) {
   };
   // Contact 1: five documents (the proforma left out), sales 1000 + 500 + 100 + 250; open on sales
   // 300 (the pending payment does not count, the overpaid one gives 0, the paid one nothing) + 250.
-  // Contacts 2 (nothing), 4 (only a cheque credit) and 7 (a debt and a register cheque) have none.
+  // Contact 2 (nothing) has none; 4 (only a cheque credit) and 7 (a debt and a register cheque) have
+  // one with zero figures, so that their net balance is there.
   const std::vector<Expected> expected = {
       {"1", "5 1850 550 70 40 250 0 cheque"},
       {"3", "0 0 0 0 0 0 0 -"},
+      {"4", "0 0 0 0 0 0 0 cheque"},
       {"5", "0 0 0 0 0 900 0 -"},
       {"6", "1 80 80 0 0 0 0 -"},
+      {"7", "0 0 0 0 0 0 0 -"},
   };
   EXPECT_EQ(r.value.size(), expected.size()) << r.value.dump();
   for (const Expected& e : expected) {
@@ -506,6 +509,8 @@ TEST_F(ContactPaymentsTest, ContactSummariesOfEveryContactWithBusiness) {
   }
   expect_ledger_and_summaries_agree();
   EXPECT_NE(r.value["1"]["net_balance"].get<int64_t>(), 0);
+  EXPECT_NE(r.value["4"]["net_balance"].get<int64_t>(), 0);
+  EXPECT_NE(r.value["7"]["net_balance"].get<int64_t>(), 0);
 
   // With payments and debts of every kind on top, the two still agree.
   conn().execute_batch(kPools);

@@ -1,5 +1,6 @@
-// The money figures of every contact for the contact list: four passes over the documents, manual
-// payments, instalment sales and cheque payments, then each contact's net balance from its ledger.
+// The money figures of every contact for the contact list: passes over the documents, manual
+// payments, instalment sales, the other sources of a contact's ledger and cheque payments, then each
+// contact's net balance from its ledger.
 #include "app/app.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "db/readers.h"
@@ -65,6 +66,19 @@ ContactSummaries load_contact_summaries(Connection& conn) {
            "WHERE d.contact_id IS NOT NULL AND ist.status IN ('active', 'overdue') GROUP BY d.contact_id",
            {}, [](const Row& r) { return ContactTotal{r.integer(0), "", wide_total(r, 1)}; }))
     summaries[t.contact_id].installment_debt_total = t.total;
+
+  // A contact whose business is only an open manual debt, an automatic credit or a cheque of the
+  // registers still owes or is owed: it gets a summary too, so the list shows its ledger's net
+  // balance instead of zeros. Debts may name a contact that is gone; only existing contacts count.
+  for (const int64_t contact_id : conn.collect_rows(
+           "SELECT c.id FROM contacts c WHERE "
+           "EXISTS (SELECT 1 FROM manual_debts m WHERE m.contact_id = c.id AND m.status = 'active' "
+           "AND m.remaining_amount > 0) "
+           "OR EXISTS (SELECT 1 FROM contact_manual_payments p WHERE p.contact_id = c.id AND p.status != 'cancelled') "
+           "OR EXISTS (SELECT 1 FROM cheques_received r WHERE r.contact_id = c.id) "
+           "OR EXISTS (SELECT 1 FROM cheques_issued i WHERE i.contact_id = c.id)",
+           {}, [](const Row& r) { return r.integer(0); }))
+    summaries.try_emplace(contact_id);
 
   for (const int64_t contact_id : conn.collect_rows(
            "SELECT contact_id FROM contact_manual_payments WHERE payment_method = 'cheque' AND status != 'cancelled' "
