@@ -297,16 +297,4 @@ export function rowReference(row: ContactTransaction): string {
 
 // ---- the contact ----
 
-type AddressParts = Partial<Record<'province' | 'city' | 'address_detail' | 'postal_code', unknown>>;
-
-const filled = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
-
-// The parts of a contact's address that are set, joined with " — ".
-export function contactAddressLine(contact: AddressParts | Record<string, unknown>): string {
-  const parts: string[] = [];
-  if (filled(contact.province)) parts.push(`استان: ${filled(contact.province)}`);
-  if (filled(contact.city)) parts.push(`شهرستان: ${filled(contact.city)}`);
-  if (filled(contact.address_detail)) parts.push(filled(contact.address_detail));
-  if (filled(contact.postal_code)) parts.push(`کد پستی: ${filled(contact.postal_code)}`);
-  return parts.join(' — ');
-}
+export { contactAddressLine } from '../contacts/contactFields';

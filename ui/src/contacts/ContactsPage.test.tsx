@@ -1,17 +1,17 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter } from 'react-router-dom';
 import { ContactsPage } from './ContactsPage';
 import { useContactsStore } from './contactsStore';
 import { useTagsStore } from '../tags/tagsStore';
-import { fakeBridge, type Handler } from '../test/fakeBridge';
+import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
 
 const contacts = [
   { id: 1, name: 'الف', phone_fax: '9121234567', tags: ['عمده'] },
   { id: 2, name: 'ب', phone_fax: null, tags: [] },
 ];
 
-function show(summaries: Handler) {
-  fakeBridge({ get_contact_summaries: summaries, get_tags: () => [] });
+function show(summaries: Handler, more: Record<string, Handler> = {}) {
+  const calls = fakeBridge({ get_contact_summaries: summaries, get_tags: () => [], ...more });
   useContactsStore.setState({ contacts, loading: false, error: null });
   useTagsStore.setState({ tags: [] });
   render(
@@ -19,6 +19,7 @@ function show(summaries: Handler) {
       <ContactsPage />
     </MemoryRouter>,
   );
+  return calls;
 }
 
 const cells = (row: Element) => [...row.querySelectorAll('td')].map((td) => td.textContent?.trim());
@@ -41,4 +42,33 @@ test('a failed reading of the summaries shows its text and every contact with ze
   const rows = [...document.querySelectorAll('tbody tr.ant-table-row')].map(cells);
   expect(rows.map((r) => r.slice(4, 7))).toEqual([['—', '—', '—'], ['—', '—', '—']]);
   expect((await screen.findByText('database is locked')).closest('.ant-message-notice')).not.toBeNull();
+});
+
+test("a row's payment button opens the wizard on that contact's balance; the payment is sent for it and the figures read again", async () => {
+  const calls = show(() => ({ 2: { net_balance: -700, manual_payment_total: 0 } }), {
+    get_financial_accounts: () => [],
+    get_accounts_summary: () => [0, 0],
+    get_default_financial_account_id: () => null,
+    apply_contact_payment_out_command: () => 5,
+  });
+  await waitFor(() => expect(document.querySelector('[data-contact-totals]')?.textContent).toContain('۷۰۰'));
+  const row = [...document.querySelectorAll('tbody tr.ant-table-row')].find((r) => r.textContent?.includes('ب'))!;
+  fireEvent.click(within(row as HTMLElement).getByRole('button', { name: 'پرداخت به طرف‌حساب' }));
+  const wizard = await waitFor(() => {
+    const found = document.querySelector<HTMLElement>('[data-payment-wizard]');
+    if (!found) throw new Error('no wizard');
+    return found;
+  });
+  expect(wizard.querySelector('[data-wizard-balance]')!.textContent).toContain('۷۰۰');
+  fireEvent.change(within(wizard).getByLabelText(/مبلغ/), { target: { value: '700' } });
+  for (let step = 2; step <= 4; step += 1) {
+    fireEvent.click(screen.getByRole('button', { name: 'مرحله بعد' }));
+    await waitFor(() => expect(wizard.getAttribute('data-step')).toBe(String(step)));
+  }
+  fireEvent.click(screen.getByRole('button', { name: 'ثبت پرداخت' }));
+  expect(await screen.findByText('پرداخت به طرف‌حساب ثبت شد')).toBeInTheDocument();
+  const sent = calls.find(([n]) => n === 'apply_contact_payment_out_command')![1];
+  expect(sent).toMatchObject({ contactId: 2, payment: { payment_amount: 700, payment_method: 'cash' } });
+  await waitFor(() => expect(namesOf(calls).filter((n) => n === 'get_contact_summaries')).toHaveLength(2));
+  await waitFor(() => expect(document.querySelector('[data-payment-wizard]')).toBeNull());
 });

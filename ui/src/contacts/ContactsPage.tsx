@@ -21,6 +21,9 @@ import {
 import { ContactFormDialog } from './ContactFormDialog';
 import { ContactImport } from './ContactImport';
 import { ContactForm } from './ContactForm';
+import { PayToContactWizard } from '../contact_ledger/PayToContactWizard';
+import { useContactLedgerStore } from '../contact_ledger/contactLedgerStore';
+import { paymentFromWizard, type WizardValues } from '../contact_ledger/wizardPayment';
 
 const TAG_COLORS = ['blue', 'green', 'purple', 'gold', 'cyan', 'magenta', 'volcano', 'geekblue'];
 const DEBT_COLOR = '#cf1322';
@@ -43,13 +46,15 @@ export function ContactsPage() {
   const contacts = useContactsStore((s) => s.contacts);
   const loading = useContactsStore((s) => s.loading);
   const storeTags = useTagsStore((s) => s.tags);
-  const { currencyLabel, precision } = useMoneyFormat();
+  const moneyFormat = useMoneyFormat();
+  const { currencyLabel, precision } = moneyFormat;
   const [summaries, setSummaries] = useState<ContactSummaries>({});
   const [summariesLoading, setSummariesLoading] = useState(false);
   const [search, setSearch] = useState('');
   const [chosenTags, setChosenTags] = useState<string[]>([]);
   const [pageSize, setPageSize] = useState(() => readPageSize(storage()));
   const [editing, setEditing] = useState<Editing>(null);
+  const [paying, setPaying] = useState<ContactRow | null>(null);
 
   // A failed reading shows the back end's text, and every contact with zeros.
   const loadSummaries = useCallback(() => {
@@ -165,9 +170,8 @@ export function ContactsPage() {
       width: 160,
       render: (_v, c) => (
         <Space size={2}>
-          {/* The payment wizard is not part of this program yet: the button waits for it. */}
           <Tooltip title="پرداخت به طرف‌حساب">
-            <Button type="text" size="small" icon={<WalletOutlined style={{ color: PAYMENT_COLOR }} />} aria-label="پرداخت به طرف‌حساب" disabled />
+            <Button type="text" size="small" icon={<WalletOutlined style={{ color: PAYMENT_COLOR }} />} aria-label="پرداخت به طرف‌حساب" onClick={() => setPaying(c)} />
           </Tooltip>
           <Tooltip title="حساب و تراکنش‌ها">
             <Button type="text" size="small" icon={<ProfileOutlined />} aria-label="حساب و تراکنش‌ها" onClick={() => navigate(`/contacts/${c.id}/ledger`)} />
@@ -269,6 +273,18 @@ export function ContactsPage() {
         onSaved={() => {
           setEditing(null);
           useContactsStore.getState().fetchContacts().catch(() => {});
+          loadSummaries();
+        }}
+      />
+      <PayToContactWizard
+        open={paying !== null}
+        contactName={paying?.name ?? ''}
+        netBalance={paying ? summaries[String(paying.id)]?.net_balance ?? 0 : 0}
+        moneyFormat={moneyFormat}
+        onClose={() => setPaying(null)}
+        onSubmit={async (values: WizardValues) => {
+          await useContactLedgerStore.getState().applyContactPaymentOut(paying!.id, paymentFromWizard(values));
+          message.success('پرداخت به طرف‌حساب ثبت شد');
           loadSummaries();
         }}
       />

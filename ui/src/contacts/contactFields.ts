@@ -26,12 +26,8 @@ export const SELLER_FIELD_MAP = {
   phone_fax: { setting: 'seller_phone', field: 'sellerPhone' },
 } as const;
 
-interface AddressParts {
-  province?: string | null;
-  city?: string | null;
-  address_detail?: string | null;
-  postal_code?: string | null;
-}
+// Read from stored records as well, so any value that is no text counts as not set.
+type AddressParts = Partial<Record<'province' | 'city' | 'address_detail' | 'postal_code', unknown>>;
 
 const filled = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
 
