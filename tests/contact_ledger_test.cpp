@@ -115,9 +115,9 @@ TEST_F(ContactLedgerTest, EverySourceGivesItsLinesNewestFirstInSourceOrder) {
       // One date: the instalment before the debt, as the sources go.
       "inst-41|2024-05-01|قسط 2 — فاکتور 57|125|credit|paid (مانده: 0)",
       "mdebt-51|2024-05-01|سند طلب (قرض دادهشده)|300|debit|active (مانده: 300)",
-      // A payment of a payment to the contact that is no line of its own shows as an invoice payment.
-      "pay-25|2024-03-06|پرداخت دستی — فاکتور 12|200|debit|completed",
+      // A payment to the contact with nothing open is a line too, its invoice payment inside it.
       "manual-32|2024-03-06|اعتبار مازاد پرداختی (طلب از طرفحساب)|150|debit|active (مانده: 150)",
+      "manual-31|2024-03-06|پرداخت به مشتری|200|debit|settled (مانده: 0)",
       "pay-21|2024-03-05||10|debit|completed",
       "manual-30|2024-03-04|پرداخت به مشتری|800|debit|active (مانده: 500)",
       "pay-23|2024-03-03|دریافت فاکتور فروش X-14|40|credit|completed",
@@ -160,6 +160,8 @@ TEST_F(ContactLedgerTest, EverySourceGivesItsLinesNewestFirstInSourceOrder) {
       {"doc-57", "invoice_number", "null"},
       {"doc-57", "document_id", "57"},
       {"pay-23", "document_type", R"("service")"},
+      {"manual-31", "allocations", R"([{"document_id":11,"invoice_number":"12","amount":200}])"},
+      {"manual-31", "credit_portion", "null"},
       {"manual-32", "manual_payment_id", "31"},
       {"manual-32", "allocations", "null"},
       {"manual-32", "credit_portion", "150"},
@@ -197,15 +199,17 @@ TEST_F(ContactLedgerTest, TheSummaryFoldsTheStatementIntoItsFigures) {
 
   EXPECT_EQ(s.contact.id, 1);
   EXPECT_EQ(without_zwnj(s.contact.name), without_zwnj("تأمین‌کننده"));
-  // Debits: invoices 1000 + 250, invoice payments 10 + 200, the partly open payment with its
-  // allocation 300 + 500, the credit 150, the receivable debt 300 and the cheque paid out 120.
+  // Debits: invoices 1000 + 250, the invoice payment 10, the settled payment's allocation 200, the
+  // partly open payment with its allocation 300 + 500, the credit 150, the receivable debt 300 and
+  // the cheque paid out 120.
   // Credits: invoices 400 + 90, invoice payments 300 + 40 and the payable debt's open 400000; the
   // cancelled receipt and the settled one count nothing, instalments never.
   EXPECT_EQ(s.net_balance, 2830 - 400830);
   EXPECT_EQ(s.total_sales, 1250);
   EXPECT_EQ(s.total_purchases, 490);
   EXPECT_EQ(s.total_received, 150 + 100 + 60 + 300 + 40);
-  EXPECT_EQ(s.total_paid, 800 + 10 + 200 + 120);
+  // Each payment to the contact by its whole amount, the settled one (200) with it.
+  EXPECT_EQ(s.total_paid, 800 + 200 + 10 + 120);
   EXPECT_EQ(s.invoice_debt, 0);
   EXPECT_EQ(s.total_receivable, 0);
   EXPECT_EQ(s.total_payable, 398000);
@@ -285,13 +289,13 @@ TEST_F(ContactLedgerTest, APaymentToTheContactCountsOnceWhateverItPaid) {
        "status) VALUES (1, 1, 'pay_to_customer', 400, 0, '2024-02-01', 'settled');"
        "INSERT INTO document_payments (id, document_id, payment_date, payment_amount, manual_payment_id) "
        "VALUES (5, 9, '2024-02-01', 400, 1);",
-       0, "pay-5 doc-9"},
+       0, "manual-1 doc-9"},
       {"paid in part",
        "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
        "status) VALUES (1, 1, 'pay_to_customer', 300, 0, '2024-02-01', 'settled');"
        "INSERT INTO document_payments (id, document_id, payment_date, payment_amount, manual_payment_id) "
        "VALUES (5, 9, '2024-02-01', 300, 1);",
-       -100, "pay-5 doc-9"},
+       -100, "manual-1 doc-9"},
       {"paid beyond it",
        "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
        "status) VALUES (1, 1, 'pay_to_customer', 1500, 0, '2024-02-01', 'settled');"
@@ -300,7 +304,13 @@ TEST_F(ContactLedgerTest, APaymentToTheContactCountsOnceWhateverItPaid) {
        "'active', 1, 1);"
        "INSERT INTO document_payments (id, document_id, payment_date, payment_amount, manual_payment_id) "
        "VALUES (5, 9, '2024-02-01', 400, 1);",
-       1100, "pay-5 manual-2 doc-9"},
+       1100, "manual-2 manual-1 doc-9"},
+      {"cancelled, with its invoice payment still there: the invoice payment is the line",
+       "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
+       "status) VALUES (1, 1, 'pay_to_customer', 400, 0, '2024-02-01', 'cancelled');"
+       "INSERT INTO document_payments (id, document_id, payment_date, payment_amount, manual_payment_id) "
+       "VALUES (5, 9, '2024-02-01', 400, 1);",
+       0, "pay-5 doc-9"},
       {"its own line again, partly open",
        "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
        "status) VALUES (1, 1, 'pay_to_customer', 1000, 600, '2024-02-01', 'active');"

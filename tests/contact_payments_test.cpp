@@ -5,7 +5,9 @@
 // net balances are the ledger's.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "areas/accounts/account_ledger.h"
@@ -414,6 +416,44 @@ TEST_F(ContactPaymentsTest, ManualDebtsAsTheExpenseFormRecordsThem) {
   EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, 0);
 }
 
+TEST_F(ContactPaymentsTest, APaymentSpentWhollyOnDebtsIsALineOfItsOwn) {
+  // Two debts the business owes the contact, paid together with nothing left over.
+  conn().execute_batch(
+      "INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, "
+      "status) VALUES (21, 1, 'x', 'payable', 500, 500, '2024-02-01', 'active'), "
+      "(22, 1, 'x', 'payable', 400, 400, '2024-02-02', 'active');");
+  const int64_t paid = apply_contact_payment_out(conn(), kContact, payment(900));
+
+  std::vector<ContactTransaction> rows = build_contact_transactions(conn(), kContact);
+  ASSERT_EQ(rows.size(), 1u);
+  const Json line = rows[0].to_json();
+  EXPECT_EQ(line["row_key"], "manual-" + std::to_string(paid));
+  EXPECT_EQ(without_zwnj(line["title"].get<std::string>()), without_zwnj("پرداخت به مشتری"));
+  EXPECT_EQ(without_zwnj(line["status"].get<std::string>()), "settled (مانده: 0)");
+  for (const auto& [member, value] : std::vector<std::pair<const char*, Json>>{
+           {"amount", 900}, {"flow", "debit"}, {"remaining_amount", 0}, {"manual_payment_id", paid},
+           {"manual_payment_type", "pay_to_customer"}, {"allocations", nullptr}, {"credit_portion", nullptr}})
+    EXPECT_EQ(line[member], value) << member;
+  ContactLedgerSummary s = build_contact_ledger(conn(), kContact);
+  EXPECT_EQ(s.net_balance, 0);
+  EXPECT_EQ(s.total_paid, 900);
+  expect_ledger_and_summaries_agree();
+
+  // The id the line carries cancels it: both debts are owed again and the line is gone.
+  const Reply r = run_command_blocking(
+      app_, "cancel_contact_manual_payment",
+      Json{{"paymentId", line["manual_payment_id"]}, {"hardDelete", false}});
+  ASSERT_TRUE(r.ok) << r.error;
+  rows = build_contact_transactions(conn(), kContact);
+  std::string keys;
+  for (const ContactTransaction& t : rows) keys += t.row_key + "=" + std::to_string(t.amount) + " ";
+  EXPECT_EQ(keys, "mdebt-22=400 mdebt-21=500 ");
+  s = build_contact_ledger(conn(), kContact);
+  EXPECT_EQ(s.net_balance, -900);
+  EXPECT_EQ(s.total_paid, 0);
+  expect_ledger_and_summaries_agree();
+}
+
 TEST_F(ContactPaymentsTest, TheCommandsTakeThePagesKeys) {
   Reply r = run_command_blocking(
       app_, "apply_contact_payment_out_command",
@@ -517,6 +557,50 @@ TEST_F(ContactPaymentsTest, ContactSummariesOfEveryContactWithBusiness) {
   apply_contact_payment_out(conn(), kContact, payment(1550));
   apply_contact_payment_out(conn(), 3, payment(40));
   expect_ledger_and_summaries_agree();
+}
+
+// A payment to the contact is a line of its statement even when nothing of it is open; the net
+// balances and the contact summaries are the same as when such a payment's invoice payments were
+// lines of their own instead.
+TEST_F(ContactPaymentsTest, ListingSpentPaymentsMovesNoBalance) {
+  struct Case {
+    const char* what;
+    std::function<void()> book;
+    const char* nets;  // each contact's net balance in the contact summaries
+  };
+  const std::vector<Case> cases = {
+      {"the summary book", [&] { conn().execute_batch(kSummaryBook); }, "1=660 3=-15 5=0 6=80"},
+      {"a payment over receipts, a debt and an invoice",
+       [&] {
+         conn().execute_batch(kPools);
+         apply_contact_payment_out(conn(), kContact, payment(1000));
+       },
+       "1=-550 2=-900"},
+      {"both books, payments spent wholly and with a credit",
+       [&] {
+         conn().execute_batch(kSummaryBook);
+         conn().execute_batch(kPools);
+         apply_contact_payment_out(conn(), kContact, payment(1550));
+         apply_contact_payment_out(conn(), 3, payment(40));
+         apply_contact_payment_out(conn(), 7, payment(500));
+       },
+       "1=600 2=-900 3=25 5=0 6=80 7=0"},
+  };
+  for (const Case& c : cases) {
+    conn().execute_batch(
+        "DELETE FROM contact_payment_consumptions; DELETE FROM account_ledger_entries; DELETE FROM document_payments;"
+        "DELETE FROM contact_manual_payments; DELETE FROM manual_debts; DELETE FROM installment_sales;"
+        "DELETE FROM cheques_received; DELETE FROM documents; DELETE FROM contacts WHERE id > 2;"
+        "UPDATE financial_accounts SET balance = 0;");
+    c.book();
+    const Reply r = run_command_blocking(app_, "get_contact_summaries", Json::object());
+    ASSERT_TRUE(r.ok) << r.error;
+    std::string nets;
+    for (auto it = r.value.begin(); it != r.value.end(); ++it)
+      nets += (nets.empty() ? "" : " ") + it.key() + "=" + std::to_string(it.value()["net_balance"].get<int64_t>());
+    EXPECT_EQ(nets, c.nets) << c.what;
+    expect_ledger_and_summaries_agree();
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The contact ledger in Debian's chromium against the page host's real back end: a contact with two
 // unpaid manual debts is paid part of them through the four-step wizard (each step photographed); the
-// ledger shows what is left of the debts and the running balance; a second payment beyond the debts
-// is listed as its credit and cancelled from its row, which gives back every figure it moved; the full
-// statement is previewed and the ledger exported as CSV through the scripted save dialog.
+// ledger shows the payment by its whole amount, what is left of the debts and the running balance; a
+// second payment beyond the debts is listed with its credit; both are cancelled from their rows, which
+// gives back every figure they moved; the full statement is previewed and the ledger exported as CSV
+// through the scripted save dialog.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -115,6 +116,11 @@ test('pay part of two debts through the wizard, see the ledger, cancel, print an
   await waitForBalanceTag(owedToContact(left));
   let rows = await ledgerRows();
   assert.equal(rows.find((r) => r[0] === `mdebt-${olderId}`), undefined, 'the paid debt is no longer open');
+  // The payment went wholly on the debts: its line shows all of it and moves the balance by nothing.
+  const firstLines = rows.filter((r) => r[0].startsWith('manual-'));
+  assert.equal(firstLines.length, 1, JSON.stringify(rows));
+  const firstKey = firstLines[0][0];
+  assert.deepEqual([firstLines[0][4], firstLines[0][5], plain(firstLines[0][6])], [fa(PAID), '—', plain(`${fa(left)} بستانکار`)]);
   assert.deepEqual(rows.filter((r) => r[0].startsWith('mdebt-')).map((r) => [r[0], r[5], r[6]]),
     [[`mdebt-${newerId}`, fa(left), `${fa(left)} بستانکار`]]);
   assert.match(plain(rows.find((r) => r[0] === `mdebt-${newerId}`)[3]), new RegExp(plain(`وضعیت: فعال \\(مانده: ${digits(left)}\\)`)));
@@ -130,8 +136,16 @@ test('pay part of two debts through the wizard, see the ledger, cancel, print an
   await waitForBalanceTag(`مانده: ${fa(credit)} تومان — طرف‌حساب به شما بدهکار است`);
   rows = await ledgerRows();
   assert.equal(rows.filter((r) => r[0].startsWith('mdebt-')).length, 0, JSON.stringify(rows));
-  const line = rows.find((r) => r[0].startsWith('manual-'));
+  // Its credit is a line of its own, next to the payment's line.
+  const creditRow = (await ipc('get_contact_transactions', { contactId }))
+    .find((t) => t.source === 'manual' && t.manual_payment_type === 'receive_from_customer');
+  assert.ok(creditRow);
+  const line = rows.find((r) => r[0] === creditRow.row_key);
   assert.ok(line, JSON.stringify(rows));
+  const secondLine = rows.find((r) => r[0] === `manual-${creditRow.manual_payment_id}`);
+  assert.ok(secondLine, JSON.stringify(rows));
+  assert.deepEqual([secondLine[4], secondLine[5]], [fa(second), '—']);
+  assert.ok(rows.find((r) => r[0] === firstKey), JSON.stringify(rows));
   assert.match(line[3], /^پرداخت #[۰-۹]+ — پرداخت به مشتری/);
   assert.deepEqual([line[4], line[5], plain(line[6])], [fa(credit), '—', plain(`${fa(credit)} بدهکار`)]);
   assert.equal(await cashBalance(), CASH_START - PAID - second);
@@ -143,9 +157,25 @@ test('pay part of two debts through the wizard, see the ledger, cancel, print an
   await expectMessage('پرداخت دستی لغو شد');
   await waitForBalanceTag(owedToContact(left));
   rows = await ledgerRows();
-  assert.deepEqual(rows.map((r) => [r[0], r[5], r[6]]), [[`mdebt-${newerId}`, fa(left), `${fa(left)} بستانکار`]]);
+  assert.deepEqual(rows.map((r) => [r[0], r[5], r[6]]), [
+    [`mdebt-${newerId}`, fa(left), `${fa(left)} بستانکار`],
+    [firstKey, '—', `${fa(left)} بستانکار`],
+  ]);
   assert.equal(await cashBalance(), CASH_START - PAID);
   assert.equal((await ipc('get_contact_ledger', { contactId })).net_balance, -left);
+
+  // The first payment, spent wholly on the debts, is cancelled from its own line: both debts are owed again.
+  await page.locator(`[data-row-key="${firstKey}"] [data-cancel-payment]`).click();
+  await page.locator('.ant-popover:visible').getByRole('button', { name: 'بله' }).click();
+  await expectMessage('پرداخت دستی لغو شد');
+  await waitForBalanceTag(owedToContact(whole));
+  rows = await ledgerRows();
+  assert.deepEqual(rows.map((r) => [r[0], r[5], r[6]]), [
+    [`mdebt-${olderId}`, fa(OLDER_DEBT), `${fa(OLDER_DEBT)} بستانکار`],
+    [`mdebt-${newerId}`, fa(NEWER_DEBT), `${fa(whole)} بستانکار`],
+  ]);
+  assert.equal(await cashBalance(), CASH_START);
+  assert.equal((await ipc('get_contact_ledger', { contactId })).net_balance, -whole);
 
   // The full statement in the preview.
   await page.getByRole('button', { name: /مشاهده گزارش/ }).click();
@@ -154,9 +184,12 @@ test('pay part of two debts through the wizard, see the ledger, cancel, print an
   await still();
   assert.equal(plain(await frame.locator('h1').innerText()), plain('گزارش حساب طرف‌حساب'));
   const printed = await frame.locator('table.ledger tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent.trim())));
-  assert.deepEqual(printed.map((r) => [r[0], r[2], r[3], r[5]]), [['۱', 'سند بدهی', 'وام دوم', fa(left)]]);
+  assert.deepEqual(printed.map((r) => [r[0], r[2], r[3], r[5]]), [
+    ['۱', 'سند بدهی', 'وام اول', fa(OLDER_DEBT)],
+    ['۲', 'سند بدهی', 'وام دوم', fa(NEWER_DEBT)],
+  ]);
   assert.match(plain(await frame.locator('table.ledger tfoot').innerText()), new RegExp(plain('طرف‌حساب طلبکار')));
-  assert.match(plain(await frame.locator('.summary-box').innerText()), new RegExp(`${fa(left)} تومان`));
+  assert.match(plain(await frame.locator('.summary-box').innerText()), new RegExp(`${fa(whole)} تومان`));
   await screenshot(page, 'contact-ledger-statement');
   await modal().getByRole('button', { name: 'بستن' }).click();
 
@@ -169,6 +202,8 @@ test('pay part of two debts through the wizard, see the ledger, cancel, print an
   assert.ok(text.startsWith('\ufeff'));
   const lines = text.slice(1).split('\n');
   assert.equal(lines[0], '"ردیف","تاریخ","نوع تراکنش","شرح","بدهکار (تومان)","بستانکار (تومان)","مانده (تومان)","وضعیت"');
-  assert.equal(lines.length, 2);
-  assert.equal(lines[1], `"1","۱۴۰۲/۱۱/۲۱","سند بدهی","وام دوم","","${left}","-${left}","فعال (مانده: ${left})"`);
+  assert.deepEqual(lines.slice(1), [
+    `"1","۱۴۰۲/۱۰/۲۰","سند بدهی","وام اول","","${OLDER_DEBT}","-${OLDER_DEBT}","فعال (مانده: ${OLDER_DEBT})"`,
+    `"2","۱۴۰۲/۱۱/۲۱","سند بدهی","وام دوم","","${NEWER_DEBT}","-${whole}","فعال (مانده: ${NEWER_DEBT})"`,
+  ]);
 });

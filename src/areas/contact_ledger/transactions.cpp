@@ -89,9 +89,13 @@ void append_invoice_payments(std::vector<ContactInvoicePaymentRow> payments,
   }
 }
 
-// A payment to the contact with nothing open is not a line: all of it went somewhere else.
+// Every manual payment is a line, a payment to the contact too when all of it went to receipts,
+// debts or invoices (what it put on invoices is then in its allocations), except such a payment
+// once cancelled with nothing open. "Cancelled" is read as the fold reads it, so no line the fold
+// skips keeps an invoice payment out of the statement.
 bool is_listed(const ContactManualPaymentRow& m) {
-  return !(m.payment_type == "pay_to_customer" && m.remaining_amount == 0);
+  const bool cancelled = m.status.find("cancelled") != std::string::npos;
+  return !(m.payment_type == "pay_to_customer" && m.remaining_amount == 0 && cancelled);
 }
 
 void append_manual_payments(Connection& conn, std::vector<ContactManualPaymentRow> payments,
