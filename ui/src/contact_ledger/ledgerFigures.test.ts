@@ -175,6 +175,14 @@ test('one payment over several rows: the id shared by more than one row, with th
   expect([...splitPayments(rows)]).toEqual([[40, { count: 2, total: 1300 }]]);
 });
 
+test("a payment to the contact and the credit it left: the payment's own amount, the credit inside it", () => {
+  const rows = [
+    txRow({ row_key: 'manual-50', source: 'manual', amount: 400, manual_payment_id: 50, manual_payment_type: 'pay_to_customer' }),
+    txRow({ row_key: 'manual-51', source: 'manual', amount: 100, manual_payment_id: 50, manual_payment_type: 'receive_from_customer' }),
+  ];
+  expect([...splitPayments(rows)]).toEqual([[50, { count: 2, total: 400 }]]);
+});
+
 test.each([
   [{ city: 'کرج' }, 'شهرستان: کرج'],
   [{ province: 'البرز', city: ' ', address_detail: 'خیابان ۱', postal_code: '123' }, 'استان: البرز — خیابان ۱ — کد پستی: 123'],

@@ -274,17 +274,25 @@ export function sixMonthTrend(rows: readonly ContactTransaction[], now: Date = n
 // ---- one payment over several rows ----
 
 // For every manual payment id that more than one row carries: how many rows and the sum of their
-// amounts.
+// amounts. The credit a payment to the contact left is a row of the other type under the payment's
+// id; its amount is already inside the payment's own, so it is not added again.
 export function splitPayments(rows: readonly ContactTransaction[]): Map<number, { count: number; total: number }> {
-  const groups = new Map<number, { count: number; total: number }>();
+  const members = new Map<number, ContactTransaction[]>();
   for (const r of rows) {
     if (r.manual_payment_id === null || r.manual_payment_id === undefined) continue;
-    const g = groups.get(r.manual_payment_id) ?? { count: 0, total: 0 };
-    g.count += 1;
-    g.total += finite(r.amount) ?? 0;
-    groups.set(r.manual_payment_id, g);
+    const list = members.get(r.manual_payment_id) ?? [];
+    list.push(r);
+    members.set(r.manual_payment_id, list);
   }
-  for (const [id, g] of groups) if (g.count < 2) groups.delete(id);
+  const groups = new Map<number, { count: number; total: number }>();
+  for (const [id, list] of members) {
+    if (list.length < 2) continue;
+    const own = list.find((r) => r.row_key === `manual-${id}`);
+    const isCredit = (r: ContactTransaction) =>
+      own?.manual_payment_type === 'pay_to_customer' && r.manual_payment_type === 'receive_from_customer';
+    const counted = list.filter((r) => !isCredit(r));
+    groups.set(id, { count: list.length, total: counted.reduce((sum, r) => sum + (finite(r.amount) ?? 0), 0) });
+  }
   return groups;
 }
 
