@@ -569,7 +569,7 @@ TEST_F(ContactPaymentsTest, ListingSpentPaymentsMovesNoBalance) {
     const char* nets;  // each contact's net balance in the contact summaries
   };
   const std::vector<Case> cases = {
-      {"the summary book", [&] { conn().execute_batch(kSummaryBook); }, "1=660 3=-15 5=0 6=80"},
+      {"the summary book", [&] { conn().execute_batch(kSummaryBook); }, "1=660 3=-15 4=15 5=0 6=80 7=-500"},
       {"a payment over receipts, a debt and an invoice",
        [&] {
          conn().execute_batch(kPools);
@@ -584,7 +584,7 @@ TEST_F(ContactPaymentsTest, ListingSpentPaymentsMovesNoBalance) {
          apply_contact_payment_out(conn(), 3, payment(40));
          apply_contact_payment_out(conn(), 7, payment(500));
        },
-       "1=600 2=-900 3=25 5=0 6=80 7=0"},
+       "1=600 2=-900 3=25 4=15 5=0 6=80 7=0"},
   };
   for (const Case& c : cases) {
     conn().execute_batch(

@@ -173,6 +173,13 @@ class Connection {
   template <class F>
   auto collect_rows(std::string_view sql, const SqlParams& params, F&& mapper)
       -> std::vector<decltype(mapper(std::declval<const Row&>()))> {
+    return collect_rows(sql, params, std::forward<F>(mapper), [](const Row&, const AppError&) {});
+  }
+
+  // The same, telling `left_out` of each row that is left out and why.
+  template <class F, class G>
+  auto collect_rows(std::string_view sql, const SqlParams& params, F&& mapper, G&& left_out)
+      -> std::vector<decltype(mapper(std::declval<const Row&>()))> {
     std::vector<decltype(mapper(std::declval<const Row&>()))> out;
     Statement stmt(*this, sql);
     stmt.bind(params);
@@ -184,9 +191,11 @@ class Connection {
         break;
       }
       if (!has_row) break;
+      const Row row = stmt.row();
       try {
-        out.push_back(mapper(stmt.row()));
-      } catch (const AppError&) {
+        out.push_back(mapper(row));
+      } catch (const AppError& e) {
+        left_out(row, e);
       }
     }
     return out;

@@ -22,27 +22,11 @@ std::string id_for_report(const Row& row) {
 // The rows of a source's statement for one contact, as the header says.
 template <class F>
 auto collect_source_rows(Connection& conn, std::string_view source, std::string_view sql, int64_t contact_id,
-                         F&& mapper) -> std::vector<decltype(mapper(std::declval<const Row&>()))> {
-  std::vector<decltype(mapper(std::declval<const Row&>()))> out;
-  Statement stmt(conn, sql);
-  stmt.bind({contact_id});
-  while (true) {
-    bool has_row = false;
-    try {
-      has_row = stmt.step();
-    } catch (const AppError&) {
-      break;
-    }
-    if (!has_row) break;
-    const Row row = stmt.row();
-    try {
-      out.push_back(mapper(row));
-    } catch (const AppError& e) {
-      std::cerr << "[ContactLedger] " << source << " row " << id_for_report(row) << " left out: " << e.what()
-                << std::endl;
-    }
-  }
-  return out;
+                         F&& mapper) {
+  return conn.collect_rows(sql, {contact_id}, std::forward<F>(mapper), [source](const Row& row, const AppError& e) {
+    std::cerr << "[ContactLedger] " << source << " row " << id_for_report(row) << " left out: " << e.what()
+              << std::endl;
+  });
 }
 
 ContactInvoiceRow map_invoice(const Row& r) {
