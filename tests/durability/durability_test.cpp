@@ -276,6 +276,16 @@ void drain(int fd, std::string& buffer, size_t lines, int timeout_ms) {
   }
 }
 
+// Kills the child, reaps it and reads what it wrote up to its end; true when the kill ended it.
+bool kill_and_collect(Child& c, std::string& out) {
+  kill(c.pid, SIGKILL);
+  int status = 0;
+  waitpid(c.pid, &status, 0);
+  drain(c.out, out, 0, 0);
+  close(c.out);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 // The read and write system calls the process has made so far; none once it is gone, or where the
 // kernel does not count them.
 std::optional<long> system_calls_of(pid_t pid) {
@@ -373,13 +383,8 @@ TEST(Durability, KilledWhileRecordingPaidExpensesLosesNothingAnswered) {
       drain(c.out, out, answers, 10000);
       ASSERT_GE(line_count(out), answers) << "the child answered " << line_count(out) << " expenses in 10 s";
     }
-    kill(c.pid, SIGKILL);
-    int status = 0;
-    waitpid(c.pid, &status, 0);
-    drain(c.out, out, 0, 0);
-    close(c.out);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++kills_mid_run;
-    else ADD_FAILURE() << "run " << run << ": the child ended before the kill, status " << status;
+    if (kill_and_collect(c, out)) ++kills_mid_run;
+    else ADD_FAILURE() << "run " << run << ": the child ended before the kill";
     for (int64_t id : answered_ids(out)) saved.insert(id);
 
     Inspector book(db);
@@ -634,13 +639,8 @@ TEST(Durability, KilledWhileEditingDeletingTransferringAndPayingKeepsEveryAnswer
       drain(c.out, out, lines, 10000);
       ASSERT_GE(line_count(out), lines) << "the child wrote " << line_count(out) << " lines in 10 s";
     }
-    kill(c.pid, SIGKILL);
-    int status = 0;
-    waitpid(c.pid, &status, 0);
-    drain(c.out, out, 0, 0);
-    close(c.out);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++kills;
-    else ADD_FAILURE() << "run " << run << ": the child ended before the kill, status " << status;
+    if (kill_and_collect(c, out)) ++kills;
+    else ADD_FAILURE() << "run " << run << ": the child ended before the kill";
     const std::vector<std::string> in_flight = apply_answers(model, out);
     if (!in_flight.empty()) ++interrupted;
 
