@@ -17,6 +17,7 @@
 #include "server/lan_server.h"
 #include "support/ledger_invariant.h"
 #include "support/users.h"
+#include "support/loopback_server.h"
 
 namespace varqesh {
 namespace {
@@ -26,16 +27,7 @@ using testing::add_user_row;
 using testing::kKnownPassword;
 using testing::without_zwnj;
 
-constexpr auto kWaitLimit = 10s;
-
-bool wait_until(const std::function<bool()>& ready) {
-  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using testing::wait_until;
 
 class LanRoundTripTest : public testing::LedgerBookTest {
  protected:
@@ -44,13 +36,7 @@ class LanRoundTripTest : public testing::LedgerBookTest {
     set_local_user(std::nullopt);
     conn().execute("INSERT INTO expense_categories (name, parent_id, sort_order) VALUES ('lan', NULL, 99)");
     category_ = conn().last_insert_rowid();
-    LanServerOptions options;
-    options.host = "127.0.0.1";
-    options.port = 0;
-    server_ = std::make_unique<LanServer>(app_, std::move(options));
-    std::string error;
-    ASSERT_TRUE(server_->bind(error)) << error;
-    serving_ = std::thread([this] { server_->serve(); });
+    ASSERT_EQ(testing::start_loopback_server(app_, {}, server_, serving_), "");
   }
   void TearDown() override {
     server_->stop();

@@ -34,6 +34,7 @@
 #include "support/ledger_invariant.h"
 #include "support/temp_home.h"
 #include "support/users.h"
+#include "support/loopback_server.h"
 #include "util/error.h"
 
 namespace varqesh {
@@ -45,17 +46,7 @@ using testing::kKnownPassword;
 using testing::without_zwnj;
 
 constexpr int64_t kAdminRole = 1, kCashierRole = 3;
-constexpr auto kWaitLimit = 10s;
-
-// Waits, in short steps and at most kWaitLimit, until `ready` holds.
-bool wait_until(const std::function<bool()>& ready) {
-  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using testing::wait_until;
 
 // What the probe dispatch was given, and the current user it saw.
 struct ProbeCall {
@@ -150,18 +141,13 @@ class LanServerTest : public testing::BookTest {
 
   // Starts a server on 127.0.0.1 and a free port, with the probe dispatch unless told otherwise.
   void start(LanServerOptions options = {}) {
-    options.host = "127.0.0.1";
-    options.port = 0;
     if (!use_default_dispatch_) {
       options.dispatch = [probe = probe_](AppHandle& app, const std::string& command, const Json& payload) {
         return (*probe)(app, command, payload);
       };
     }
     options.extra_origins = {"http://127.0.0.1:4567"};
-    server_ = std::make_unique<LanServer>(app_, std::move(options));
-    std::string error;
-    ASSERT_TRUE(server_->bind(error)) << error;
-    serving_ = std::thread([this] { server_->serve(); });
+    ASSERT_EQ(testing::start_loopback_server(app_, std::move(options), server_, serving_), "");
   }
   void stop_server() {
     if (!server_) return;

@@ -35,6 +35,7 @@
 #include "support/ledger_invariant.h"
 #include "support/temp_home.h"
 #include "support/users.h"
+#include "support/loopback_server.h"
 
 namespace varqesh {
 namespace {
@@ -375,13 +376,7 @@ TEST_F(ConcurrencyTest, DesktopAndFourLanClientsAtOnceLoseNothingAndNeverDeadloc
     conn().execute("INSERT INTO contacts (name) VALUES (?1)", {"طرف حساب " + std::to_string(i)});
     contacts.push_back(conn().last_insert_rowid());
   }
-  LanServerOptions options;
-  options.host = "127.0.0.1";
-  options.port = 0;
-  server_ = std::make_unique<LanServer>(app_, std::move(options));
-  std::string error;
-  ASSERT_TRUE(server_->bind(error)) << error;
-  serving_ = std::thread([this] { server_->serve(); });
+  ASSERT_EQ(testing::start_loopback_server(app_, {}, server_, serving_), "");
 
   const uint32_t seed = std::random_device{}();
   std::vector<std::unique_ptr<LanClient>> clients;

@@ -18,6 +18,7 @@
 
 #include "server/lan_server.h"
 #include "support/temp_home.h"
+#include "support/loopback_server.h"
 
 namespace varqesh {
 namespace {
@@ -49,13 +50,7 @@ class LanConnectionTest : public testing::BookTest {
  protected:
   void SetUp() override {
     BookTest::SetUp();
-    LanServerOptions options;
-    options.host = "127.0.0.1";
-    options.port = 0;
-    server_ = std::make_unique<LanServer>(app_, std::move(options));
-    std::string error;
-    ASSERT_TRUE(server_->bind(error)) << error;
-    serving_ = std::thread([this] { server_->serve(); });
+    ASSERT_EQ(testing::start_loopback_server(app_, {}, server_, serving_), "");
   }
   void TearDown() override {
     server_->stop();

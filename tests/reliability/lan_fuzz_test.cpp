@@ -31,6 +31,7 @@
 #include "server/routes.h"
 #include "support/temp_home.h"
 #include "support/users.h"
+#include "support/loopback_server.h"
 
 namespace varqesh {
 namespace {
@@ -363,13 +364,7 @@ class LanFuzzTest : public testing::BookTest {
   }
 
   void start() {
-    LanServerOptions options;
-    options.host = "127.0.0.1";
-    options.port = 0;
-    server_ = std::make_unique<LanServer>(app_, std::move(options));
-    std::string error;
-    ASSERT_TRUE(server_->bind(error)) << error;
-    serving_ = std::thread([this] { server_->serve(); });
+    ASSERT_EQ(testing::start_loopback_server(app_, {}, server_, serving_), "");
   }
 
   std::unique_ptr<httplib::Client> client() const {
