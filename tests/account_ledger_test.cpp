@@ -559,12 +559,13 @@ TEST_F(AccountLedgerTest, CommandsRunThroughTheDispatcherWithTheirArgumentKeys) 
 
   r = run_command_blocking(app_, "get_account_ledger", Json{{"accountId", bank_}});
   ASSERT_TRUE(r.ok) << r.error;
-  ASSERT_EQ(r.value.size(), 1u);
-  EXPECT_EQ(r.value[0]["amount"], 300);
-  EXPECT_EQ(r.value[0]["counterparty_account_name"], "صندوق");
-  EXPECT_EQ(r.value[0]["linked_invoice_numbers"], nullptr);
-  const int64_t entry = r.value[0]["id"].get<int64_t>();
-  const int64_t transfer = r.value[0]["source_id"].get<int64_t>();
+  const Json listed = r.answer();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["amount"], 300);
+  EXPECT_EQ(listed[0]["counterparty_account_name"], "صندوق");
+  EXPECT_EQ(listed[0]["linked_invoice_numbers"], nullptr);
+  const int64_t entry = listed[0]["id"].get<int64_t>();
+  const int64_t transfer = listed[0]["source_id"].get<int64_t>();
 
   r = run_command_blocking(app_, "delete_account_ledger_entry", Json{{"entryId", entry}});
   EXPECT_FALSE(r.ok);

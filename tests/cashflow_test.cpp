@@ -365,8 +365,9 @@ TEST_F(CashflowTest, AddThenListThroughTheDispatcher) {
   ASSERT_TRUE(added.ok) << added.error;
   Reply list = run_command_blocking(app_, "get_expenses", Json::object());
   ASSERT_TRUE(list.ok) << list.error;
-  ASSERT_EQ(list.value.size(), 1u);
-  const Json& row = list.value[0];
+  const Json rows = list.answer();
+  ASSERT_EQ(rows.size(), 1u);
+  const Json& row = rows[0];
   std::vector<std::string> keys;
   for (auto it = row.begin(); it != row.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "expense_number", "expense_date", "category_id", "category_name",

@@ -612,12 +612,12 @@ class ResetProbe {
       CommandTable::global().remove(kName);
     }
     CommandEntry probe{kName, CommandKind::Async, {"payload"},
-                       [this](AppHandle&, const Json& args) -> Json {
+                       [this](AppHandle&, const Json& args) -> Reply {
                          std::lock_guard<std::mutex> lock(mutex_);
                          seen_args_ = args;
                          seen_user_ = current_user_context();
                          if (args["payload"]["recovery_code"] != "GOOD-CODE-123") throw AppError("کد بازیابی نامعتبر است");
-                         return nullptr;
+                         return Reply(true, nullptr, {});
                        },
                        nullptr, LanParamForm::Wrapper, "payload", nullptr};
     CommandTable::global().add(std::move(probe));

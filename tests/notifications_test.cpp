@@ -25,7 +25,7 @@ class NotificationsTest : public BookTest {
   Json run(const std::string& command, const Json& args = Json::object()) {
     const Reply r = run_command_blocking(app_, command, args);
     EXPECT_TRUE(r.ok) << command << ": " << r.error;
-    return r.value;
+    return r.answer();
   }
   // The listed ids, newest first.
   std::vector<int64_t> listed_ids(const Json& args = Json::object()) {

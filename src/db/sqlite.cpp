@@ -170,19 +170,21 @@ std::optional<double> Row::opt_real(int index) const {
   return real(index);
 }
 
-std::string Row::text(int index) const {
+std::string_view Row::text_view(int index) const {
   check_index(index);
   const int type = sqlite3_column_type(stmt_, index);
   if (type != SQLITE_TEXT) invalid_type(index);
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
   const int size = sqlite3_column_bytes(stmt_, index);
-  std::string value(data ? data : "", static_cast<size_t>(size));
+  const std::string_view value(data ? data : "", static_cast<size_t>(size));
   if (!is_valid_utf8(value)) {
     throw AppError("Conversion error from type Text at index: " + std::to_string(index) + ", " + utf8_fault(value),
                    ErrorKind::Conversion);
   }
   return value;
 }
+
+std::string Row::text(int index) const { return std::string(text_view(index)); }
 
 std::optional<std::string> Row::opt_text(int index) const {
   if (is_null(index)) return std::nullopt;

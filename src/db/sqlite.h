@@ -66,6 +66,8 @@ class Row {
   std::optional<double> opt_real(int index) const;
   std::string text(int index) const;
   std::optional<std::string> opt_text(int index) const;
+  // The same checks as text(), without a copy: the view holds until the statement steps again.
+  std::string_view text_view(int index) const;
   bool flag(int index) const;
   std::optional<bool> opt_flag(int index) const;
   std::vector<unsigned char> blob(int index) const;

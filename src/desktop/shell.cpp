@@ -82,14 +82,15 @@ class PendingReply {
 
   ~PendingReply() {
     if (!answered_.exchange(true)) {
-      post(reply_, context_, Reply{false, nullptr, "the command ended without an answer"}.envelope().dump());
+      post(reply_, context_, Reply{false, nullptr, "the command ended without an answer"}.envelope_text());
     }
   }
 
-  // From any thread. The references move to the main loop with the answer.
+  // From any thread. The references move to the main loop with the answer, whose text is moved
+  // along, never copied, until the web view takes it.
   void answer(Reply reply) {
     if (answered_.exchange(true)) return;
-    post(reply_, context_, std::move(reply).envelope().dump());
+    post(reply_, context_, std::move(reply).envelope_text());
     reply_ = nullptr;
     context_ = nullptr;
   }

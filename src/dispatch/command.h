@@ -20,8 +20,10 @@
 //
 // What the body returns becomes the answer: nothing is null, a Json value is taken as it is, an
 // absent optional is null, a record with to_json() is its JSON form, a list of such records is an
-// array of their forms (json_array), and anything else (numbers, texts, flags, lists of numbers, a
-// pair) is its plain JSON value.
+// array of their forms (json_array), a JsonText (a long list written row by row, db/json_rows.h) is
+// sent as the text it holds, and anything else (numbers, texts, flags, lists of numbers, a pair) is
+// its plain JSON value. A list body that answers on both channels takes the Channel and writes its
+// text in the channel's key order (key_order_of).
 //
 // A command that answers later, from a callback (a file dialog), is a deferred_command: its body
 // receives a ReplyFn after the parameters, starts the work and returns at once; the callback is then
@@ -48,6 +50,7 @@
 #include "dispatch/registry.h"
 #include "records/lan_params.h"
 #include "util/json.h"
+#include "util/json_text.h"
 
 namespace varqesh {
 
@@ -75,20 +78,30 @@ struct is_record_list : std::false_type {};
 template <HasJsonForm T, class A>
 struct is_record_list<std::vector<T, A>> : std::true_type {};
 
-// The answer of a body's result (see the top of this file).
+// The JSON value of a body's result (see the top of this file).
 template <class R>
-Json answer_of(R&& result) {
+Json value_of(R&& result) {
   using V = std::remove_cvref_t<R>;
   if constexpr (std::is_same_v<V, Json>) {
     return std::forward<R>(result);
   } else if constexpr (HasJsonForm<V>) {
     return result.to_json();
   } else if constexpr (reader_detail::is_optional<V>::value) {
-    return result ? answer_of(*std::forward<R>(result)) : Json(nullptr);
+    return result ? value_of(*std::forward<R>(result)) : Json(nullptr);
   } else if constexpr (is_record_list<V>::value) {
     return json_array(result);
   } else {
     return Json(std::forward<R>(result));
+  }
+}
+
+// The reply of a body's result: its written text as it stands, or its JSON value.
+template <class R>
+Reply answer_of(R&& result) {
+  if constexpr (std::is_same_v<std::remove_cvref_t<R>, JsonText>) {
+    return Reply(JsonText{std::forward<R>(result)});
+  } else {
+    return Reply(true, value_of(std::forward<R>(result)), {});
   }
 }
 
@@ -105,18 +118,18 @@ inline constexpr bool kTakesChannel = std::is_invocable_v<const Body&, AppHandle
 // Runs the body with the decoded values, passing the channel when the body asks for it, and gives
 // the answer of its result.
 template <class Body, class... Ts>
-Json run_body(const Body& body, AppHandle& app, Channel channel, Ts&&... values) {
+Reply run_body(const Body& body, AppHandle& app, Channel channel, Ts&&... values) {
   if constexpr (kTakesChannel<Body, Ts...>) {
     if constexpr (std::is_void_v<std::invoke_result_t<const Body&, AppHandle&, Channel, Ts&&...>>) {
       body(app, channel, std::forward<Ts>(values)...);
-      return nullptr;
+      return Reply(true, nullptr, {});
     } else {
       return answer_of(body(app, channel, std::forward<Ts>(values)...));
     }
   } else {
     if constexpr (std::is_void_v<std::invoke_result_t<const Body&, AppHandle&, Ts&&...>>) {
       body(app, std::forward<Ts>(values)...);
-      return nullptr;
+      return Reply(true, nullptr, {});
     } else {
       return answer_of(body(app, std::forward<Ts>(values)...));
     }
@@ -162,7 +175,7 @@ CommandEntry declare_command(std::string name, CommandKind kind, Body body, Para
   entry.name = std::move(name);
   entry.kind = kind;
   entry.params = {params.key...};
-  entry.fn = [body, command = entry.name, keys = entry.params](AppHandle& app, const Json& args) -> Json {
+  entry.fn = [body, command = entry.name, keys = entry.params](AppHandle& app, const Json& args) -> Reply {
     auto values = command_detail::decode_in_order<Ts...>(args, command, keys, std::index_sequence_for<Ts...>{});
     return std::apply(
         [&](auto&&... value) {
@@ -177,7 +190,7 @@ CommandEntry declare_command(std::string name, CommandKind kind, Body body, Para
   if (entry.lan_form == LanParamForm::Single || entry.lan_form == LanParamForm::Wrapper) {
     entry.lan_key = snake_keys[0];
   }
-  entry.lan = [body, snake_keys = std::move(snake_keys)](AppHandle& app, const Json& payload) -> Json {
+  entry.lan = [body, snake_keys = std::move(snake_keys)](AppHandle& app, const Json& payload) -> Reply {
     auto values = command_detail::decode_lan<Ts...>(payload, snake_keys);
     return std::apply(
         [&](auto&&... value) {

@@ -17,7 +17,24 @@
 
 namespace varqesh {
 
-Json Reply::envelope() && {
+Json Reply::answer() const {
+  if (text) return Json::parse(text->text);
+  return value;
+}
+
+Json Reply::envelope() const {
+  Json out = Json::object();
+  out["ok"] = ok;
+  if (ok) {
+    out["value"] = answer();
+  } else {
+    out["error"] = error;
+  }
+  return out;
+}
+
+std::string Reply::envelope_text() && {
+  if (ok && text) return wrap_json_text(R"({"ok":true,"value":)", std::move(*text), "}");
   Json out = Json::object();
   out["ok"] = ok;
   if (ok) {
@@ -25,18 +42,9 @@ Json Reply::envelope() && {
   } else {
     out["error"] = std::move(error);
   }
-  return out;
-}
-
-Json Reply::envelope() const& {
-  Json out = Json::object();
-  out["ok"] = ok;
-  if (ok) {
-    out["value"] = value;
-  } else {
-    out["error"] = error;
-  }
-  return out;
+  // A text that is not UTF-8 (none of the book's texts, which are checked as they are read) is
+  // written with U+FFFD rather than failing the answer.
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 namespace {
@@ -45,7 +53,6 @@ namespace {
 constexpr size_t kShortestName = 5;
 constexpr size_t kLongestName = 39;
 
-Reply success(Json value) { return Reply{true, std::move(value), {}}; }
 Reply failure(std::string text) { return Reply{false, nullptr, std::move(text)}; }
 
 std::string not_found_text(std::string_view name) {
@@ -95,7 +102,7 @@ void run_here(AppHandle& app, const CommandEntry& entry, const Json& args, const
     if (entry.deferred) {
       entry.deferred(app, args, [once](Reply r) { (*once)(std::move(r)); });
     } else {
-      (*once)(success(entry.fn(app, args)));
+      (*once)(entry.fn(app, args));
     }
   } catch (...) {
     (*once)(failure(failure_text(std::current_exception())));

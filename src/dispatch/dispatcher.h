@@ -3,10 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "util/json.h"
+#include "util/json_text.h"
 
 namespace varqesh {
 
@@ -16,9 +18,22 @@ struct Reply {
   bool ok = false;
   Json value;         // the answer when ok (null for a command that answers nothing)
   std::string error;  // the text the page shows when not ok
-  Json envelope() const&;
-  // The same, moving the answer into the envelope instead of copying it (large lists).
-  Json envelope() &&;
+  // The answer when ok, already written as JSON text (a long list, util/json_text.h); `value` is
+  // then null. The envelope carries the text as it stands.
+  std::optional<JsonText> text;
+
+  Reply() = default;
+  Reply(bool ok, Json value, std::string error) : ok(ok), value(std::move(value)), error(std::move(error)) {}
+  explicit Reply(JsonText written) : ok(true), text(std::move(written)) {}
+
+  // The answer as a JSON value: `value`, or the written text read back. For callers that look into
+  // an answer; the channels send the text.
+  Json answer() const;
+  // {"ok":true,"value":...} or {"ok":false,"error":"text"} as a value.
+  Json envelope() const;
+  // The same envelope as the text the page receives, the answer moved into it: a written text is
+  // spliced in unchanged and never copied.
+  std::string envelope_text() &&;
 };
 
 using ReplyFn = std::function<void(Reply)>;

@@ -21,9 +21,10 @@ class AppHandle;
 enum class CommandKind { Sync, Async };
 
 // A command function decodes its arguments from the page's argument object (top-level keys are the
-// parameter names in camelCase), runs its body and gives the JSON value of the answer. Failure is an
-// AppError whose text the page shows unchanged.
-using CommandFn = std::function<Json(AppHandle& app, const Json& args)>;
+// parameter names in camelCase), runs its body and gives the reply of its success: the answer as a
+// JSON value, or as JSON text already written (Reply::text). Failure is an AppError whose text the
+// page shows unchanged.
+using CommandFn = std::function<Reply(AppHandle& app, const Json& args)>;
 
 // An asynchronous command that answers later, from a callback (a file dialog): it decodes its
 // arguments, starts the work and returns at once; `done` is then called exactly once, from any
@@ -32,8 +33,8 @@ using DeferredCommandFn = std::function<void(AppHandle& app, const Json& args, R
 
 // The same command for a LAN client: reads its parameters from the LAN payload (keys already
 // rewritten to snake_case) in the command's LAN form (records/lan_params.h), runs the same body on
-// the calling thread and gives the JSON value of the answer. Failure is an AppError.
-using LanCommandFn = std::function<Json(AppHandle& app, const Json& payload)>;
+// the calling thread and gives the reply of its success, as CommandFn does. Failure is an AppError.
+using LanCommandFn = std::function<Reply(AppHandle& app, const Json& payload)>;
 
 // One entry of the table, as dispatch/command.h builds it.
 struct CommandEntry {

@@ -177,10 +177,11 @@ Reply lan_dispatch(AppHandle& app, const std::string& command, const Json& paylo
       auto db = app.lock_db();
       require_permission(db.conn(), served->permission);
     }
-    if (const LanArgumentReader read = lan_argument_reader(command); read != nullptr && entry->fn) {
-      return Reply{true, to_lan_json(entry->fn(app, read(payload))), {}};
-    }
-    return Reply{true, to_lan_json(entry->lan(app, payload)), {}};
+    const LanArgumentReader read = lan_argument_reader(command);
+    Reply reply = read != nullptr && entry->fn ? entry->fn(app, read(payload)) : entry->lan(app, payload);
+    // A long list comes already written in the LAN's key order; any other answer is put in it here.
+    if (!reply.text) reply.value = to_lan_json(reply.value);
+    return reply;
   } catch (...) {
     return failure(lan_failure_text(std::current_exception()));
   }
@@ -203,7 +204,7 @@ Reply run_declared_command(AppHandle& app, std::string_view name, const Json& ar
   const CommandEntry* entry = CommandTable::global().find(name);
   if (entry == nullptr || !entry->fn) return Reply{false, nullptr, missing_text};
   try {
-    return Reply{true, entry->fn(app, args), {}};
+    return entry->fn(app, args);
   } catch (...) {
     return Reply{false, nullptr, lan_failure_text(std::current_exception())};
   }

@@ -3,7 +3,9 @@
 // current user (a remote scope on the calling thread) and rewritten the payload's keys to
 // snake_case. The dispatch runs the command on the calling thread and answers its value (written
 // as the reply's "data" as it stands, so objects should come with their keys in ascending byte
-// order: records/lan_params.h, to_lan_json) or its error text. It takes no lock and does not touch
+// order: records/lan_params.h, to_lan_json), a long list as JSON text already written in that
+// order (Reply::text, from a list body asked for KeyOrder::Ascending, db/json_rows.h), or its
+// error text. It takes no lock and does not touch
 // the current user. Throwing AppError answers its text; anything else thrown is answered with a
 // fixed text and never reaches the client.
 #pragma once

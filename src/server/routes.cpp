@@ -37,6 +37,11 @@ constexpr std::string_view kLocalOnlyCommands[] = {
 std::string to_reply_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 LanAnswer envelope_answer(int status, Reply reply) {
+  // A long list already written as text (in the LAN's key order) goes in as it stands.
+  if (reply.ok && reply.text) {
+    return LanAnswer{status, wrap_json_text(R"({"success":true,"data":)", std::move(*reply.text), "}"),
+                     "application/json", std::nullopt};
+  }
   Json out = Json::object();
   out["success"] = reply.ok;
   if (reply.ok) {

@@ -259,6 +259,13 @@ std::vector<AccountLedgerEntry> get_account_ledger(AppHandle& app, int64_t accou
   return conn.query_rows(kAccountLedgerSql, {account_id}, map_account_ledger_entry_row);
 }
 
+JsonText account_ledger_text(AppHandle& app, int64_t account_id, KeyOrder order) {
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  ensure_active_account(conn, account_id);
+  return query_json_rows(conn, kAccountLedgerSql, {account_id}, account_ledger_entry_form(order));
+}
+
 void delete_account_ledger_entry(AppHandle& app, int64_t entry_id, bool cascade) {
   WholeSourceDelete delete_whole = nullptr;
   int64_t source = 0;

@@ -78,6 +78,27 @@ AccountLedgerEntry map_account_ledger_entry_row(const Row& r) {
   return e;
 }
 
+const JsonRowForm& account_ledger_entry_form(KeyOrder order) {
+  using C = ColumnRead;
+  auto form = [](KeyOrder o) {
+    return JsonRowForm({{"id", C::Integer},
+                        {"account_id", C::Integer},
+                        {"entry_date", C::Text},
+                        {"amount", C::Integer},
+                        {"direction", C::Text},
+                        {"source_type", C::Text},
+                        {"source_id", C::OptionalInteger},
+                        {"counterparty_account_id", C::OptionalInteger},
+                        {"counterparty_account_name", C::OptionalText},
+                        {"description", C::OptionalText},
+                        {"created_at", C::Text},
+                        {"linked_invoice_numbers", C::OptionalText}},
+                       o);
+  };
+  static const JsonRowForm declared = form(KeyOrder::Declared), ascending = form(KeyOrder::Ascending);
+  return order == KeyOrder::Declared ? declared : ascending;
+}
+
 FinancialAccountInput FinancialAccountInput::read(RecordReader& r) {
   FinancialAccountInput v;
   v.name = r.required<std::string>("name");

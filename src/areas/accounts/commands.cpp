@@ -9,6 +9,10 @@ namespace varqesh {
 
 namespace {
 
+JsonText account_ledger(AppHandle& app, int64_t account_id) {
+  return account_ledger_text(app, account_id, KeyOrder::Declared);
+}
+
 const CommandRegistrar accounts_commands({
     async_command("get_financial_accounts", &get_financial_accounts),
     async_command("get_accounts_summary", &get_accounts_summary),
@@ -19,7 +23,7 @@ const CommandRegistrar accounts_commands({
     async_command("delete_financial_account", &delete_financial_account, param<int64_t>("id")),
     async_command("transfer_between_accounts", &transfer_between_accounts, param<AccountTransferInput>("transfer")),
     async_command("cancel_account_transfer", &cancel_account_transfer, param<int64_t>("transferId")),
-    async_command("get_account_ledger", &get_account_ledger, param<int64_t>("accountId")),
+    async_command("get_account_ledger", &account_ledger, param<int64_t>("accountId")),
     async_command("delete_account_ledger_entry", &delete_account_ledger_entry, param<int64_t>("entryId"),
                   param<bool>("cascade")),
 });

@@ -101,18 +101,19 @@ void check_category_parent(Connection& conn, const std::string& table, int64_t p
   if (grandparent) throw AppError("زیرسرفصل نمی‌تواند خودش زیرسرفصل داشته باشد");
 }
 
-// The listing statement's rows as `Record`: the plain record, or the one typed by its side.
-template <class Record>
-std::vector<Record> list_rows(AppHandle& app, CashflowKind kind) {
-  const Side& s = side_of(kind);
-  const std::string sql =
-      "SELECT e.id, e." + s.number_col + ", e." + s.date_col +
-      ", e.category_id, c.name, e.amount, e.total_amount, e.description, e.payment_method, e.payment_status, "
-      "e.reference_number, e.receipt_number, e." + s.party_name + ", e." + s.party_phone + ", e." + s.party_address +
-      ", e.tax_amount, e.notes, e.created_at, e.imprest_period_id, e.account_id FROM " + s.table + " e INNER JOIN " +
-      s.category_table + " c ON e.category_id = c.id ORDER BY e." + s.date_col + " DESC, e.id DESC";
-  auto db = app.lock_db();
-  return db.conn().query_rows(sql, {}, [](const Row& r) { return Record{map_cashflow_row(r)}; });
+// The listing statement of a side: its 20 columns in the order of map_cashflow_row.
+const std::string& listing_sql(CashflowKind kind) {
+  auto sql_of = [](const Side& s) {
+    return "SELECT e.id, e." + s.number_col + ", e." + s.date_col +
+           ", e.category_id, c.name, e.amount, e.total_amount, e.description, e.payment_method, e.payment_status, "
+           "e.reference_number, e.receipt_number, e." + s.party_name + ", e." + s.party_phone + ", e." +
+           s.party_address + ", e.tax_amount, e.notes, e.created_at, e.imprest_period_id, e.account_id FROM " +
+           s.table + " e INNER JOIN " + s.category_table + " c ON e.category_id = c.id ORDER BY e." + s.date_col +
+           " DESC, e.id DESC";
+  };
+  static const std::string expense = sql_of(side_of(CashflowKind::Expense));
+  static const std::string income = sql_of(side_of(CashflowKind::Income));
+  return kind == CashflowKind::Expense ? expense : income;
 }
 
 // A full delete from an account's ledger goes through the record's own delete, attachments and all.
@@ -149,15 +150,14 @@ std::string generate_cashflow_number(AppHandle& app, CashflowKind kind) {
 }
 
 std::vector<CashflowRecord> list_cashflow(AppHandle& app, CashflowKind kind) {
-  return list_rows<CashflowRecord>(app, kind);
+  auto db = app.lock_db();
+  return db.conn().query_rows(listing_sql(kind), {}, map_cashflow_row);
 }
 
-template <CashflowKind K>
-std::vector<CashflowRecordOf<K>> list_cashflow_of(AppHandle& app) {
-  return list_rows<CashflowRecordOf<K>>(app, K);
+JsonText list_cashflow_text(AppHandle& app, CashflowKind kind, KeyOrder order) {
+  auto db = app.lock_db();
+  return query_json_rows(db.conn(), listing_sql(kind), {}, cashflow_row_form(kind, order));
 }
-template std::vector<Expense> list_cashflow_of<CashflowKind::Expense>(AppHandle& app);
-template std::vector<Income> list_cashflow_of<CashflowKind::Income>(AppHandle& app);
 
 int64_t check_cashflow_input(CashflowKind kind, const CashflowInput& in) {
   if (trim_unicode_whitespace(in.date).empty()) throw AppError(side_of(kind).date_required);

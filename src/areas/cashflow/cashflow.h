@@ -40,9 +40,9 @@ std::string generate_cashflow_number(AppHandle& app, CashflowKind kind);
 // Every record of the side, newest date first, then highest id; records whose category row is
 // missing are left out.
 std::vector<CashflowRecord> list_cashflow(AppHandle& app, CashflowKind kind);
-// The same list typed by its side (Expense, Income), as the list commands answer it.
-template <CashflowKind K>
-std::vector<CashflowRecordOf<K>> list_cashflow_of(AppHandle& app);
+// The same list as the side's JSON text, written row by row: what get_expenses and get_incomes
+// answer (Declared), and the LAN's form of it (Ascending).
+JsonText list_cashflow_text(AppHandle& app, CashflowKind kind, KeyOrder order);
 
 // The command's checks of an input before any body runs (date, amount, money ceiling), in order;
 // gives the total to store: the larger of total_amount and amount, or amount.

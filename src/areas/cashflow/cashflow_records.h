@@ -1,8 +1,9 @@
 // Records of the expenses and incomes. The two sides are twins that differ only in five names (the
 // number, the date and the three party fields), so one record type serves both and the side's names
-// come from CashflowKind: ExpenseInput/IncomeInput (what the form sends) and Expense/Income (one
-// listed row), with their JSON forms for the desktop channel (declared key order) and the LAN
-// channel (keys in ascending byte order).
+// come from CashflowKind: ExpenseInput/IncomeInput (what the form sends) and the Expense/Income row
+// (CashflowRecord, one listed row), with its JSON forms for the desktop channel (declared key order)
+// and the LAN channel (keys in ascending byte order), and the listing's text form written straight
+// from the statement.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "db/json_rows.h"
 #include "db/sqlite.h"
 #include "records/reader.h"
 #include "util/json.h"
@@ -98,17 +100,13 @@ struct CashflowRecord {
 // Reads one row of the listing statement, column i into field i.
 CashflowRecord map_cashflow_row(const Row& row);
 
+// The listing statement's rows written straight as the side's JSON text (db/json_rows.h): the same
+// keys, values and failures as map_cashflow_row and then to_json (Declared) or the LAN form
+// (Ascending).
+const JsonRowForm& cashflow_row_form(CashflowKind kind, KeyOrder order);
+
 // Desktop form: every key, declared order, absent values as null.
 Json to_json(CashflowKind kind, const CashflowRecord& r);
-
-// A listed row of one side as its own type, so that its JSON form carries the side's names
-// (Expense, Income); what the list commands answer.
-template <CashflowKind K>
-struct CashflowRecordOf : CashflowRecord {
-  Json to_json() const { return varqesh::to_json(K, *this); }
-};
-using Expense = CashflowRecordOf<CashflowKind::Expense>;
-using Income = CashflowRecordOf<CashflowKind::Income>;
 
 // LAN form: the same keys and values with the keys in ascending byte order.
 nlohmann::json serialize_cashflow_row(CashflowKind kind, const CashflowRecord& r);

@@ -15,6 +15,11 @@ constexpr CashflowKind kExpense = CashflowKind::Expense;
 constexpr CashflowKind kIncome = CashflowKind::Income;
 
 template <CashflowKind K>
+JsonText list_records(AppHandle& app) {
+  return list_cashflow_text(app, K, KeyOrder::Declared);
+}
+
+template <CashflowKind K>
 std::string generate_number(AppHandle& app) {
   return generate_cashflow_number(app, K);
 }
@@ -55,8 +60,8 @@ void delete_category_of(AppHandle& app, int64_t id) {
 }
 
 const CommandRegistrar cashflow_commands({
-    async_command("get_expenses", &list_cashflow_of<kExpense>),
-    async_command("get_incomes", &list_cashflow_of<kIncome>),
+    async_command("get_expenses", &list_records<kExpense>),
+    async_command("get_incomes", &list_records<kIncome>),
     async_command("generate_expense_number", &generate_number<kExpense>),
     async_command("generate_income_number", &generate_number<kIncome>),
     async_command("add_expense", &add_record<kExpense>, param<ExpenseInput>("expense")),

@@ -9,8 +9,12 @@ namespace varqesh {
 
 namespace {
 
+JsonText list_notifications(AppHandle& app, std::optional<int64_t> limit) {
+  return notifications_text(app, limit, KeyOrder::Declared);
+}
+
 const CommandRegistrar notification_commands({
-    async_command("get_notifications", &get_notifications, param<std::optional<int64_t>>("limit")),
+    async_command("get_notifications", &list_notifications, param<std::optional<int64_t>>("limit")),
     async_command("get_unread_notification_count", &get_unread_notification_count),
     async_command("add_notification", &add_notification, param<std::string>("level"), param<std::string>("title"),
                   param<std::optional<std::string>>("message")),

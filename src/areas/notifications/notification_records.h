@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "db/json_rows.h"
 #include "db/sqlite.h"
 #include "util/json.h"
 
@@ -24,5 +25,8 @@ struct NotificationRow {
 // Reads the columns id, level, title, message, is_read, created_at in that order; the first column
 // that does not read fails the whole list.
 NotificationRow map_notification_row(const Row& row);
+
+// The same columns written straight as NotificationRow's JSON text (db/json_rows.h).
+const JsonRowForm& notification_form(KeyOrder order);
 
 }  // namespace varqesh

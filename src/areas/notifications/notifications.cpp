@@ -5,13 +5,23 @@
 
 namespace varqesh {
 
+namespace {
+
+// Newest first; SQLite takes a negative LIMIT as no limit at all.
+constexpr const char* kListSql =
+    "SELECT id, level, title, message, is_read, created_at FROM notifications "
+    "ORDER BY created_at DESC, id DESC LIMIT ?1";
+
+}  // namespace
+
 std::vector<NotificationRow> get_notifications(AppHandle& app, std::optional<int64_t> limit) {
   auto db = app.lock_db();
-  // SQLite takes a negative LIMIT as no limit at all.
-  return db.conn().query_rows(
-      "SELECT id, level, title, message, is_read, created_at FROM notifications "
-      "ORDER BY created_at DESC, id DESC LIMIT ?1",
-      {limit.value_or(kDefaultNotificationLimit)}, map_notification_row);
+  return db.conn().query_rows(kListSql, {limit.value_or(kDefaultNotificationLimit)}, map_notification_row);
+}
+
+JsonText notifications_text(AppHandle& app, std::optional<int64_t> limit, KeyOrder order) {
+  auto db = app.lock_db();
+  return query_json_rows(db.conn(), kListSql, {limit.value_or(kDefaultNotificationLimit)}, notification_form(order));
 }
 
 int64_t get_unread_notification_count(AppHandle& app) {
