@@ -110,6 +110,18 @@ class ScriptedShell {
   long long next_listener_ = 0;
 };
 
+// The answer to /ipc as it stands: never compressed (the host is a test tool, and its tests measure
+// the program, not a compressor; the library would compress a JSON answer for any browser), and not
+// copied into the response (a long list is tens of megabytes). The library compresses only a body it
+// holds, never one given by a provider of known length.
+void send_uncompressed(httplib::Response& res, std::string text, const char* content_type) {
+  auto body = std::make_shared<const std::string>(std::move(text));
+  res.set_content_provider(body->size(), content_type,
+                           [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                             return sink.write(body->data() + offset, length);
+                           });
+}
+
 int run(int argc, char** argv) {
   int port = 0;
   int lan_port = -1;  // no LAN server
@@ -176,7 +188,7 @@ int run(int argc, char** argv) {
     } catch (const AppError& e) {
       reply = Reply{false, nullptr, e.text()};
     }
-    res.set_content(std::move(reply).envelope().dump(), "application/json");
+    send_uncompressed(res, std::move(reply).envelope_text(), "application/json");
   });
   server.Post("/__test/dialog-answers", [&](const httplib::Request& req, httplib::Response& res) {
     if (refused(req, res)) return;
