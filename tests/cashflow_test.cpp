@@ -8,6 +8,7 @@
 #include "areas/cashflow/cashflow.h"
 #include "areas/accounts/ledger.h"
 #include "areas/cashflow/record_numbers.h"
+#include "db/schema.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
 #include "util/money.h"
@@ -154,6 +155,16 @@ TEST_F(CashflowTest, EverySeriesNumbersPastItsHighestNumberInUse) {
     EXPECT_EQ(generate_cashflow_number(app_, kind), std::string(kind == kExpense ? "EXP-" : "INC-") + "000002");
     add_cashflow(app_, kind, record(kind, 10, "pending"), std::nullopt);
     EXPECT_EQ(rows(kind == kExpense ? "expenses" : "incomes"), 2);
+  }
+}
+
+TEST_F(CashflowTest, TheHighestNumberIsReadFromTheSeriesIndexNotTheTable) {
+  for (const NumberedSeries* series : {&expense_numbers(), &income_numbers(), &imprest_period_numbers()}) {
+    const auto plan = conn().query_rows("EXPLAIN QUERY PLAN " + highest_number_sql(*series), {},
+                                        [](const Row& r) { return r.text(3); });
+    ASSERT_EQ(plan.size(), 1u) << series->table;
+    EXPECT_NE(plan[0].find(series->index), std::string::npos)
+        << series->table << ": " << plan[0];
   }
 }
 

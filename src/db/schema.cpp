@@ -939,6 +939,11 @@ std::vector<OpeningStep> build_opening_steps() {
   // The contacts' phone and bank-account lists, and the incomes' imprest period.
   add_columns(s, "contacts", {"phones TEXT DEFAULT '[]'", "bank_accounts TEXT DEFAULT '[]'"});
   add_columns(s, "incomes", {"imprest_period_id INTEGER"});
+  // The highest number of each series, found through an index. A book where one cannot be made
+  // still opens; its numbers are then found by reading the table.
+  for (const NumberedSeries* series : {&expense_numbers(), &income_numbers(), &imprest_period_numbers()}) {
+    s.push_back(statement(number_index_sql(*series), ignore, series->index));
+  }
   // The category tables' rebuild and the default categories.
   s.push_back(routine(&migrate_expense_categories, fail, "expense categories"));
   s.push_back(routine(&migrate_income_categories, fail, "income categories"));
@@ -947,6 +952,44 @@ std::vector<OpeningStep> build_opening_steps() {
 }
 
 }  // namespace
+
+const NumberedSeries& expense_numbers() {
+  static const NumberedSeries series{"expenses", "expense_number", "EXP-", "idx_expenses_number_value"};
+  return series;
+}
+
+const NumberedSeries& income_numbers() {
+  static const NumberedSeries series{"incomes", "income_number", "INC-", "idx_incomes_number_value"};
+  return series;
+}
+
+const NumberedSeries& imprest_period_numbers() {
+  static const NumberedSeries series{"imprest_periods", "period_number", "IMP-", "idx_imprest_periods_number_value"};
+  return series;
+}
+
+std::string number_in_use_condition(const NumberedSeries& s) {
+  const std::string col = s.column;
+  const std::string digits = "substr(" + col + ", 5)";
+  const std::string significant = "ltrim(" + digits + ", '0')";
+  return "substr(" + col + ", 1, 4) = '" + s.prefix + "' AND length(" + col + ") > 4 AND " + digits +
+         " NOT GLOB '*[^0-9]*' AND (length(" + significant + ") < 19 OR (length(" + significant + ") = 19 AND " +
+         significant + " < '9223372036854775807'))";
+}
+
+std::string number_value_expression(const NumberedSeries& s) {
+  return "CAST(substr(" + std::string(s.column) + ", 5) AS INTEGER)";
+}
+
+std::string number_index_sql(const NumberedSeries& s) {
+  return "CREATE INDEX IF NOT EXISTS " + std::string(s.index) + " ON " + s.table + "(" + number_value_expression(s) +
+         ") WHERE " + number_in_use_condition(s);
+}
+
+std::string highest_number_sql(const NumberedSeries& s) {
+  return "SELECT COALESCE(MAX(" + number_value_expression(s) + "), 0) FROM " + s.table + " WHERE " +
+         number_in_use_condition(s);
+}
 
 const std::vector<OpeningStep>& opening_steps() {
   static const std::vector<OpeningStep> steps = build_opening_steps();

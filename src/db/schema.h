@@ -38,6 +38,32 @@ const std::vector<OpeningStep>& opening_steps();
 // The connection settings, run before the steps.
 extern const char* const kConnectionSettingsSql;
 
+// A numbered series of the book: its table, its number column, its four-character prefix ("EXP-",
+// "INC-", "IMP-") and the partial index that finds its highest number without reading the table.
+struct NumberedSeries {
+  const char* table;
+  const char* column;
+  const char* prefix;
+  const char* index;
+};
+
+// The three series; their indexes are made by the opening sequence.
+const NumberedSeries& expense_numbers();
+const NumberedSeries& income_numbers();
+const NumberedSeries& imprest_period_numbers();
+
+// The numbers of a series that count as in use: the prefix followed by decimal digits whose value
+// (leading zeros aside) is below 2^63 - 1, so that the next number is still a 64-bit integer. A WHERE
+// condition with the prefix written into the text: the index below is used only by a query whose
+// WHERE holds this condition word for word, never with the prefix bound as a parameter.
+std::string number_in_use_condition(const NumberedSeries& series);
+// The value of a number in use: its digits as an integer.
+std::string number_value_expression(const NumberedSeries& series);
+// CREATE INDEX IF NOT EXISTS of the series' partial index over that value.
+std::string number_index_sql(const NumberedSeries& series);
+// The query of the highest number in use (0 when none), answered from that index.
+std::string highest_number_sql(const NumberedSeries& series);
+
 // The 45 tables of the format. Helpers that must put a table name into SQL text accept only these.
 const std::vector<std::string>& known_tables();
 bool is_known_table(std::string_view name);
