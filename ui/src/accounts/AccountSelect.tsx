@@ -50,7 +50,7 @@ export function AccountSelect({
 
   useEffect(() => {
     if (useAccountsStore.getState().accounts.length === 0) {
-      useAccountsStore.getState().fetchAccounts().catch(() => {
+      useAccountsStore.getState().loadAccounts().catch(() => {
         // the selector then stays empty; the store keeps the text
       });
     }

@@ -28,7 +28,7 @@ export function AccountsPage() {
   useEffect(() => {
     useAccountsStore
       .getState()
-      .fetchAccounts()
+      .loadAccounts()
       .catch((error) => message.error(errorText(error, 'خطا در بارگذاری حساب‌ها')));
   }, []);
 

@@ -7,6 +7,7 @@
 import { create } from 'zustand';
 import { errorText, invokeCommand } from '../shell/commandClient';
 import { changeThenRead, readAfterChange } from '../shell/storeChanges';
+import { joinedRead } from '../shell/joinedRead';
 
 export interface FinancialAccount {
   id: number;
@@ -73,6 +74,8 @@ export interface AccountsState {
   ledgerLoading: boolean;
   error: string | null;
   fetchAccounts: () => Promise<void>;
+  // The accounts for the shell's start and a screen's opening: joins a fetchAccounts on its way.
+  loadAccounts: () => Promise<void>;
   addAccount: (account: FinancialAccountInput) => Promise<number>;
   updateAccount: (id: number, account: FinancialAccountInput) => Promise<void>;
   deleteAccount: (id: number) => Promise<void>;
@@ -96,6 +99,21 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
 
   const readAccounts = () => readAfterChange(get().fetchAccounts, ACCOUNTS_READ_FAILED);
 
+  const accounts = joinedRead(async () => {
+    set({ loading: true, error: null });
+    try {
+      const [list, summary] = await Promise.all([
+        invokeCommand<FinancialAccount[] | null>('get_financial_accounts'),
+        invokeCommand<[number, number] | null>('get_accounts_summary'),
+      ]);
+      const [totalBalance, accountCount] = summary ?? [0, 0];
+      set({ accounts: list ?? [], totalBalance: totalBalance ?? 0, accountCount: accountCount ?? 0, loading: false });
+    } catch (error) {
+      set({ loading: false, error: errorText(error) });
+      throw error;
+    }
+  });
+
   // Reads the open ledger again; only when it is the ledger of `onlyFor`, if that is given.
   async function readOpenLedger(onlyFor?: number) {
     const open = get().ledgerAccountId;
@@ -113,20 +131,8 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
     ledgerLoading: false,
     error: null,
 
-    fetchAccounts: async () => {
-      set({ loading: true, error: null });
-      try {
-        const [accounts, summary] = await Promise.all([
-          invokeCommand<FinancialAccount[] | null>('get_financial_accounts'),
-          invokeCommand<[number, number] | null>('get_accounts_summary'),
-        ]);
-        const [totalBalance, accountCount] = summary ?? [0, 0];
-        set({ accounts: accounts ?? [], totalBalance: totalBalance ?? 0, accountCount: accountCount ?? 0, loading: false });
-      } catch (error) {
-        set({ loading: false, error: errorText(error) });
-        throw error;
-      }
-    },
+    fetchAccounts: accounts.read,
+    loadAccounts: accounts.load,
 
     addAccount: (account) => changeThenRead<number>('add_financial_account', { account }, get().fetchAccounts, ACCOUNTS_READ_FAILED),
 

@@ -112,8 +112,9 @@ export function CashflowScreen() {
   }, []);
 
   useEffect(() => {
-    useCashflowStore.getState().fetchAll().catch((error) => message.error(errorText(error, 'خطا در بارگذاری')));
-    useAccountsStore.getState().fetchAccounts().catch(() => {});
+    // The shell's start-up reads are usually on their way: the screen joins them.
+    useCashflowStore.getState().loadAll().catch((error) => message.error(errorText(error, 'خطا در بارگذاری')));
+    useAccountsStore.getState().loadAccounts().catch(() => {});
     loadCounts();
   }, [loadCounts]);
 

@@ -101,7 +101,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
     setAttachmentCount(0);
     setDebtorId(null);
     saved.current = { id: null, attachmentsMoved: false, debtRecorded: false };
-    void useImprestStore.getState().fetchPeriods().catch(() => {});
+    void useImprestStore.getState().loadPeriods().catch(() => {});
   }, [key, form]);
 
   // A late answer must not fill a window that has gone.

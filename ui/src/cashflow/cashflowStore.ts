@@ -8,6 +8,7 @@
 import { create } from 'zustand';
 import { errorText, invokeCommand } from '../shell/commandClient';
 import { changeThenRead } from '../shell/storeChanges';
+import { joinedRead } from '../shell/joinedRead';
 import { useAccountsStore } from '../accounts/accountsStore';
 
 // Which of the two twin records: an expense, or an income (an imprest top-up).
@@ -80,6 +81,8 @@ export interface CashflowState {
   loading: boolean;
   error: string | null;
   fetchAll: () => Promise<void>;
+  // The lists for the shell's start and a screen's opening: joins a fetchAll on its way.
+  loadAll: () => Promise<void>;
   refreshWithAccounts: () => Promise<void>;
   generateExpenseNumber: () => Promise<string>;
   generateIncomeNumber: () => Promise<string>;
@@ -99,6 +102,9 @@ export interface CashflowState {
   getIncomeById: (id: number | null | undefined) => IncomeRow | undefined;
 }
 
+// The moment the lists are in the store, for measuring tools (a performance mark of the page).
+export const LISTS_LOADED_MARK = 'varqesh:cashflow-lists-loaded';
+
 export const useCashflowStore = create<CashflowState>()((set, get) => {
   // Runs a change command, then reads the lists again (and the accounts, whose balances a record
   // moves), and answers the command's result.
@@ -106,6 +112,30 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
     const read = withAccounts ? get().refreshWithAccounts : get().fetchAll;
     return changeThenRead<T>(name, args, read, 'Refreshing the cashflow lists failed:');
   }
+
+  const lists = joinedRead(async () => {
+    set({ loading: true, error: null });
+    try {
+      const [expenses, incomes, expenseCategories, incomeCategories] = await Promise.all([
+        invokeCommand<ExpenseRow[] | null>('get_expenses'),
+        invokeCommand<IncomeRow[] | null>('get_incomes'),
+        invokeCommand<CategoryRow[] | null>('get_expense_categories'),
+        invokeCommand<CategoryRow[] | null>('get_income_categories'),
+      ]);
+      set({
+        expenses: expenses ?? [],
+        incomes: incomes ?? [],
+        expenseCategories: expenseCategories ?? [],
+        incomeCategories: incomeCategories ?? [],
+        loading: false,
+        error: null,
+      });
+      performance.mark?.(LISTS_LOADED_MARK);
+    } catch (error) {
+      set({ loading: false, error: errorText(error) });
+      throw error;
+    }
+  });
 
   return {
     expenses: [],
@@ -115,28 +145,8 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
     loading: false,
     error: null,
 
-    fetchAll: async () => {
-      set({ loading: true, error: null });
-      try {
-        const [expenses, incomes, expenseCategories, incomeCategories] = await Promise.all([
-          invokeCommand<ExpenseRow[] | null>('get_expenses'),
-          invokeCommand<IncomeRow[] | null>('get_incomes'),
-          invokeCommand<CategoryRow[] | null>('get_expense_categories'),
-          invokeCommand<CategoryRow[] | null>('get_income_categories'),
-        ]);
-        set({
-          expenses: expenses ?? [],
-          incomes: incomes ?? [],
-          expenseCategories: expenseCategories ?? [],
-          incomeCategories: incomeCategories ?? [],
-          loading: false,
-          error: null,
-        });
-      } catch (error) {
-        set({ loading: false, error: errorText(error) });
-        throw error;
-      }
-    },
+    fetchAll: lists.read,
+    loadAll: lists.load,
 
     refreshWithAccounts: async () => {
       await get().fetchAll();

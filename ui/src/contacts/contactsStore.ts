@@ -8,6 +8,7 @@
 
 import { create } from 'zustand';
 import { errorText, invokeCommand } from '../shell/commandClient';
+import { joinedRead } from '../shell/joinedRead';
 import { readAfterChange } from '../shell/storeChanges';
 
 // One bank account of a contact; every field may be missing.
@@ -86,6 +87,8 @@ export interface ContactsState {
   loading: boolean;
   error: string | null;
   fetchContacts: () => Promise<ContactRow[]>;
+  // The contacts for the shell's start and a screen's opening: joins a fetchContacts on its way.
+  loadContacts: () => Promise<ContactRow[]>;
   addContact: (contact: ContactInput, options?: ChangeOptions) => Promise<number>;
   updateContact: (id: number, contact: ContactInput, options?: ChangeOptions) => Promise<void>;
   deleteContact: (id: number) => Promise<void>;
@@ -100,6 +103,18 @@ export interface ContactsState {
 }
 
 export const useContactsStore = create<ContactsState>()((set, get) => {
+  const contacts = joinedRead(async () => {
+    set({ loading: true, error: null });
+    try {
+      const list = (await invokeCommand<ContactRow[] | null>('get_contacts')) ?? [];
+      set({ contacts: list, loading: false });
+      return list;
+    } catch (error) {
+      set({ loading: false, error: errorText(error) });
+      throw error;
+    }
+  });
+
   // A change: busy while its command runs; the list is read again after it succeeded.
   async function change<T>(name: string, args: Record<string, unknown>, { readList = true }: ChangeOptions = {}): Promise<T> {
     if (!readList) return invokeCommand<T>(name, args);
@@ -119,17 +134,8 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
     contacts: [],
     loading: false,
     error: null,
-    fetchContacts: async () => {
-      set({ loading: true, error: null });
-      try {
-        const contacts = (await invokeCommand<ContactRow[] | null>('get_contacts')) ?? [];
-        set({ contacts, loading: false });
-        return contacts;
-      } catch (error) {
-        set({ loading: false, error: errorText(error) });
-        throw error;
-      }
-    },
+    fetchContacts: contacts.read,
+    loadContacts: contacts.load,
     addContact: (contact, options) => change<number>('add_contact', { contact }, options),
     updateContact: async (id, contact, options) => {
       await change('update_contact', { id, contact }, options);

@@ -73,8 +73,8 @@ export function ImprestPeriodsPanel({ embedded = false }: Props = {}) {
   const [building, setBuilding] = useState<ReadonlySet<number>>(new Set());
 
   useEffect(() => {
-    void useImprestStore.getState().fetchPeriods();
-    useAccountsStore.getState().fetchAccounts().catch(() => {
+    void useImprestStore.getState().loadPeriods();
+    useAccountsStore.getState().loadAccounts().catch(() => {
       // the account list is only needed for names; the store keeps the error
     });
   }, []);

@@ -5,6 +5,7 @@
 import { create } from 'zustand';
 import { invokeCommand } from '../shell/commandClient';
 import { changeThenRead } from '../shell/storeChanges';
+import { joinedRead } from '../shell/joinedRead';
 
 // One period as the back end reads it; spent, charged and remaining are summed from the linked
 // expenses and top-ups at every read.
@@ -72,6 +73,8 @@ interface ImprestState {
   selectedPeriod: ImprestPeriod | null;
   periodExpenses: ImprestPeriodExpense[];
   fetchPeriods: () => Promise<void>;
+  // The periods for the shell's start and a screen's opening: joins a fetchPeriods on its way.
+  loadPeriods: () => Promise<void>;
   fetchPeriod: (id: number) => Promise<ImprestPeriod>;
   fetchPeriodExpenses: (id: number) => Promise<ImprestPeriodExpense[]>;
   fetchPeriodIncomes: (id: number) => Promise<ImprestPeriodIncome[]>;
@@ -87,23 +90,26 @@ export const useImprestStore = create<ImprestState>()((set, get) => {
   const change = <T>(name: string, args: Record<string, unknown>) =>
     changeThenRead<T>(name, args, get().fetchPeriods, 'Reading the imprest periods again failed:');
 
+  // Never rejects: the shell polls this, and a failed read leaves the previous list in place.
+  const periods = joinedRead(async () => {
+    set({ loading: true });
+    try {
+      const list = await invokeCommand<ImprestPeriod[] | null>('get_imprest_periods');
+      set({ periods: list ?? [], loading: false });
+    } catch (error) {
+      set({ loading: false });
+      console.error('fetchPeriods failed:', error);
+    }
+  });
+
   return {
     periods: [],
     loading: false,
     selectedPeriod: null,
     periodExpenses: [],
 
-    // Never rejects: the shell polls this, and a failed read leaves the previous list in place.
-    fetchPeriods: async () => {
-      set({ loading: true });
-      try {
-        const periods = await invokeCommand<ImprestPeriod[] | null>('get_imprest_periods');
-        set({ periods: periods ?? [], loading: false });
-      } catch (error) {
-        set({ loading: false });
-        console.error('fetchPeriods failed:', error);
-      }
-    },
+    fetchPeriods: periods.read,
+    loadPeriods: periods.load,
 
     fetchPeriod: async (id) => {
       const period = await invokeCommand<ImprestPeriod>('get_imprest_period', { id });

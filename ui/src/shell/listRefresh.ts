@@ -14,11 +14,12 @@ const quiet = (work: () => Promise<unknown>) => {
   });
 };
 
+// A screen that opens meanwhile joins these reads instead of making its own (the stores' load).
 function fetchLists() {
-  quiet(() => useContactsStore.getState().fetchContacts());
-  quiet(() => useCashflowStore.getState().fetchAll());
-  quiet(() => useImprestStore.getState().fetchPeriods());
-  quiet(() => useAccountsStore.getState().fetchAccounts());
+  quiet(() => useContactsStore.getState().loadContacts());
+  quiet(() => useCashflowStore.getState().loadAll());
+  quiet(() => useImprestStore.getState().loadPeriods());
+  quiet(() => useAccountsStore.getState().loadAccounts());
 }
 
 export const refreshSharedLists = {

@@ -43,7 +43,7 @@ export function AppHeader() {
   const openSearch = () => {
     setSearchOpen(true);
     setSearchLoading(true);
-    Promise.allSettled([useContactsStore.getState().fetchContacts(), useCashflowStore.getState().fetchAll()])
+    Promise.allSettled([useContactsStore.getState().loadContacts(), useCashflowStore.getState().loadAll()])
       .finally(() => setSearchLoading(false));
   };
 

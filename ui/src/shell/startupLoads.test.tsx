@@ -1,0 +1,61 @@
+import { render, screen } from '@testing-library/react';
+import { Root } from './Root';
+import { joinedRead } from './joinedRead';
+import { fakeBridge, namesOf } from '../test/fakeBridge';
+
+const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };
+const expense = {
+  id: 1, expense_number: 'EXP-000001', expense_date: '2024-03-20', category_id: 1, category_name: 'ایاب و ذهاب', amount: 1000,
+  total_amount: 1000, description: null, payment_method: 'cash', payment_status: 'paid', supplier_name: null,
+};
+
+// Every list the shell reads at start; the cashflow screen, the first one, needs four of them and the accounts.
+const LISTS = ['get_expenses', 'get_incomes', 'get_expense_categories', 'get_income_categories', 'get_financial_accounts',
+  'get_accounts_summary', 'get_contacts', 'get_imprest_periods', 'get_notifications'];
+
+test('the start reads every list once: the first screen joins the reads of the shell on their way', async () => {
+  // A long list answers late: here every list waits until the screen is open.
+  const held: Array<() => void> = [];
+  const later = (value: unknown) => () => new Promise((resolve) => held.push(() => resolve(value)));
+  const calls = fakeBridge(
+    {
+      get_expenses: later([expense]),
+      get_incomes: later([]),
+      get_expense_categories: later([category]),
+      get_income_categories: later([]),
+      get_financial_accounts: later([{ id: 1, name: 'صندوق', balance: 0, is_default: true }]),
+      get_accounts_summary: later([0, 1]),
+      get_contacts: later([]),
+      get_imprest_periods: later([]),
+      get_notifications: later([]),
+      get_unread_notification_count: () => 0,
+      // One user, this page: no polling, and the start-up reads run once.
+      get_connection_status: () => ({ active_users: 1 }),
+      update_connection_heartbeat: () => 1,
+      get_attachment_counts: () => ({}),
+    },
+    () => null,
+  );
+  render(<Root />);
+  await screen.findByRole('button', { name: /هزینه جدید/ });
+  held.splice(0).forEach((release) => release());
+  await screen.findByText('EXP-000001');
+  const counts = Object.fromEntries(LISTS.map((name) => [name, namesOf(calls).filter((n) => n === name).length]));
+  expect(counts).toEqual(Object.fromEntries(LISTS.map((name) => [name, 1])));
+});
+
+test('a load joins the read on its way, a read always asks anew, and a load after the answer asks again', async () => {
+  const releases: Array<() => void> = [];
+  const run = vi.fn(() => new Promise<void>((resolve) => releases.push(resolve)));
+  const lists = joinedRead(run);
+  const first = lists.load();
+  expect(lists.load()).toBe(first);
+  expect(run).toHaveBeenCalledTimes(1);
+  const fresh = lists.read();
+  expect(run).toHaveBeenCalledTimes(2);
+  expect(lists.load()).toBe(fresh);
+  releases.splice(0).forEach((release) => release());
+  await Promise.all([first, fresh]);
+  void lists.load();
+  expect(run).toHaveBeenCalledTimes(3);
+});
