@@ -42,6 +42,26 @@ test('twenty thousand expenses: counted in the tab, summed as unpaid, one page o
   await waitFor(() => expect(document.querySelectorAll('.ant-table-tbody tr.ant-table-row').length).toBe(20));
 }, 120_000);
 
+test('a key shows in the search box at once and the rows follow once typing pauses', async () => {
+  bridge(Array.from({ length: 30 }, (_, i) => expense(i + 1)));
+  render(<CashflowScreen />);
+  await screen.findByText(/هزینه‌ها \(۳۰\)/);
+  const box = screen.getByPlaceholderText('جستجو شماره، دسته، طرف حساب...') as HTMLInputElement;
+  for (const typed of ['0', '00', '000001']) fireEvent.change(box, { target: { value: typed } });
+  expect(box.value).toBe('000001');
+  expect(screen.getByText(/هزینه‌ها \(۳۰\)/)).toBeInTheDocument();
+  await screen.findByText(/هزینه‌ها \(۱\)/);
+  expect(document.querySelectorAll('.ant-table-tbody tr.ant-table-row')).toHaveLength(1);
+  // An emptied box shows every row again without waiting, and clearing the filters empties the box.
+  fireEvent.change(box, { target: { value: '' } });
+  await screen.findByText(/هزینه‌ها \(۳۰\)/);
+  fireEvent.change(box, { target: { value: 'EXP-00001' } });
+  await screen.findByText(/هزینه‌ها \(۱۰\)/);
+  fireEvent.click(screen.getByRole('button', { name: 'پاک کردن فیلترها' }));
+  await screen.findByText(/هزینه‌ها \(۳۰\)/);
+  expect(box.value).toBe('');
+}, 120_000);
+
 test('a save retried after a failed debt step changes the added expense instead of adding another', async () => {
   let debtAttempts = 0;
   const sent: Array<[string, Record<string, unknown>]> = [];

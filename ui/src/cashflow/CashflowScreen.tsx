@@ -1,9 +1,10 @@
 // The cashflow screen: expenses and imprest top-ups with filters and search, the balance and
 // unpaid figures, the imprest periods tab, and the windows of the form, the category manager, the
-// voucher and report previews and the spreadsheet export. Tables page their rows, so the screen
-// stays quick with tens of thousands of records.
+// voucher and report previews and the spreadsheet export. Tables page their rows, categories are
+// looked up by id, the search box filters once typing pauses and the search keys of a record are
+// made once, so the screen stays quick with a hundred thousand records.
 
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import {
   Button, Dropdown, Input, Modal, Popconfirm, Popover, Select, Space, Table, Tabs, Tag, Tooltip, Typography, message,
 } from 'antd';
@@ -35,11 +36,11 @@ import { useImprestStore } from '../imprest/imprestStore';
 import { useSettingsStore } from '../settings/settingsStore';
 import { CategoryManager } from './CategoryManager';
 import { ExpenseIncomeForm, type FormSuccess } from './ExpenseIncomeForm';
-import { categoryPathLabel } from './categories';
+import { categoryPathLabels } from './categories';
 import { CashflowListReport, ExpensePaymentVoucher, reportFileName, voucherFileName } from './documents';
 import {
   METHOD_FILTER_CHOICES, START_FILTERS, STATUS_FILTER_CHOICES, categoryFilterChoices, filtersDiffer, rowFilter,
-  unpaidExpenses, unpaidTotal, type Filters, type Tab,
+  searchIndex, unpaidExpenses, unpaidTotal, type Filters, type Tab,
 } from './screenLogic';
 import { CashflowWorkbook } from './workbook';
 import './cashflow.css';
@@ -60,6 +61,44 @@ const dayOf = (d: DateEntry): string | null => {
   const jalali = fromPickerDate(d);
   return jalali ? toIsoDate(jalali) || null : null;
 };
+
+// How long typing must pause before the rows are filtered by the search text.
+export const SEARCH_PAUSE_MS = 200;
+
+// The search box: every key shows at once, and the text goes on to the filter once typing pauses
+// (at once when the box is emptied), so a hundred thousand rows are filtered once per change rather
+// than once per key, and a key redraws this box alone.
+function SearchBox({ value, onSearch }: { value: string; onSearch: (text: string) => void }) {
+  const [text, setText] = useState(value);
+  const sent = useRef(value);
+  // A change from outside (the filters cleared) shows at once; the text this box sent does not
+  // overwrite what has been typed since.
+  useEffect(() => {
+    if (value !== sent.current) {
+      sent.current = value;
+      setText(value);
+    }
+  }, [value]);
+  useEffect(() => {
+    if (text === sent.current) return undefined;
+    const timer = setTimeout(() => {
+      sent.current = text;
+      onSearch(text);
+    }, text === '' ? 0 : SEARCH_PAUSE_MS);
+    return () => clearTimeout(timer);
+    // Only typing starts the pause.
+  }, [text]);
+  return (
+    <Input
+      allowClear
+      prefix={<SearchOutlined />}
+      placeholder="جستجو شماره، دسته، طرف حساب..."
+      value={text}
+      onChange={(e) => setText(e.target.value)}
+      style={{ width: 240 }}
+    />
+  );
+}
 
 function SummaryCard({ color, background, children }: { color: string; background: string; children: ReactNode }) {
   return (
@@ -121,8 +160,21 @@ export function CashflowScreen() {
   const activeKind: CashflowKind = tab === 'incomes' ? 'income' : 'expense';
   const activeTree = tab === 'incomes' ? incomeCategories : expenseCategories;
 
-  const shownExpenses = useMemo(() => expenses.filter(rowFilter('expense', filters, activeTree)), [expenses, filters, activeTree]);
-  const shownIncomes = useMemo(() => incomes.filter(rowFilter('income', filters, activeTree)), [incomes, filters, activeTree]);
+  // Category labels by id, for the rows' cells and the search; the search keys of each kind under
+  // the active tab's tree (both tables filter with it).
+  const expenseLabels = useMemo(() => categoryPathLabels(expenseCategories), [expenseCategories]);
+  const incomeLabels = useMemo(() => categoryPathLabels(incomeCategories), [incomeCategories]);
+  const activeLabels = tab === 'incomes' ? incomeLabels : expenseLabels;
+  const expenseSearch = useMemo(() => searchIndex('expense', activeLabels), [activeLabels]);
+  const incomeSearch = useMemo(() => searchIndex('income', activeLabels), [activeLabels]);
+  const shownExpenses = useMemo(
+    () => expenses.filter(rowFilter('expense', filters, activeTree, expenseSearch)),
+    [expenses, filters, activeTree, expenseSearch],
+  );
+  const shownIncomes = useMemo(
+    () => incomes.filter(rowFilter('income', filters, activeTree, incomeSearch)),
+    [incomes, filters, activeTree, incomeSearch],
+  );
   const categoryChoices = useMemo(() => categoryFilterChoices(activeTree), [activeTree]);
   const unpaid = useMemo(() => unpaidExpenses(expenses), [expenses]);
   const unpaidSum = useMemo(() => unpaidTotal(expenses), [expenses]);
@@ -146,7 +198,7 @@ export function CashflowScreen() {
   const openVoucher = (expense: ExpenseRow) => {
     const html = ExpensePaymentVoucher({
       expense,
-      categoryLabel: categoryPathLabel(expenseCategories, expense.category_id, ''),
+      categoryLabel: expenseLabels.get(expense.category_id) ?? '',
       periodTitle: periodTitleOf(expense.imprest_period_id),
       storeName: sellerName,
       currencyLabel,
@@ -251,12 +303,12 @@ export function CashflowScreen() {
   // payment voucher.
   function recordColumns<T extends CashflowRecord>(kind: CashflowKind): ColumnsType<T> {
     const income = kind === 'income';
-    const tree = income ? incomeCategories : expenseCategories;
+    const labels = income ? incomeLabels : expenseLabels;
     const numberOf = (r: T) => (income ? r.income_number : r.expense_number) as string;
     return [
       { title: 'شماره', dataIndex: income ? 'income_number' : 'expense_number', width: 110 },
       { title: 'تاریخ', dataIndex: income ? 'income_date' : 'expense_date', width: 100, render: (d) => formatJalaliDate(d) },
-      { title: 'سرفصل', key: 'category', render: (_, r) => categoryPathLabel(tree, r.category_id, r.category_name ?? '') },
+      { title: 'سرفصل', key: 'category', render: (_, r) => labels.get(r.category_id) ?? r.category_name ?? '' },
       { title: 'مبلغ', dataIndex: 'total_amount', align: 'center', render: (v) => formatMoney(v, money) },
       { title: 'روش', dataIndex: 'payment_method', width: 90, render: (m) => paymentMethodLabel(m) },
       { title: 'وضعیت', dataIndex: 'payment_status', width: 120, render: (code) => statusTag(kind, code) },
@@ -308,7 +360,9 @@ export function CashflowScreen() {
     </div>
   );
 
-  const unpaidList = (
+  // Thousands of lines in a long book: made again only when the unpaid expenses or the money
+  // options (their two settings) change.
+  const unpaidList = useMemo(() => (
     <div style={{ maxHeight: 300, overflowY: 'auto', minWidth: 280 }}>
       {unpaid.length === 0 ? (
         <Typography.Text type="secondary">موردی یافت نشد</Typography.Text>
@@ -328,7 +382,7 @@ export function CashflowScreen() {
         ))
       )}
     </div>
-  );
+  ), [unpaid, currencyLabel, currencyPrecision]);
 
   // A bound of the date filter: the picked day is kept for the picker and filters as its Gregorian day.
   const dayPicker = (value: DateEntry, keep: (d: DateEntry) => void, bound: 'from' | 'to', placeholder: string) => (
@@ -345,14 +399,7 @@ export function CashflowScreen() {
 
   const filterBar = (
     <Space wrap size={8} style={{ marginBottom: 8 }}>
-      <Input
-        allowClear
-        prefix={<SearchOutlined />}
-        placeholder="جستجو شماره، دسته، طرف حساب..."
-        value={filters.search}
-        onChange={(e) => patch({ search: e.target.value })}
-        style={{ width: 240 }}
-      />
+      <SearchBox value={filters.search} onSearch={(search) => patch({ search })} />
       <Select
         value={filters.categoryId}
         onChange={(v) => patch({ categoryId: v })}

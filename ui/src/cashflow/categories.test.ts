@@ -1,6 +1,6 @@
 import type { CategoryRow } from './cashflowStore';
 import {
-  categoryPathLabel, categoryPickerOptions, categoryPickerPath, categoryTree, categoryWithChildIds, defaultCategoryId,
+  categoryPathLabel, categoryPathLabels, categoryPickerOptions, categoryPickerPath, categoryTree, categoryWithChildIds, defaultCategoryId,
 } from './categories';
 import { categoryInputFromEditor } from './CategoryManager';
 
@@ -19,8 +19,10 @@ test('tree, labels, paths and id lists', () => {
     [42, 'fallback', undefined, [42]],
     [null, 'fallback', undefined, []],
   ];
+  const labels = categoryPathLabels(list);
   for (const [id, label, path, ids] of cases) {
     expect(categoryPathLabel(list, id, 'fallback'), String(id)).toBe(label);
+    expect(labels.get(id as number) ?? 'fallback', `${id} by id`).toBe(label);
     expect(categoryPickerPath(list, id), String(id)).toEqual(path);
     expect(categoryWithChildIds(list, id), String(id)).toEqual(ids);
   }

@@ -50,6 +50,21 @@ export function categoryPathLabel(list: List, id: Id, fallback = ''): string {
   return parent ? `${parent.name} / ${row.name}` : row.name;
 }
 
+// The label categoryPathLabel gives, for every id of the list at once: the look-up of a long list's
+// rows.
+export function categoryPathLabels(list: List): Map<number, string> {
+  const rows = list ?? [];
+  const names = new Map<number, string>();
+  for (const c of rows) if (!names.has(c.id)) names.set(c.id, c.name);
+  const labels = new Map<number, string>();
+  for (const c of rows) {
+    if (labels.has(c.id)) continue;  // the first row of an id, as the single look-up finds it
+    const parent = isRootCategory(c) ? undefined : names.get(c.parent_id as number);
+    labels.set(c.id, parent === undefined ? c.name : `${parent} / ${c.name}`);
+  }
+  return labels;
+}
+
 export function categoryWithChildIds(list: List, id: Id): number[] {
   if (id === null || id === undefined) return [];
   return [id, ...childCategories(list, id).map((c) => c.id)];

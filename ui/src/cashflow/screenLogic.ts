@@ -2,9 +2,9 @@
 // be run over large lists and tested alone.
 
 import { toIsoDate } from '../shell/dates';
-import { fieldsMatch, numberOrZero } from '../shell/persian';
+import { numberOrZero, searchKey } from '../shell/persian';
 import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow } from './cashflowStore';
-import { categoryPathLabel, categoryTree, categoryWithChildIds } from './categories';
+import { categoryPathLabels, categoryTree, categoryWithChildIds } from './categories';
 import { STATUS_CHOICES } from './formLogic';
 
 export type Tab = 'expenses' | 'incomes' | 'imprest';
@@ -56,10 +56,46 @@ export function categoryFilterChoices(list: CategoryRow[]): Array<Choice | Group
   return out;
 }
 
+// Where the search looks in the records of one kind under one category tree: the record number,
+// the category label (the stored category name when the id is not in the tree), the party and the
+// description, each as its search key. A record's keys are made the first time it is searched and
+// kept as long as the index, so typing into the search box looks up keys instead of making them
+// again for every row at every change.
+export interface SearchIndex {
+  keysOf: (record: CashflowRecord) => readonly string[];
+}
+
+export function searchIndex(kind: CashflowKind, labels: ReadonlyMap<number, string>): SearchIndex {
+  const kept = new WeakMap<CashflowRecord, readonly string[]>();
+  const income = kind === 'income';
+  return {
+    keysOf(record) {
+      let keys = kept.get(record);
+      if (!keys) {
+        const r = record as Record<string, unknown>;
+        keys = [
+          income ? r.income_number : r.expense_number,
+          labels.get(r.category_id as number) ?? String(r.category_name ?? ''),
+          income ? r.customer_name : r.supplier_name,
+          r.description,
+        ].map(searchKey);
+        kept.set(record, keys);
+      }
+      return keys;
+    },
+  };
+}
+
 // The predicate of both tables for the given filters and the active tab's tree.
-export function rowFilter(kind: CashflowKind, filters: Filters, tree: CategoryRow[]): (r: CashflowRecord) => boolean {
+export function rowFilter(
+  kind: CashflowKind,
+  filters: Filters,
+  tree: CategoryRow[],
+  index: SearchIndex = searchIndex(kind, categoryPathLabels(tree)),
+): (r: CashflowRecord) => boolean {
   const ids = filters.categoryId === 'all' ? null : new Set(categoryWithChildIds(tree, filters.categoryId));
   const search = filters.search.trim();
+  const needle = searchKey(search);
   const bounded = filters.from !== null || filters.to !== null;
   const income = kind === 'income';
   return (record) => {
@@ -74,13 +110,7 @@ export function rowFilter(kind: CashflowKind, filters: Filters, tree: CategoryRo
       if (filters.to !== null && day > filters.to) return false;
     }
     if (!search) return true;
-    const fields = [
-      income ? r.income_number : r.expense_number,
-      categoryPathLabel(tree, r.category_id as number, String(r.category_name ?? '')),
-      income ? r.customer_name : r.supplier_name,
-      r.description,
-    ];
-    return fieldsMatch(fields, search);
+    return index.keysOf(record).some((key) => key.includes(needle));
   };
 }
 

@@ -21,10 +21,14 @@ export function toLatinDigits(text: string): string {
 // Persian digits.
 export function searchKey(value: unknown): string {
   const text = value === null || value === undefined ? '' : String(value);
+  // Most texts hold no such digit; they skip the two replacements.
+  if (!NON_LATIN_DIGIT.test(text)) return text.toLowerCase();
   return toLatinDigits(text)
     .replace(/[\u0660-\u0669]/g, (d) => String(d.charCodeAt(0) - 0x0660))
     .toLowerCase();
 }
+
+const NON_LATIN_DIGIT = /[\u06f0-\u06f9\u0660-\u0669]/;
 
 // Whether any of the fields holds the query, both compared as search keys.
 export function fieldsMatch(fields: readonly unknown[], query: string): boolean {
