@@ -8,7 +8,10 @@
 // how the column is read. Declare it beside the record, next to its row reader, and hold the two
 // equal in a test on rows with every kind of value:
 //
-//   const JsonRowForm& notification_form(KeyOrder order);   // {"id", Integer}, {"level", Text}, ...
+//   const JsonRowForm& notification_form(KeyOrder order) {
+//     static const JsonRowForms forms({{"id", ColumnRead::Integer}, {"level", ColumnRead::Text}, ...});
+//     return forms.in(order);
+//   }
 //   JsonText list = query_json_rows(conn, kListSql, {limit}, notification_form(KeyOrder::Declared));
 #pragma once
 
@@ -50,6 +53,18 @@ class JsonRowForm {
     ColumnRead read;
   };
   std::vector<Member> members_;
+};
+
+// A list's form in both key orders, made once: declare one as a function's static.
+class JsonRowForms {
+ public:
+  explicit JsonRowForms(const std::vector<JsonColumn>& columns)
+      : declared_(columns, KeyOrder::Declared), ascending_(columns, KeyOrder::Ascending) {}
+  const JsonRowForm& in(KeyOrder order) const { return order == KeyOrder::Declared ? declared_ : ascending_; }
+
+ private:
+  JsonRowForm declared_;
+  JsonRowForm ascending_;
 };
 
 // Steps the statement to its end and answers its rows as one JSON array. The first row that does not

@@ -80,23 +80,19 @@ AccountLedgerEntry map_account_ledger_entry_row(const Row& r) {
 
 const JsonRowForm& account_ledger_entry_form(KeyOrder order) {
   using C = ColumnRead;
-  auto form = [](KeyOrder o) {
-    return JsonRowForm({{"id", C::Integer},
-                        {"account_id", C::Integer},
-                        {"entry_date", C::Text},
-                        {"amount", C::Integer},
-                        {"direction", C::Text},
-                        {"source_type", C::Text},
-                        {"source_id", C::OptionalInteger},
-                        {"counterparty_account_id", C::OptionalInteger},
-                        {"counterparty_account_name", C::OptionalText},
-                        {"description", C::OptionalText},
-                        {"created_at", C::Text},
-                        {"linked_invoice_numbers", C::OptionalText}},
-                       o);
-  };
-  static const JsonRowForm declared = form(KeyOrder::Declared), ascending = form(KeyOrder::Ascending);
-  return order == KeyOrder::Declared ? declared : ascending;
+  static const JsonRowForms forms({{"id", C::Integer},
+                                   {"account_id", C::Integer},
+                                   {"entry_date", C::Text},
+                                   {"amount", C::Integer},
+                                   {"direction", C::Text},
+                                   {"source_type", C::Text},
+                                   {"source_id", C::OptionalInteger},
+                                   {"counterparty_account_id", C::OptionalInteger},
+                                   {"counterparty_account_name", C::OptionalText},
+                                   {"description", C::OptionalText},
+                                   {"created_at", C::Text},
+                                   {"linked_invoice_numbers", C::OptionalText}});
+  return forms.in(order);
 }
 
 FinancialAccountInput FinancialAccountInput::read(RecordReader& r) {

@@ -71,34 +71,31 @@ CashflowRecord map_cashflow_row(const Row& r) {
 
 const JsonRowForm& cashflow_row_form(CashflowKind kind, KeyOrder order) {
   using C = ColumnRead;
-  auto form = [](CashflowKind k, KeyOrder o) {
-    const CashflowNames& n = cashflow_names(k);
-    return JsonRowForm({{"id", C::Integer},
-                        {n.number, C::Text},
-                        {n.date, C::Text},
-                        {"category_id", C::Integer},
-                        {"category_name", C::Text},
-                        {"amount", C::Integer},
-                        {"total_amount", C::Integer},
-                        {"description", C::OptionalText},
-                        {"payment_method", C::Text},
-                        {"payment_status", C::Text},
-                        {"reference_number", C::OptionalText},
-                        {"receipt_number", C::OptionalText},
-                        {n.party_name, C::OptionalText},
-                        {n.party_phone, C::OptionalText},
-                        {n.party_address, C::OptionalText},
-                        {"tax_amount", C::Integer},
-                        {"notes", C::OptionalText},
-                        {"created_at", C::Text},
-                        {"imprest_period_id", C::OptionalInteger},
-                        {"account_id", C::OptionalInteger}},
-                       o);
+  auto columns = [](const CashflowNames& n) {
+    return std::vector<JsonColumn>{{"id", C::Integer},
+                                   {n.number, C::Text},
+                                   {n.date, C::Text},
+                                   {"category_id", C::Integer},
+                                   {"category_name", C::Text},
+                                   {"amount", C::Integer},
+                                   {"total_amount", C::Integer},
+                                   {"description", C::OptionalText},
+                                   {"payment_method", C::Text},
+                                   {"payment_status", C::Text},
+                                   {"reference_number", C::OptionalText},
+                                   {"receipt_number", C::OptionalText},
+                                   {n.party_name, C::OptionalText},
+                                   {n.party_phone, C::OptionalText},
+                                   {n.party_address, C::OptionalText},
+                                   {"tax_amount", C::Integer},
+                                   {"notes", C::OptionalText},
+                                   {"created_at", C::Text},
+                                   {"imprest_period_id", C::OptionalInteger},
+                                   {"account_id", C::OptionalInteger}};
   };
-  static const JsonRowForm forms[2][2] = {
-      {form(CashflowKind::Expense, KeyOrder::Declared), form(CashflowKind::Expense, KeyOrder::Ascending)},
-      {form(CashflowKind::Income, KeyOrder::Declared), form(CashflowKind::Income, KeyOrder::Ascending)}};
-  return forms[kind == CashflowKind::Expense ? 0 : 1][order == KeyOrder::Declared ? 0 : 1];
+  static const JsonRowForms expense(columns(cashflow_names(CashflowKind::Expense)));
+  static const JsonRowForms income(columns(cashflow_names(CashflowKind::Income)));
+  return (kind == CashflowKind::Expense ? expense : income).in(order);
 }
 
 namespace {

@@ -26,17 +26,13 @@ NotificationRow map_notification_row(const Row& r) {
 
 const JsonRowForm& notification_form(KeyOrder order) {
   using C = ColumnRead;
-  auto form = [](KeyOrder o) {
-    return JsonRowForm({{"id", C::Integer},
-                        {"level", C::Text},
-                        {"title", C::Text},
-                        {"message", C::OptionalText},
-                        {"is_read", C::Flag},
-                        {"created_at", C::Text}},
-                       o);
-  };
-  static const JsonRowForm declared = form(KeyOrder::Declared), ascending = form(KeyOrder::Ascending);
-  return order == KeyOrder::Declared ? declared : ascending;
+  static const JsonRowForms forms({{"id", C::Integer},
+                                   {"level", C::Text},
+                                   {"title", C::Text},
+                                   {"message", C::OptionalText},
+                                   {"is_read", C::Flag},
+                                   {"created_at", C::Text}});
+  return forms.in(order);
 }
 
 }  // namespace varqesh
