@@ -1,13 +1,15 @@
 // The benchmarks of the book at scale. Each works on its own copy of a generated book (see
 // gen_book.cpp) and prints its figures as plain "name: value" lines.
 //
-//   varqesh-bench --book FILE --page-host EXE --work DIR [--rounds N] [--adds N]
+//   varqesh-bench --book FILE --page-host EXE --work DIR [--window EXE] [--rounds N] [--adds N]
 //
 //   list     get_expenses through the page host's POST /ipc, beside the same statement printed by the
 //            sqlite3 command-line tool in JSON mode, round by round in the same run; then where the
-//            host's time goes (statement, records, JSON text) measured in this process.
+//            host's time goes (the statement written as text, the envelope) measured in this process,
+//            beside the earlier way through records and a tree of JSON values.
 //   add      add_expense of a paid cash expense, one call at a time through the real command bodies,
-//            beside the same three statements on a bare connection with the program's settings.
+//            with its number sent and numbered by the program, beside the same three statements on a
+//            bare connection with the program's settings.
 //   startup  start of the page host on the book to its first answered command and to the expense list.
 //   lan      the LAN server in this process on the book: four kept-alive clients invoking a small
 //            read (get_financial_accounts, 10 accounts; get_default_financial_account_id, one
@@ -15,6 +17,9 @@
 //            /api/health, in turns on the same server in the same run.
 //   backup   backup_database of a fresh book with 100 MiB of attachments, beside `zip -r` of the same
 //            files (the book's file and its attachments folder), round by round in the same run.
+//   window   the real window on a display of its own (Xvfb), started on an empty book and on the
+//            book in turns: from the start to the first rows of the expense table drawn, and the
+//            proportional memory of the program with its web processes then and 5 s later.
 //
 // The page host and the LAN server listen on 127.0.0.1 only; every child is stopped before the
 // program ends.
@@ -91,17 +96,27 @@ struct Child {
   pid_t pid = -1;
   int out = -1;
 
-  static Child spawn(const std::vector<std::string>& args, const std::optional<fs::path>& data_home) {
+  static Child spawn(const std::vector<std::string>& args, const std::optional<fs::path>& data_home,
+                     const std::vector<std::string>& extra_env = {}) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    // The environment, with the data folder and the given variables in place of their own values.
+    auto replaced = [&](const char* entry) {
+      if (std::strncmp(entry, "XDG_DATA_HOME=", 14) == 0) return true;
+      for (const std::string& e : extra_env) {
+        if (std::strncmp(entry, e.c_str(), e.find('=') + 1) == 0) return true;
+      }
+      return false;
+    };
     std::vector<std::string> env_text;
     for (char** e = environ; *e; ++e) {
-      if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0) env_text.emplace_back(*e);
+      if (!replaced(*e)) env_text.emplace_back(*e);
     }
     if (data_home) env_text.push_back("XDG_DATA_HOME=" + data_home->string());
+    for (const std::string& e : extra_env) env_text.push_back(e);
     std::vector<char*> argv, envp;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -211,7 +226,7 @@ const char* kListSql =
     "ORDER BY e.expense_date DESC, e.id DESC";
 
 struct Options {
-  fs::path book, page_host, work;
+  fs::path book, page_host, work, window;
   int rounds = 7;
   int adds = 300;
 };
@@ -262,69 +277,41 @@ void bench_list(const Options& o) {
   line("ratio /ipc : sqlite3 -json (target <= 1.5)", ipc_med / cli_med, "x");
 
   // Where the host's time goes: the same steps in this process, on the same book, as the page host
-  // runs them (records, their JSON values, the reply envelope, its text), and two other ways to the
-  // same text.
+  // runs them (the statement written as text, the envelope around it), beside the earlier way to
+  // the same text (records, a tree of JSON values, its text).
   AppHandle app;
   setenv("XDG_DATA_HOME", home.c_str(), 1);
   install_database_state(app);
-  std::vector<double> t_rows, t_json, t_env, t_dump, t_moved, t_direct;
+  std::vector<double> t_text, t_env, t_records, t_tree;
   for (int r = 0; r < std::max(3, o.rounds / 2); ++r) {
     auto t0 = Clock::now();
-    const auto records = list_cashflow(app, CashflowKind::Expense);
-    t_rows.push_back(ms_since(t0));
+    JsonText text = list_cashflow_text(app, CashflowKind::Expense, KeyOrder::Declared);
+    t_text.push_back(ms_since(t0));
     t0 = Clock::now();
-    Json value = Json::array();
-    for (const auto& rec : records) value.push_back(to_json(CashflowKind::Expense, rec));
-    t_json.push_back(ms_since(t0));
-    Reply reply{true, std::move(value), {}};
-    t0 = Clock::now();
-    const Json envelope = reply.envelope();
+    const std::string envelope = Reply(std::move(text)).envelope_text();
     t_env.push_back(ms_since(t0));
-    t0 = Clock::now();
-    const std::string text = envelope.dump();
-    t_dump.push_back(ms_since(t0));
 
     t0 = Clock::now();
-    {
-      Json moved = Json::object();
-      moved["ok"] = true;
-      moved["value"] = std::move(reply.value);
-      const std::string same = moved.dump();
-      if (same.size() != text.size()) fail("the moved envelope differs");
-    }
-    t_moved.push_back(ms_since(t0));
-
+    const auto records = list_cashflow(app, CashflowKind::Expense);
+    t_records.push_back(ms_since(t0));
     t0 = Clock::now();
-    {
-      std::string direct;
-      direct.reserve(text.size() + 4096);
-      direct = "{\"ok\":true,\"value\":[";
-      nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(direct), ' ');
-      for (size_t i = 0; i < records.size(); ++i) {
-        if (i) direct += ',';
-        writer.dump(to_json(CashflowKind::Expense, records[i]), false, false, 0);
-      }
-      direct += "]}";
-      if (direct != text) fail("the directly written answer differs");
-    }
-    t_direct.push_back(ms_since(t0));
+    Json tree = Json::array();
+    for (const auto& rec : records) tree.push_back(to_json(CashflowKind::Expense, rec));
+    const std::string earlier = Reply(true, std::move(tree), {}).envelope_text();
+    t_tree.push_back(ms_since(t0));
+    if (earlier != envelope) fail("the text written from the statement differs from the records' JSON form");
   }
   // Best of the rounds: on a busy machine the least disturbed round is nearest the real cost.
   auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
-  line("  in process: statement + records (best)", best(t_rows), "ms");
-  line("  in process: records to JSON values", best(t_json), "ms");
-  line("  in process: Reply::envelope (copies the value)", best(t_env), "ms");
-  line("  in process: envelope to text", best(t_dump), "ms");
-  line("  other way: envelope moving the value + text", best(t_moved), "ms");
-  line("  other way: each record written into one text", best(t_direct), "ms");
+  line("  in process: statement written as text (best)", best(t_text), "ms");
+  line("  in process: the envelope around it", best(t_env), "ms");
+  line("  earlier way: statement + records", best(t_records), "ms");
+  line("  earlier way: records to JSON values + text", best(t_tree), "ms");
   const double ipc_best = *std::min_element(ipc_ms.begin(), ipc_ms.end());
   const double cli_best = *std::min_element(cli_ms.begin(), cli_ms.end());
-  const double now_total = best(t_rows) + best(t_json) + best(t_env) + best(t_dump);
-  const double rest = std::max(0.0, ipc_best - now_total);
-  line("  rest of /ipc (HTTP, copies, sending)", rest, "ms");
-  line("  best-round ratio as built", ipc_best / cli_best, "x");
-  line("  best-round ratio, envelope moving the value", (best(t_rows) + best(t_json) + best(t_moved) + rest) / cli_best, "x");
-  line("  best-round ratio, records written directly", (best(t_rows) + best(t_direct) + rest) / cli_best, "x");
+  line("  rest of /ipc (HTTP, sending, the client's read)", std::max(0.0, ipc_best - best(t_text) - best(t_env)), "ms");
+  line("  best-round ratio", ipc_best / cli_best, "x");
+  line_text("target: /ipc within 1.5x of sqlite3 -json", ipc_med <= 1.5 * cli_med ? "met" : "missed");
 }
 
 // The three statements of recording a paid expense, on a connection opened as the program opens one.
@@ -418,11 +405,9 @@ Json paid_expense(int64_t n, bool with_number) {
             {"description", "خرید لوازم التحریر"},
             {"payment_method", "cash"},
             {"payment_status", "paid"}};
-  if (with_number) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "EXP-%06lld", static_cast<long long>(n));
-    e["expense_number"] = buf;
-  }
+  // A sent number outside the "EXP-" series, so that the numbers the program gives in the same run
+  // never meet one.
+  if (with_number) e["expense_number"] = "B-" + std::to_string(n);
   return Json{{"expense", e}};
 }
 
@@ -467,23 +452,24 @@ void bench_add(const Options& o) {
     auto add_bare = [&](int64_t n) { bare.add("EXP-" + std::to_string(n), "2025-01-15", 1, 250000 + n % 1000, account); };
     for (int i = 0; i < 5; ++i) {  // warm-up
       add(first + i, true);
+      add(0, false);
       add_bare(first + i);
     }
-    // Blocks of the two, taking turns, so that both meet the same disk and the same load.
+    // Blocks of the three, taking turns, so that all meet the same disk and the same load.
     const int block = 25;
-    double program_s = 0, bare_s = 0;
+    double program_s = 0, numbered_s = 0, bare_s = 0;
     int done = 0;
     for (int from = first + 10; done < o.adds; from += block, done += block) {
       program_s += seconds_for(from, block, [&](int i) { add(i, true); });
       bare_s += seconds_for(from, block, [&](int i) { add_bare(i); });
+      numbered_s += seconds_for(0, block, [&](int) { add(0, false); });
     }
-    const int unnumbered = std::max(10, o.adds / 10);
-    const double unnumbered_s = seconds_for(0, unnumbered, [&](int) { add(0, false); });
-    const double program = done / program_s, bare_rate = done / bare_s;
+    const double program = done / program_s, bare_rate = done / bare_s, numbered = done / numbered_s;
     line("add_expense, number sent (calls/s)" + tag, program, "/s");
+    line("add_expense, numbered by the program (calls/s)" + tag, numbered, "/s");
     line("bare SQLite, same statements (calls/s)" + tag, bare_rate, "/s");
     line("ratio bare : add_expense" + std::string(durable ? " (target <= 2)" : tag), bare_rate / program, "x");
-    line("add_expense, numbered by the program (calls/s)" + tag, unnumbered / unnumbered_s, "/s");
+    line("ratio bare : numbered add_expense" + std::string(durable ? " (target <= 2)" : tag), bare_rate / numbered, "x");
     if (durable) {
       const int n = 20;
       const double s_num = seconds_for(0, n, [&](int) {
@@ -527,6 +513,143 @@ void bench_startup(const Options& o) {
   line("start to first answered command (worst)", *std::max_element(to_answer.begin(), to_answer.end()), "ms");
   line("start to expense list answered (median)", median(to_list), "ms");
   line_text("target: first answer under 1000 ms", median(to_answer) < 1000 ? "met" : "missed");
+}
+
+// ---- the window ----
+
+// Every process below `root` (the web view's processes), found through their parents.
+std::vector<pid_t> descendants_of(pid_t root) {
+  std::vector<std::pair<pid_t, pid_t>> parent_of;  // pid, parent
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    FILE* f = std::fopen((entry.path() / "stat").c_str(), "r");
+    if (!f) continue;
+    char buf[1024];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    // pid (comm) state ppid ...: the name may hold blanks and brackets, so read after its last ')'.
+    const char* close = std::strrchr(buf, ')');
+    if (!close) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(close + 1, " %c %d", &state, &ppid) == 2) parent_of.emplace_back(std::atoi(name.c_str()), ppid);
+  }
+  std::vector<pid_t> out{root};
+  for (size_t i = 0; i < out.size(); ++i) {
+    for (const auto& [pid, ppid] : parent_of) {
+      if (ppid == out[i]) out.push_back(pid);
+    }
+  }
+  return out;
+}
+
+// The proportional set size of the processes, in MiB: each shared page counted once in all.
+double pss_mib(const std::vector<pid_t>& pids) {
+  double kib = 0;
+  for (const pid_t pid : pids) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/smaps_rollup").c_str(), "r");
+    if (!f) continue;
+    char line_text[256];
+    while (std::fgets(line_text, sizeof line_text, f)) {
+      long long value = 0;
+      if (std::sscanf(line_text, "Pss: %lld kB", &value) == 1) kib += static_cast<double>(value);
+    }
+    std::fclose(f);
+  }
+  return kib / 1024;
+}
+
+// The page script of a measured start: once the cashflow lists are in the page's store and the
+// expense table shows its rows (or its empty text, for a book without expenses) with no spinner, it
+// waits for the next frame to be painted and reports.
+const char* kRowsDrawnScript = R"JS((function () {
+  const post = (m) => window.webkit.messageHandlers.varqeshTest.postMessage(JSON.stringify(m));
+  const loaded = () => performance.getEntriesByName('varqesh:cashflow-lists-loaded').length > 0;
+  const drawn = () => document.querySelector('.ant-table-tbody tr.ant-table-row, .ant-table-placeholder .ant-empty') &&
+    !document.querySelector('.ant-table-wrapper .ant-spin-spinning');
+  (function check() {
+    if (loaded() && drawn()) requestAnimationFrame(() => setTimeout(() => post({ log: 'rows-drawn' }), 0));
+    else setTimeout(check, 5);
+  })();
+})();)JS";
+
+// An empty book as the program makes it at its first start.
+fs::path make_empty_book(const fs::path& work) {
+  const fs::path home = work / "empty-book";
+  fs::remove_all(home);
+  {
+    AppHandle app;
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    install_database_state(app);
+  }
+  return home / "com.varqesh.app" / "varqesh.db";
+}
+
+void bench_window(const Options& o) {
+  std::printf("== the window: start to first rows drawn, and memory ==\n");
+  if (o.window.empty()) {
+    line_text("skipped", "no window program given (--window)");
+    return;
+  }
+  Child xvfb = Child::spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, std::nullopt);
+  const std::string number = xvfb.read_until([](const std::string& out) { return out.find('\n') != std::string::npos; }, 20000);
+  if (number.find('\n') == std::string::npos) {
+    xvfb.stop();
+    fail("Xvfb did not start");
+  }
+  const std::string display = "DISPLAY=:" + number.substr(0, number.find('\n'));
+  const fs::path script = o.work / "rows-drawn.js";
+  {
+    FILE* f = std::fopen(script.c_str(), "w");
+    if (!f) fail("cannot write " + script.string());
+    std::fputs(kRowsDrawnScript, f);
+    std::fclose(f);
+  }
+  const fs::path empty = make_empty_book(o.work);
+
+  struct Figures {
+    std::vector<double> drawn_ms, pss_drawn, pss_settled;
+  };
+  // One start on a copy of `book`: the time to the rows drawn, the memory then and 5 s later.
+  auto start_once = [&](const fs::path& book, Figures& f) {
+    const fs::path home = o.work / "window";
+    fresh_copy(book, home);
+    const auto t0 = Clock::now();
+    Child window = Child::spawn({o.window.string()}, home, {display, "VARQESH_TEST_SCRIPT=" + script.string()});
+    const std::string out =
+        window.read_until([](const std::string& s) { return s.find("[Test] rows-drawn") != std::string::npos; }, 180000);
+    const double took = ms_since(t0);
+    const bool ok = out.find("[Test] rows-drawn") != std::string::npos;
+    const std::vector<pid_t> processes = descendants_of(window.pid);
+    const double at_drawn = pss_mib(processes);
+    window.read_until([](const std::string&) { return false; }, 5000);  // keeps its output flowing meanwhile
+    const double settled = pss_mib(descendants_of(window.pid));
+    window.stop();
+    for (const pid_t pid : processes) kill(pid, SIGKILL);  // a web process left behind
+    if (!ok) fail("the window did not draw its rows: " + out.substr(0, 2000));
+    f.drawn_ms.push_back(took);
+    f.pss_drawn.push_back(at_drawn);
+    f.pss_settled.push_back(settled);
+  };
+  Figures small, big;
+  start_once(empty, small);  // warm-up of the page's files and fonts in the system's caches
+  small = Figures{};
+  for (int r = 0; r < std::max(3, o.rounds / 2); ++r) {
+    start_once(empty, small);
+    start_once(o.book, big);
+  }
+  xvfb.stop();
+  line("empty book: start to rows drawn (median)", median(small.drawn_ms), "ms");
+  line("100k book: start to rows drawn (median)", median(big.drawn_ms), "ms");
+  line("ratio 100k : empty (target <= 1.5)", median(big.drawn_ms) / median(small.drawn_ms), "x");
+  line("empty book: PSS at rows drawn (median)", median(small.pss_drawn), "MiB");
+  line("100k book: PSS at rows drawn (median)", median(big.pss_drawn), "MiB");
+  line("empty book: PSS 5 s later (median)", median(small.pss_settled), "MiB");
+  line("100k book: PSS 5 s later (median)", median(big.pss_settled), "MiB");
+  line("ratio 100k : empty, PSS at rows drawn (target <= 2)", median(big.pss_drawn) / median(small.pss_drawn), "x");
+  line("ratio 100k : empty, PSS 5 s later", median(big.pss_settled) / median(small.pss_settled), "x");
 }
 
 // Calls per second of `clients` kept-alive connections, each calling `call` in a loop for `seconds`.
@@ -721,23 +844,26 @@ int run(int argc, char** argv) {
     if (a == "--book") o.book = value();
     else if (a == "--page-host") o.page_host = value();
     else if (a == "--work") o.work = value();
+    else if (a == "--window") o.window = value();
     else if (a == "--rounds") o.rounds = std::max(2, std::atoi(value().c_str()));
     else if (a == "--adds") o.adds = std::max(10, std::atoi(value().c_str()));
     else which.push_back(a);
   }
   if (o.book.empty() || o.page_host.empty() || o.work.empty())
-    fail("usage: varqesh-bench --book FILE --page-host EXE --work DIR [--rounds N] [--adds N] "
-         "[list|add|startup|lan|backup...]");
+    fail("usage: varqesh-bench --book FILE --page-host EXE --work DIR [--window EXE] [--rounds N] [--adds N] "
+         "[list|add|startup|lan|backup|window...]");
   signal(SIGPIPE, SIG_IGN);
   o.book = fs::absolute(o.book);
   o.work = fs::absolute(o.work);
-  if (which.empty()) which = {"list", "add", "startup", "lan", "backup"};
+  if (which.empty()) which = {"list", "add", "startup", "lan", "backup", "window"};
   for (const std::string& w : which) {
     if (w == "list") bench_list(o);
     else if (w == "add") bench_add(o);
     else if (w == "startup") bench_startup(o);
     else if (w == "lan") bench_lan(o);
     else if (w == "backup") bench_backup(o);
+    else if (w == "window") bench_window(o);
+    else if (w == "empty-book") make_empty_book(o.work);  // for the browser benchmark alone
     else fail("unknown benchmark " + w);
     std::fflush(stdout);
   }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the benchmark programs, generates the 100,000-expense book once (kept until the generator
-# changes), and runs every benchmark on fresh copies of it. Figures go to standard output and to
+# Builds the benchmark programs (with the page, which the window and the browser benchmark show),
+# generates the 100,000-expense book once (kept until the generator changes), and runs every
+# benchmark on fresh copies of it. Figures go to standard output and to
 # $BUILD_DIR/bench-work/last-run.txt.
 #
-#   bash bench/run.sh [list|add|startup|lan|backup ...]     (no name: all five)
+#   bash bench/run.sh [list|add|startup|lan|backup|window|browser ...]     (no name: all seven)
 #   BUILD_DIR=build-bench ROUNDS=7 ADDS=300 bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,8 +14,20 @@ ADDS=${ADDS:-300}
 
 command -v sqlite3 >/dev/null || { echo "[Bench] the sqlite3 command-line tool is needed (apt-get install sqlite3)" >&2; exit 1; }
 command -v zip >/dev/null || { echo "[Bench] the zip tool is needed (apt-get install zip)" >&2; exit 1; }
-cmake -S . -B "$BUILD_DIR" -G Ninja -DVARQESH_BENCH=ON >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target varqesh-bench-gen varqesh-bench varqesh-page-host
+# The page: the window and the page host embed ui/dist as it is when they are built.
+if command -v npm >/dev/null && [[ -f ui/package.json ]]; then
+  (cd ui && { [[ -d node_modules && node_modules/.package-lock.json -nt package-lock.json ]] || npm ci --no-audit --no-fund; } \
+    && npm run build --silent)
+fi
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARQESH_BENCH=ON >/dev/null
+targets=(varqesh-bench-gen varqesh-bench varqesh-page-host)
+window=()
+# The window is built where GTK and WebKitGTK are installed (the test command installs them).
+if grep -q '^build varqesh:' "$BUILD_DIR/build.ninja"; then
+  targets+=(varqesh)
+  window=(--window "$(realpath "$BUILD_DIR")/varqesh")
+fi
+cmake --build "$BUILD_DIR" -j"${JOBS:-3}" --target "${targets[@]}"
 
 WORK=$(realpath "$BUILD_DIR")/bench-work
 BOOK=$WORK/book-100k.db
@@ -31,10 +44,37 @@ if [[ ! -f $BOOK || ! -f $STAMP || $(cat "$STAMP") != "$want" ]]; then
   echo "$want" > "$STAMP"
 fi
 
+native=()
+browser=0
+if [[ $# -eq 0 ]]; then
+  native=(list add startup lan backup window)
+  browser=1
+fi
+for name in "$@"; do
+  if [[ $name == browser ]]; then browser=1; else native+=("$name"); fi
+done
+
 {
   echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -r), sqlite3 $(sqlite3 --version | cut -d' ' -f1)"
   echo "# load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
-  "$BUILD_DIR/varqesh-bench" --book "$BOOK" --page-host "$BUILD_DIR/varqesh-page-host" --work "$WORK/run" \
-    --rounds "$ROUNDS" --adds "$ADDS" "$@"
+  if [[ ${#native[@]} -gt 0 ]]; then
+    "$BUILD_DIR/varqesh-bench" --book "$BOOK" --page-host "$BUILD_DIR/varqesh-page-host" --work "$WORK/run" \
+      "${window[@]}" --rounds "$ROUNDS" --adds "$ADDS" "${native[@]}"
+  fi
+  if [[ $browser -eq 1 ]]; then
+    if command -v node >/dev/null && command -v chromium >/dev/null; then
+      (cd tests/e2e && { [[ node_modules/.package-lock.json -nt package-lock.json ]] || npm ci --no-audit --no-fund >/dev/null; })
+      # The empty book the window benchmark made, or a new one from the page host's first start.
+      empty=$WORK/run/empty-book/com.varqesh.app/varqesh.db
+      if [[ ! -f $empty ]]; then
+        "$BUILD_DIR/varqesh-bench" --book "$BOOK" --page-host "$BUILD_DIR/varqesh-page-host" --work "$WORK/run" \
+          --rounds 2 empty-book >/dev/null
+      fi
+      node bench/browser.mjs --book "$BOOK" --empty "$empty" --page-host "$(realpath "$BUILD_DIR")/varqesh-page-host" \
+        --work "$WORK/run" --rounds $(( ROUNDS / 2 ))
+    else
+      echo "[Bench] browser: node and chromium are needed; skipped"
+    fi
+  fi
 } | tee "$WORK/last-run.txt"
 rm -rf "$WORK/run"
