@@ -71,6 +71,17 @@ void open_with_system(const std::string& uri) {
   }
 }
 
+// The answer as a script string. The text is handed over as it stands, its length known: the
+// script engine makes the one copy it keeps, and the text is freed when the engine is done with it.
+JSCValue* reply_value(JSCContext* context, std::string text) {
+  auto* held = new std::string(std::move(text));
+  GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
+                                             +[](gpointer p) { delete static_cast<std::string*>(p); }, held);
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
+
 // One page call waiting for its answer. Answered exactly once, on the main thread; a call that is
 // dropped unanswered (a command that gave no reply) is answered with an error.
 class PendingReply {
@@ -108,7 +119,7 @@ class PendingReply {
         nullptr,
         +[](gpointer data) -> gboolean {
           auto* d = static_cast<Delivery*>(data);
-          JSCValue* value = jsc_value_new_string(d->context, d->text.c_str());
+          JSCValue* value = reply_value(d->context, std::move(d->text));
           webkit_script_message_reply_return_value(d->reply, value);
           g_object_unref(value);
           webkit_script_message_reply_unref(d->reply);

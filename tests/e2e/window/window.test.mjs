@@ -297,3 +297,24 @@ test('the window bridge refuses a message it cannot read whole, and answers the 
     rmSync(child.dataHome, { recursive: true, force: true });
   }
 });
+
+test('answers short and long reach the page whole: Persian text, quotes, control characters, astral characters', async () => {
+  const body = `
+    const piece = 'هزینهٔ «تنخواه»\\u200cها "quoted" \\\\ back\\tslash\\n\\u0001 😀 ';
+    const cases = [['short', 1], ['long', 40000]];
+    for (const [key, count] of cases) {
+      const value = piece.repeat(count);
+      await bridge.invoke('set_setting', { key: 'text_' + key, value });
+      log(key, (await bridge.invoke('get_setting', { key: 'text_' + key })) === value);
+    }
+    await closeWindow();`;
+  const child = run(body);
+  try {
+    const r = await child.ended(TIMEOUT);
+    assert.equal(r.code, 0, child.stderr);
+    assert.deepEqual(logged(child, 'script-error'), []);
+    assert.deepEqual([logged(child, 'short'), logged(child, 'long')], [[true], [true]]);
+  } finally {
+    rmSync(child.dataHome, { recursive: true, force: true });
+  }
+});
