@@ -567,7 +567,7 @@ double pss_mib(const std::vector<pid_t>& pids) {
 const char* kRowsDrawnScript = R"JS((function () {
   const post = (m) => window.webkit.messageHandlers.varqeshTest.postMessage(JSON.stringify(m));
   const loaded = () => performance.getEntriesByName('varqesh:cashflow-lists-loaded').length > 0;
-  const drawn = () => document.querySelector('.ant-table-tbody tr.ant-table-row, .ant-table-placeholder .ant-empty') &&
+  const drawn = () => document.querySelector('.ant-table-tbody tr.ant-table-row, .ant-table-tbody .ant-table-placeholder') &&
     !document.querySelector('.ant-table-wrapper .ant-spin-spinning');
   (function check() {
     if (loaded() && drawn()) requestAnimationFrame(() => setTimeout(() => post({ log: 'rows-drawn' }), 0));
@@ -593,13 +593,6 @@ void bench_window(const Options& o) {
     line_text("skipped", "no window program given (--window)");
     return;
   }
-  Child xvfb = Child::spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, std::nullopt);
-  const std::string number = xvfb.read_until([](const std::string& out) { return out.find('\n') != std::string::npos; }, 20000);
-  if (number.find('\n') == std::string::npos) {
-    xvfb.stop();
-    fail("Xvfb did not start");
-  }
-  const std::string display = "DISPLAY=:" + number.substr(0, number.find('\n'));
   const fs::path script = o.work / "rows-drawn.js";
   {
     FILE* f = std::fopen(script.c_str(), "w");
@@ -608,6 +601,13 @@ void bench_window(const Options& o) {
     std::fclose(f);
   }
   const fs::path empty = make_empty_book(o.work);
+  Child xvfb = Child::spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, std::nullopt);
+  const std::string number = xvfb.read_until([](const std::string& out) { return out.find('\n') != std::string::npos; }, 20000);
+  if (number.find('\n') == std::string::npos) {
+    xvfb.stop();
+    fail("Xvfb did not start");
+  }
+  const std::string display = "DISPLAY=:" + number.substr(0, number.find('\n'));
 
   struct Figures {
     std::vector<double> drawn_ms, pss_drawn, pss_settled;
@@ -628,7 +628,10 @@ void bench_window(const Options& o) {
     const double settled = pss_mib(descendants_of(window.pid));
     window.stop();
     for (const pid_t pid : processes) kill(pid, SIGKILL);  // a web process left behind
-    if (!ok) fail("the window did not draw its rows: " + out.substr(0, 2000));
+    if (!ok) {
+      xvfb.stop();
+      fail("the window did not draw its rows: " + out.substr(0, 2000));
+    }
     f.drawn_ms.push_back(took);
     f.pss_drawn.push_back(at_drawn);
     f.pss_settled.push_back(settled);
@@ -855,6 +858,7 @@ int run(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   o.book = fs::absolute(o.book);
   o.work = fs::absolute(o.work);
+  fs::create_directories(o.work);
   if (which.empty()) which = {"list", "add", "startup", "lan", "backup", "window"};
   for (const std::string& w : which) {
     if (w == "list") bench_list(o);

@@ -42,7 +42,7 @@ async function rowsDrawn(page) {
   await page.waitForFunction(
     () =>
       performance.getEntriesByName('varqesh:cashflow-lists-loaded').length > 0 &&
-      document.querySelector('.ant-table-tbody tr.ant-table-row, .ant-table-placeholder .ant-empty') &&
+      document.querySelector('.ant-table-tbody tr.ant-table-row, .ant-table-tbody .ant-table-placeholder') &&
       !document.querySelector('.ant-table-wrapper .ant-spin-spinning'),
     null,
     { timeout: 180000, polling: 5 },
