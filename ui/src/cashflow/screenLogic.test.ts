@@ -1,5 +1,6 @@
 import type { CategoryRow, ExpenseRow } from './cashflowStore';
-import { START_FILTERS, categoryFilterChoices, rowFilter, unpaidTotal, type Filters } from './screenLogic';
+import { categoryPathLabels } from './categories';
+import { START_FILTERS, categoryFilterChoices, rowFilter, searchIndex, unpaidTotal, type Filters } from './screenLogic';
 import { plain } from '../test/text';
 
 const cat = (id: number, name: string, parent_id: number | null = null): CategoryRow =>
@@ -32,8 +33,18 @@ test.each<[string, Partial<Filters>, number[]]>([
   ['search in party and description', { search: 'ali' }, [2]],
   ['Persian digits match Latin ones', { search: '۰۰۰۰۰۲' }, [2]],
   ['Latin digits match Persian ones', { search: '25' }, [3]],
+  ['a search never spans two fields', { search: '2travel' }, []],
 ])('%s', (_label, f, ids) => {
   expect(rows.filter(rowFilter('expense', { ...START_FILTERS, ...f }, tree)).map((r) => r.id)).toEqual(ids);
+});
+
+test('one search index serves several lists, each with the keys of its own rows', () => {
+  const index = searchIndex('expense', categoryPathLabels(tree));
+  const filter = (list: ExpenseRow[], search: string) =>
+    list.filter(rowFilter('expense', { ...START_FILTERS, search }, tree, index)).map((r) => r.id);
+  const reordered = [rows[3], rows[1], rows[0]];
+  expect([filter(rows, 'ali'), filter(reordered, 'ali'), filter(reordered, 'gone'), filter(rows, 'gone')])
+    .toEqual([[2], [2], [4], [4]]);
 });
 
 test('twenty thousand expenses filter and sum without trouble', () => {

@@ -58,47 +58,59 @@ export function categoryFilterChoices(list: CategoryRow[]): Array<Choice | Group
 
 // Where the search looks in the records of one kind under one category tree: the record number,
 // the category label (the stored category name when the id is not in the tree), the party and the
-// description, each as its search key. A record's keys are made the first time it is searched and
-// kept as long as the index, so typing into the search box looks up keys instead of making them
-// again for every row at every change.
+// description, as one search key per record with the fields apart. The keys of a list are made the
+// first time it is searched and kept with the list, so a change of the search text is one look
+// into one text per row.
 export interface SearchIndex {
-  keysOf: (record: CashflowRecord) => readonly string[];
+  keysOf: (records: readonly CashflowRecord[]) => readonly string[];
 }
 
+// Stands between the fields of a search key; a search text that holds it is matched field by field.
+const FIELD_APART = '\u0000';
+
 export function searchIndex(kind: CashflowKind, labels: ReadonlyMap<number, string>): SearchIndex {
-  const kept = new WeakMap<CashflowRecord, readonly string[]>();
+  const kept = new WeakMap<readonly CashflowRecord[], readonly string[]>();
   const income = kind === 'income';
+  const keyOf = (record: CashflowRecord) => {
+    const r = record as Record<string, unknown>;
+    return [
+      income ? r.income_number : r.expense_number,
+      labels.get(r.category_id as number) ?? String(r.category_name ?? ''),
+      income ? r.customer_name : r.supplier_name,
+      r.description,
+    ].map(searchKey).join(FIELD_APART);
+  };
   return {
-    keysOf(record) {
-      let keys = kept.get(record);
+    keysOf(records) {
+      let keys = kept.get(records);
       if (!keys) {
-        const r = record as Record<string, unknown>;
-        keys = [
-          income ? r.income_number : r.expense_number,
-          labels.get(r.category_id as number) ?? String(r.category_name ?? ''),
-          income ? r.customer_name : r.supplier_name,
-          r.description,
-        ].map(searchKey);
-        kept.set(record, keys);
+        keys = records.map(keyOf);
+        kept.set(records, keys);
       }
       return keys;
     },
   };
 }
 
-// The predicate of both tables for the given filters and the active tab's tree.
+// The predicate of both tables for the given filters and the active tab's tree, for a list's
+// filter (it reads the list's search keys by the row's place).
 export function rowFilter(
   kind: CashflowKind,
   filters: Filters,
   tree: CategoryRow[],
   index: SearchIndex = searchIndex(kind, categoryPathLabels(tree)),
-): (r: CashflowRecord) => boolean {
+): (r: CashflowRecord, at: number, list: readonly CashflowRecord[]) => boolean {
   const ids = filters.categoryId === 'all' ? null : new Set(categoryWithChildIds(tree, filters.categoryId));
   const search = filters.search.trim();
   const needle = searchKey(search);
+  const matches = needle.includes(FIELD_APART)
+    ? (key: string) => key.split(FIELD_APART).some((field) => field.includes(needle))
+    : (key: string) => key.includes(needle);
   const bounded = filters.from !== null || filters.to !== null;
   const income = kind === 'income';
-  return (record) => {
+  let keys: readonly string[] | null = null;
+  let keysList: readonly CashflowRecord[] | null = null;
+  return (record, at, list) => {
     const r = record as Record<string, unknown>;
     if (ids && !ids.has(r.category_id as number)) return false;
     if (filters.method !== 'all' && r.payment_method !== filters.method) return false;
@@ -110,7 +122,11 @@ export function rowFilter(
       if (filters.to !== null && day > filters.to) return false;
     }
     if (!search) return true;
-    return index.keysOf(record).some((key) => key.includes(needle));
+    if (keysList !== list) {
+      keysList = list;
+      keys = index.keysOf(list);
+    }
+    return matches(keys![at]);
   };
 }
 
