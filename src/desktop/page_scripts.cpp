@@ -138,13 +138,23 @@ constexpr const char* kScriptBody = R"JS(  if (!post) return;
 })();
 )JS";
 
-// The window's transport. Native code answers with the envelope's JSON text. Any document not of our
+// The window's transport. Native code answers with the envelope's JSON text, or for a long one
+// with {"held":"<id>"}, and the text is then read from our own scheme. Any document not of our
 // origin that the top frame might show is left without a bridge.
 std::string window_transport() {
   return "  var handler = location.origin === " + js_text(kPageOrigin) +
          " && window.webkit && window.webkit.messageHandlers ?\n"
          "    window.webkit.messageHandlers." + std::string(kBridgeHandlerName) + " : null;\n"
-         "  var post = handler ? function (text) { return handler.postMessage(text); } : null;\n";
+         "  var post = handler ? function (text) {\n"
+         "    return handler.postMessage(text).then(function (reply) {\n"
+         "      if (typeof reply !== 'string' || reply.length > 100 || reply.indexOf('{\"held\":') !== 0) return reply;\n"
+         "      return fetch(" + js_text(std::string(kPageOrigin) + std::string(kHeldReplyPath)) +
+         " + JSON.parse(reply).held).then(function (r) {\n"
+         "        if (!r.ok) throw new Error('the answer was not kept');\n"
+         "        return r.text();\n"
+         "      });\n"
+         "    });\n"
+         "  } : null;\n";
 }
 
 // The page host's transport: the body of the answer to POST /ipc is the envelope's JSON text.

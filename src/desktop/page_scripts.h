@@ -29,6 +29,13 @@ inline constexpr std::string_view kPageOrigin = "varqesh://localhost";
 // The event that a close request of the window is delivered as.
 inline constexpr std::string_view kCloseRequestedEvent = "varqesh://close-requested";
 
+// From this size on (bytes of the envelope's text) the window keeps an answer for the page to read
+// from kHeldReplyPath + its id instead of answering with it: a long list of a hundred thousand rows
+// took most of a second as a script string, turned into UTF-16 and serialised between the
+// processes, where read from the page's own scheme its bytes go as they stand.
+inline constexpr std::size_t kLongReplyBytes = 256 * 1024;
+inline constexpr std::string_view kHeldReplyPath = "/__reply/";
+
 // How the bridge's messages reach native code.
 enum class BridgeTransport {
   // The window: WebKit's script message handler with reply, offered to our own origin only.
@@ -38,7 +45,8 @@ enum class BridgeTransport {
 };
 
 // The transport's part of the page script: it defines `post(text)`, which sends one message and gives a
-// promise of the answer's JSON text, or sets `post` to null where the document gets no bridge.
+// promise of the answer's JSON text (the window's reads a long one from where it is kept,
+// kHeldReplyPath), or sets `post` to null where the document gets no bridge.
 std::string_view bridge_transport(BridgeTransport transport);
 
 // The whole page script with the given transport; it stands the same for both but for that part.

@@ -7,17 +7,21 @@
 #include <gio/gunixsocketaddress.h>
 #include <gtk/gtk.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,9 +75,75 @@ void open_with_system(const std::string& uri) {
   }
 }
 
-// The answer as a script string. The text is handed over as it stands, its length known: the
-// script engine makes the one copy it keeps, and the text is freed when the engine is done with it.
+// Long answers kept on the main thread until the page reads each once from kHeldReplyPath + its id.
+// An id is 128 random bits, so a page learns one only from its own answer. The few that are never
+// read (the document left before it read them) go when the next document loads, or when too many wait.
+class HeldReplies {
+ public:
+  HeldReplies() = default;
+  HeldReplies(const HeldReplies&) = delete;
+  HeldReplies& operator=(const HeldReplies&) = delete;
+  ~HeldReplies() { clear(); }
+
+  // The id the text is kept under, which takes it; nothing when no random id could be made.
+  std::optional<std::string> keep(std::string& text) {
+    unsigned char random[16];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return std::nullopt;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (const unsigned char c : random) {
+      id += kHex[c >> 4];
+      id += kHex[c & 15];
+    }
+    auto* held = new std::string(std::move(text));
+    GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
+                                               +[](gpointer p) { delete static_cast<std::string*>(p); }, held);
+    if (order_.size() >= kMostHeld) {
+      g_bytes_unref(by_id_[order_.front()]);
+      by_id_.erase(order_.front());
+      order_.pop_front();
+    }
+    by_id_[id] = bytes;
+    order_.push_back(id);
+    return id;
+  }
+
+  // The kept text of the id, no longer kept (the caller owns the reference); null when none is.
+  GBytes* take(const std::string& id) {
+    const auto it = by_id_.find(id);
+    if (it == by_id_.end()) return nullptr;
+    GBytes* bytes = it->second;
+    by_id_.erase(it);
+    order_.erase(std::find(order_.begin(), order_.end(), id));
+    return bytes;
+  }
+
+  void clear() {
+    for (auto& [id, bytes] : by_id_) g_bytes_unref(bytes);
+    by_id_.clear();
+    order_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kMostHeld = 32;
+  std::map<std::string, GBytes*> by_id_;
+  std::deque<std::string> order_;
+};
+
+HeldReplies& held_replies() {
+  static HeldReplies held;
+  return held;
+}
+
+// The answer as the page receives it: the envelope's text as a script string (handed over as it
+// stands, its length known: the engine makes the one copy it keeps), or for a long one the id it is
+// kept under, as {"held":"<id>"}.
 JSCValue* reply_value(JSCContext* context, std::string text) {
+  if (text.size() >= kLongReplyBytes) {
+    if (const auto id = held_replies().keep(text)) {
+      return jsc_value_new_string(context, (R"({"held":")" + *id + R"("})").c_str());
+    }
+  }
   auto* held = new std::string(std::move(text));
   GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
                                              +[](gpointer p) { delete static_cast<std::string*>(p); }, held);
@@ -448,18 +518,42 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
   if (event == WEBKIT_LOAD_COMMITTED) {
     g_shell->listeners.clear();
     g_shell->current_load.clear();
+    held_replies().clear();
   }
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// A kept answer, read once by the window's own page.
+void serve_held_reply(WebKitURISchemeRequest* request, const std::string& id) {
+  GBytes* bytes = webkit_uri_scheme_request_get_web_view(request) == g_shell->view ? held_replies().take(id) : nullptr;
+  if (!bytes) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such answer");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const gsize size = g_bytes_get_size(bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  std::optional<PageResponse> page;
-  if (uri && (std::string(uri) == kOrigin || starts_with(uri, "varqesh://localhost/"))) {
-    page = serve_page_request(embedded_page_files(), path ? path : "");
+  const bool own = uri && (std::string(uri) == kOrigin || starts_with(uri, "varqesh://localhost/"));
+  if (own && path && std::string_view(path).starts_with(kHeldReplyPath)) {
+    serve_held_reply(request, std::string(path).substr(kHeldReplyPath.size()));
+    return;
   }
+  std::optional<PageResponse> page;
+  if (own) page = serve_page_request(embedded_page_files(), path ? path : "");
   GBytes* bytes = page ? g_bytes_new(page->bytes.data(), page->bytes.size()) : g_bytes_new_static("", 0);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, page ? page->bytes.size() : 0);
