@@ -298,7 +298,7 @@ test('the window bridge refuses a message it cannot read whole, and answers the 
   }
 });
 
-test('answers short and long reach the page whole: Persian text, quotes, control characters, astral characters', async () => {
+test('answers short and long reach the page whole; a long one is read once, by its own id', async () => {
   const body = `
     const piece = 'هزینهٔ «تنخواه»\\u200cها "quoted" \\\\ back\\tslash\\n\\u0001 😀 ';
     const cases = [['short', 1], ['long', 40000]];
@@ -307,6 +307,19 @@ test('answers short and long reach the page whole: Persian text, quotes, control
       await bridge.invoke('set_setting', { key: 'text_' + key, value });
       log(key, (await bridge.invoke('get_setting', { key: 'text_' + key })) === value);
     }
+    // Straight to the message handler: the long answer names where it is kept.
+    const handler = window.webkit.messageHandlers.varqesh;
+    const message = JSON.stringify({ cmd: 'get_setting', args: { key: 'text_long' } });
+    const held = JSON.parse(await handler.postMessage(message)).held;
+    const read = async (id) => {
+      try {
+        const r = await fetch('varqesh://localhost/__reply/' + id);
+        return r.ok ? (await r.json()).value.length : r.status;
+      } catch (e) {
+        return 'refused';
+      }
+    };
+    log('reads', [typeof held, held.length, (await read(held)) === piece.length * 40000, await read(held), await read('0'.repeat(32)), await read('../index.html')]);
     await closeWindow();`;
   const child = run(body);
   try {
@@ -314,6 +327,7 @@ test('answers short and long reach the page whole: Persian text, quotes, control
     assert.equal(r.code, 0, child.stderr);
     assert.deepEqual(logged(child, 'script-error'), []);
     assert.deepEqual([logged(child, 'short'), logged(child, 'long')], [[true], [true]]);
+    assert.deepEqual(logged(child, 'reads'), [['string', 32, true, 'refused', 'refused', 'refused']]);
   } finally {
     rmSync(child.dataHome, { recursive: true, force: true });
   }
