@@ -12,6 +12,7 @@
 #include "areas/accounts/account_ledger.h"
 #include "areas/cashflow/cashflow.h"
 #include "areas/notifications/notifications.h"
+#include "areas/sms/sms.h"
 #include "db/json_rows.h"
 #include "dispatch/dispatcher.h"
 #include "records/lan_params.h"
@@ -152,6 +153,37 @@ TEST_F(JsonListsTest, NotificationsAreTheirRowsJsonForm) {
   EXPECT_EQ(notifications_text(app_, -1, KeyOrder::Declared).text, records.dump());
   EXPECT_EQ(notifications_text(app_, -1, KeyOrder::Ascending).text, to_lan_json(records).dump());
   EXPECT_EQ(notifications_text(app_, 1, KeyOrder::Declared).text, json_array(get_notifications(app_, 1)).dump());
+}
+
+TEST_F(JsonListsTest, TheSmsLogIsItsEntriesJsonFormUnderEveryFilter) {
+  const int64_t max = std::numeric_limits<int64_t>::max();
+  conn().execute("INSERT INTO contacts (id, name) VALUES (7, ?1)", {kAwkward});
+  conn().execute("INSERT INTO sms_campaigns (id, title) VALUES (?1, ?2)", {max, kAwkward});
+  const std::string insert = "INSERT INTO sms_log (id, contact_id, phone, message, direction, status, campaign_id, "
+                             "response, sent_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+  conn().execute(insert, {1, nullptr, "0912", "سلام", "outbound", "sent", nullptr, nullptr, "2024-01-01 10:00:00"});
+  conn().execute(insert, {2, 7, kAwkward, kAwkward, kAwkward, kAwkward, max, kAwkward, "2024-01-02 10:00:00"});
+  conn().execute(insert, {max, 7, "", "", "", "", nullptr, "", "2024-01-03 10:00:00"});
+  const struct {
+    std::optional<int64_t> limit, offset;
+    std::optional<std::string> search;
+    std::optional<int64_t> contact;
+  } cases[] = {
+      {-1, std::nullopt, std::nullopt, std::nullopt},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {1, 1, std::nullopt, std::nullopt},
+      {-1, std::nullopt, std::string("سلام"), std::nullopt},
+      {-1, std::nullopt, std::nullopt, int64_t{7}},
+      {-1, std::nullopt, std::string("\"\'"), int64_t{7}},
+      {-1, std::nullopt, std::nullopt, int64_t{8}},
+  };
+  for (const auto& c : cases) {
+    const Json records = json_array(get_sms_log(app_, c.limit, c.offset, c.search, c.contact));
+    EXPECT_EQ(sms_log_text(app_, c.limit, c.offset, c.search, c.contact, KeyOrder::Declared).text, records.dump());
+    EXPECT_EQ(sms_log_text(app_, c.limit, c.offset, c.search, c.contact, KeyOrder::Ascending).text,
+              to_lan_json(records).dump());
+  }
+  EXPECT_EQ(json_array(get_sms_log(app_, -1, std::nullopt, std::nullopt, std::nullopt)).size(), 3u);
 }
 
 TEST_F(JsonListsTest, ARowThatDoesNotReadFailsTheTextListWithTheRecordListsText) {

@@ -21,7 +21,7 @@ class SmsBookTest : public BookTest {
   Json run(const std::string& command, const Json& args = Json::object()) {
     const Reply r = run_command_blocking(app_, command, args);
     EXPECT_TRUE(r.ok) << command << ": " << r.error;
-    return r.value;
+    return r.answer();
   }
   // The error text of a command that must fail.
   std::string failure(const std::string& command, const Json& args = Json::object()) {

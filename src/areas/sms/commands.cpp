@@ -10,6 +10,12 @@ namespace varqesh {
 
 namespace {
 
+// The desktop channel's log: its JSON text in the records' own key order.
+JsonText sms_log_page(AppHandle& app, std::optional<int64_t> limit, std::optional<int64_t> offset,
+                      const std::optional<std::string>& search, std::optional<int64_t> contact_id) {
+  return sms_log_text(app, limit, offset, search, contact_id, KeyOrder::Declared);
+}
+
 const CommandRegistrar sms_commands({
     async_command("get_sms_settings", &get_sms_settings),
     async_command("set_sms_setting", &set_sms_setting, param<std::string>("key"), param<std::string>("value")),
@@ -21,7 +27,7 @@ const CommandRegistrar sms_commands({
                   param<SmsTemplateInput>("template")),
     async_command("delete_sms_template", &delete_sms_template, param<int64_t>("id")),
 
-    async_command("get_sms_log", &get_sms_log, param<std::optional<int64_t>>("limit"),
+    async_command("get_sms_log", &sms_log_page, param<std::optional<int64_t>>("limit"),
                   param<std::optional<int64_t>>("offset"), param<std::optional<std::string>>("search"),
                   param<std::optional<int64_t>>("contactId")),
     async_command("get_sms_log_count", &get_sms_log_count, param<std::optional<std::string>>("search"),

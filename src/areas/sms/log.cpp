@@ -68,16 +68,35 @@ void write_log_rows(AppHandle& app, const std::vector<std::string>& phones, cons
 
 }  // namespace
 
-std::vector<SmsLogEntry> get_sms_log(AppHandle& app, std::optional<int64_t> limit, std::optional<int64_t> offset,
-                                     const std::optional<std::string>& search, std::optional<int64_t> contact_id) {
-  SqlParams params;
+namespace {
+
+// The page of the log under the filters, newest first, with its parameters.
+std::string log_page_sql(std::optional<int64_t> limit, std::optional<int64_t> offset,
+                         const std::optional<std::string>& search, std::optional<int64_t> contact_id, SqlParams& params) {
   std::string sql = kLogSelect + log_filter(contact_id, search_pattern(search), params);
   const size_t next = params.size() + 1;
   sql += "ORDER BY l.sent_at DESC LIMIT ?" + std::to_string(next) + " OFFSET ?" + std::to_string(next + 1);
   params.emplace_back(limit.value_or(kDefaultSmsLogLimit));
   params.emplace_back(offset.value_or(0));
+  return sql;
+}
+
+}  // namespace
+
+std::vector<SmsLogEntry> get_sms_log(AppHandle& app, std::optional<int64_t> limit, std::optional<int64_t> offset,
+                                     const std::optional<std::string>& search, std::optional<int64_t> contact_id) {
+  SqlParams params;
+  const std::string sql = log_page_sql(limit, offset, search, contact_id, params);
   auto db = app.lock_db();
   return db.conn().query_rows(sql, params, map_sms_log_row);
+}
+
+JsonText sms_log_text(AppHandle& app, std::optional<int64_t> limit, std::optional<int64_t> offset,
+                      const std::optional<std::string>& search, std::optional<int64_t> contact_id, KeyOrder order) {
+  SqlParams params;
+  const std::string sql = log_page_sql(limit, offset, search, contact_id, params);
+  auto db = app.lock_db();
+  return query_json_rows(db.conn(), sql, params, sms_log_form(order));
 }
 
 int64_t get_sms_log_count(AppHandle& app, const std::optional<std::string>& search,

@@ -35,6 +35,22 @@ SmsLogEntry map_sms_log_row(const Row& r) {
   return e;
 }
 
+const JsonRowForm& sms_log_form(KeyOrder order) {
+  using C = ColumnRead;
+  static const JsonRowForms forms({{"id", C::Integer},
+                                   {"contact_id", C::OptionalInteger},
+                                   {"contact_name", C::OptionalText},
+                                   {"phone", C::Text},
+                                   {"message", C::Text},
+                                   {"direction", C::Text},
+                                   {"status", C::Text},
+                                   {"campaign_id", C::OptionalInteger},
+                                   {"campaign_title", C::OptionalText},
+                                   {"response", C::OptionalText},
+                                   {"sent_at", C::Text}});
+  return forms.in(order);
+}
+
 SmsCampaign map_sms_campaign_row(const Row& r) {
   SmsCampaign c;
   c.id = r.integer(0);
