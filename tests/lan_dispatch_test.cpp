@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "areas/accounts/account_ledger.h"
 #include "areas/auth/current_user.h"
+#include "areas/cashflow/cashflow.h"
 #include "dispatch/registry.h"
 #include "records/lan_params.h"
 #include "server/lan_dispatch.h"
@@ -92,12 +95,13 @@ class LanDispatchTest : public testing::LedgerBookTest {
     LedgerBookTest::TearDown();
   }
 
-  // The dispatch's answer as the invoke route would send it on: the value as JSON text, or
-  // "error: " and the text without U+200C.
+  // The dispatch's answer as the invoke route would send it on: the value as JSON text (a long
+  // list's text as it was written), or "error: " and the text without U+200C.
   std::string run_as(std::optional<int64_t> user, const std::string& command, const Json& payload) {
     RemoteUserScope scope(user);
     const Reply r = lan_dispatch(app_, command, payload);
-    return r.ok ? r.value.dump() : "error: " + without_zwnj(r.error);
+    if (!r.ok) return "error: " + without_zwnj(r.error);
+    return r.text ? r.text->text : r.value.dump();
   }
   std::string run(const std::string& command, const Json& payload = nullptr) {
     return run_as(admin_, command, payload);
@@ -282,6 +286,61 @@ TEST_F(LanDispatchTest, AnswersAreLanDataWithSortedKeysAndDecimalIds) {
   ASSERT_TRUE(added.is_object()) << added.dump();
   EXPECT_EQ(added["entity_id"], -3);
   EXPECT_EQ(run("get_attachment_counts", Json{{"entity_type", "expense"}}), R"({"-3":1})");
+}
+
+// The long lists come to a LAN client as text written row by row from their statement: byte for
+// byte the LAN form of their records' own JSON, on rows with nulls, quotes, control characters,
+// Persian text and the largest integers.
+TEST_F(LanDispatchTest, LongListsAreTheirRecordsLanForm) {
+  const int64_t max = std::numeric_limits<int64_t>::max(), min = std::numeric_limits<int64_t>::min();
+  const std::string awkward = "\"\\\n\t\x01\x1f سلام\u200cعلیکم 😀";
+  conn().execute("INSERT INTO income_categories (name) VALUES (?1)", {awkward});
+  const int64_t income_category = conn().last_insert_rowid();
+  const int64_t cash = conn().query_integer("SELECT id FROM financial_accounts ORDER BY id LIMIT 1");
+  for (const auto& [table, number, date, party, category] :
+       {std::tuple{"expenses", "expense_number", "expense_date", "supplier", category_},
+        std::tuple{"incomes", "income_number", "income_date", "customer", income_category}}) {
+    const std::string p = party;
+    const std::string insert = std::string("INSERT INTO ") + table + " (id, " + number + ", " + date +
+                               ", category_id, amount, total_amount, description, " + p + "_name, tax_amount, "
+                               "notes, imprest_period_id, account_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                               "?10, ?11, ?12)";
+    conn().execute(insert, {1, "N-1", "1403/01/01", category, min, min, nullptr, nullptr, 0, nullptr, nullptr,
+                            nullptr});
+    conn().execute(insert, {max, awkward, "1403/01/02", category, max, max, awkward, awkward, max, awkward, nullptr,
+                            cash});
+  }
+  const std::string ledger =
+      "INSERT INTO account_ledger_entries (id, account_id, entry_date, amount, direction, source_type, source_id, "
+      "description, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+  // Two entries that cancel out, so the book stays balanced.
+  conn().execute(ledger, {max, cash, "1403/01/03", max, "out", "expense", max, awkward, awkward});
+  conn().execute(ledger, {max - 1, cash, "1403/01/04", -max, "in", "opening", nullptr, nullptr, "1403/01/04"});
+
+  struct Case {
+    const char* command;
+    Json payload;
+    Json records;  // the records' own JSON forms, as the desktop answers them
+  };
+  auto cashflow = [&](CashflowKind kind) {
+    Json out = Json::array();
+    for (const CashflowRecord& r : list_cashflow(app_, kind)) out.push_back(to_json(kind, r));
+    return out;
+  };
+  const Case cases[] = {
+      {"get_expenses", nullptr, cashflow(CashflowKind::Expense)},
+      {"get_incomes", nullptr, cashflow(CashflowKind::Income)},
+      {"get_account_ledger", Json{{"account_id", cash}}, json_array(get_account_ledger(app_, cash))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_GE(c.records.size(), 2u);
+    RemoteUserScope scope(admin_);
+    const Reply r = lan_dispatch(app_, c.command, c.payload);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.text.has_value());
+    EXPECT_EQ(r.text->text, to_lan_json(c.records).dump());
+  }
 }
 
 TEST_F(LanDispatchTest, NetworkSettingsAreRefusedOverTheLan) {

@@ -33,10 +33,6 @@ struct JsonColumn {
   ColumnRead read;
 };
 
-// The order of an object's keys in the text: the record's declared order (the page's channel), or
-// ascending byte order (the LAN channel, whose objects carry their keys sorted).
-enum class KeyOrder { Declared, Ascending };
-
 class JsonRowForm {
  public:
   // Column i of the statement is `columns[i]`.

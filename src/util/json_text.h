@@ -12,6 +12,10 @@
 
 namespace varqesh {
 
+// The order of an object's keys in a written text: the record's declared order (the page's
+// channel), or ascending byte order (the LAN channel, whose objects carry their keys sorted).
+enum class KeyOrder { Declared, Ascending };
+
 // A JSON value already written as compact, valid UTF-8 text. The command channels splice it into
 // their replies as it stands (dispatch/dispatcher.h, the LAN server's envelope).
 struct JsonText {

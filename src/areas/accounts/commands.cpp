@@ -9,8 +9,9 @@ namespace varqesh {
 
 namespace {
 
-JsonText account_ledger(AppHandle& app, int64_t account_id) {
-  return account_ledger_text(app, account_id, KeyOrder::Declared);
+// The ledger's text in the channel's key order.
+JsonText account_ledger(AppHandle& app, Channel channel, int64_t account_id) {
+  return account_ledger_text(app, account_id, key_order_of(channel));
 }
 
 const CommandRegistrar accounts_commands({

@@ -15,8 +15,8 @@ constexpr CashflowKind kExpense = CashflowKind::Expense;
 constexpr CashflowKind kIncome = CashflowKind::Income;
 
 template <CashflowKind K>
-JsonText list_records(AppHandle& app) {
-  return list_cashflow_text(app, K, KeyOrder::Declared);
+JsonText list_records(AppHandle& app, Channel channel) {
+  return list_cashflow_text(app, K, key_order_of(channel));
 }
 
 template <CashflowKind K>

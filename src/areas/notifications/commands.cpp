@@ -9,8 +9,8 @@ namespace varqesh {
 
 namespace {
 
-JsonText list_notifications(AppHandle& app, std::optional<int64_t> limit) {
-  return notifications_text(app, limit, KeyOrder::Declared);
+JsonText list_notifications(AppHandle& app, Channel channel, std::optional<int64_t> limit) {
+  return notifications_text(app, limit, key_order_of(channel));
 }
 
 const CommandRegistrar notification_commands({

@@ -10,10 +10,10 @@ namespace varqesh {
 
 namespace {
 
-// The desktop channel's log: its JSON text in the records' own key order.
-JsonText sms_log_page(AppHandle& app, std::optional<int64_t> limit, std::optional<int64_t> offset,
+// The log's JSON text in the channel's key order.
+JsonText sms_log_page(AppHandle& app, Channel channel, std::optional<int64_t> limit, std::optional<int64_t> offset,
                       const std::optional<std::string>& search, std::optional<int64_t> contact_id) {
-  return sms_log_text(app, limit, offset, search, contact_id, KeyOrder::Declared);
+  return sms_log_text(app, limit, offset, search, contact_id, key_order_of(channel));
 }
 
 const CommandRegistrar sms_commands({
