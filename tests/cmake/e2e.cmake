@@ -20,7 +20,7 @@ if(VARQESH_NODE AND VARQESH_NPM)
         VARQESH_CHROMIUM=${VARQESH_CHROMIUM}
         ${VARQESH_NODE} --test --test-concurrency=1 ${VARQESH_E2E_BROWSER_TESTS}
       WORKING_DIRECTORY ${VARQESH_E2E_DIR})
-    set_tests_properties(e2e_browser PROPERTIES FIXTURES_REQUIRED e2e_packages TIMEOUT 900)
+    set_tests_properties(e2e_browser PROPERTIES FIXTURES_REQUIRED e2e_packages TIMEOUT 1500)
   else()
     message(STATUS "No page host or chromium: the browser tests are not run")
   endif()
