@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -262,13 +263,15 @@ TEST_F(AnnouncementsTest, AnInvalidReplyFailsAndStoresNoneOfIt) {
 TEST_F(AnnouncementsTest, AServiceThatDoesNotAnswerInTimeChangesNothing) {
   write_last_seen("4");
   store_setting(conn(), kAnnouncementsTimeoutKey, "200");
-  Gate gate;
-  service_.set_handler([&](const httplib::Request&, httplib::Response& res) {
-    gate.wait();
+  // The service outlives this test's body and may take the request only after the client gave up,
+  // so the handler holds the gate itself.
+  auto gate = std::make_shared<Gate>();
+  service_.set_handler([gate](const httplib::Request&, httplib::Response& res) {
+    gate->wait();
     res.set_content(R"({"data": [{"id": 9, "level": "info", "title": "late"}]})", "application/json");
   });
   EXPECT_THROW(sync(), AppError);
-  gate.open();
+  gate->open();
   EXPECT_TRUE(rows().empty());
   EXPECT_EQ(read_last_seen(), "4");
 }
