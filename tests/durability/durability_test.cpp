@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <cstdlib>
 #include <cstring>
@@ -276,6 +277,18 @@ void drain(int fd, std::string& buffer, size_t lines, int timeout_ms) {
   }
 }
 
+// A new book under `home` with a second account (id 2), then whatever `more` adds to it.
+void make_book_with_second_account(const fs::path& home, const std::function<void(AppHandle&)>& more = {}) {
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  AppHandle app;
+  install_database_state(app);
+  const Reply r = run_command_blocking(
+      app, "add_financial_account", {{"account", {{"name", "حساب جاری"}, {"initial_balance", 5000000}}}});
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.value.get<int64_t>(), 2);
+  if (more) more(app);
+}
+
 // Kills the child, reaps it and reads what it wrote up to its end; true when the kill ended it.
 bool kill_and_collect(Child& c, std::string& out) {
   kill(c.pid, SIGKILL);
@@ -355,16 +368,8 @@ TEST(Durability, KilledWhileRecordingPaidExpensesLosesNothingAnswered) {
   const fs::path home = fs::temp_directory_path() / ("varqesh-durability-" + std::to_string(getpid()));
   fs::remove_all(home);
   const fs::path db = home / "com.varqesh.app" / "varqesh.db";
-  {
-    // The book with a second account, so that the expenses post to two accounts.
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    AppHandle app;
-    install_database_state(app);
-    const Reply r = run_command_blocking(
-        app, "add_financial_account", {{"account", {{"name", "حساب جاری"}, {"initial_balance", 5000000}}}});
-    ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_EQ(r.value.get<int64_t>(), 2);
-  }
+  // The book with a second account, so that the expenses post to two accounts.
+  ASSERT_NO_FATAL_FAILURE(make_book_with_second_account(home));
 
   std::mt19937 rng(std::random_device{}());
   std::set<int64_t> saved;
@@ -611,18 +616,11 @@ TEST(Durability, KilledWhileEditingDeletingTransferringAndPayingKeepsEveryAnswer
   const fs::path home = fs::temp_directory_path() / ("varqesh-durability-mixed-" + std::to_string(getpid()));
   fs::remove_all(home);
   const fs::path db = home / "com.varqesh.app" / "varqesh.db";
-  {
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    AppHandle app;
-    install_database_state(app);
-    const Reply r = run_command_blocking(
-        app, "add_financial_account", {{"account", {{"name", "حساب جاری"}, {"initial_balance", 5000000}}}});
-    ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_EQ(r.value.get<int64_t>(), 2);
+  ASSERT_NO_FATAL_FAILURE(make_book_with_second_account(home, [](AppHandle& app) {
     auto db = app.lock_db();
     db->execute("INSERT INTO contacts (name) VALUES ('طرف حساب')");
     ASSERT_EQ(db->last_insert_rowid(), kContact);
-  }
+  }));
   constexpr int kRuns = 30;
   std::mt19937 rng(std::random_device{}());
   BookModel model;
