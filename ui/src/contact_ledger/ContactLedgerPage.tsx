@@ -21,9 +21,9 @@ import {
 } from './ledgerFigures';
 import { ledgerCsv, ledgerCsvName, saveLedgerCsv } from './ledgerCsv';
 import { LedgerSummaryPanel } from './LedgerSummaryPanel';
-import { PayToContactWizard } from './PayToContactWizard';
+import { PayToContactWizard, payContactFromWizard } from './PayToContactWizard';
 import { StatementPreview } from './StatementPreview';
-import { paymentFromWizard, type WizardValues } from './wizardPayment';
+import type { WizardValues } from './wizardPayment';
 import type { Orientation, ReportKey } from './statementReports';
 
 export const SUMMARY_OPEN_KEY = 'contactLedgerSummaryOpen';
@@ -126,8 +126,7 @@ export function ContactLedgerPage() {
   };
 
   const pay = async (values: WizardValues) => {
-    await useContactLedgerStore.getState().applyContactPaymentOut(contactId!, paymentFromWizard(values));
-    message.success('پرداخت به طرف‌حساب ثبت شد');
+    await payContactFromWizard(contactId!, values);
     await load();
   };
 

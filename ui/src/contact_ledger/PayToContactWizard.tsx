@@ -15,8 +15,9 @@ import { formatMoney, paymentMethodLabel, type MoneyFormat } from '../shell/pers
 import { AccountSelect } from '../accounts/AccountSelect';
 import { JalaliDateField } from '../accounts/JalaliDateField';
 import { useAccountsStore } from '../accounts/accountsStore';
+import { useContactLedgerStore } from './contactLedgerStore';
 import { balancePhrase } from './ledgerFigures';
-import { WIZARD_METHODS, needsBank, type WizardValues } from './wizardPayment';
+import { WIZARD_METHODS, needsBank, paymentFromWizard, type WizardValues } from './wizardPayment';
 
 export interface PayToContactWizardProps {
   open: boolean;
@@ -41,6 +42,13 @@ function requiredOf(step: number, method: unknown): (keyof WizardValues)[] {
 }
 
 const hint = (text: string) => <Typography.Paragraph type="secondary">{text}</Typography.Paragraph>;
+
+// Sends what the wizard collected as a payment to the contact and says so; a failure rejects for
+// the wizard to show. Every screen with the wizard submits through this.
+export async function payContactFromWizard(contactId: number, values: WizardValues): Promise<void> {
+  await useContactLedgerStore.getState().applyContactPaymentOut(contactId, paymentFromWizard(values));
+  message.success('پرداخت به طرف‌حساب ثبت شد');
+}
 
 // The dialog lives only while it is open, so that every opening starts on the first step with a
 // fresh form: today's date, cash, the initial amount and the default account.

@@ -21,9 +21,8 @@ import {
 import { ContactFormDialog } from './ContactFormDialog';
 import { ContactImport } from './ContactImport';
 import { ContactForm } from './ContactForm';
-import { PayToContactWizard } from '../contact_ledger/PayToContactWizard';
-import { useContactLedgerStore } from '../contact_ledger/contactLedgerStore';
-import { paymentFromWizard, type WizardValues } from '../contact_ledger/wizardPayment';
+import { PayToContactWizard, payContactFromWizard } from '../contact_ledger/PayToContactWizard';
+import type { WizardValues } from '../contact_ledger/wizardPayment';
 
 const TAG_COLORS = ['blue', 'green', 'purple', 'gold', 'cyan', 'magenta', 'volcano', 'geekblue'];
 const DEBT_COLOR = '#cf1322';
@@ -283,8 +282,7 @@ export function ContactsPage() {
         moneyFormat={moneyFormat}
         onClose={() => setPaying(null)}
         onSubmit={async (values: WizardValues) => {
-          await useContactLedgerStore.getState().applyContactPaymentOut(paying!.id, paymentFromWizard(values));
-          message.success('پرداخت به طرف‌حساب ثبت شد');
+          await payContactFromWizard(paying!.id, values);
           loadSummaries();
         }}
       />
