@@ -338,17 +338,20 @@ TEST_F(ContactLedgerTest, TheCommandsAnswerThroughTheTable) {
   conn().execute_batch(kStatementBook);
   ::testing::internal::CaptureStderr();
   const Reply rows = run_command_blocking(app_, "get_contact_transactions", Json{{"contactId", 1}});
+  const std::string lines = json_array(statement(1)).dump();
   const Reply ledger = run_command_blocking(app_, "get_contact_ledger", Json{{"contactId", 1}});
   ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(rows.ok) << rows.error;
   ASSERT_TRUE(ledger.ok) << ledger.error;
-  ASSERT_EQ(rows.value.size(), 20u);
-  EXPECT_EQ(rows.value[0]["row_key"], "cheque-issued-72");
+  ASSERT_TRUE(rows.text.has_value());
+  EXPECT_EQ(rows.text->text, lines);
+  ASSERT_EQ(rows.answer().size(), 20u);
+  EXPECT_EQ(rows.answer()[0]["row_key"], "cheque-issued-72");
   EXPECT_EQ(ledger.value["net_balance"], -398000);
   EXPECT_EQ(ledger.value["contact"]["id"], 1);
 
   const Reply nobody = run_command_blocking(app_, "get_contact_transactions", Json{{"contactId", 99}});
-  EXPECT_TRUE(nobody.ok && nobody.value == Json::array()) << nobody.error;
+  EXPECT_TRUE(nobody.ok && nobody.answer() == Json::array()) << nobody.error;
   const Reply missing = run_command_blocking(app_, "get_contact_ledger", Json{{"contactId", 99}});
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.error, kContactNotFoundText);

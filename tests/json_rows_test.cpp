@@ -11,6 +11,7 @@
 
 #include "areas/accounts/account_ledger.h"
 #include "areas/cashflow/cashflow.h"
+#include "areas/contact_ledger/contact_ledger_records.h"
 #include "areas/notifications/notifications.h"
 #include "areas/sms/sms.h"
 #include "db/json_rows.h"
@@ -56,6 +57,49 @@ TEST(JsonTextTest, WrappingKeepsTheTextAndAddsHeadAndTail) {
   JsonText list{"[1,2]"};
   list.text.reserve(64);
   EXPECT_EQ(wrap_json_text(R"({"ok":true,"value":)", std::move(list), "}"), R"({"ok":true,"value":[1,2]})");
+}
+
+// A contact's statement is assembled in code, so its text is written record by record: byte for
+// byte its lines' own JSON forms on both channels, nested allocations included.
+TEST(JsonTextTest, AContactStatementIsItsLinesJsonForms) {
+  const int64_t max = std::numeric_limits<int64_t>::max(), min = std::numeric_limits<int64_t>::min();
+  ContactTransaction bare;  // every optional absent, empty texts, no allocations (written as null)
+  bare.amount = min;
+  ContactTransaction full;  // every member set, awkward texts, the largest and smallest integers
+  full.row_key = full.source = full.transaction_date = full.title = full.flow = kAwkward;
+  full.amount = max;
+  full.document_id = full.manual_payment_id = full.manual_debt_id = full.cheque_id = max;
+  full.paid_amount = min;
+  full.remaining_amount = full.credit_portion = 0;
+  full.invoice_number = full.status = full.payment_method = full.cheque_kind = full.cheque_number =
+      full.cheque_due_date = full.cheque_bank_name = full.document_type = full.manual_payment_type = kAwkward;
+  full.allocations = {{max, kAwkward, min}, {1, std::nullopt, max}, {min, std::string(), 0}};
+  ContactTransaction manual;  // a payment over one invoice, Persian with its joiner
+  manual.row_key = "manual-8";
+  manual.source = "manual";
+  manual.transaction_date = "1403/01/02";
+  manual.title = "اعتبار مازاد پرداختی (طلب از طرف‌حساب)";
+  manual.amount = -1;
+  manual.flow = "debit";
+  manual.status = "active (مانده: 0)";
+  manual.allocations = {{9, std::string(R"(F-9 "اول" \)"), 250000}};
+
+  const struct {
+    const char* label;
+    std::vector<ContactTransaction> rows;
+  } cases[] = {
+      {"no lines", {}},
+      {"a line with nothing optional", {bare}},
+      {"a line with every member", {full}},
+      {"several lines", {manual, bare, full, manual}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Json records = json_array(c.rows);
+    EXPECT_EQ(contact_transactions_text(c.rows, KeyOrder::Declared).text, records.dump());
+    EXPECT_EQ(contact_transactions_text(c.rows, KeyOrder::Ascending).text, to_lan_json(records).dump());
+  }
+  EXPECT_TRUE(json_array(std::vector<ContactTransaction>{bare})[0]["allocations"].is_null());
 }
 
 class JsonListsTest : public BookTest {

@@ -288,9 +288,10 @@ TEST_F(LanDispatchTest, AnswersAreLanDataWithSortedKeysAndDecimalIds) {
   EXPECT_EQ(run("get_attachment_counts", Json{{"entity_type", "expense"}}), R"({"-3":1})");
 }
 
-// The long lists come to a LAN client as text written row by row from their statement: byte for
-// byte the LAN form of their records' own JSON, on rows with nulls, quotes, control characters,
-// Persian text and the largest integers.
+// The long lists come to a LAN client as text written row by row (from their statement, or from the
+// lines of a contact's statement as they were assembled): byte for byte the LAN form of their
+// records' own JSON, on rows with nulls, quotes, control characters, Persian text and the largest
+// integers.
 TEST_F(LanDispatchTest, LongListsAreTheirRecordsLanForm) {
   const int64_t max = std::numeric_limits<int64_t>::max(), min = std::numeric_limits<int64_t>::min();
   const std::string awkward = "\"\\\n\t\x01\x1f سلام\u200cعلیکم 😀";
@@ -317,6 +318,31 @@ TEST_F(LanDispatchTest, LongListsAreTheirRecordsLanForm) {
   conn().execute(ledger, {max, cash, "1403/01/03", max, "out", "expense", max, awkward, awkward});
   conn().execute(ledger, {max - 1, cash, "1403/01/04", -max, "in", "opening", nullptr, nullptr, "1403/01/04"});
 
+  // A contact's statement, assembled in code: a payment to it spread over two invoices (its
+  // allocations), an invoice with nothing optional set, and a cheque with every cheque member.
+  conn().execute("INSERT INTO contacts (id, name) VALUES (7, ?1)", {awkward});
+  conn().execute(
+      "INSERT INTO documents (id, contact_id, date, invoice_number, type, document_type, invoice_kind, "
+      "payable_amount, paid_amount, remaining_amount, payment_status) VALUES "
+      "(9, 7, '1403/01/01', ?1, 'purchase', 'purchase', 'invoice', ?2, 0, ?2, 'unpaid'), "
+      "(10, 7, '1403/01/02', NULL, 'sale', 'sale', 'invoice', ?3, 0, 0, 'paid')",
+      {awkward, max, min});
+  conn().execute("INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, "
+                 "payment_date, payment_method, description, status, is_auto_credit) VALUES "
+                 "(8, 7, 'pay_to_customer', 3, 1, '1403/01/03', 'cash', ?1, 'active', 0)",
+                 {awkward});
+  conn().execute_batch(
+      "INSERT INTO document_payments (id, document_id, payment_date, payment_amount, payment_method, status, "
+      "manual_payment_id) VALUES (20, 9, '1403/01/03', 1, 'cash', 'completed', 8), "
+      "(21, 10, '1403/01/03', 1, 'cash', 'completed', 8);");
+  conn().execute("INSERT INTO cheques_received (id, cheque_number, bank_name, amount, issue_date, due_date, "
+                 "contact_id, contact_name, document_id, document_number, status, description) VALUES "
+                 "(60, ?1, ?1, 5, '1403/01/01', '1403/02/01', 7, 'x', 9, ?1, 'pending', NULL)",
+                 {awkward});
+  const Json statement = run_command_blocking(app_, "get_contact_transactions", Json{{"contactId", 7}}).answer();
+  ASSERT_EQ(statement.size(), 4u);
+  ASSERT_EQ(statement[1]["allocations"].size(), 2u);
+
   struct Case {
     const char* command;
     Json payload;
@@ -331,6 +357,7 @@ TEST_F(LanDispatchTest, LongListsAreTheirRecordsLanForm) {
       {"get_expenses", nullptr, cashflow(CashflowKind::Expense)},
       {"get_incomes", nullptr, cashflow(CashflowKind::Income)},
       {"get_account_ledger", Json{{"account_id", cash}}, json_array(get_account_ledger(app_, cash))},
+      {"get_contact_transactions", Json{{"contact_id", 7}}, statement},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

@@ -7,8 +7,12 @@ namespace varqesh {
 
 namespace {
 
+JsonText contact_transactions(AppHandle& app, Channel channel, int64_t contact_id) {
+  return get_contact_transactions(app, contact_id, key_order_of(channel));
+}
+
 const CommandRegistrar contact_ledger_commands({
-    sync_command("get_contact_transactions", &get_contact_transactions, param<int64_t>("contactId")),
+    sync_command("get_contact_transactions", &contact_transactions, param<int64_t>("contactId")),
     sync_command("get_contact_ledger", &get_contact_ledger, param<int64_t>("contactId")),
     sync_command("apply_contact_payment_out_command", &apply_contact_payment_out_command, param<int64_t>("contactId"),
                  param<ManualPaymentInput>("payment")),

@@ -103,7 +103,8 @@ ContactSummaries load_contact_summaries(Connection& conn);
 
 // ---- Command bodies ----
 
-std::vector<ContactTransaction> get_contact_transactions(AppHandle& app, int64_t contact_id);
+// The contact's statement as JSON text with its keys in `order`.
+JsonText get_contact_transactions(AppHandle& app, int64_t contact_id, KeyOrder order);
 ContactLedgerSummary get_contact_ledger(AppHandle& app, int64_t contact_id);
 int64_t apply_contact_payment_out_command(AppHandle& app, int64_t contact_id, const ManualPaymentInput& payment);
 int64_t create_manual_debt_command(AppHandle& app, const ManualDebtInput& debt);

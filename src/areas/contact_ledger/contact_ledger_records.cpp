@@ -31,6 +31,40 @@ Json ContactTransaction::to_json() const {
   return j;
 }
 
+JsonText contact_transactions_text(const std::vector<ContactTransaction>& rows, KeyOrder order) {
+  using T = ContactTransaction;
+  static const JsonRecordForm<T> form({
+      json_field<&T::row_key>("row_key"),
+      json_field<&T::source>("source"),
+      json_field<&T::transaction_date>("transaction_date"),
+      json_field<&T::title>("title"),
+      json_field<&T::amount>("amount"),
+      json_field<&T::flow>("flow"),
+      json_field<&T::document_id>("document_id"),
+      json_field<&T::invoice_number>("invoice_number"),
+      json_field<&T::manual_payment_id>("manual_payment_id"),
+      json_field<&T::manual_debt_id>("manual_debt_id"),
+      json_field<&T::status>("status"),
+      json_field<&T::payment_method>("payment_method"),
+      json_field<&T::paid_amount>("paid_amount"),
+      json_field<&T::remaining_amount>("remaining_amount"),
+      json_field<&T::cheque_id>("cheque_id"),
+      json_field<&T::cheque_kind>("cheque_kind"),
+      json_field<&T::cheque_number>("cheque_number"),
+      json_field<&T::cheque_due_date>("cheque_due_date"),
+      json_field<&T::cheque_bank_name>("cheque_bank_name"),
+      json_field<&T::document_type>("document_type"),
+      json_field<&T::manual_payment_type>("manual_payment_type"),
+      {"allocations", [](std::string& out, const T& t, KeyOrder o) { append_allocations_json(out, t.allocations, o); }},
+      json_field<&T::credit_portion>("credit_portion"),
+  });
+  JsonText out;
+  // About what a line with a few members set takes, so that the text seldom grows by copying.
+  out.text.reserve(rows.size() * 512);
+  append_json_array(out.text, rows, form, order);
+  return out;
+}
+
 Json ContactLedgerSummary::to_json() const {
   Json j = Json::object();
   j["contact"] = contact.to_json();

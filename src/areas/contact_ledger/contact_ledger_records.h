@@ -1,7 +1,8 @@
 // The contact ledger's records: the lines of a contact's statement, the totals folded from them, the
 // summary of one contact, and the money figures of every contact for the contact list. Their JSON
 // forms write every key in declared order, an absent optional value as null; the LAN form of any of
-// them is to_lan_json(record.to_json()).
+// them is to_lan_json(record.to_json()). A statement, the long one, is also written as text in
+// either form.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "areas/contacts/contact_records.h"
 #include "areas/payments/payment_records.h"
 #include "util/json.h"
+#include "util/json_text.h"
 
 namespace varqesh {
 
@@ -45,6 +47,10 @@ struct ContactTransaction {
   std::optional<int64_t> credit_portion;
   Json to_json() const;
 };
+
+// A statement's lines as one JSON array text, each line written as its to_json writes it, with the
+// keys in `order` (nested allocations too), and no JSON value in between.
+JsonText contact_transactions_text(const std::vector<ContactTransaction>& rows, KeyOrder order);
 
 // What the fold of a statement gives: net_balance = debit_total - credit_total.
 struct ContactTransactionTotals {

@@ -110,9 +110,13 @@ void fill_contact_net_balances(Connection& conn, ContactSummaries& summaries) {
   }
 }
 
-std::vector<ContactTransaction> get_contact_transactions(AppHandle& app, int64_t contact_id) {
-  auto db = app.lock_db();
-  return build_contact_transactions(db.conn(), contact_id);
+JsonText get_contact_transactions(AppHandle& app, int64_t contact_id, KeyOrder order) {
+  std::vector<ContactTransaction> rows;
+  {
+    auto db = app.lock_db();
+    rows = build_contact_transactions(db.conn(), contact_id);
+  }
+  return contact_transactions_text(rows, order);
 }
 
 ContactLedgerSummary get_contact_ledger(AppHandle& app, int64_t contact_id) {

@@ -73,4 +73,16 @@ Json allocations_json(const std::vector<InvoiceAllocation>& allocations) {
   return json_array(allocations);
 }
 
+void append_allocations_json(std::string& out, const std::vector<InvoiceAllocation>& allocations, KeyOrder order) {
+  static const JsonRecordForm<InvoiceAllocation> form({
+      json_field<&InvoiceAllocation::document_id>("document_id"),
+      json_field<&InvoiceAllocation::invoice_number>("invoice_number"),
+      json_field<&InvoiceAllocation::amount>("amount"),
+  });
+  if (allocations.empty())
+    out += "null";
+  else
+    append_json_array(out, allocations, form, order);
+}
+
 }  // namespace varqesh

@@ -26,6 +26,7 @@
 #include "records/lan_params.h"
 #include "records/reader.h"
 #include "util/json.h"
+#include "util/json_text.h"
 
 namespace varqesh {
 
@@ -119,5 +120,8 @@ struct InvoiceAllocation {
 // The `allocations` member of a contact-ledger row: null when the payment went to no invoice (and
 // on rows of every other source), else the entries in the order the document payments were made.
 Json allocations_json(const std::vector<InvoiceAllocation>& allocations);
+
+// The same member written as text in `order` (util/json_text.h).
+void append_allocations_json(std::string& out, const std::vector<InvoiceAllocation>& allocations, KeyOrder order);
 
 }  // namespace varqesh
