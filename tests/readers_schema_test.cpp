@@ -54,6 +54,7 @@ TEST_F(ReadersOnBook, EveryQueryRunsOnTheRealTables) {
       {"collect_document_payment_rows_desc", [&] { collect_document_payment_rows_desc(db, 1); }},
       {"collect_document_payment_rows_asc", [&] { collect_document_payment_rows_asc(db, 1); }},
       {"collect_manual_payment_allocations", [&] { collect_manual_payment_allocations(db, 1); }},
+      {"collect_contact_manual_payment_allocations", [&] { collect_contact_manual_payment_allocations(db, 1); }},
       {"collect_installment_documents_of_contact", [&] { collect_installment_documents_of_contact(db, 1); }},
       {"collect_contact_invoice_rows", [&] { collect_contact_invoice_rows(db, 1); }},
       {"collect_contact_invoice_payment_rows", [&] { collect_contact_invoice_payment_rows(db, 1); }},

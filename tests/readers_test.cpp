@@ -460,6 +460,8 @@ TEST(CollectedReaders, UnreadableRowsLeftOut) {
     INSERT INTO document_payments VALUES (1, 5, 100, NULL, 'completed', 9), (2, 5, 2.5, 'x', 'completed', 9),
       (3, 5, 300, 'y', 'completed', NULL), (4, 5, 400, NULL, 'cancelled', 9), (5, 77, 50, NULL, 'completed', 9),
       (6, 7, 300, NULL, 'completed', NULL), (7, 7, 50, NULL, 'pending', NULL);
+    CREATE TABLE contact_manual_payments (id INTEGER PRIMARY KEY, contact_id INTEGER);
+    INSERT INTO contact_manual_payments VALUES (9, 4), (3, 4), (8, 5);
     CREATE TABLE documents (id INTEGER PRIMARY KEY, date TEXT, invoice_number TEXT, payable_amount INTEGER,
       payment_status TEXT, paid_amount INTEGER, remaining_amount INTEGER, document_type TEXT, type TEXT,
       invoice_kind TEXT, contact_id INTEGER, status TEXT);
@@ -550,6 +552,19 @@ TEST(CollectedReaders, UnreadableRowsLeftOut) {
          return out;
        },
        "5/S-1/100 5/S-1/400 77/absent/50 "},
+      {"allocations of a contact's manual payments, by payment, as each payment's own",
+       [&] {
+         S out;
+         for (const int64_t contact : {4, 5}) {
+           out += std::to_string(contact) + ":";
+           for (const auto& [payment, made] : collect_contact_manual_payment_allocations(db, contact))
+             for (const auto& a : made)
+               out += std::to_string(payment) + "=" + std::to_string(a.document_id) + "/" + show(a.invoice_number) +
+                      "/" + std::to_string(a.amount) + " ";
+         }
+         return out;
+       },
+       "4:9=5/S-1/100 9=5/S-1/400 9=77/absent/50 5:"},
       {"contact invoices: no proforma, trading types, NULL status left out",
        [&] {
          S out;

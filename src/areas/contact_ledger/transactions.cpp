@@ -1,5 +1,6 @@
 // A contact's statement: one line per row of its seven sources, sorted newest date first.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "areas/contact_ledger/checked_money.h"
@@ -98,8 +99,11 @@ bool is_listed(const ContactManualPaymentRow& m) {
   return !(m.payment_type == "pay_to_customer" && m.remaining_amount == 0 && cancelled);
 }
 
-void append_manual_payments(Connection& conn, std::vector<ContactManualPaymentRow> payments,
+void append_manual_payments(Connection& conn, int64_t contact_id, std::vector<ContactManualPaymentRow> payments,
                             std::vector<ContactTransaction>& out) {
+  if (payments.empty()) return;
+  std::map<int64_t, std::vector<InvoiceAllocation>> allocations =
+      collect_contact_manual_payment_allocations(conn, contact_id);
   for (ContactManualPaymentRow& m : payments) {
     if (!is_listed(m)) continue;
     ContactTransaction t = line("manual-", m.id, "manual", std::move(m.payment_date), m.amount);
@@ -120,7 +124,7 @@ void append_manual_payments(Connection& conn, std::vector<ContactManualPaymentRo
     t.payment_method = std::move(m.payment_method);
     t.remaining_amount = m.remaining_amount;
     t.manual_payment_type = std::move(m.payment_type);
-    t.allocations = collect_manual_payment_allocations(conn, m.id);
+    if (const auto made = allocations.find(m.id); made != allocations.end()) t.allocations = std::move(made->second);
     if (m.remaining_amount > 0) t.credit_portion = m.remaining_amount;
     out.push_back(std::move(t));
   }
@@ -206,7 +210,7 @@ std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int
   for (const ContactManualPaymentRow& m : manual_payments)
     if (is_listed(m)) listed.insert(m.id);
   append_invoice_payments(std::move(invoice_payments), listed, out);
-  append_manual_payments(conn, std::move(manual_payments), out);
+  append_manual_payments(conn, contact_id, std::move(manual_payments), out);
   append_installments(conn, contact_id, out);
   append_open_debts(conn, contact_id, out);
   append_cheques(conn, contact_id, ChequeRegister::Received, out);

@@ -133,6 +133,20 @@ std::vector<InvoiceAllocation> collect_manual_payment_allocations(Connection& co
       {manual_payment_id}, map_manual_payment_allocation_row);
 }
 
+std::map<int64_t, std::vector<InvoiceAllocation>> collect_contact_manual_payment_allocations(Connection& conn,
+                                                                                              int64_t contact_id) {
+  std::map<int64_t, std::vector<InvoiceAllocation>> out;
+  for (auto& [payment, allocation] : conn.collect_rows(
+           "SELECT dp.document_id, d.invoice_number, dp.payment_amount, dp.manual_payment_id "
+           "FROM document_payments dp LEFT JOIN documents d ON d.id = dp.document_id "
+           "WHERE dp.manual_payment_id IN (SELECT id FROM contact_manual_payments WHERE contact_id = ?1) "
+           "ORDER BY dp.manual_payment_id ASC, dp.id ASC",
+           {contact_id},
+           [](const Row& r) { return std::pair{r.integer(3), map_manual_payment_allocation_row(r)}; }))
+    out[payment].push_back(std::move(allocation));
+  return out;
+}
+
 std::vector<int64_t> collect_installment_documents_of_contact(Connection& conn, int64_t contact_id) {
   return conn.collect_rows(
       "SELECT ist.document_id FROM installment_sales ist "

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,6 +110,10 @@ std::vector<DocumentPaymentRow> collect_document_payment_rows_desc(Connection& c
 std::vector<DocumentPaymentRow> collect_document_payment_rows_asc(Connection& conn, int64_t document_id);
 // The invoice payments made from one manual payment, whatever their status, lowest id first.
 std::vector<InvoiceAllocation> collect_manual_payment_allocations(Connection& conn, int64_t manual_payment_id);
+// The same for every manual payment of the contact at once, by payment id (a payment that made none
+// has no entry): one reading for a whole statement.
+std::map<int64_t, std::vector<InvoiceAllocation>> collect_contact_manual_payment_allocations(Connection& conn,
+                                                                                              int64_t contact_id);
 // The documents of the contact's instalment sales, lowest document id first.
 std::vector<int64_t> collect_installment_documents_of_contact(Connection& conn, int64_t contact_id);
 // The contact's invoices of one document type (document_type, else type) that a payment to the
