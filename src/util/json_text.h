@@ -143,22 +143,4 @@ void append_json_array(std::string& out, const Records& records, const JsonRecor
   out += ']';
 }
 
-// A list of records as one JSON array text of their JSON forms (each one's to_json()), in list
-// order: for a long answer that is built in code rather than read from one statement (a statement's
-// rows are written straight from the statement, db/json_rows.h). A record form (above) writes the
-// same text with no JSON value in between.
-template <class Records>
-JsonText json_array_text(const Records& records) {
-  JsonText out;
-  out.text.push_back('[');
-  bool first = true;
-  for (const auto& record : records) {
-    if (!first) out.text += ',';
-    first = false;
-    out.text += record.to_json().dump();
-  }
-  out.text += ']';
-  return out;
-}
-
 }  // namespace varqesh
