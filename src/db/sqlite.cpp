@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "util/jalali.h"
 #include "util/text.h"
 #include "util/utf8.h"
 
@@ -80,6 +81,53 @@ void wide_sum_final(sqlite3_context* ctx) {
   const std::string text = wide_decimal(total);
   sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
+
+// ---- search_key, record_day, record_jalali_day ----
+
+// The argument's text (a number as SQLite writes it); none for NULL.
+std::optional<std::string_view> text_argument(sqlite3_value* value) {
+  if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+  const unsigned char* text = sqlite3_value_text(value);
+  if (text == nullptr) return std::string_view();
+  return std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(value)));
+}
+
+void result_text(sqlite3_context* ctx, const std::string& text) {
+  sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void search_key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto text = text_argument(argv[0]);
+  if (!text) return sqlite3_result_null(ctx);
+  result_text(ctx, search_key(*text));
+}
+
+void record_day_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto text = text_argument(argv[0]);
+  const auto day = text ? record_day(*text) : std::nullopt;
+  if (!day) return sqlite3_result_null(ctx);
+  result_text(ctx, iso_day_text(*day));
+}
+
+void record_jalali_day_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto text = text_argument(argv[0]);
+  const auto day = text ? record_day(*text) : std::nullopt;
+  if (!day) return sqlite3_result_null(ctx);
+  result_text(ctx, jalali_day_text(*day));
+}
+
+using ScalarFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+struct ScalarFunctionEntry {
+  const char* name;
+  ScalarFunction fn;
+};
+
+constexpr ScalarFunctionEntry kScalarFunctions[] = {
+    {"search_key", &search_key_function},
+    {"record_day", &record_day_function},
+    {"record_jalali_day", &record_jalali_day_function},
+};
 
 }  // namespace
 
@@ -279,6 +327,15 @@ Connection::Connection(const std::string& path, int flags) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
     throw AppError(message, ErrorKind::Database);
+  }
+  for (const ScalarFunctionEntry& f : kScalarFunctions) {
+    if (sqlite3_create_function_v2(db_, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr,
+                                   nullptr, nullptr) != SQLITE_OK) {
+      std::string message = sqlite3_errmsg(db_);
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      throw AppError(message, ErrorKind::Database);
+    }
   }
 }
 

@@ -113,6 +113,11 @@ class Connection {
   // other values taken as SQLite turns them into integers), 0 for no rows, answered as an integer when
   // it fits 64 bits and as its decimal text otherwise (read it with Row::wide_integer). Unlike SUM it
   // never fails with "integer overflow", so one large total does not fail a whole list.
+  // And the deterministic scalar functions the cashflow lists filter with (NULL in, NULL out):
+  //   search_key(x)          x's search key (util/text.h)
+  //   record_day(x)          the Gregorian day "YYYY-MM-DD" of a stored record date (util/jalali.h),
+  //                          NULL when it has none
+  //   record_jalali_day(x)   the same day as the Jalali text "YYYY/MM/DD", NULL when it has none
   Connection(const std::string& path, int flags);
   ~Connection();
   Connection(const Connection&) = delete;

@@ -224,6 +224,8 @@ constexpr LanCommandForm kLanCommandForms[] = {
     // One record under a wrapper key, or the whole payload.
     {"add_expense", F::Wrapper, "expense"},
     {"add_income", F::Wrapper, "income"},
+    {"get_expenses_page", F::Wrapper, "query"},
+    {"get_incomes_page", F::Wrapper, "query"},
     {"add_expense_category", F::Wrapper, "category"},
     {"add_income_category", F::Wrapper, "category"},
     {"add_financial_account", F::Wrapper, "account"},
@@ -240,6 +242,8 @@ constexpr LanCommandForm kLanCommandForms[] = {
     // server's screen is never done for a LAN client.
     {"delete_expense", F::Single, "id"},
     {"delete_income", F::Single, "id"},
+    {"get_expense", F::Single, "id"},
+    {"get_income", F::Single, "id"},
     {"delete_expense_category", F::Single, "id"},
     {"delete_income_category", F::Single, "id"},
     {"delete_financial_account", F::Single, "id"},
@@ -262,6 +266,7 @@ constexpr LanCommandForm kLanCommandForms[] = {
     // No parameters.
     {"get_expenses", F::None, ""},
     {"get_incomes", F::None, ""},
+    {"get_pending_expense_total", F::None, ""},
     {"generate_expense_number", F::None, ""},
     {"generate_income_number", F::None, ""},
     {"get_expense_categories", F::None, ""},

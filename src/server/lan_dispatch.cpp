@@ -26,6 +26,11 @@ constexpr ServedLanCommand kServedCommands[] = {
     // Expenses, incomes and their categories.
     {"get_expenses", kOpen},
     {"get_incomes", kOpen},
+    {"get_expenses_page", kOpen},
+    {"get_incomes_page", kOpen},
+    {"get_expense", kOpen},
+    {"get_income", kOpen},
+    {"get_pending_expense_total", kOpen},
     {"generate_expense_number", kOpen},
     {"generate_income_number", kOpen},
     {"add_expense", kCashflowManage},

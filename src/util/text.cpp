@@ -2,6 +2,9 @@
 // scanner of util/utf8.h.
 #include "util/text.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include "util/utf8.h"
 
 namespace varqesh {
@@ -14,7 +17,70 @@ bool is_white_space(char32_t cp) {
          cp == 0x205F || cp == 0x3000;
 }
 
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Made once and kept for the life of the program; towlower_l only reads it.
+locale_t lower_case_locale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return locale;
+}
+
+char32_t simple_lower(char32_t cp) {
+  if (cp >= 'A' && cp <= 'Z') return cp + ('a' - 'A');
+  if (cp < 0x80) return cp;
+  const locale_t locale = lower_case_locale();
+  if (locale == static_cast<locale_t>(0)) return cp;
+  const wint_t lower = towlower_l(static_cast<wint_t>(cp), locale);
+  // A mapping is always to another valid character; anything else is left as it is.
+  return lower > 0x10FFFF || (lower >= 0xD800 && lower <= 0xDFFF) ? cp : static_cast<char32_t>(lower);
+}
+
 }  // namespace
+
+std::string search_key(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+      ++i;
+      continue;
+    }
+    const Utf8Scan scan = scan_utf8(text, i);
+    i += scan.length;
+    if (!scan.well_formed) {
+      out += "\xEF\xBF\xBD";
+      continue;
+    }
+    char32_t cp = scan.code_point;
+    if (cp >= 0x06F0 && cp <= 0x06F9) {
+      cp = '0' + (cp - 0x06F0);
+    } else if (cp >= 0x0660 && cp <= 0x0669) {
+      cp = '0' + (cp - 0x0660);
+    } else {
+      cp = simple_lower(cp);
+    }
+    append_utf8(out, cp);
+  }
+  return out;
+}
 
 bool is_valid_utf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {

@@ -17,4 +17,10 @@ std::string trim_unicode_whitespace(std::string_view s);
 // An optional input text as it is stored: trimmed, and absent when nothing is left.
 std::optional<std::string> normalize_optional_text(std::optional<std::string> value);
 
+// The key texts are compared by in a search, as the page's searchKey makes it: Persian
+// (U+06F0-U+06F9) and Arabic-Indic (U+0660-U+0669) digits made Latin, then every character in its
+// Unicode simple lower case (the C library's towlower in the C.UTF-8 locale; ASCII only should
+// that locale be missing). A stretch that is not well-formed UTF-8 becomes U+FFFD.
+std::string search_key(std::string_view text);
+
 }  // namespace varqesh

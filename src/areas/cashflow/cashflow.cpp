@@ -10,6 +10,7 @@
 #include "areas/accounts/ledger.h"
 #include "areas/attachments/attachments.h"
 #include "areas/cashflow/record_numbers.h"
+#include "util/jalali.h"
 #include "util/money.h"
 #include "util/text.h"
 
@@ -101,19 +102,86 @@ void check_category_parent(Connection& conn, const std::string& table, int64_t p
   if (grandparent) throw AppError("زیرسرفصل نمی‌تواند خودش زیرسرفصل داشته باشد");
 }
 
-// The listing statement of a side: its 20 columns in the order of map_cashflow_row.
+// The listing statement's columns and tables, without its order: its 20 columns in the order of
+// map_cashflow_row, from the side's table `e` joined to its category `c`.
+std::string listing_select(const Side& s) {
+  return "SELECT e.id, e." + s.number_col + ", e." + s.date_col +
+         ", e.category_id, c.name, e.amount, e.total_amount, e.description, e.payment_method, e.payment_status, "
+         "e.reference_number, e.receipt_number, e." + s.party_name + ", e." + s.party_phone + ", e." +
+         s.party_address + ", e.tax_amount, e.notes, e.created_at, e.imprest_period_id, e.account_id FROM " +
+         s.table + " e INNER JOIN " + s.category_table + " c ON e.category_id = c.id";
+}
+
+std::string listing_order(const Side& s) { return " ORDER BY e." + s.date_col + " DESC, e.id DESC"; }
+
+// The listing statement of a side.
 const std::string& listing_sql(CashflowKind kind) {
-  auto sql_of = [](const Side& s) {
-    return "SELECT e.id, e." + s.number_col + ", e." + s.date_col +
-           ", e.category_id, c.name, e.amount, e.total_amount, e.description, e.payment_method, e.payment_status, "
-           "e.reference_number, e.receipt_number, e." + s.party_name + ", e." + s.party_phone + ", e." +
-           s.party_address + ", e.tax_amount, e.notes, e.created_at, e.imprest_period_id, e.account_id FROM " +
-           s.table + " e INNER JOIN " + s.category_table + " c ON e.category_id = c.id ORDER BY e." + s.date_col +
-           " DESC, e.id DESC";
-  };
+  auto sql_of = [](const Side& s) { return listing_select(s) + listing_order(s); };
   static const std::string expense = sql_of(side_of(CashflowKind::Expense));
   static const std::string income = sql_of(side_of(CashflowKind::Income));
   return kind == CashflowKind::Expense ? expense : income;
+}
+
+// One record of the listing statement.
+const std::string& record_sql(CashflowKind kind) {
+  auto sql_of = [](const Side& s) { return listing_select(s) + " WHERE e.id = ?1"; };
+  static const std::string expense = sql_of(side_of(CashflowKind::Expense));
+  static const std::string income = sql_of(side_of(CashflowKind::Income));
+  return kind == CashflowKind::Expense ? expense : income;
+}
+
+// The WHERE clause of a page query, made of fixed fragments only, every value of the query bound as
+// a parameter. The parent category `p` is joined for the category label.
+struct PageFilter {
+  std::string joins_and_where;
+  SqlParams params;
+
+  // "?N" for the next parameter, bound to `value`.
+  std::string bind(SqlValue value) {
+    params.push_back(std::move(value));
+    return "?" + std::to_string(params.size());
+  }
+};
+
+std::optional<std::string> checked_bound(const std::optional<std::string>& bound) {
+  if (!bound) return std::nullopt;
+  const auto day = parse_iso_day(*bound);
+  if (!day) throw AppError(kInvalidDateText);
+  return iso_day_text(*day);
+}
+
+std::string json_id_list(const std::vector<int64_t>& ids) {
+  std::string out = "[";
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i != 0) out += ',';
+    out += std::to_string(ids[i]);
+  }
+  out += ']';
+  return out;
+}
+
+PageFilter page_filter(const Side& s, const CashflowQuery& q) {
+  PageFilter f;
+  const auto from = checked_bound(q.date_from);
+  const auto to = checked_bound(q.date_to);
+  std::string& w = f.joins_and_where;
+  w = " LEFT JOIN " + s.category_table + " p ON p.id = c.parent_id WHERE 1";
+  const std::string needle = search_key(trim_unicode_whitespace(q.search.value_or("")));
+  if (!needle.empty()) {
+    const std::string n = f.bind(needle);
+    auto inside = [&](const std::string& expr) { return "instr(search_key(" + expr + "), " + n + ") > 0"; };
+    w += " AND (" + inside("e." + s.number_col) +
+         " OR " + inside("CASE WHEN p.name IS NOT NULL THEN p.name || ' / ' || c.name ELSE c.name END") +
+         " OR " + inside("e." + s.party_name) + " OR " + inside("e.description");
+    if (q.match_date.value_or(false)) w += " OR instr(record_jalali_day(e." + s.date_col + "), " + n + ") > 0";
+    w += ")";
+  }
+  if (q.category_ids) w += " AND e.category_id IN (SELECT value FROM json_each(" + f.bind(json_id_list(*q.category_ids)) + "))";
+  if (q.payment_method) w += " AND e.payment_method = " + f.bind(*q.payment_method);
+  if (q.payment_status) w += " AND e.payment_status = " + f.bind(*q.payment_status);
+  if (from) w += " AND record_day(e." + s.date_col + ") >= " + f.bind(*from);
+  if (to) w += " AND record_day(e." + s.date_col + ") <= " + f.bind(*to);
+  return f;
 }
 
 // A full delete from an account's ledger goes through the record's own delete, attachments and all.
@@ -157,6 +225,52 @@ std::vector<CashflowRecord> list_cashflow(AppHandle& app, CashflowKind kind) {
 JsonText list_cashflow_text(AppHandle& app, CashflowKind kind, KeyOrder order) {
   auto db = app.lock_db();
   return query_json_rows(db.conn(), listing_sql(kind), {}, cashflow_row_form(kind, order));
+}
+
+JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQuery& query, KeyOrder order) {
+  const Side& s = side_of(kind);
+  const int64_t offset = query.offset.value_or(0);
+  if (offset < 0) throw AppError(kNegativeOffsetText);
+  if (query.limit && (*query.limit < 1 || *query.limit > kMaxPageLimit)) throw AppError(kPageLimitText);
+  PageFilter filter = page_filter(s, query);
+  const std::string count_sql = "SELECT COUNT(*) FROM " + s.table + " e INNER JOIN " + s.category_table +
+                                " c ON e.category_id = c.id" + filter.joins_and_where;
+  const SqlParams count_params = filter.params;
+  const std::string limit = filter.bind(query.limit.value_or(-1));
+  const std::string skip = filter.bind(offset);
+  const std::string page_sql =
+      listing_select(s) + filter.joins_and_where + listing_order(s) + " LIMIT " + limit + " OFFSET " + skip;
+
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  Transaction tx(conn);
+  const int64_t total = conn.query_integer(count_sql, count_params);
+  JsonText rows = query_json_rows(conn, page_sql, filter.params, cashflow_row_form(kind, order));
+  tx.commit();
+  std::string tail = ",\"total\":";
+  append_json_integer(tail, total);
+  tail += '}';
+  return JsonText{wrap_json_text("{\"rows\":", std::move(rows), tail)};
+}
+
+JsonText cashflow_record_text(AppHandle& app, CashflowKind kind, int64_t id, KeyOrder order) {
+  JsonText rows;
+  {
+    auto db = app.lock_db();
+    rows = query_json_rows(db.conn(), record_sql(kind), {id}, cashflow_row_form(kind, order));
+  }
+  // At most one row, as "[{...}]"; none is "[]".
+  if (rows.text.size() <= 2) return JsonText{"null"};
+  rows.text.pop_back();
+  rows.text.erase(0, 1);
+  return rows;
+}
+
+PendingExpenseTotal pending_expense_total(AppHandle& app) {
+  auto db = app.lock_db();
+  return db.conn().query_row(
+      "SELECT COUNT(*), wide_sum(total_amount) FROM expenses WHERE payment_status = 'pending'", {},
+      [](const Row& r) { return PendingExpenseTotal{r.integer(0), saturate_to_int64(r.wide_integer(1))}; });
 }
 
 int64_t check_cashflow_input(CashflowKind kind, const CashflowInput& in) {

@@ -44,6 +44,22 @@ std::vector<CashflowRecord> list_cashflow(AppHandle& app, CashflowKind kind);
 // answer (Declared), and the LAN's form of it (Ascending).
 JsonText list_cashflow_text(AppHandle& app, CashflowKind kind, KeyOrder order);
 
+// One page of the side's list as the JSON text {"rows":[...],"total":N}: the records the query
+// matches, in the list's order, from its offset and at most its limit of them, each written as
+// list_cashflow_text writes it; `total` counts every matching record. The rows and the count are
+// read in one read transaction, so they agree. A bound that is no valid day is refused with
+// "تاریخ معتبر نیست", a negative offset or a limit outside 1..1000 with their own texts.
+JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQuery& query, KeyOrder order);
+// One record as its list row writes it, or the text null when the list has no such record.
+JsonText cashflow_record_text(AppHandle& app, CashflowKind kind, int64_t id, KeyOrder order);
+// The pending expenses: their count and the exact total of their total_amount, saturated.
+PendingExpenseTotal pending_expense_total(AppHandle& app);
+
+inline constexpr const char* kInvalidDateText = "تاریخ معتبر نیست";
+inline constexpr const char* kNegativeOffsetText = "شروع صفحه نمی‌تواند منفی باشد";
+inline constexpr const char* kPageLimitText = "اندازهٔ صفحه باید از ۱ تا ۱۰۰۰ ردیف باشد";
+inline constexpr int64_t kMaxPageLimit = 1000;
+
 // The command's checks of an input before any body runs (date, amount, money ceiling), in order;
 // gives the total to store: the larger of total_amount and amount, or amount.
 int64_t check_cashflow_input(CashflowKind kind, const CashflowInput& in);

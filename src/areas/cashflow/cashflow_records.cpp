@@ -44,6 +44,22 @@ CashflowInput read_cashflow_input(CashflowKind kind, RecordReader& r) {
   return v;
 }
 
+CashflowQuery CashflowQuery::read(RecordReader& r) {
+  CashflowQuery v;
+  v.search = r.optional<std::string>("search");
+  v.category_ids = r.optional<std::vector<int64_t>>("category_ids");
+  v.payment_method = r.optional<std::string>("payment_method");
+  v.payment_status = r.optional<std::string>("payment_status");
+  v.date_from = r.optional<std::string>("date_from");
+  v.date_to = r.optional<std::string>("date_to");
+  v.offset = r.optional<int64_t>("offset");
+  v.limit = r.optional<int64_t>("limit");
+  v.match_date = r.optional<bool>("match_date");
+  return v;
+}
+
+Json PendingExpenseTotal::to_json() const { return Json{{"count", count}, {"total", total}}; }
+
 CashflowRecord map_cashflow_row(const Row& r) {
   CashflowRecord v;
   v.id = r.integer(0);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/json_rows.h"
 #include "db/sqlite.h"
@@ -72,6 +73,33 @@ using IncomeInput = CashflowInputOf<CashflowKind::Income>;
 // ExpenseInput" ("struct IncomeInput"). Throws DecodeError.
 inline ExpenseInput expense_input_from_value(const Json& v) { return read_value<ExpenseInput>(v); }
 inline IncomeInput income_input_from_value(const Json& v) { return read_value<IncomeInput>(v); }
+
+// CashflowQuery: which records of a side one page of the list shows. Every key may be left out or
+// null. `search` is matched as a search key inside the record's number, category label, party name
+// and description (and, with match_date, its day as a Jalali text); `category_ids` lists the
+// categories allowed (an empty list allows none); `payment_method` and `payment_status` are stored
+// codes; `date_from` and `date_to` are inclusive Gregorian days "YYYY-MM-DD"; `offset` and `limit`
+// cut the page out of the matching rows (no limit: every row from the offset).
+struct CashflowQuery {
+  static constexpr std::string_view record_name = "CashflowQuery";
+  std::optional<std::string> search;
+  std::optional<std::vector<int64_t>> category_ids;
+  std::optional<std::string> payment_method;
+  std::optional<std::string> payment_status;
+  std::optional<std::string> date_from;
+  std::optional<std::string> date_to;
+  std::optional<int64_t> offset;
+  std::optional<int64_t> limit;
+  std::optional<bool> match_date;
+  static CashflowQuery read(RecordReader& r);
+};
+
+// The count and total_amount sum of the pending expenses: {"count":N,"total":T}.
+struct PendingExpenseTotal {
+  int64_t count = 0;
+  int64_t total = 0;
+  Json to_json() const;
+};
 
 // Expense / Income: one listed row, 20 fields.
 struct CashflowRecord {

@@ -1,6 +1,7 @@
-// The cashflow area's desktop commands: nine for the expenses and their categories and their nine
-// twins for the incomes. Each side's bodies are the shared bodies of areas/cashflow/cashflow.h bound
-// to the side, so that every command's body is a plain function of its typed parameters.
+// The cashflow area's desktop commands: those of the expenses and their categories, their twins for
+// the incomes, and the pending expenses' total. Each side's bodies are the shared bodies of
+// areas/cashflow/cashflow.h bound to the side, so that every command's body is a plain function of
+// its typed parameters.
 #include <optional>
 
 #include "areas/auth/current_user.h"
@@ -18,6 +19,18 @@ template <CashflowKind K>
 JsonText list_records(AppHandle& app, Channel channel) {
   return list_cashflow_text(app, K, key_order_of(channel));
 }
+
+template <CashflowKind K>
+JsonText page_of_records(AppHandle& app, Channel channel, const CashflowQuery& query) {
+  return cashflow_page_text(app, K, query, key_order_of(channel));
+}
+
+template <CashflowKind K>
+JsonText one_record(AppHandle& app, Channel channel, int64_t id) {
+  return cashflow_record_text(app, K, id, key_order_of(channel));
+}
+
+PendingExpenseTotal pending_total(AppHandle& app) { return pending_expense_total(app); }
 
 template <CashflowKind K>
 std::string generate_number(AppHandle& app) {
@@ -62,6 +75,11 @@ void delete_category_of(AppHandle& app, int64_t id) {
 const CommandRegistrar cashflow_commands({
     async_command("get_expenses", &list_records<kExpense>),
     async_command("get_incomes", &list_records<kIncome>),
+    async_command("get_expenses_page", &page_of_records<kExpense>, param<CashflowQuery>("query")),
+    async_command("get_incomes_page", &page_of_records<kIncome>, param<CashflowQuery>("query")),
+    async_command("get_expense", &one_record<kExpense>, param<int64_t>("id")),
+    async_command("get_income", &one_record<kIncome>, param<int64_t>("id")),
+    async_command("get_pending_expense_total", &pending_total),
     async_command("generate_expense_number", &generate_number<kExpense>),
     async_command("generate_income_number", &generate_number<kIncome>),
     async_command("add_expense", &add_record<kExpense>, param<ExpenseInput>("expense")),
