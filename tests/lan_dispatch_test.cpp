@@ -31,7 +31,8 @@ using testing::without_zwnj;
 // The commands that the LAN serves, as the program's list of LAN commands has them, less
 // open_attachment (it would open a file on the server PC's screen).
 const std::set<std::string> kServedNames = {
-    "get_expenses", "get_incomes", "generate_expense_number", "generate_income_number", "add_expense",
+    "get_expenses", "get_incomes", "get_expenses_page", "get_incomes_page", "get_expense", "get_income",
+    "get_pending_expense_total", "generate_expense_number", "generate_income_number", "add_expense",
     "update_expense", "delete_expense", "add_income", "update_income", "delete_income", "get_expense_categories",
     "get_income_categories", "add_expense_category", "add_income_category", "update_expense_category",
     "update_income_category", "delete_expense_category", "delete_income_category",
@@ -60,7 +61,7 @@ TEST(LanServedCommands, AreTheProgramsLanListLessOpeningAttachments) {
     EXPECT_TRUE(served.insert(std::string(c.command)).second) << c.command << " twice";
   }
   EXPECT_EQ(served, kServedNames);
-  EXPECT_EQ(served.size(), 80u);
+  EXPECT_EQ(served.size(), 85u);
 
   // The parameter forms cover exactly the served commands.
   std::set<std::string> with_form;
@@ -353,15 +354,26 @@ TEST_F(LanDispatchTest, LongListsAreTheirRecordsLanForm) {
     for (const CashflowRecord& r : list_cashflow(app_, kind)) out.push_back(to_json(kind, r));
     return out;
   };
+  const Json expenses = cashflow(CashflowKind::Expense), incomes = cashflow(CashflowKind::Income);
   const Case cases[] = {
-      {"get_expenses", nullptr, cashflow(CashflowKind::Expense)},
-      {"get_incomes", nullptr, cashflow(CashflowKind::Income)},
+      {"get_expenses", nullptr, expenses},
+      {"get_incomes", nullptr, incomes},
       {"get_account_ledger", Json{{"account_id", cash}}, json_array(get_account_ledger(app_, cash))},
       {"get_contact_transactions", Json{{"contact_id", 7}}, statement},
+      // A page as the page posts it in client mode, its query's keys in either case.
+      {"get_expenses_page", Json{{"query", Json::object()}}, Json{{"rows", expenses}, {"total", 2}}},
+      {"get_incomes_page", Json{{"query", {{"offset", 1}, {"matchDate", true}, {"limit", 5}}}},
+       Json{{"rows", Json::array({incomes[1]})}, {"total", 2}}},
+      {"get_incomes_page", Json{{"search", "n-1"}}, Json{{"rows", Json::array({incomes[1]})}, {"total", 1}}},
+      {"get_expense", Json{{"id", max}}, expenses[0]},
+      {"get_income", Json{{"id", 1}}, incomes[1]},
+      {"get_income", Json{{"id", 2}}, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
-    EXPECT_GE(c.records.size(), 2u);
+    SCOPED_TRACE(std::string(c.command) + " " + c.payload.dump());
+    if (!c.records.is_null()) {
+      EXPECT_GE(c.records.size(), 2u);
+    }
     RemoteUserScope scope(admin_);
     const Reply r = lan_dispatch(app_, c.command, c.payload);
     ASSERT_TRUE(r.ok) << r.error;
@@ -418,6 +430,10 @@ TEST_F(LanDispatchTest, EachRoleMayRunWhatItsPermissionsAllow) {
       {cashier, "set_role_permissions", Json{{"payload", {{"role_id", 6}, {"permission_ids", {1}}}}}, no_users},
       // Reads every role's screens show are open to each of them.
       {viewer, "get_expenses", nullptr, ""},
+      {viewer, "get_expenses_page", Json{{"query", Json::object()}}, ""},
+      {nobody, "get_incomes_page", Json{{"query", Json::object()}}, ""},
+      {viewer, "get_expense", Json{{"id", 1}}, ""},
+      {viewer, "get_pending_expense_total", nullptr, ""},
       {nobody, "get_contacts", nullptr, ""},
       {viewer, "get_financial_accounts", nullptr, ""},
       {viewer, "get_session_info", nullptr, ""},
