@@ -1,0 +1,406 @@
+// The cashflow lists a page at a time: the Jalali calendar and the day of a stored date they filter
+// by, the SQL functions every connection offers for them, and the page queries on a small book whose
+// records hold every kind of stored date, Persian and Latin digits and a category with a parent. A
+// page is checked against the matching slice of the whole list, on both channels' key orders.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "areas/cashflow/cashflow.h"
+#include "dispatch/dispatcher.h"
+#include "support/ledger_invariant.h"
+#include "util/jalali.h"
+#include "util/text.h"
+
+namespace varqesh {
+namespace {
+
+using testing::error_text_of;
+using testing::without_zwnj;
+constexpr CashflowKind kExpense = CashflowKind::Expense;
+constexpr CashflowKind kIncome = CashflowKind::Income;
+
+TEST(JalaliCalendar, KnownDaysBothWays) {
+  struct Pair {
+    CivilDay jalali, gregorian;
+  };
+  const Pair pairs[] = {
+      {{1403, 12, 30}, {2025, 3, 20}},  // the last day of a leap year
+      {{1404, 1, 1}, {2025, 3, 21}},    {{1404, 10, 15}, {2026, 1, 5}}, {{1405, 8, 15}, {2026, 11, 6}},
+      {{1403, 1, 1}, {2024, 3, 20}},    {{1399, 12, 30}, {2021, 3, 20}}, {{1400, 1, 1}, {2021, 3, 21}},
+      {{1402, 12, 29}, {2024, 3, 19}},  {{1403, 11, 10}, {2025, 1, 29}}, {{1403, 12, 10}, {2025, 2, 28}},
+      {{1378, 10, 11}, {2000, 1, 1}},   {{1408, 12, 30}, {2030, 3, 20}},
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(iso_day_text(p.gregorian));
+    EXPECT_TRUE(is_valid_jalali(p.jalali));
+    EXPECT_EQ(jalali_to_gregorian(p.jalali), p.gregorian);
+    EXPECT_EQ(gregorian_to_jalali(p.gregorian), p.jalali);
+  }
+  for (int leap : {1399, 1403, 1408, 1412}) EXPECT_TRUE(is_jalali_leap_year(leap)) << leap;
+  for (int common : {1400, 1401, 1402, 1404, 1405}) EXPECT_FALSE(is_jalali_leap_year(common)) << common;
+  EXPECT_FALSE(is_valid_jalali({1404, 12, 30}));
+  EXPECT_FALSE(is_valid_jalali({1404, 7, 31}));
+  EXPECT_TRUE(is_valid_jalali({1404, 6, 31}));
+  EXPECT_FALSE(is_valid_jalali({1404, 13, 1}));
+  EXPECT_TRUE(is_valid_gregorian({2024, 2, 29}));
+  EXPECT_TRUE(is_valid_gregorian({2000, 2, 29}));
+  EXPECT_FALSE(is_valid_gregorian({2100, 2, 29}));
+  EXPECT_FALSE(is_valid_gregorian({2025, 2, 29}));
+  EXPECT_FALSE(is_valid_gregorian({2025, 4, 31}));
+}
+
+// Every day of four decades goes to a valid Jalali day and back, and consecutive days stay
+// consecutive: a wrong month length or leap year anywhere breaks the chain.
+TEST(JalaliCalendar, EveryDayOfFourDecadesRoundTripsInSequence) {
+  CivilDay previous = gregorian_to_jalali({1999, 12, 31});
+  for (CivilDay g{2000, 1, 1}; g.year < 2040;) {
+    const CivilDay j = gregorian_to_jalali(g);
+    ASSERT_TRUE(is_valid_jalali(j)) << iso_day_text(g);
+    ASSERT_EQ(jalali_to_gregorian(j), g) << iso_day_text(g);
+    const bool next_day = j.year == previous.year && j.month == previous.month && j.day == previous.day + 1;
+    const bool next_month = j.year == previous.year && j.month == previous.month + 1 && j.day == 1;
+    const bool next_year = j.year == previous.year + 1 && j.month == 1 && j.day == 1;
+    ASSERT_TRUE(next_day || next_month || next_year) << iso_day_text(g);
+    previous = j;
+    if (++g.day > 31 || !is_valid_gregorian(g)) {
+      g.day = 1;
+      if (++g.month > 12) {
+        g.month = 1;
+        ++g.year;
+      }
+    }
+  }
+}
+
+TEST(RecordDay, OfEveryStoredForm) {
+  struct Case {
+    const char* stored;
+    const char* day;  // nullptr: no day
+  };
+  const Case cases[] = {
+      {"2025-03-20", "2025-03-20"},
+      {"2025-03-20T10:15:00", "2025-03-20"},
+      {"2025-03-20 10:15:00", "2025-03-20"},
+      {"2025-03-20x", nullptr},
+      {"2025-02-29", nullptr},
+      {"2024-02-29", "2024-02-29"},
+      {"2025-3-20", nullptr},
+      {"1403/12/30", "2025-03-20"},
+      {"1403/1/1", "2024-03-20"},
+      {"۱۴۰۳/۱۲/۳۰", "2025-03-20"},
+      {"۱۴۰۴/۱/۱", "2025-03-21"},
+      {"1404/12/30", nullptr},  // 1404 is no leap year
+      {"1403/13/01", nullptr},
+      {"1403/00/10", nullptr},
+      {"2025/3/20", "2025-03-20"},
+      {"1700/01/01", "1700-01-01"},
+      {"2200/12/31", "2200-12-31"},
+      {"2201/01/01", nullptr},
+      {"2025/02/30", nullptr},
+      {"1403/001/01", nullptr},
+      {"14031/01/01", nullptr},
+      {"1403/01/01 ", nullptr},
+      {"1403/01/", nullptr},
+      {"", nullptr},
+      {"not a date", nullptr},
+      {"\xff\xfe/01/01", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto day = record_day(c.stored);
+    if (c.day == nullptr) {
+      EXPECT_FALSE(day.has_value()) << c.stored << " gave " << iso_day_text(*day);
+    } else {
+      ASSERT_TRUE(day.has_value()) << c.stored;
+      EXPECT_EQ(iso_day_text(*day), c.day) << c.stored;
+    }
+  }
+  EXPECT_EQ(jalali_day_text({2024, 7, 30}), "1403/05/09");
+}
+
+class CashflowSqlFunctions : public testing::BookTest {
+ protected:
+  // The function's answer to the argument written as SQL: its text, or "NULL".
+  std::string call(const std::string& function, const std::string& argument_sql) {
+    return conn().query_row("SELECT " + function + "(" + argument_sql + ")", {},
+                            [](const Row& r) { return r.is_null(0) ? std::string("NULL") : r.text(0); });
+  }
+};
+
+TEST_F(CashflowSqlFunctions, AnswerEdgeTexts) {
+  struct Case {
+    const char* function;
+    const char* argument;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"search_key", "NULL", "NULL"},
+      {"search_key", "''", ""},
+      {"search_key", "'ABC abc'", "abc abc"},
+      {"search_key", "'۰۱۲۳۴۵۶۷۸۹ ٠١٢٣٤٥٦٧٨٩'", "0123456789 0123456789"},
+      {"search_key", "'ÄÖ ΣΑΣ Жук İ'", "äö σασ жук i"},
+      {"search_key", "'شرکت‌ها'", "شرکت‌ها"},
+      {"search_key", "CAST(X'41FF42C3' AS TEXT)", "a\uFFFDb\uFFFD"},
+      {"search_key", "12", "12"},
+      {"record_day", "NULL", "NULL"},
+      {"record_day", "''", "NULL"},
+      {"record_day", "'۱۴۰۳/۱۲/۳۰'", "2025-03-20"},
+      {"record_day", "'2025-03-20T23:59:59'", "2025-03-20"},
+      {"record_day", "CAST(X'FFFF2D3031' AS TEXT)", "NULL"},
+      {"record_day", "20250320", "NULL"},
+      {"record_jalali_day", "NULL", "NULL"},
+      {"record_jalali_day", "'2025-03-20'", "1403/12/30"},
+      {"record_jalali_day", "'1403/5/9'", "1403/05/09"},
+      {"record_jalali_day", "'1404/12/30'", "NULL"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(call(c.function, c.argument), c.expected) << c.function << "(" << c.argument << ")";
+  }
+  EXPECT_EQ(search_key("ABC ۱۲۳"), "abc 123");
+}
+
+// SQLite lets only deterministic functions into an index expression.
+TEST_F(CashflowSqlFunctions, AreDeterministic) {
+  conn().execute_batch("CREATE TEMP TABLE probe (x TEXT)");
+  for (const char* function : {"search_key", "record_day", "record_jalali_day"}) {
+    EXPECT_NO_THROW(conn().execute_batch(std::string("CREATE INDEX temp.probe_") + function + " ON probe (" +
+                                         function + "(x))"))
+        << function;
+  }
+}
+
+class CashflowPageTest : public testing::LedgerBookTest {
+ protected:
+  void SetUp() override {
+    LedgerBookTest::SetUp();
+    transport_ = category("Transport", std::nullopt);
+    taxi_ = category("Taxi", transport_);
+    office_ = category("Office", std::nullopt);
+    expense(1, "1403/12/30", taxi_, "Ali Reza", "Fare ۱۲۳", "cash", "paid", 100);
+    expense(2, "2025-03-21T08:30:00", office_, nullptr, "ABC paper", "card", "pending", 200);
+    expense(3, "2025-03-21", transport_, "شرکت ۴۵", nullptr, "cheque", "pending", 300);
+    expense(4, "not a date", office_, nullptr, "abc", "cash", "cancelled", 400);
+    expense(5, "۱۴۰۴/۱/۱", taxi_, "ALI", nullptr, "cash", "paid", 500);
+    {
+      ForeignKeysOff unchecked(conn());
+      expense(6, "2025-03-19", 9999, "Ali", "no category row", "cash", "pending", 600);
+    }
+    expense(7, "1404/12/30", office_, nullptr, "x", "cash", "paid", 700);
+  }
+
+  int64_t category(const char* name, std::optional<int64_t> parent) {
+    conn().execute("INSERT INTO expense_categories (name, parent_id, sort_order) VALUES (?1, ?2, 99)", {name, parent});
+    return conn().last_insert_rowid();
+  }
+  void expense(int64_t id, const char* date, int64_t category, const char* supplier, const char* description,
+               const char* method, const char* status, int64_t total) {
+    conn().execute("INSERT INTO expenses (id, expense_number, expense_date, category_id, amount, total_amount, "
+                   "supplier_name, description, payment_method, payment_status) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9)",
+                   {id, "EXP-00000" + std::to_string(id), date, category, total,
+                    supplier ? SqlValue(supplier) : SqlValue(), description ? SqlValue(description) : SqlValue(),
+                    method, status});
+  }
+
+  // The page the query should answer: the whole list's rows with those ids, in list order, cut by
+  // the query's offset and limit, in the same key order.
+  std::string expected_page(CashflowKind kind, const std::set<int64_t>& ids, const CashflowQuery& q, KeyOrder order) {
+    const Json list = Json::parse(list_cashflow_text(app_, kind, order).text);
+    Json matching = Json::array();
+    for (const Json& row : list) {
+      if (ids.count(row["id"].get<int64_t>())) matching.push_back(row);
+    }
+    Json rows = Json::array();
+    const size_t from = static_cast<size_t>(q.offset.value_or(0));
+    for (size_t i = from; i < matching.size() && (!q.limit || i < from + static_cast<size_t>(*q.limit)); ++i)
+      rows.push_back(matching[i]);
+    return Json{{"rows", rows}, {"total", matching.size()}}.dump();
+  }
+
+  int64_t transport_ = 0, taxi_ = 0, office_ = 0;
+};
+
+CashflowQuery search_for(const char* text, bool match_date = false) {
+  CashflowQuery q;
+  q.search = text;
+  q.match_date = match_date;
+  return q;
+}
+
+TEST_F(CashflowPageTest, EachFilterAloneAndCombined) {
+  struct Case {
+    const char* what;
+    CashflowQuery query;
+    std::set<int64_t> ids;
+  };
+  auto with = [](auto set) {
+    CashflowQuery q;
+    set(q);
+    return q;
+  };
+  const std::set<int64_t> all = {1, 2, 3, 4, 5, 7};  // 6's category row is missing
+  const Case cases[] = {
+      {"nothing", {}, all},
+      {"empty search", search_for(""), all},
+      {"blank search", search_for(" \t "), all},
+      {"party, any case", search_for("ali"), {1, 5}},
+      {"trimmed", search_for("  ALI  "), {1, 5}},
+      {"description, either case", search_for("ABC"), {2, 4}},
+      {"description, lower case", search_for("abc"), {2, 4}},
+      {"Persian digits stored, Latin typed", search_for("123"), {1}},
+      {"Persian digits typed", search_for("۱۲۳"), {1}},
+      {"Arabic-Indic digits typed", search_for("٤٥"), {3}},
+      {"Persian party", search_for("شرکت"), {3}},
+      {"number", search_for("exp-000003"), {3}},
+      {"category label with parent", search_for("transport / taxi"), {1, 5}},
+      {"parent's name", search_for("Transport"), {1, 3, 5}},
+      {"no match", search_for("zzz"), {}},
+      {"a day without match_date", search_for("1403/12/30"), {}},
+      {"a day with match_date", search_for("1403/12/30", true), {1}},
+      {"a Jalali month", search_for("1404/01", true), {2, 3, 5}},
+      {"a day in Persian digits", search_for("۱۴۰۴/۰۱/۰۱", true), {2, 3, 5}},
+      {"category", with([&](CashflowQuery& q) { q.category_ids = std::vector<int64_t>{taxi_}; }), {1, 5}},
+      {"category with its child",
+       with([&](CashflowQuery& q) { q.category_ids = std::vector<int64_t>{transport_, taxi_}; }), {1, 3, 5}},
+      {"no category", with([](CashflowQuery& q) { q.category_ids = std::vector<int64_t>{}; }), {}},
+      {"a category without its row", with([](CashflowQuery& q) { q.category_ids = std::vector<int64_t>{9999}; }), {}},
+      {"method", with([](CashflowQuery& q) { q.payment_method = "card"; }), {2}},
+      {"status", with([](CashflowQuery& q) { q.payment_status = "pending"; }), {2, 3}},
+      {"status and method",
+       with([](CashflowQuery& q) {
+         q.payment_status = "pending";
+         q.payment_method = "cheque";
+       }),
+       {3}},
+      {"from", with([](CashflowQuery& q) { q.date_from = "2025-03-21"; }), {2, 3, 5}},
+      {"to", with([](CashflowQuery& q) { q.date_to = "2025-03-20"; }), {1}},
+      {"one day",
+       with([](CashflowQuery& q) {
+         q.date_from = "2025-03-21";
+         q.date_to = "2025-03-21";
+       }),
+       {2, 3, 5}},
+      {"after every day", with([](CashflowQuery& q) { q.date_from = "2025-03-22"; }), {}},
+      {"everything at once",
+       with([&](CashflowQuery& q) {
+         q.search = "ali";
+         q.category_ids = std::vector<int64_t>{transport_, taxi_};
+         q.payment_status = "paid";
+         q.date_from = "2025-03-21";
+         q.date_to = "2025-12-31";
+       }),
+       {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (KeyOrder order : {KeyOrder::Declared, KeyOrder::Ascending}) {
+      EXPECT_EQ(cashflow_page_text(app_, kExpense, c.query, order).text,
+                expected_page(kExpense, c.ids, c.query, order));
+    }
+  }
+}
+
+TEST_F(CashflowPageTest, OffsetAndLimitCutThePage) {
+  struct Case {
+    std::optional<int64_t> offset, limit;
+  };
+  const Case cases[] = {{0, 1}, {0, 2}, {2, 2}, {5, 2}, {5, std::nullopt}, {6, 1}, {100, std::nullopt},
+                        {std::nullopt, 1000}, {3, std::nullopt}};
+  const std::set<int64_t> all = {1, 2, 3, 4, 5, 7};
+  for (const Case& c : cases) {
+    CashflowQuery q;
+    q.offset = c.offset;
+    q.limit = c.limit;
+    SCOPED_TRACE(std::to_string(c.offset.value_or(-1)) + " " + std::to_string(c.limit.value_or(-1)));
+    for (KeyOrder order : {KeyOrder::Declared, KeyOrder::Ascending})
+      EXPECT_EQ(cashflow_page_text(app_, kExpense, q, order).text, expected_page(kExpense, all, q, order));
+  }
+}
+
+TEST_F(CashflowPageTest, RefusesBadBoundsAndCuts) {
+  struct Case {
+    Json query;
+    std::string refusal;
+  };
+  const std::string bad_date = "تاریخ معتبر نیست";
+  const Case cases[] = {
+      {{{"date_from", "2025-02-30"}}, bad_date},
+      {{{"date_to", "1403/01/01"}}, bad_date},
+      {{{"date_from", "2025-3-1"}}, bad_date},
+      {{{"date_to", ""}}, bad_date},
+      {{{"date_from", "2025-03-01T00:00:00"}}, bad_date},
+      {{{"offset", -1}}, without_zwnj(kNegativeOffsetText)},
+      {{{"limit", 0}}, without_zwnj(kPageLimitText)},
+      {{{"limit", -1}}, without_zwnj(kPageLimitText)},
+      {{{"limit", 1001}}, without_zwnj(kPageLimitText)},
+      {{{"offset", "1"}},
+       "invalid args `query` for command `get_expenses_page`: invalid type: string \"1\", expected i64"},
+      {{{"category_ids", 3}},
+       "invalid args `query` for command `get_expenses_page`: invalid type: integer `3`, expected a sequence"},
+  };
+  for (const Case& c : cases) {
+    const Reply r = run_command_blocking(app_, "get_expenses_page", Json{{"query", c.query}});
+    EXPECT_FALSE(r.ok) << c.query.dump();
+    EXPECT_EQ(without_zwnj(r.error), c.refusal) << c.query.dump();
+  }
+}
+
+TEST_F(CashflowPageTest, CommandsAnswerThePageAndSingleRecords) {
+  const Reply page = run_command_blocking(app_, "get_expenses_page",
+                                          Json{{"query", {{"search", "ali"}, {"limit", 1}, {"offset", 1}}}});
+  ASSERT_TRUE(page.ok) << page.error;
+  ASSERT_TRUE(page.text.has_value());
+  CashflowQuery q = search_for("ali");
+  q.limit = 1;
+  q.offset = 1;
+  EXPECT_EQ(page.text->text, expected_page(kExpense, {1, 5}, q, KeyOrder::Declared));
+
+  const Json list = Json::parse(list_cashflow_text(app_, kExpense, KeyOrder::Declared).text);
+  for (const Json& row : list) {
+    const Reply one = run_command_blocking(app_, "get_expense", Json{{"id", row["id"]}});
+    ASSERT_TRUE(one.ok && one.text.has_value()) << one.error;
+    EXPECT_EQ(one.text->text, row.dump());
+  }
+  for (int64_t missing : {int64_t{6}, int64_t{8}, std::numeric_limits<int64_t>::max()}) {
+    const Reply none = run_command_blocking(app_, "get_expense", Json{{"id", missing}});
+    ASSERT_TRUE(none.ok && none.text.has_value()) << none.error;
+    EXPECT_EQ(none.text->text, "null") << missing;
+  }
+}
+
+TEST_F(CashflowPageTest, IncomesSearchTheirOwnParty) {
+  conn().execute("INSERT INTO income_categories (name) VALUES ('Fees')");
+  const int64_t fees = conn().last_insert_rowid();
+  conn().execute("INSERT INTO incomes (id, income_number, income_date, category_id, amount, total_amount, "
+                 "customer_name) VALUES (1, 'INC-000001', '1403/05/09', ?1, 10, 10, 'Sara'), "
+                 "(2, 'INC-000002', '2024-07-31', ?1, 20, 20, 'Omid')",
+                 {fees});
+  CashflowQuery q = search_for("SARA");
+  EXPECT_EQ(cashflow_page_text(app_, kIncome, q, KeyOrder::Declared).text,
+            expected_page(kIncome, {1}, q, KeyOrder::Declared));
+  q = search_for("1403/05/10", true);
+  EXPECT_EQ(cashflow_page_text(app_, kIncome, q, KeyOrder::Ascending).text,
+            expected_page(kIncome, {2}, q, KeyOrder::Ascending));
+  EXPECT_EQ(cashflow_record_text(app_, kIncome, 2, KeyOrder::Declared).text,
+            Json::parse(list_cashflow_text(app_, kIncome, KeyOrder::Declared).text)[0].dump());
+}
+
+TEST_F(CashflowPageTest, PendingTotalCountsEveryPendingExpenseAndSaturates) {
+  // 2, 3 and 6 (whose category row is missing) are pending.
+  Reply r = run_command_blocking(app_, "get_pending_expense_total", Json::object());
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value.dump(), R"({"count":3,"total":1100})");
+
+  const int64_t max = std::numeric_limits<int64_t>::max();
+  expense(8, "2025-04-01", office_, nullptr, nullptr, "cash", "pending", max);
+  expense(9, "2025-04-02", office_, nullptr, nullptr, "cash", "pending", max);
+  const PendingExpenseTotal total = pending_expense_total(app_);
+  EXPECT_EQ(total.count, 5);
+  EXPECT_EQ(total.total, max);
+}
+
+}  // namespace
+}  // namespace varqesh
