@@ -263,6 +263,14 @@ void bench_list(const Options& o) {
     ipc_ms.push_back(t_ipc);
     cli_ms.push_back(t_cli);
   }
+  // The cashflow screen's first page, as it asks for it.
+  std::vector<double> page_ipc_ms;
+  const Json first_page_args = {{"query", {{"offset", 0}, {"limit", 20}}}};
+  for (int r = 0; r <= o.rounds; ++r) {
+    const auto t0 = Clock::now();
+    ipc(*client, "get_expenses_page", first_page_args);
+    if (r > 0) page_ipc_ms.push_back(ms_since(t0));
+  }
   host.child.stop();
 
   const double ipc_med = median(ipc_ms), cli_med = median(cli_ms);
@@ -312,6 +320,32 @@ void bench_list(const Options& o) {
   line("  rest of /ipc (HTTP, sending, the client's read)", std::max(0.0, ipc_best - best(t_text) - best(t_env)), "ms");
   line("  best-round ratio", ipc_best / cli_best, "x");
   line_text("target: /ipc within 1.5x of sqlite3 -json", ipc_med <= 1.5 * cli_med ? "met" : "missed");
+
+  // One page of 20 rows with the count of all matching rows, in this process and through /ipc.
+  CashflowQuery first_page;
+  first_page.limit = 20;
+  CashflowQuery searched = first_page;
+  searched.search = "تعمیر چاپگر";
+  CashflowQuery by_day = first_page;
+  by_day.search = "1403/05";
+  by_day.match_date = true;
+  const struct {
+    const char* what;
+    const CashflowQuery& query;
+  } pages[] = {{"unfiltered", first_page}, {"search of a description", searched}, {"search of a Jalali month", by_day}};
+  line("get_expenses_page via /ipc, first page unfiltered (median)", median(page_ipc_ms), "ms");
+  for (const auto& p : pages) {
+    std::vector<double> t_page;
+    int64_t total = 0;
+    for (int r = 0; r < std::max(3, o.rounds / 2); ++r) {
+      const auto t0 = Clock::now();
+      const JsonText page = cashflow_page_text(app, CashflowKind::Expense, p.query, KeyOrder::Declared);
+      t_page.push_back(ms_since(t0));
+      total = Json::parse(page.text)["total"].get<int64_t>();
+    }
+    line(std::string("  in process: get_expenses_page first page, ") + p.what + " (best)", best(t_page), "ms");
+    line_text(std::string("  matching rows, ") + p.what, std::to_string(total));
+  }
 }
 
 // The three statements of recording a paid expense, on a connection opened as the program opens one.

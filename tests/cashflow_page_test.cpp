@@ -388,6 +388,32 @@ TEST_F(CashflowPageTest, IncomesSearchTheirOwnParty) {
             Json::parse(list_cashflow_text(app_, kIncome, KeyOrder::Declared).text)[0].dump());
 }
 
+// The unfiltered first page walks the date index in the list's order and stops after its rows: no
+// sort of the whole table. Every statement the page runs is traced with the number of sorts it made.
+TEST_F(CashflowPageTest, UnfilteredFirstPageSortsNothing) {
+  struct Traced {
+    std::vector<std::pair<std::string, int>> statements;  // its SQL, its sort count
+  } traced;
+  auto on_profile = [](unsigned, void* context, void* statement, void*) -> int {
+    auto* stmt = static_cast<sqlite3_stmt*>(statement);
+    static_cast<Traced*>(context)->statements.emplace_back(sqlite3_sql(stmt),
+                                                          sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 0));
+    return 0;
+  };
+  sqlite3_trace_v2(conn().handle(), SQLITE_TRACE_PROFILE, on_profile, &traced);
+  CashflowQuery q;
+  q.limit = 20;
+  cashflow_page_text(app_, kExpense, q, KeyOrder::Declared);
+  sqlite3_trace_v2(conn().handle(), 0, nullptr, nullptr);
+  int pages = 0;
+  for (const auto& [sql, sorts] : traced.statements) {
+    if (sql.find(" LIMIT ") == std::string::npos) continue;
+    ++pages;
+    EXPECT_EQ(sorts, 0) << sql;
+  }
+  EXPECT_EQ(pages, 1);
+}
+
 TEST_F(CashflowPageTest, PendingTotalCountsEveryPendingExpenseAndSaturates) {
   // 2, 3 and 6 (whose category row is missing) are pending.
   Reply r = run_command_blocking(app_, "get_pending_expense_total", Json::object());

@@ -44,6 +44,9 @@ locale_t lower_case_locale() {
 char32_t simple_lower(char32_t cp) {
   if (cp >= 'A' && cp <= 'Z') return cp + ('a' - 'A');
   if (cp < 0x80) return cp;
+  // Scripts without case, the Persian text of the book among them: Hebrew and Arabic up to Myanmar,
+  // the general punctuation (the zero-width non-joiner) and the Arabic presentation forms.
+  if ((cp >= 0x0590 && cp < 0x10A0) || (cp >= 0x2000 && cp < 0x2070) || (cp >= 0xFB50 && cp < 0xFF00)) return cp;
   const locale_t locale = lower_case_locale();
   if (locale == static_cast<locale_t>(0)) return cp;
   const wint_t lower = towlower_l(static_cast<wint_t>(cp), locale);

@@ -166,6 +166,13 @@ PageFilter page_filter(const Side& s, const CashflowQuery& q) {
   const auto to = checked_bound(q.date_to);
   std::string& w = f.joins_and_where;
   w = " LEFT JOIN " + s.category_table + " p ON p.id = c.parent_id WHERE 1";
+  if (q.category_ids)
+    w += " AND e.category_id IN (SELECT value FROM json_each(" + f.bind(json_id_list(*q.category_ids)) + "))";
+  if (q.payment_method) w += " AND e.payment_method = " + f.bind(*q.payment_method);
+  if (q.payment_status) w += " AND e.payment_status = " + f.bind(*q.payment_status);
+  if (from) w += " AND record_day(e." + s.date_col + ") >= " + f.bind(*from);
+  if (to) w += " AND record_day(e." + s.date_col + ") <= " + f.bind(*to);
+  // The search last: the cheaper tests above rule most rows out first.
   const std::string needle = search_key(trim_unicode_whitespace(q.search.value_or("")));
   if (!needle.empty()) {
     const std::string n = f.bind(needle);
@@ -176,11 +183,6 @@ PageFilter page_filter(const Side& s, const CashflowQuery& q) {
     if (q.match_date.value_or(false)) w += " OR instr(record_jalali_day(e." + s.date_col + "), " + n + ") > 0";
     w += ")";
   }
-  if (q.category_ids) w += " AND e.category_id IN (SELECT value FROM json_each(" + f.bind(json_id_list(*q.category_ids)) + "))";
-  if (q.payment_method) w += " AND e.payment_method = " + f.bind(*q.payment_method);
-  if (q.payment_status) w += " AND e.payment_status = " + f.bind(*q.payment_status);
-  if (from) w += " AND record_day(e." + s.date_col + ") >= " + f.bind(*from);
-  if (to) w += " AND record_day(e." + s.date_col + ") <= " + f.bind(*to);
   return f;
 }
 
