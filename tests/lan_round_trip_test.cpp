@@ -119,6 +119,42 @@ TEST_F(LanRoundTripTest, ClerkSignsInRecordsListsPaysAndSignsOut) {
   EXPECT_EQ(after["error"], "Authentication required");
 }
 
+// The cashflow screen in client mode posts its page query as the payload's `query`, its keys as the
+// page writes them; the answer is the page object, and the single record and the pending total too.
+TEST_F(LanRoundTripTest, ClientModePagesTheExpenseList) {
+  add_user_row(conn(), "viewer", {testing::kViewerRole});
+  const std::string viewer = login("viewer");
+  ASSERT_FALSE(viewer.empty());
+  for (int64_t amount : {100, 200, 300}) {
+    conn().execute("INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, "
+                   "description, payment_status) VALUES (?1, '1403/05/01', ?2, ?3, ?3, ?4, 'pending')",
+                   {"EXP-" + std::to_string(amount), category_, amount, amount == 200 ? "Taxi" : "paper"});
+  }
+  const Json page = invoke(viewer, "get_expenses_page",
+                           Json{{"query", {{"search", "TAXI"}, {"category_ids", {category_}}, {"offset", 0},
+                                           {"limit", 20}, {"matchDate", false}, {"dateFrom", "2024-07-01"}}}});
+  ASSERT_EQ(page["success"], true) << page.dump();
+  EXPECT_EQ(page["data"]["total"], 1);
+  ASSERT_EQ(page["data"]["rows"].size(), 1u);
+  EXPECT_EQ(page["data"]["rows"][0]["amount"], 200);
+  const int64_t id = page["data"]["rows"][0]["id"].get<int64_t>();
+
+  const Json all = invoke(viewer, "get_expenses_page", Json{{"query", {{"limit", 2}}}});
+  ASSERT_EQ(all["success"], true) << all.dump();
+  EXPECT_EQ(all["data"]["total"], 3);
+  EXPECT_EQ(all["data"]["rows"].size(), 2u);
+
+  const Json one = invoke(viewer, "get_expense", Json{{"id", id}});
+  ASSERT_EQ(one["success"], true) << one.dump();
+  EXPECT_EQ(one["data"], page["data"]["rows"][0]);
+  EXPECT_EQ(invoke(viewer, "get_expense", Json{{"id", id + 100}}).dump(), R"({"success":true,"data":null})");
+  EXPECT_EQ(invoke(viewer, "get_pending_expense_total").dump(), R"({"success":true,"data":{"count":3,"total":600}})");
+
+  const Json refused = invoke(viewer, "get_expenses_page", Json{{"query", {{"dateTo", "1403/05/01"}}}});
+  EXPECT_EQ(refused["success"], false);
+  EXPECT_EQ(without_zwnj(refused["error"].get<std::string>()), "تاریخ معتبر نیست");
+}
+
 TEST_F(LanRoundTripTest, ViewersWriteIsRefusedWithNothingWritten) {
   add_user_row(conn(), "viewer", {testing::kViewerRole});
   const std::string token = login("viewer");
