@@ -1,7 +1,8 @@
 // Fuzzes the desktop argument decoder: any JSON text the page could send as a command's argument
 // object, decoded under every parameter type and argument record the commands declare. A decoding
 // either gives a value that matches what was sent or fails with the decoder's own text; any other
-// exception, a crash or a sanitizer report is a fault.
+// exception, a crash or a sanitizer report is a fault. The same bytes go through the search key and
+// the stored-date reading of the cashflow lists as they stand, valid UTF-8 or not.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 #include "areas/payments/payment_records.h"
 #include "areas/tags/tag_records.h"
 #include "dispatch/args.h"
+#include "util/jalali.h"
+#include "util/text.h"
 
 using namespace varqesh;
 
@@ -95,6 +98,7 @@ void decode_all(const Json& args) {
   decode<RolePermissionInput>(args, "permissions");
   decode<CrmInteractionInput>(args, "interaction");
   decode<CrmTaskInput>(args, "task");
+  decode<CashflowQuery>(args, "query");
   // The parameter records of the LAN channel, read from the same values.
   decode<UpdateContactParams>(args, "contactParams");
   decode<ApplyContactPaymentOutParams>(args, "paymentParams");
@@ -104,7 +108,17 @@ void decode_all(const Json& args) {
 
 }  // namespace
 
+// The texts the cashflow lists search and filter by, from any bytes: the search key is well-formed
+// UTF-8 and a stored date's day, when it has one, is a real day.
+void check_search_texts(std::string_view bytes) {
+  const std::string key = search_key(bytes);
+  if (!is_valid_utf8(key)) fault("a search key that is not UTF-8", "search", key);
+  if (const auto day = record_day(bytes); day && !is_valid_gregorian(*day))
+    fault("a record day that does not exist", "date", iso_day_text(*day));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  check_search_texts(std::string_view(reinterpret_cast<const char*>(data), size));
   // The first byte chooses the payload's shape: the text as JSON, or the bytes as a raw payload.
   if (size > 0 && data[0] == 0xB7) {
     const Json binary = Json::binary(std::vector<std::uint8_t>(data + 1, data + size));
@@ -120,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decode_all(Json{{"expense", args}, {"id", args}, {"contact", args}, {"ids", args}, {"payment", args},
                   {"transfer", args}, {"period", args}, {"debt", args}, {"account", args}, {"name", args},
                   {"user", args}, {"task", args}, {"interaction", args}, {"contactParams", args},
-                  {"paymentParams", args}, {"range", args}});
+                  {"paymentParams", args}, {"range", args}, {"query", args}});
   decode_all(Json{{"expenses", Json::array({args, args})}});
   return 0;
 }
