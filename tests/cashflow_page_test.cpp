@@ -123,9 +123,10 @@ TEST(RecordDay, OfEveryStoredForm) {
 
 class CashflowSqlFunctions : public testing::BookTest {
  protected:
-  // The function's answer to the argument written as SQL: its text, or "NULL".
+  // The function's answer to the argument written as SQL: its text (a number as its digits), or
+  // "NULL".
   std::string call(const std::string& function, const std::string& argument_sql) {
-    return conn().query_row("SELECT " + function + "(" + argument_sql + ")", {},
+    return conn().query_row("SELECT CAST(" + function + "(" + argument_sql + ") AS TEXT)", {},
                             [](const Row& r) { return r.is_null(0) ? std::string("NULL") : r.text(0); });
   }
 };
@@ -145,6 +146,13 @@ TEST_F(CashflowSqlFunctions, AnswerEdgeTexts) {
       {"search_key", "'شرکت‌ها'", "شرکت‌ها"},
       {"search_key", "CAST(X'41FF42C3' AS TEXT)", "a\uFFFDb\uFFFD"},
       {"search_key", "12", "12"},
+      {"search_key_has", "'Fare ۱۲۳', '123'", "1"},
+      {"search_key_has", "'ABC', 'abc'", "1"},
+      {"search_key_has", "'abc', 'ABC'", "0"},  // the second is a key already
+      {"search_key_has", "'abc', ''", "1"},
+      {"search_key_has", "NULL, 'a'", "0"},
+      {"search_key_has", "'a', NULL", "0"},
+      {"search_key_has", "CAST(X'41FF' AS TEXT), 'a\uFFFD'", "1"},
       {"record_day", "NULL", "NULL"},
       {"record_day", "''", "NULL"},
       {"record_day", "'۱۴۰۳/۱۲/۳۰'", "2025-03-20"},
@@ -165,10 +173,9 @@ TEST_F(CashflowSqlFunctions, AnswerEdgeTexts) {
 // SQLite lets only deterministic functions into an index expression.
 TEST_F(CashflowSqlFunctions, AreDeterministic) {
   conn().execute_batch("CREATE TEMP TABLE probe (x TEXT)");
-  for (const char* function : {"search_key", "record_day", "record_jalali_day"}) {
-    EXPECT_NO_THROW(conn().execute_batch(std::string("CREATE INDEX temp.probe_") + function + " ON probe (" +
-                                         function + "(x))"))
-        << function;
+  for (const char* call : {"search_key(x)", "search_key_has(x, 'a')", "record_day(x)", "record_jalali_day(x)"}) {
+    const std::string name = std::string(call).substr(0, std::string(call).find('('));
+    EXPECT_NO_THROW(conn().execute_batch("CREATE INDEX temp.probe_" + name + " ON probe (" + call + ")")) << call;
   }
 }
 

@@ -102,6 +102,18 @@ void search_key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   result_text(ctx, search_key(*text));
 }
 
+// search_key_has(x, key): whether x's search key holds `key`, a search key already; 0 for NULL.
+void search_key_has_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto text = text_argument(argv[0]);
+  const auto key = text_argument(argv[1]);
+  if (!text || !key) return sqlite3_result_int(ctx, 0);
+  // One buffer per thread, so a scan of many rows does not allocate for each of them.
+  thread_local std::string buffer;
+  buffer.clear();
+  append_search_key(buffer, *text);
+  sqlite3_result_int(ctx, buffer.find(*key) != std::string::npos ? 1 : 0);
+}
+
 void record_day_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const auto text = text_argument(argv[0]);
   const auto day = text ? record_day(*text) : std::nullopt;
@@ -120,13 +132,15 @@ using ScalarFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 struct ScalarFunctionEntry {
   const char* name;
+  int arguments;
   ScalarFunction fn;
 };
 
 constexpr ScalarFunctionEntry kScalarFunctions[] = {
-    {"search_key", &search_key_function},
-    {"record_day", &record_day_function},
-    {"record_jalali_day", &record_jalali_day_function},
+    {"search_key", 1, &search_key_function},
+    {"search_key_has", 2, &search_key_has_function},
+    {"record_day", 1, &record_day_function},
+    {"record_jalali_day", 1, &record_jalali_day_function},
 };
 
 }  // namespace
@@ -329,7 +343,7 @@ Connection::Connection(const std::string& path, int flags) {
     throw AppError(message, ErrorKind::Database);
   }
   for (const ScalarFunctionEntry& f : kScalarFunctions) {
-    if (sqlite3_create_function_v2(db_, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr,
+    if (sqlite3_create_function_v2(db_, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr,
                                    nullptr, nullptr) != SQLITE_OK) {
       std::string message = sqlite3_errmsg(db_);
       sqlite3_close_v2(db_);

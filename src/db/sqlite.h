@@ -115,6 +115,7 @@ class Connection {
   // never fails with "integer overflow", so one large total does not fail a whole list.
   // And the deterministic scalar functions the cashflow lists filter with (NULL in, NULL out):
   //   search_key(x)          x's search key (util/text.h)
+  //   search_key_has(x, k)   1 when x's search key holds the key k, else 0 (NULL x or k included)
   //   record_day(x)          the Gregorian day "YYYY-MM-DD" of a stored record date (util/jalali.h),
   //                          NULL when it has none
   //   record_jalali_day(x)   the same day as the Jalali text "YYYY/MM/DD", NULL when it has none

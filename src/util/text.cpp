@@ -58,13 +58,35 @@ char32_t simple_lower(char32_t cp) {
 
 std::string search_key(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  append_search_key(out, text);
+  return out;
+}
+
+void append_search_key(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
   for (size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) {
       out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
       ++i;
       continue;
+    }
+    // The Arabic block (U+0600-U+06FF, lead bytes D8-DB) holds the book's Persian text: it has no
+    // case, so its characters are copied as they are, its two sets of digits made Latin.
+    if (byte >= 0xD8 && byte <= 0xDB && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0xBF) {
+        if (byte == 0xDB && next >= 0xB0 && next <= 0xB9) {
+          out += static_cast<char>('0' + (next - 0xB0));
+        } else if (byte == 0xD9 && next >= 0xA0 && next <= 0xA9) {
+          out += static_cast<char>('0' + (next - 0xA0));
+        } else {
+          out += static_cast<char>(byte);
+          out += static_cast<char>(next);
+        }
+        i += 2;
+        continue;
+      }
     }
     const Utf8Scan scan = scan_utf8(text, i);
     i += scan.length;
@@ -82,7 +104,6 @@ std::string search_key(std::string_view text) {
     }
     append_utf8(out, cp);
   }
-  return out;
 }
 
 bool is_valid_utf8(std::string_view s) {

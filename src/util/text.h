@@ -22,5 +22,7 @@ std::optional<std::string> normalize_optional_text(std::optional<std::string> va
 // Unicode simple lower case (the C library's towlower in the C.UTF-8 locale; ASCII only should
 // that locale be missing). A stretch that is not well-formed UTF-8 becomes U+FFFD.
 std::string search_key(std::string_view text);
+// The same key appended to `out`.
+void append_search_key(std::string& out, std::string_view text);
 
 }  // namespace varqesh

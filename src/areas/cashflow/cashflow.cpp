@@ -131,9 +131,9 @@ const std::string& record_sql(CashflowKind kind) {
 }
 
 // The WHERE clause of a page query, made of fixed fragments only, every value of the query bound as
-// a parameter. The parent category `p` is joined for the category label.
+// a parameter.
 struct PageFilter {
-  std::string joins_and_where;
+  std::string where;
   SqlParams params;
 
   // "?N" for the next parameter, bound to `value`.
@@ -164,8 +164,8 @@ PageFilter page_filter(const Side& s, const CashflowQuery& q) {
   PageFilter f;
   const auto from = checked_bound(q.date_from);
   const auto to = checked_bound(q.date_to);
-  std::string& w = f.joins_and_where;
-  w = " LEFT JOIN " + s.category_table + " p ON p.id = c.parent_id WHERE 1";
+  std::string& w = f.where;
+  w = " WHERE 1";
   if (q.category_ids)
     w += " AND e.category_id IN (SELECT value FROM json_each(" + f.bind(json_id_list(*q.category_ids)) + "))";
   if (q.payment_method) w += " AND e.payment_method = " + f.bind(*q.payment_method);
@@ -176,10 +176,13 @@ PageFilter page_filter(const Side& s, const CashflowQuery& q) {
   const std::string needle = search_key(trim_unicode_whitespace(q.search.value_or("")));
   if (!needle.empty()) {
     const std::string n = f.bind(needle);
-    auto inside = [&](const std::string& expr) { return "instr(search_key(" + expr + "), " + n + ") > 0"; };
-    w += " AND (" + inside("e." + s.number_col) +
-         " OR " + inside("CASE WHEN p.name IS NOT NULL THEN p.name || ' / ' || c.name ELSE c.name END") +
-         " OR " + inside("e." + s.party_name) + " OR " + inside("e.description");
+    auto inside = [&](const std::string& expr) { return "search_key_has(" + expr + ", " + n + ")"; };
+    // The categories whose label matches are found once, not for every record.
+    const std::string labels = "SELECT k.id FROM " + s.category_table + " k LEFT JOIN " + s.category_table +
+                               " kp ON kp.id = k.parent_id WHERE " +
+                               inside("CASE WHEN kp.name IS NOT NULL THEN kp.name || ' / ' || k.name ELSE k.name END");
+    w += " AND (" + inside("e." + s.number_col) + " OR e.category_id IN (" + labels + ") OR " +
+         inside("e." + s.party_name) + " OR " + inside("e.description");
     if (q.match_date.value_or(false)) w += " OR instr(record_jalali_day(e." + s.date_col + "), " + n + ") > 0";
     w += ")";
   }
@@ -236,12 +239,12 @@ JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQue
   if (query.limit && (*query.limit < 1 || *query.limit > kMaxPageLimit)) throw AppError(kPageLimitText);
   PageFilter filter = page_filter(s, query);
   const std::string count_sql = "SELECT COUNT(*) FROM " + s.table + " e INNER JOIN " + s.category_table +
-                                " c ON e.category_id = c.id" + filter.joins_and_where;
+                                " c ON e.category_id = c.id" + filter.where;
   const SqlParams count_params = filter.params;
   const std::string limit = filter.bind(query.limit.value_or(-1));
   const std::string skip = filter.bind(offset);
   const std::string page_sql =
-      listing_select(s) + filter.joins_and_where + listing_order(s) + " LIMIT " + limit + " OFFSET " + skip;
+      listing_select(s) + filter.where + listing_order(s) + " LIMIT " + limit + " OFFSET " + skip;
 
   auto db = app.lock_db();
   Connection& conn = db.conn();
