@@ -269,6 +269,8 @@ TEST_F(CashflowPageTest, EachFilterAloneAndCombined) {
       {"a day with match_date", search_for("1403/12/30", true), {1}},
       {"a Jalali month", search_for("1404/01", true), {2, 3, 5}},
       {"a day in Persian digits", search_for("۱۴۰۴/۰۱/۰۱", true), {2, 3, 5}},
+      {"text with match_date", search_for("ali", true), {1, 5}},
+      {"a day's digits beside text", search_for("1403 ali", true), {}},
       {"category", with([&](CashflowQuery& q) { q.category_ids = std::vector<int64_t>{taxi_}; }), {1, 5}},
       {"category with its child",
        with([&](CashflowQuery& q) { q.category_ids = std::vector<int64_t>{transport_, taxi_}; }), {1, 3, 5}},

@@ -183,7 +183,10 @@ PageFilter page_filter(const Side& s, const CashflowQuery& q) {
                                inside("CASE WHEN kp.name IS NOT NULL THEN kp.name || ' / ' || k.name ELSE k.name END");
     w += " AND (" + inside("e." + s.number_col) + " OR e.category_id IN (" + labels + ") OR " +
          inside("e." + s.party_name) + " OR " + inside("e.description");
-    if (q.match_date.value_or(false)) w += " OR instr(record_jalali_day(e." + s.date_col + "), " + n + ") > 0";
+    // A day's Jalali text holds digits and slashes only: a needle with anything else cannot be in it.
+    const bool day_text_may_match = needle.find_first_not_of("0123456789/") == std::string::npos;
+    if (q.match_date.value_or(false) && day_text_may_match)
+      w += " OR instr(record_jalali_day(e." + s.date_col + "), " + n + ") > 0";
     w += ")";
   }
   return f;
