@@ -92,15 +92,28 @@ test('signing in to the server, an expense recorded there, refusals and a stoppe
   assert.deepEqual(onServer.map((e) => [e.expense_number, e.amount]), [['EXP-000001', 73000]]);
   assert.deepEqual(await client.ipc('get_expenses'), []);
 
-  // A local-only command sent to the server with this page's session is refused there.
-  const refused = await page.evaluate(async () => {
-    const r = await fetch(localStorage.getItem('server_url') + '/api/invoke', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Session-Token': localStorage.getItem('session_token') },
-      body: JSON.stringify({ command: 'backup_database', payload: {} }),
-    });
-    return r.json();
+  // What the page posts for a command, from the page, with this page's session.
+  const post = (command, payload) =>
+    page.evaluate(async ([command, payload]) => {
+      const r = await fetch(localStorage.getItem('server_url') + '/api/invoke', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Session-Token': localStorage.getItem('session_token') },
+        body: JSON.stringify({ command, payload }),
+      });
+      return r.json();
+    }, [command, payload]);
+
+  // One page of the list, as the cashflow screen asks the server for it in client mode.
+  const paged = await post('get_expenses_page', {
+    query: { search: 'exp-000001', categoryIds: null, offset: 0, limit: 20, matchDate: false },
   });
+  assert.equal(paged.success, true, JSON.stringify(paged));
+  assert.equal(paged.data.total, 1);
+  assert.deepEqual(paged.data.rows, onServer);
+  assert.deepEqual((await post('get_expense', { id: onServer[0].id })).data, onServer[0]);
+
+  // A local-only command sent to the server with this page's session is refused there.
+  const refused = await post('backup_database', {});
   assert.deepEqual(refused, { success: false, error: 'Command is local-only' });
 
   // The server stops: the list cannot be loaded and says why; signing out brings this PC's own
