@@ -82,7 +82,7 @@ void wide_sum_final(sqlite3_context* ctx) {
   sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-// ---- search_key, record_day, record_jalali_day ----
+// ---- search_key, search_key_has, record_day, record_jalali_day ----
 
 // The argument's text (a number as SQLite writes it); none for NULL.
 std::optional<std::string_view> text_argument(sqlite3_value* value) {
