@@ -1,7 +1,8 @@
-// The soft-coloured icon button of table row actions.
+// The soft-coloured icon button of table row actions; its tooltip is built when first pointed at.
 
 import type { ReactNode } from 'react';
-import { Button, Tooltip, type ButtonProps } from 'antd';
+import { Button, type ButtonProps } from 'antd';
+import { HoverTooltip } from './HoverTooltip';
 
 const VARIANTS = ['delete', 'edit', 'blue', 'orange', 'green'] as const;
 export type PastelVariant = (typeof VARIANTS)[number];
@@ -20,5 +21,5 @@ interface Props extends Omit<ButtonProps, 'type' | 'variant'> {
 export function PastelIconButton({ icon, variant, tooltip, title, className, ...rest }: Props) {
   const button = <Button type="text" icon={icon} className={pastelClassName(variant, className)} aria-label={typeof title === 'string' ? title : undefined} {...rest} />;
   const tip = tooltip ?? title;
-  return tip ? <Tooltip title={tip}>{button}</Tooltip> : button;
+  return tip ? <HoverTooltip title={tip}>{button}</HoverTooltip> : button;
 }
