@@ -2,22 +2,64 @@
 // shell's start-up loads while the first screen opens, a screen opened while a poll is on its way).
 // `load` joins a read already on its way instead of reading the list a second time; `read` always
 // asks the back end anew, as a store does after its own change, so that the change is in the answer.
+//
+// The shell's own loads read for the screens to come: made inside `forScreens`, their answer is kept
+// for one screen that opens a moment after it came (the first screen usually opens just after the
+// shell's start-up reads have answered), which then shows it instead of asking again. Any other
+// load after an answer asks anew.
 
 export interface JoinedRead<T = void> {
   read: () => Promise<T>;
   load: () => Promise<T>;
 }
 
-export function joinedRead<T = void>(run: () => Promise<T>): JoinedRead<T> {
+// How long the answer of a shell's load waits for its screen: long enough for the screens opened by
+// the start, short enough that a screen opened later shows what others have recorded since.
+export const FRESH_ANSWER_MS = 2000;
+
+let loadingForScreens = false;
+
+// Runs the shell's loads: every load they make keeps its answer for the next screen's load.
+export function forScreens(loads: () => void) {
+  loadingForScreens = true;
+  try {
+    loads();
+  } finally {
+    loadingForScreens = false;
+  }
+}
+
+export function joinedRead<T = void>(run: () => Promise<T>, now: () => number = Date.now): JoinedRead<T> {
   let pending: Promise<T> | null = null;
+  let keepAnswer = false;
+  let kept: { value: Promise<T>; at: number } | null = null;
   const read = () => {
     const current = run();
     pending = current;
-    const settle = () => {
-      if (pending === current) pending = null;
-    };
-    current.then(settle, settle);
+    keepAnswer = false;
+    kept = null;
+    current.then(
+      () => {
+        if (pending !== current) return;
+        pending = null;
+        if (keepAnswer) kept = { value: current, at: now() };
+      },
+      () => {
+        if (pending === current) pending = null;
+      },
+    );
     return current;
   };
-  return { read, load: () => pending ?? read() };
+  const load = () => {
+    let answer: Promise<T>;
+    if (pending) answer = pending;
+    else if (kept && now() - kept.at < FRESH_ANSWER_MS) {
+      answer = kept.value;
+      kept = null;
+      return answer;
+    } else answer = read();
+    if (loadingForScreens) keepAnswer = true;
+    return answer;
+  };
+  return { read, load };
 }

@@ -7,6 +7,7 @@ import { useImprestStore } from '../imprest/imprestStore';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { useNotificationsStore } from '../notifications/notificationsStore';
 import { setListsAfterRestore } from '../settings/settingsStore';
+import { forScreens } from './joinedRead';
 
 const quiet = (work: () => Promise<unknown>) => {
   work().catch(() => {
@@ -14,12 +15,15 @@ const quiet = (work: () => Promise<unknown>) => {
   });
 };
 
-// A screen that opens meanwhile joins these reads instead of making its own (the stores' load).
+// A screen that opens meanwhile joins these reads instead of making its own (the stores' load), and
+// one that opens just after they answered shows their answers.
 function fetchLists() {
-  quiet(() => useContactsStore.getState().loadContacts());
-  quiet(() => useCashflowStore.getState().loadAll());
-  quiet(() => useImprestStore.getState().loadPeriods());
-  quiet(() => useAccountsStore.getState().loadAccounts());
+  forScreens(() => {
+    quiet(() => useContactsStore.getState().loadContacts());
+    quiet(() => useCashflowStore.getState().loadAll());
+    quiet(() => useImprestStore.getState().loadPeriods());
+    quiet(() => useAccountsStore.getState().loadAccounts());
+  });
 }
 
 export const refreshSharedLists = {

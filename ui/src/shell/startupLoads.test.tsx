@@ -1,6 +1,6 @@
 import { render, screen } from '@testing-library/react';
 import { Root } from './Root';
-import { joinedRead } from './joinedRead';
+import { FRESH_ANSWER_MS, forScreens, joinedRead } from './joinedRead';
 import { fakeBridge, namesOf } from '../test/fakeBridge';
 
 const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };
@@ -44,18 +44,59 @@ test('the start reads every list once: the first screen joins the reads of the s
   expect(counts).toEqual(Object.fromEntries(LISTS.map((name) => [name, 1])));
 });
 
-test('a load joins the read on its way, a read always asks anew, and a load after the answer asks again', async () => {
-  const releases: Array<() => void> = [];
-  const run = vi.fn(() => new Promise<void>((resolve) => releases.push(resolve)));
-  const lists = joinedRead(run);
+test('a load joins the read on its way; a screen takes the answer of the shell\'s load just made, once; a read always asks anew', async () => {
+  const releases: Array<(fail: boolean) => void> = [];
+  const run = vi.fn(() => new Promise<void>((resolve, reject) => releases.push((fail) => (fail ? reject(new Error('x')) : resolve()))));
+  let clock = 0;
+  const lists = joinedRead(run, () => clock);
+  const settle = async (fail = false) => {
+    releases.splice(0).forEach((release) => release(fail));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  };
   const first = lists.load();
   expect(lists.load()).toBe(first);
-  expect(run).toHaveBeenCalledTimes(1);
   const fresh = lists.read();
-  expect(run).toHaveBeenCalledTimes(2);
   expect(lists.load()).toBe(fresh);
-  releases.splice(0).forEach((release) => release());
-  await Promise.all([first, fresh]);
+  expect(run).toHaveBeenCalledTimes(2);
+  await settle();
+  // A screen's load after a screen's answer asks again.
   void lists.load();
   expect(run).toHaveBeenCalledTimes(3);
+  await settle();
+
+  // The shell's load: the next screen's load just after takes its answer, once.
+  let shells: Promise<void> | null = null;
+  forScreens(() => {
+    shells = lists.load();
+  });
+  expect(run).toHaveBeenCalledTimes(4);
+  await settle();
+  clock = FRESH_ANSWER_MS - 1;
+  expect(lists.load()).toBe(shells);
+  expect(run).toHaveBeenCalledTimes(4);
+  void lists.load();
+  expect(run).toHaveBeenCalledTimes(5);
+  await settle();
+
+  // Not when it came too long ago, nor when it failed, nor after a change.
+  const late = () => {
+    forScreens(() => void lists.load().catch(() => {}));
+  };
+  late();
+  await settle();
+  clock += FRESH_ANSWER_MS;
+  void lists.load();
+  expect(run).toHaveBeenCalledTimes(7);
+  await settle();
+  late();
+  await settle(true);
+  void lists.load();
+  expect(run).toHaveBeenCalledTimes(9);
+  await settle();
+  late();
+  void lists.read();
+  await settle();
+  void lists.load();
+  expect(run).toHaveBeenCalledTimes(12);
+  await settle();
 });
