@@ -1,9 +1,10 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { CashflowScreen } from './CashflowScreen';
-import { useCashflowStore } from './cashflowStore';
+import { ExpenseIncomeForm } from './ExpenseIncomeForm';
+import { FIRST_PAGE, useCashflowStore } from './cashflowStore';
 import { useContactsStore } from '../contacts/contactsStore';
 import { settingsStore } from '../settings/settingsStore';
-import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
+import { fakeBridge, namesOf, type Call, type Handler } from '../test/fakeBridge';
 
 const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };
 const expense = (id: number) => ({
@@ -13,11 +14,23 @@ const expense = (id: number) => ({
   tax_amount: 0, notes: null, created_at: '2024-03-20 10:00:00', imprest_period_id: null, account_id: null,
 });
 
-function bridge(expenses: unknown[], extra: Record<string, Handler> = {}) {
+type Query = { search?: string | null; offset?: number; limit?: number | null };
+
+// A back end of the given rows: a page of those whose number holds the search text, and their count.
+const pages = (records: Array<{ expense_number?: string }>): Handler => ({ query }) => {
+  const q = query as Query;
+  const found = q.search ? records.filter((r) => r.expense_number?.includes(q.search as string)) : records;
+  const offset = q.offset ?? 0;
+  return { rows: found.slice(offset, q.limit === null || q.limit === undefined ? undefined : offset + q.limit), total: found.length };
+};
+
+function bridge(expenses: Array<{ expense_number?: string }>, extra: Record<string, Handler> = {}) {
   return fakeBridge({
-    get_expenses: () => expenses,
-    get_incomes: () => [],
-    get_expense_categories: () => [category],
+    get_expenses_page: pages(expenses),
+    get_incomes_page: pages([]),
+    get_expense: () => null,
+    get_pending_expense_total: () => ({ count: 0, total: 0 }),
+    get_expense_categories: () => [category, child],
     get_income_categories: () => [],
     get_financial_accounts: () => [{ id: 1, name: 'صندوق', balance: 0, is_default: true }],
     get_accounts_summary: () => [0, 1],
@@ -30,20 +43,81 @@ function bridge(expenses: unknown[], extra: Record<string, Handler> = {}) {
   });
 }
 
+const child = { ...category, id: 2, name: 'تاکسی', parent_id: 1, parent_name: category.name };
+
+const rowsShown = () => [...document.querySelectorAll('.ant-table-tbody tr.ant-table-row')];
+const queriesOf = (calls: Call[], command = 'get_expenses_page') =>
+  calls.filter(([n]) => n === command).map(([, args]) => args.query as Record<string, unknown>);
+// Every read the store has asked for is in.
+const pagesIn = () => waitFor(() => {
+  const { loading, reading } = useCashflowStore.getState();
+  expect({ loading, ...reading }).toEqual({ loading: false, expense: false, income: false });
+});
+const messageText = () => [...document.querySelectorAll('.ant-message')].map((m) => m.textContent).join(' ');
+const choose = async (selector: Element, option: string) => {
+  fireEvent.mouseDown(selector);
+  const item = await waitFor(() => {
+    const found = [...document.querySelectorAll('.ant-select-item-option')].find((o) => o.textContent === option);
+    if (!found) throw new Error(`no option ${option}`);
+    return found;
+  });
+  // The choice sets the query in an effect: the page it asks for comes in within the act.
+  await act(async () => {
+    fireEvent.click(item);
+  });
+};
+
 beforeEach(() => {
-  useCashflowStore.setState({ expenses: [], incomes: [], expenseCategories: [], incomeCategories: [], loading: false, error: null });
+  useCashflowStore.setState({
+    expenseQuery: FIRST_PAGE, incomeQuery: FIRST_PAGE, expensePage: { rows: [], total: 0 }, incomePage: { rows: [], total: 0 },
+    pendingTotal: { count: 0, total: 0 }, expenseCategories: [], incomeCategories: [], loading: false, error: null,
+    reading: { expense: false, income: false },
+  });
 });
 
-test('twenty thousand expenses: counted in the tab, summed as unpaid, one page of rows drawn', async () => {
-  bridge(Array.from({ length: 20_000 }, (_, i) => expense(i + 1)));
+test('the tab counts every matching row, the unpaid card shows the pending total, the pager turns the book\'s pages', async () => {
+  const calls = bridge(Array.from({ length: 45 }, (_, i) => expense(i + 1)), {
+    get_pending_expense_total: () => ({ count: 23, total: 10_000_000 }),
+  });
   render(<CashflowScreen />);
-  await screen.findByText(/هزینه‌ها \(۲۰۰۰۰\)/);
+  await screen.findByText(/هزینه‌ها \(۴۵\)/);
   expect(screen.getByTestId('unpaid-card').textContent).toContain('۱۰٬۰۰۰٬۰۰۰');
-  await waitFor(() => expect(document.querySelectorAll('.ant-table-tbody tr.ant-table-row').length).toBe(20));
+  await waitFor(() => expect(rowsShown()).toHaveLength(20));
+  await pagesIn();
+  expect(queriesOf(calls)).toEqual([FIRST_PAGE]);
+
+  fireEvent.click(document.querySelector('.ant-pagination-item-3')!);
+  await screen.findByText('EXP-000041');
+  expect(rowsShown()).toHaveLength(5);
+  expect(queriesOf(calls).at(-1)).toMatchObject({ offset: 40, limit: 20 });
+  expect(document.querySelector('.ant-pagination-item-active')?.textContent).toBe('3');
+
+  // A filter change goes back to the first page with the same page size.
+  calls.length = 0;
+  await choose(screen.getByText('همه روش‌ها').closest('.ant-select-selector')!, 'کارت به کارت');
+  await waitFor(() => expect(queriesOf(calls)).toHaveLength(1));
+  await pagesIn();
+  expect(queriesOf(calls)[0]).toEqual({
+    search: null, category_ids: null, payment_method: 'card', payment_status: null, date_from: null, date_to: null, offset: 0, limit: 20,
+  });
+  await waitFor(() => expect(document.querySelector('.ant-pagination-item-active')?.textContent).toBe('1'));
 }, 120_000);
 
-test('a key shows in the search box at once and the rows follow once typing pauses', async () => {
-  bridge(Array.from({ length: 30 }, (_, i) => expense(i + 1)));
+test('a chosen category asks for it with its children in its own kind alone', async () => {
+  const calls = bridge([expense(1)]);
+  render(<CashflowScreen />);
+  await screen.findByText('EXP-000001');
+  await pagesIn();
+  calls.length = 0;
+  await choose(screen.getByText('همه دسته‌ها').closest('.ant-select-selector')!, `همهٔ ${category.name}`);
+  await waitFor(() => expect(queriesOf(calls)).toHaveLength(1));
+  await pagesIn();
+  expect(queriesOf(calls)[0]).toMatchObject({ category_ids: [1, 2], offset: 0 });
+  expect(queriesOf(calls, 'get_incomes_page')).toEqual([]);
+}, 120_000);
+
+test('a key shows in the search box at once and the rows are asked for once typing pauses', async () => {
+  const calls = bridge(Array.from({ length: 30 }, (_, i) => expense(i + 1)));
   render(<CashflowScreen />);
   await screen.findByText(/هزینه‌ها \(۳۰\)/);
   const box = screen.getByPlaceholderText('جستجو شماره، دسته، طرف حساب...') as HTMLInputElement;
@@ -51,7 +125,8 @@ test('a key shows in the search box at once and the rows follow once typing paus
   expect(box.value).toBe('000001');
   expect(screen.getByText(/هزینه‌ها \(۳۰\)/)).toBeInTheDocument();
   await screen.findByText(/هزینه‌ها \(۱\)/);
-  expect(document.querySelectorAll('.ant-table-tbody tr.ant-table-row')).toHaveLength(1);
+  expect(rowsShown()).toHaveLength(1);
+  expect(queriesOf(calls).map((q) => q.search)).toEqual([undefined, '000001']);
   // An emptied box shows every row again without waiting, and clearing the filters empties the box.
   fireEvent.change(box, { target: { value: '' } });
   await screen.findByText(/هزینه‌ها \(۳۰\)/);
@@ -60,6 +135,106 @@ test('a key shows in the search box at once and the rows follow once typing paus
   fireEvent.click(screen.getByRole('button', { name: 'پاک کردن فیلترها' }));
   await screen.findByText(/هزینه‌ها \(۳۰\)/);
   expect(box.value).toBe('');
+}, 120_000);
+
+describe('the long lists are read when asked for', () => {
+  const refused: Handler = () => {
+    throw 'database is locked';
+  };
+  const reportTitle = () => screen.queryByText('گزارش چاپی');
+
+  test('the printed report lists every row the filters match; a failed read shows its text and no report', async () => {
+    const many = Array.from({ length: 25 }, (_, i) => expense(i + 1));
+    const calls = bridge(many);
+    render(<CashflowScreen />);
+    await screen.findByText(/هزینه‌ها \(۲۵\)/);
+    fireEvent.click(screen.getByRole('button', { name: /چاپ گزارش/ }));
+    await screen.findByText('گزارش چاپی');
+    expect(queriesOf(calls).at(-1)).toMatchObject({ offset: 0, limit: null });
+    const report = document.querySelector('iframe')?.getAttribute('srcdoc') ?? '';
+    expect(report).toContain('EXP-۰۰۰۰۲۵');
+    expect(report).toContain('EXP-۰۰۰۰۰۱');
+    cleanup();
+
+    bridge(many, { get_expenses_page: (args) => ((args.query as Query).limit === null ? refused(args) : pages(many)(args)) });
+    render(<CashflowScreen />);
+    await screen.findByText(/هزینه‌ها \(۲۵\)/);
+    fireEvent.click(screen.getByRole('button', { name: /چاپ گزارش/ }));
+    await waitFor(() => expect(messageText()).toContain('database is locked'));
+    expect(reportTitle()).toBeNull();
+  }, 120_000);
+
+  test('the exports read the whole lists or every matching row; a failed read saves nothing', async () => {
+    const calls = bridge([expense(1)], { get_expenses: () => [expense(1)], get_incomes: () => [], save_excel_file_dialog: () => null });
+    render(<CashflowScreen />);
+    await screen.findByText('EXP-000001');
+    fireEvent.click(screen.getByRole('button', { name: /خروجی اکسل/ }));
+    await waitFor(() => expect(namesOf(calls)).toContain('save_excel_file_dialog'));
+    expect(namesOf(calls)).toEqual(expect.arrayContaining(['get_expenses', 'get_incomes']));
+
+    calls.length = 0;
+    fireEvent.mouseEnter(document.querySelector('.ant-dropdown-trigger')!);
+    fireEvent.click(await screen.findByText('فقط نتایج فیلترشده'));
+    await waitFor(() => expect(namesOf(calls)).toContain('save_excel_file_dialog'));
+    expect(queriesOf(calls).map((q) => q.limit)).toEqual([null]);
+    expect(queriesOf(calls, 'get_incomes_page').map((q) => q.limit)).toEqual([null]);
+    cleanup();
+
+    const failing = bridge([expense(1)], { get_expenses: refused, get_incomes: () => [], save_excel_file_dialog: () => null });
+    render(<CashflowScreen />);
+    await screen.findByText('EXP-000001');
+    fireEvent.click(screen.getByRole('button', { name: /خروجی اکسل/ }));
+    await waitFor(() => expect(messageText()).toContain('database is locked'));
+    expect(namesOf(failing)).not.toContain('save_excel_file_dialog');
+  }, 120_000);
+
+  test('the unpaid popover reads the pending expenses as it opens and shows a failure', async () => {
+    let fail = false;
+    const calls = bridge([expense(1), expense(2)], {
+      get_expenses_page: (args) => {
+        const q = args.query as Record<string, unknown>;
+        if (q.payment_status !== 'pending') return pages([expense(1), expense(2)])(args);
+        if (fail) throw 'database is locked';
+        return { rows: [expense(1)], total: 1 };
+      },
+    });
+    render(<CashflowScreen />);
+    await screen.findByText('EXP-000002');
+    expect(queriesOf(calls).filter((q) => q.payment_status === 'pending')).toEqual([]);
+    const eye = screen.getByTestId('unpaid-card').parentElement!.querySelector('.anticon-eye')!;
+    fireEvent.click(eye);
+    const popover = await waitFor(() => {
+      const found = document.querySelector('.ant-popover-inner');
+      if (!found?.textContent?.includes('#EXP-000001')) throw new Error('no list yet');
+      return found;
+    });
+    expect(popover.textContent).not.toContain('EXP-000002');
+    expect(queriesOf(calls).at(-1)).toEqual({ payment_status: 'pending', offset: 0, limit: null });
+
+    fail = true;
+    fireEvent.click(eye);
+    fireEvent.click(eye);
+    await waitFor(() => expect(document.querySelector('.ant-popover-inner')?.textContent).toContain('database is locked'));
+  }, 120_000);
+});
+
+test('an edit of a record off the page reads it by id; the voucher question after a save reads the saved expense', async () => {
+  const far = { ...expense(7), description: 'دور' };
+  const calls = bridge([], { get_expense: ({ id }) => (id === 7 ? far : null), add_expense: () => 7 });
+  const { unmount } = render(<ExpenseIncomeForm open kind="expense" recordId={7} onClose={() => {}} />);
+  await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000007'));
+  expect(calls).toContainEqual(['get_expense', { id: 7 }]);
+  unmount();
+
+  calls.length = 0;
+  render(<CashflowScreen />);
+  fireEvent.click(await screen.findByRole('button', { name: /هزینه جدید/ }));
+  await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000001'));
+  fireEvent.change(document.querySelector('#amount') as HTMLInputElement, { target: { value: '5000' } });
+  fireEvent.click(screen.getByRole('button', { name: 'ثبت' }));
+  fireEvent.click(await screen.findByRole('button', { name: 'چاپ سند' }));
+  expect(await screen.findByText('سند پرداخت وجه')).toBeInTheDocument();
+  expect(calls).toContainEqual(['get_expense', { id: 7 }]);
 }, 120_000);
 
 test('a save retried after a failed debt step changes the added expense instead of adding another', async () => {
@@ -86,15 +261,6 @@ test('a save retried after a failed debt step changes the added expense instead 
   fireEvent.click(await screen.findByRole('button', { name: /هزینه جدید/ }));
   await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000001'));
   fireEvent.change(document.querySelector('#amount') as HTMLInputElement, { target: { value: '5000' } });
-  const choose = async (selector: Element, option: string) => {
-    fireEvent.mouseDown(selector);
-    const item = await waitFor(() => {
-      const found = [...document.querySelectorAll('.ant-select-item-option')].find((o) => o.textContent === option);
-      if (!found) throw new Error(`no option ${option}`);
-      return found;
-    });
-    fireEvent.click(item);
-  };
   await choose(document.querySelector('#payment_status')!.closest('.ant-select-selector')!, 'در انتظار پرداخت');
   const debtor = await screen.findByText('این هزینه هنوز پرداخت نشده — طرف‌حساب را انتخاب کنید');
   await choose(debtor.closest('.ant-select-selector')!, 'رضا');
@@ -105,7 +271,7 @@ test('a save retried after a failed debt step changes the added expense instead 
   expect(debtAttempts).toBe(1);
   fireEvent.click(save);
   await waitFor(() => expect(debtAttempts).toBe(2));
-  await waitFor(() => expect(namesOf(calls).filter((c) => c === 'get_expenses').length).toBeGreaterThanOrEqual(3));
+  await waitFor(() => expect(namesOf(calls).filter((c) => c === 'get_expenses_page').length).toBeGreaterThanOrEqual(3));
   expect(sent.map(([kind]) => kind)).toEqual(['add', 'debt', 'update', 'debt']);
   expect(sent[2][1]).toMatchObject({ id: 5, expense: { amount: 5000, payment_status: 'pending' } });
   expect(sent[3][1]).toMatchObject({ debt: { contact_id: 3, amount: 5000, description: 'هزینه EXP-000001' } });
@@ -144,8 +310,6 @@ describe('attachments of a new expense', () => {
     await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000001'));
     fireEvent.change(document.querySelector('#amount') as HTMLInputElement, { target: { value: '5000' } });
   };
-  const messageText = () => [...document.querySelectorAll('.ant-message')].map((m) => m.textContent).join(' ');
-
   afterEach(() => settingsStore.setState({ requireExpenseAttachment: false }));
 
   test('with a file required the save is refused until one is listed, then the file moves to the new id', async () => {

@@ -1,12 +1,14 @@
 // The cashflow screen: expenses and imprest top-ups with filters and search, the balance and
 // unpaid figures, the imprest periods tab, and the windows of the form, the category manager, the
-// voucher and report previews and the spreadsheet export. Tables page their rows, categories are
-// looked up by id, the search box filters once typing pauses and the search keys of a record are
-// made once, so the screen stays quick with a hundred thousand records.
+// voucher and report previews and the spreadsheet export. The filters are the query of each kind's
+// page and the tables turn the book's pages: the screen holds the rows it shows and their count,
+// asks for the search once typing pauses, and reads longer lists (the printed report, the exports,
+// the unpaid expenses) only when they are asked for, so it stays quick with a hundred thousand
+// records.
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import {
-  Button, Dropdown, Input, Modal, Popconfirm, Popover, Select, Space, Table, Tabs, Tag, Tooltip, Typography, message,
+  Button, Dropdown, Input, Modal, Popconfirm, Popover, Select, Space, Spin, Table, Tabs, Tag, Tooltip, Typography, message,
 } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
 import {
@@ -14,7 +16,7 @@ import {
   SearchOutlined,
 } from '@ant-design/icons';
 import { JalaliDatePicker, type DateEntry } from '../shell/JalaliDatePicker';
-import { runAction } from '../shell/actionFeedback';
+import { runAction, showFailure } from '../shell/actionFeedback';
 import { HelpLink } from '../shell/HelpLink';
 import { PastelIconButton } from '../shell/PastelIconButton';
 import { PrintPreviewModal } from '../shell/PrintPreviewModal';
@@ -31,7 +33,10 @@ import { ImprestPeriodsPanel } from '../imprest/ImprestPeriodsPanel';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { AttachmentsPanel } from '../attachments/AttachmentsPanel';
 import { useAttachmentsStore, type AttachmentCounts } from '../attachments/attachmentsStore';
-import { useCashflowStore, type CashflowKind, type CashflowRecord, type ExpenseRow } from './cashflowStore';
+import {
+  FIRST_PAGE, useCashflowStore, type CashflowKind, type CashflowQuery, type CashflowRecord, type ExpenseRow,
+  type IncomeRow,
+} from './cashflowStore';
 import { useImprestStore } from '../imprest/imprestStore';
 import { useSettingsStore } from '../settings/settingsStore';
 import { CategoryManager } from './CategoryManager';
@@ -39,8 +44,8 @@ import { ExpenseIncomeForm, type FormSuccess } from './ExpenseIncomeForm';
 import { categoryPathLabels } from './categories';
 import { CashflowListReport, ExpensePaymentVoucher, reportFileName, voucherFileName } from './documents';
 import {
-  METHOD_FILTER_CHOICES, START_FILTERS, STATUS_FILTER_CHOICES, categoryFilterChoices, filtersDiffer, rowFilter,
-  searchIndex, unpaidExpenses, unpaidTotal, type Filters, type Tab,
+  METHOD_FILTER_CHOICES, START_FILTERS, STATUS_FILTER_CHOICES, categoryFilterChoices, filtersDiffer, filtersQuery,
+  sameFilters, type Filters, type Tab,
 } from './screenLogic';
 import { CashflowWorkbook } from './workbook';
 import './cashflow.css';
@@ -62,12 +67,17 @@ const dayOf = (d: DateEntry): string | null => {
   return jalali ? toIsoDate(jalali) || null : null;
 };
 
-// How long typing must pause before the rows are filtered by the search text.
+// How long typing must pause before the rows of the search text are asked for.
 export const SEARCH_PAUSE_MS = 200;
 
-// The search box: every key shows at once, and the text goes on to the filter once typing pauses
-// (at once when the box is emptied), so a hundred thousand rows are filtered once per change rather
-// than once per key, and a key redraws this box alone.
+// A read quicker than this shows no spinner over the rows (a page turn is usually quicker).
+const SPINNER_DELAY_MS = 300;
+
+const PAGE_SIZES = [20, 50, 100, 200];
+
+// The search box: every key shows at once, and the text goes on to the filters once typing pauses
+// (at once when the box is emptied), so the book is asked once per pause rather than once per key,
+// and a key redraws this box alone.
 function SearchBox({ value, onSearch }: { value: string; onSearch: (text: string) => void }) {
   const [text, setText] = useState(value);
   const sent = useRef(value);
@@ -114,11 +124,14 @@ function SummaryCard({ color, background, children }: { color: string; backgroun
 }
 
 export function CashflowScreen() {
-  const expenses = useCashflowStore((s) => s.expenses);
-  const incomes = useCashflowStore((s) => s.incomes);
+  const expensePage = useCashflowStore((s) => s.expensePage);
+  const incomePage = useCashflowStore((s) => s.incomePage);
+  const expenseQuery = useCashflowStore((s) => s.expenseQuery);
+  const incomeQuery = useCashflowStore((s) => s.incomeQuery);
+  const pendingTotal = useCashflowStore((s) => s.pendingTotal);
   const expenseCategories = useCashflowStore((s) => s.expenseCategories);
   const incomeCategories = useCashflowStore((s) => s.incomeCategories);
-  const loading = useCashflowStore((s) => s.loading);
+  const reading = useCashflowStore((s) => s.reading);
   const accounts = useAccountsStore((s) => s.accounts);
   const totalBalance = useAccountsStore((s) => s.totalBalance);
   const periods = useImprestStore((s) => s.periods);
@@ -140,6 +153,9 @@ export function CashflowScreen() {
   const [voucher, setVoucher] = useState<Preview | null>(null);
   const [report, setReport] = useState<Preview | null>(null);
   const [exporting, setExporting] = useState(false);
+  const [printing, setPrinting] = useState(false);
+  // The unpaid expenses as read when the popover last opened.
+  const [unpaid, setUnpaid] = useState<{ rows: ExpenseRow[] | null; error: string | null }>({ rows: null, error: null });
 
   const loadCounts = useCallback(() => {
     const { getAttachmentCounts } = useAttachmentsStore.getState();
@@ -160,24 +176,43 @@ export function CashflowScreen() {
   const activeKind: CashflowKind = tab === 'incomes' ? 'income' : 'expense';
   const activeTree = tab === 'incomes' ? incomeCategories : expenseCategories;
 
-  // Category labels by id, for the rows' cells and the search; the search keys of each kind under
-  // the active tab's tree (both tables filter with it).
+  // Category labels by id, for the rows' cells.
   const expenseLabels = useMemo(() => categoryPathLabels(expenseCategories), [expenseCategories]);
   const incomeLabels = useMemo(() => categoryPathLabels(incomeCategories), [incomeCategories]);
-  const activeLabels = tab === 'incomes' ? incomeLabels : expenseLabels;
-  const expenseSearch = useMemo(() => searchIndex('expense', activeLabels), [activeLabels]);
-  const incomeSearch = useMemo(() => searchIndex('income', activeLabels), [activeLabels]);
-  const shownExpenses = useMemo(
-    () => expenses.filter(rowFilter('expense', filters, activeTree, expenseSearch)),
-    [expenses, filters, activeTree, expenseSearch],
-  );
-  const shownIncomes = useMemo(
-    () => incomes.filter(rowFilter('income', filters, activeTree, incomeSearch)),
-    [incomes, filters, activeTree, incomeSearch],
-  );
   const categoryChoices = useMemo(() => categoryFilterChoices(activeTree), [activeTree]);
-  const unpaid = useMemo(() => unpaidExpenses(expenses), [expenses]);
-  const unpaidSum = useMemo(() => unpaidTotal(expenses), [expenses]);
+
+  // The filters as each kind's query; a chosen category bounds the kind of the active tab, whose
+  // tree it comes from. A query that asks for other rows starts again at the first page (and keeps
+  // the page size); one the store already holds (the screen opened again) is not read twice.
+  const expenseFilter = useMemo(
+    () => filtersQuery(filters, tab === 'expenses' ? expenseCategories : null),
+    [filters, tab, expenseCategories],
+  );
+  const incomeFilter = useMemo(
+    () => filtersQuery(filters, tab === 'incomes' ? incomeCategories : null),
+    [filters, tab, incomeCategories],
+  );
+  useEffect(() => {
+    const store = useCashflowStore.getState();
+    const wanted: Array<[CashflowKind, CashflowQuery, CashflowQuery]> = [
+      ['expense', expenseFilter, store.expenseQuery],
+      ['income', incomeFilter, store.incomeQuery],
+    ];
+    for (const [kind, filter, current] of wanted) {
+      if (sameFilters(filter, current)) continue;
+      store
+        .setQuery(kind, { ...filter, offset: 0, limit: current.limit ?? FIRST_PAGE.limit })
+        .catch((error) => showFailure(error, 'خطا در بارگذاری'));
+    }
+  }, [expenseFilter, incomeFilter]);
+
+  const turnPage = (kind: CashflowKind, page: number, pageSize: number) => {
+    const store = useCashflowStore.getState();
+    const current = kind === 'expense' ? store.expenseQuery : store.incomeQuery;
+    store
+      .setQuery(kind, { ...current, offset: (page - 1) * pageSize, limit: pageSize })
+      .catch((error) => showFailure(error, 'خطا در بارگذاری'));
+  };
 
   const changeTab = (next: string) => {
     setTab(next as Tab);
@@ -207,26 +242,46 @@ export function CashflowScreen() {
     setVoucher({ html, fileName: voucherFileName(expense.expense_number) });
   };
 
-  const openReport = () => {
-    const rows = activeKind === 'income' ? shownIncomes : shownExpenses;
-    const html = CashflowListReport({
-      kind: activeKind,
-      rows,
-      categories: activeTree,
-      periods,
-      filters: {
-        dateFrom: filters.from,
-        dateTo: filters.to,
-        categoryId: filters.categoryId,
-        paymentMethod: filters.method,
-        paymentStatus: filters.status,
-        searchText: filters.search.trim(),
-      },
-      storeName: sellerName,
-      currencyLabel,
-      currencyPrecision,
-    });
-    setReport({ html, fileName: reportFileName(activeKind) });
+  // The report lists every row the active tab's filters match, read when it is asked for.
+  const openReport = async () => {
+    const kind = activeKind;
+    const store = useCashflowStore.getState();
+    setPrinting(true);
+    try {
+      const rows = await store.fetchMatching(kind, kind === 'income' ? store.incomeQuery : store.expenseQuery);
+      const html = CashflowListReport({
+        kind,
+        rows,
+        categories: kind === 'income' ? store.incomeCategories : store.expenseCategories,
+        periods,
+        filters: {
+          dateFrom: filters.from,
+          dateTo: filters.to,
+          categoryId: filters.categoryId,
+          paymentMethod: filters.method,
+          paymentStatus: filters.status,
+          searchText: filters.search.trim(),
+        },
+        storeName: sellerName,
+        currencyLabel,
+        currencyPrecision,
+      });
+      setReport({ html, fileName: reportFileName(kind) });
+    } catch (error) {
+      showFailure(error, 'خطا در تهیه گزارش');
+    } finally {
+      setPrinting(false);
+    }
+  };
+
+  const openUnpaid = (open: boolean) => {
+    if (!open) return;
+    setUnpaid((u) => ({ rows: u.rows, error: null }));
+    useCashflowStore
+      .getState()
+      .fetchPendingExpenses()
+      .then((rows) => setUnpaid({ rows, error: null }))
+      .catch((error) => setUnpaid({ rows: null, error: errorText(error, 'خطا در بارگذاری') }));
   };
 
   const onFormSuccess = async (result?: FormSuccess) => {
@@ -238,7 +293,12 @@ export function CashflowScreen() {
       // the lists stay as they were; the record is stored
     }
     if (!result) return;
-    const expense = useCashflowStore.getState().getExpenseById(result.id);
+    let expense: ExpenseRow | null;
+    try {
+      expense = (await useCashflowStore.getState().fetchRecord('expense', result.id)) as ExpenseRow | null;
+    } catch {
+      return; // the voucher can still be printed from its row
+    }
     if (!expense) return;
     modal.confirm({
       title: 'سند پرداخت چاپ شود؟',
@@ -253,14 +313,21 @@ export function CashflowScreen() {
     setExporting(true);
     try {
       await saveSpreadsheet(
-        () =>
-          CashflowWorkbook({
-            expenses: filtered ? shownExpenses : expenses,
-            incomes: filtered ? shownIncomes : incomes,
-            expenseCategories,
-            incomeCategories,
+        async () => {
+          const store = useCashflowStore.getState();
+          const lists = filtered
+            ? await Promise.all([
+              store.fetchMatching('expense', store.expenseQuery),
+              store.fetchMatching('income', store.incomeQuery),
+            ]).then(([expenses, incomes]) => ({ expenses: expenses as ExpenseRow[], incomes: incomes as IncomeRow[] }))
+            : await store.fetchWholeLists();
+          return CashflowWorkbook({
+            ...lists,
+            expenseCategories: store.expenseCategories,
+            incomeCategories: store.incomeCategories,
             imprestPeriods: periods,
-          }),
+          });
+        },
         cashflowExportName(filtered),
         'فایل Excel ذخیره شد',
         'خطا در خروجی Excel',
@@ -339,8 +406,20 @@ export function CashflowScreen() {
     ];
   }
 
-  const { ref: tableBox, height: tableHeight } = useTableScrollHeight<HTMLDivElement>(0, `${tab}:${shownExpenses.length}:${shownIncomes.length}`);
-  const pagination = { defaultPageSize: 20, showSizeChanger: true, pageSizeOptions: [20, 50, 100, 200] };
+  const { ref: tableBox, height: tableHeight } = useTableScrollHeight<HTMLDivElement>(0, `${tab}:${expensePage.rows.length}:${incomePage.rows.length}`);
+  // The table shows the page the store holds; the pager turns the query's page.
+  const paginationOf = (kind: CashflowKind) => {
+    const query = kind === 'expense' ? expenseQuery : incomeQuery;
+    const pageSize = query.limit ?? FIRST_PAGE.limit ?? 20;
+    return {
+      current: Math.floor((query.offset ?? 0) / pageSize) + 1,
+      pageSize,
+      total: (kind === 'expense' ? expensePage : incomePage).total,
+      showSizeChanger: true,
+      pageSizeOptions: PAGE_SIZES,
+      onChange: (page: number, size: number) => turnPage(kind, page, size),
+    };
+  };
 
   const balanceColor = totalBalance < 0 ? '#ff4d4f' : '#52c41a';
   const balanceBackground = totalBalance < 0 ? (dark ? '#2e1010' : '#fff1f0') : dark ? '#1a2e1a' : '#f0fdf4';
@@ -364,10 +443,14 @@ export function CashflowScreen() {
   // options (their two settings) change.
   const unpaidList = useMemo(() => (
     <div style={{ maxHeight: 300, overflowY: 'auto', minWidth: 280 }}>
-      {unpaid.length === 0 ? (
+      {unpaid.error !== null ? (
+        <Typography.Text type="danger">{unpaid.error}</Typography.Text>
+      ) : unpaid.rows === null ? (
+        <Spin size="small" />
+      ) : unpaid.rows.length === 0 ? (
         <Typography.Text type="secondary">موردی یافت نشد</Typography.Text>
       ) : (
-        unpaid.map((e) => (
+        unpaid.rows.map((e) => (
           <div key={e.id} style={{ display: 'flex', justifyContent: 'space-between', gap: 16, padding: '4px 0' }}>
             <div>
               <div>
@@ -411,7 +494,7 @@ export function CashflowScreen() {
       <Select value={filters.status} onChange={(v) => patch({ status: v })} options={STATUS_FILTER_CHOICES[activeKind]} style={{ width: 160 }} />
       {dayPicker(fromDay, setFromDay, 'from', 'از تاریخ')}
       {dayPicker(toDay, setToDay, 'to', 'تا تاریخ')}
-      <Button icon={<PrinterOutlined />} onClick={openReport}>چاپ گزارش</Button>
+      <Button icon={<PrinterOutlined />} loading={printing} onClick={() => void openReport()}>چاپ گزارش</Button>
       {filtersDiffer(filters) && <Button onClick={clearFilters}>پاک کردن فیلترها</Button>}
     </Space>
   );
@@ -424,10 +507,10 @@ export function CashflowScreen() {
         <Table<T>
           rowKey="id"
           size="small"
-          loading={loading}
+          loading={{ spinning: reading[kind], delay: SPINNER_DELAY_MS }}
           dataSource={rows}
           columns={recordColumns<T>(kind)}
-          pagination={pagination}
+          pagination={paginationOf(kind)}
           scroll={{ x: 1100, y: tableHeight }}
           locale={{ emptyText }}
         />
@@ -471,8 +554,8 @@ export function CashflowScreen() {
           </Popover>
         </SummaryCard>
         <SummaryCard color="#faad14" background={dark ? '#332608' : '#fffbe6'}>
-          <span data-testid="unpaid-card">پرداخت‌نشده: {formatMoney(unpaidSum, money)}</span>
-          <Popover title="لیست هزینه‌های پرداخت‌نشده" content={unpaidList} trigger="click">
+          <span data-testid="unpaid-card">پرداخت‌نشده: {formatMoney(pendingTotal.total, money)}</span>
+          <Popover title="لیست هزینه‌های پرداخت‌نشده" content={unpaidList} trigger="click" onOpenChange={openUnpaid}>
             <EyeOutlined style={{ cursor: 'pointer' }} />
           </Popover>
         </SummaryCard>
@@ -486,13 +569,13 @@ export function CashflowScreen() {
         items={[
           {
             key: 'expenses',
-            label: `هزینه‌ها (${toPersianDigits(shownExpenses.length)})`,
-            children: tab === 'expenses' && recordTab('expense', shownExpenses, 'هزینه‌ای ثبت نشده'),
+            label: `هزینه‌ها (${toPersianDigits(expensePage.total)})`,
+            children: tab === 'expenses' && recordTab('expense', expensePage.rows, 'هزینه‌ای ثبت نشده'),
           },
           {
             key: 'incomes',
-            label: `شارژ تنخواه (${toPersianDigits(shownIncomes.length)})`,
-            children: tab === 'incomes' && recordTab('income', shownIncomes, 'شارژ تنخواهی ثبت نشده'),
+            label: `شارژ تنخواه (${toPersianDigits(incomePage.total)})`,
+            children: tab === 'incomes' && recordTab('income', incomePage.rows, 'شارژ تنخواهی ثبت نشده'),
           },
           {
             key: 'imprest',

@@ -8,7 +8,8 @@ const row = (id: number, name: string, parent_id: number | null, is_active = tru
 const tree = [row(1, 'ایاب و ذهاب', null), row(2, 'پیک', 1, false), row(3, 'سایر', null)];
 
 const lists: Record<string, Handler> = {
-  get_expenses: () => [], get_incomes: () => [], get_expense_categories: () => tree, get_income_categories: () => [],
+  get_expenses_page: () => ({ rows: [], total: 0 }), get_incomes_page: () => ({ rows: [], total: 0 }),
+  get_expense_categories: () => tree, get_income_categories: () => [], get_pending_expense_total: () => ({ count: 0, total: 0 }),
 };
 
 // The calls of a change, without the list readings that follow it.

@@ -63,7 +63,9 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
 
   const store = useCashflowStore();
   const categories = isExpense ? store.expenseCategories : store.incomeCategories;
-  const record: CashflowRecord | undefined = isNew ? undefined : isExpense ? store.getExpenseById(recordId) : store.getIncomeById(recordId);
+  const onPage: CashflowRecord | undefined = isNew ? undefined : isExpense ? store.getExpenseById(recordId) : store.getIncomeById(recordId);
+  // A record to edit that is not on the current page, as read by its id.
+  const [read, setRead] = useState<{ key: string; record: CashflowRecord | null } | null>(null);
   const periods = useImprestStore((s) => s.periods);
   const contacts = useContactsStore((s) => s.contacts);
   const requireAttachment = useSettingsStore((s) => s.requireExpenseAttachment);
@@ -92,6 +94,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
 
   // A new opening (or another record) starts afresh.
   const key = open ? `${kind}:${recordId ?? 'new'}` : null;
+  const record: CashflowRecord | undefined = onPage ?? (read && read.key === key ? read.record ?? undefined : undefined);
   useEffect(() => {
     opening.current += 1;
     initialisedFor.current = null;
@@ -112,7 +115,26 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
     [],
   );
 
-  // Defaults, once per opening: an edit waits until the store holds the record.
+  // An edit of a record the current page does not hold reads it by its id.
+  const needsRead = !isNew && !!key && !onPage;
+  useEffect(() => {
+    if (!needsRead || !key) return;
+    const mine = opening.current;
+    const id = recordId as number;
+    useCashflowStore
+      .getState()
+      .fetchRecord(kind, id)
+      .then((found) => {
+        if (mine !== opening.current) return;
+        if (!found) message.error(isExpense ? 'هزینه یافت نشد' : 'شارژ تنخواه یافت نشد');
+        setRead({ key, record: found });
+      })
+      .catch((error) => {
+        if (mine === opening.current) message.error(errorText(error, 'خطا در بارگذاری'));
+      });
+  }, [needsRead, key, kind, recordId, isExpense]);
+
+  // Defaults, once per opening: an edit waits until the record is read.
   useEffect(() => {
     if (!key || initialisedFor.current === key) return;
     if (!isNew) {

@@ -1,11 +1,16 @@
-import { useCashflowStore } from './cashflowStore';
+import { FIRST_PAGE, useCashflowStore } from './cashflowStore';
 import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
+import { heldCalls } from '../test/answers';
+
+// Rows of a test carry only the keys it needs.
+const page = (rows: object[], total = rows.length) => ({ rows: rows as never[], total });
 
 const lists: Record<string, Handler> = {
-  get_expenses: () => [{ id: 1, expense_number: 'EXP-000001' }],
-  get_incomes: () => [],
+  get_expenses_page: () => page([{ id: 1, expense_number: 'EXP-000001' }]),
+  get_incomes_page: () => page([]),
   get_expense_categories: () => [],
   get_income_categories: () => [],
+  get_pending_expense_total: () => ({ count: 2, total: 3500 }),
   get_financial_accounts: () => [],
   get_accounts_summary: () => [0, 0],
 };
@@ -14,8 +19,14 @@ const failingList: Handler = () => {
   throw 'database is locked';
 };
 
+const s = () => useCashflowStore.getState();
+
 beforeEach(() => {
-  useCashflowStore.setState({ expenses: [], incomes: [], expenseCategories: [], incomeCategories: [], error: null, loading: false });
+  useCashflowStore.setState({
+    expenseQuery: FIRST_PAGE, incomeQuery: FIRST_PAGE, expensePage: page([]), incomePage: page([]),
+    pendingTotal: { count: 0, total: 0 }, expenseCategories: [], incomeCategories: [], error: null, loading: false,
+    reading: { expense: false, income: false },
+  });
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 
@@ -24,7 +35,6 @@ afterEach(() => {
 });
 
 test('a change whose command succeeded resolves although the refresh after it fails', async () => {
-  const s = () => useCashflowStore.getState();
   const cases: Array<[string, () => Promise<unknown>, string, unknown]> = [
     ['addExpense', () => s().addExpense({ amount: 5 }), 'add_expense', 7],
     ['updateExpense', () => s().updateExpense(7, { amount: 5 }), 'update_expense', undefined],
@@ -32,55 +42,118 @@ test('a change whose command succeeded resolves although the refresh after it fa
     ['addExpenseCategory', () => s().addExpenseCategory({ name: 'a', description: null, parent_id: null }), 'add_expense_category', 9],
   ];
   for (const [label, run, command, answer] of cases) {
-    const calls = fakeBridge({ ...lists, get_expenses: failingList, [command]: () => answer ?? null });
+    const calls = fakeBridge({ ...lists, get_expenses_page: failingList, [command]: () => answer ?? null });
     await expect(run(), label).resolves.toBe(answer ?? undefined);
     expect(namesOf(calls)[0], label).toBe(command);
-    expect(namesOf(calls), label).toContain('get_expenses');
+    expect(namesOf(calls), label).toContain('get_expenses_page');
     expect(s().error, label).toBe('database is locked');
   }
 });
 
 test('a refused change rejects with the command text and reads nothing again', async () => {
   const calls = fakeBridge({ ...lists, add_expense: () => { throw 'مبلغ باید بیشتر از صفر باشد'; } });
-  await expect(useCashflowStore.getState().addExpense({ amount: 0 })).rejects.toBe('مبلغ باید بیشتر از صفر باشد');
+  await expect(s().addExpense({ amount: 0 })).rejects.toBe('مبلغ باید بیشتر از صفر باشد');
   expect(namesOf(calls)).toEqual(['add_expense']);
 });
 
-test('record changes read the accounts again, category changes only the lists', async () => {
+test('record changes read the accounts again, category changes only the pages, trees and pending total', async () => {
   const calls = fakeBridge({ ...lists, update_income: () => null, delete_expense_category: () => null });
-  await useCashflowStore.getState().updateIncome(3, { amount: 1 });
+  await s().updateIncome(3, { amount: 1 });
   expect(namesOf(calls)).toEqual(expect.arrayContaining(['get_financial_accounts', 'get_accounts_summary']));
   calls.length = 0;
-  await useCashflowStore.getState().deleteExpenseCategory(3);
-  expect(namesOf(calls)).toContain('get_expense_categories');
-  expect(namesOf(calls)).not.toContain('get_financial_accounts');
-  expect(useCashflowStore.getState().getExpenseById(1)?.expense_number).toBe('EXP-000001');
+  await s().deleteExpenseCategory(3);
+  expect(namesOf(calls).sort()).toEqual([
+    'delete_expense_category', 'get_expense_categories', 'get_expenses_page', 'get_income_categories', 'get_incomes_page',
+    'get_pending_expense_total',
+  ]);
+  expect(s().pendingTotal).toEqual({ count: 2, total: 3500 });
+  expect(s().getExpenseById(1)?.expense_number).toBe('EXP-000001');
   calls.length = 0;
-  expect(useCashflowStore.getState().getExpenseById(2)).toBeUndefined();
+  expect(s().getExpenseById(2)).toBeUndefined();
   expect(namesOf(calls)).toEqual([]);
 });
 
-test('a failed load keeps the lists, stores the text and rejects; overlapping loads keep the last to finish', async () => {
-  useCashflowStore.setState({ expenses: [{ id: 4 } as never] });
-  fakeBridge({ ...lists, get_incomes: failingList });
-  await expect(useCashflowStore.getState().fetchAll()).rejects.toBe('database is locked');
-  expect(useCashflowStore.getState()).toMatchObject({ loading: false, error: 'database is locked', expenses: [{ id: 4 }] });
+test('a read sends each kind\'s current query; setting a query reads that kind\'s page alone', async () => {
+  const expenseQuery = { search: 'taxi', category_ids: [1, 2], payment_method: null, payment_status: 'pending', date_from: '2024-03-01', date_to: null, offset: 40, limit: 20 };
+  useCashflowStore.setState({ expenseQuery });
+  const calls = fakeBridge({ ...lists, get_expenses_page: () => page([{ id: 9 }], 57) });
+  await s().fetchAll();
+  expect(calls).toContainEqual(['get_expenses_page', { query: expenseQuery }]);
+  expect(calls).toContainEqual(['get_incomes_page', { query: FIRST_PAGE }]);
+  expect(s().expensePage).toEqual(page([{ id: 9 }], 57));
 
-  const releases: Array<() => void> = [];
-  let round = 0;
-  fakeBridge({
+  calls.length = 0;
+  const next = { ...FIRST_PAGE, payment_method: 'card' };
+  await s().setQuery('income', next);
+  expect(calls).toEqual([['get_incomes_page', { query: next }]]);
+  expect(s().incomeQuery).toEqual(next);
+});
+
+test('a page past the end (its last rows deleted) moves back to the last page there is', async () => {
+  useCashflowStore.setState({ expenseQuery: { offset: 40, limit: 20 } });
+  const calls = fakeBridge({
     ...lists,
-    get_expenses: () => {
-      const mine = ++round;
-      return new Promise((resolve) => releases.push(() => resolve([{ id: mine }])));
-    },
+    get_expenses_page: ({ query }) => ((query as { offset: number }).offset >= 40 ? page([], 40) : page([{ id: 21 }], 40)),
   });
-  const first = useCashflowStore.getState().fetchAll();
-  const second = useCashflowStore.getState().fetchAll();
-  await vi.waitFor(() => expect(releases).toHaveLength(2));
-  releases[1]();
+  await s().setQuery('expense', { offset: 40, limit: 20 });
+  expect(calls.map(([, args]) => (args.query as { offset: number }).offset)).toEqual([40, 20]);
+  expect(s().expenseQuery.offset).toBe(20);
+  expect(s().expensePage).toEqual(page([{ id: 21 }], 40));
+});
+
+test('only the answer of the latest request of a kind is kept', async () => {
+  const { held, handler } = heldCalls();
+  fakeBridge({ ...lists, get_expenses_page: handler });
+  // A query set while a fetchAll is on its way, and two queries one after the other.
+  const all = s().fetchAll();
+  const first = s().setQuery('expense', { search: 'a', offset: 0, limit: 20 });
+  const second = s().setQuery('expense', { search: 'ab', offset: 0, limit: 20 });
+  await vi.waitFor(() => expect(held).toHaveLength(3));
+  held[2].answer(page([{ id: 3 }]));
   await second;
-  releases[0]();
-  await first;
-  expect(useCashflowStore.getState().expenses).toEqual([{ id: 1 }]);
+  expect(s().reading.expense).toBe(false);
+  held[1].answer(page([{ id: 2 }]));
+  held[0].answer(page([{ id: 1 }]));
+  await Promise.all([first, all]);
+  expect(s().expensePage.rows).toEqual([{ id: 3 }]);
+  expect(s().expenseQuery.search).toBe('ab');
+});
+
+test('a failed read keeps the pages, stores the text and rejects', async () => {
+  useCashflowStore.setState({ expensePage: page([{ id: 4 }]) });
+  fakeBridge({ ...lists, get_incomes_page: failingList });
+  await expect(s().fetchAll()).rejects.toBe('database is locked');
+  expect(s()).toMatchObject({ loading: false, error: 'database is locked' });
+  fakeBridge({ ...lists, get_expenses_page: failingList });
+  await expect(s().setQuery('expense', { search: 'x', offset: 0, limit: 20 })).rejects.toBe('database is locked');
+  expect(s()).toMatchObject({ error: 'database is locked', expensePage: page([{ id: 1, expense_number: 'EXP-000001' }]) });
+  expect(s().reading.expense).toBe(false);
+});
+
+test('the reads on demand ask for every matching row, a record by id, the whole lists or the pending expenses', async () => {
+  const calls = fakeBridge({
+    ...lists,
+    get_expense: ({ id }) => (id === 1 ? { id: 1 } : null),
+    get_incomes: () => [{ id: 5 }],
+    get_expenses: () => [{ id: 6 }],
+  });
+  const query = { search: 'x', payment_method: 'cash', offset: 40, limit: 20 };
+  const cases: Array<[() => Promise<unknown>, unknown, unknown[]]> = [
+    [() => s().fetchMatching('income', query), [], [['get_incomes_page', { query: { ...query, offset: 0, limit: null } }]]],
+    [() => s().fetchPendingExpenses(), [{ id: 1, expense_number: 'EXP-000001' }],
+      [['get_expenses_page', { query: { payment_status: 'pending', offset: 0, limit: null } }]]],
+    [() => s().fetchRecord('expense', 1), { id: 1 }, [['get_expense', { id: 1 }]]],
+    [() => s().fetchRecord('expense', 2), null, [['get_expense', { id: 2 }]]],
+    [() => s().fetchWholeLists(), { expenses: [{ id: 6 }], incomes: [{ id: 5 }] }, [['get_expenses', {}], ['get_incomes', {}]]],
+    [() => s().searchExpenses('۱۴۰۳/05', 6), [{ id: 1, expense_number: 'EXP-000001' }],
+      [['get_expenses_page', { query: { search: '۱۴۰۳/05', limit: 6, match_date: true } }]]],
+  ];
+  for (const [run, answer, sent] of cases) {
+    calls.length = 0;
+    await expect(run()).resolves.toEqual(answer);
+    expect(calls.map(([n, a]) => [n, a ?? {}])).toEqual(sent);
+  }
+  // None of them changes what the store holds.
+  expect(s().expenseQuery).toEqual(FIRST_PAGE);
+  expect(s().expensePage).toEqual(page([]));
 });

@@ -1,10 +1,8 @@
-// The cashflow screen's filtering and figures, kept apart from the components so that they can
-// be run over large lists and tested alone.
+// The cashflow screen's filters, their choices and the query they make, kept apart from the
+// components so that they can be tested alone.
 
-import { toIsoDate } from '../shell/dates';
-import { numberOrZero, searchKey } from '../shell/persian';
-import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow } from './cashflowStore';
-import { categoryPathLabels, categoryTree, categoryWithChildIds } from './categories';
+import type { CashflowQuery, CategoryRow } from './cashflowStore';
+import { categoryTree, categoryWithChildIds } from './categories';
 import { STATUS_CHOICES } from './formLogic';
 
 export type Tab = 'expenses' | 'incomes' | 'imprest';
@@ -56,84 +54,24 @@ export function categoryFilterChoices(list: CategoryRow[]): Array<Choice | Group
   return out;
 }
 
-// Where the search looks in the records of one kind under one category tree: the record number,
-// the category label (the stored category name when the id is not in the tree), the party and the
-// description, as one search key per record with the fields apart. The keys of a list are made the
-// first time it is searched and kept with the list, so a change of the search text is one look
-// into one text per row.
-export interface SearchIndex {
-  keysOf: (records: readonly CashflowRecord[]) => readonly string[];
-}
-
-// Stands between the fields of a search key; a search text that holds it is matched field by field.
-const FIELD_APART = '\u0000';
-
-export function searchIndex(kind: CashflowKind, labels: ReadonlyMap<number, string>): SearchIndex {
-  const kept = new WeakMap<readonly CashflowRecord[], readonly string[]>();
-  const income = kind === 'income';
-  const keyOf = (record: CashflowRecord) => {
-    const r = record as Record<string, unknown>;
-    return [
-      income ? r.income_number : r.expense_number,
-      labels.get(r.category_id as number) ?? String(r.category_name ?? ''),
-      income ? r.customer_name : r.supplier_name,
-      r.description,
-    ].map(searchKey).join(FIELD_APART);
-  };
-  return {
-    keysOf(records) {
-      let keys = kept.get(records);
-      if (!keys) {
-        keys = records.map(keyOf);
-        kept.set(records, keys);
-      }
-      return keys;
-    },
-  };
-}
-
-// The predicate of both tables for the given filters and the active tab's tree, for a list's
-// filter (it reads the list's search keys by the row's place).
-export function rowFilter(
-  kind: CashflowKind,
-  filters: Filters,
-  tree: CategoryRow[],
-  index: SearchIndex = searchIndex(kind, categoryPathLabels(tree)),
-): (r: CashflowRecord, at: number, list: readonly CashflowRecord[]) => boolean {
-  const ids = filters.categoryId === 'all' ? null : new Set(categoryWithChildIds(tree, filters.categoryId));
+// The filters of the screen as the query of one kind, without its page: the category with its
+// sub-categories in `tree` (no category bound when the tree is not given: a chosen category belongs
+// to the active tab's kind), "all" as no bound, the trimmed search text or none.
+export function filtersQuery(filters: Filters, tree: CategoryRow[] | null): CashflowQuery {
   const search = filters.search.trim();
-  const needle = searchKey(search);
-  const matches = needle.includes(FIELD_APART)
-    ? (key: string) => key.split(FIELD_APART).some((field) => field.includes(needle))
-    : (key: string) => key.includes(needle);
-  const bounded = filters.from !== null || filters.to !== null;
-  const income = kind === 'income';
-  let keys: readonly string[] | null = null;
-  let keysList: readonly CashflowRecord[] | null = null;
-  return (record, at, list) => {
-    const r = record as Record<string, unknown>;
-    if (ids && !ids.has(r.category_id as number)) return false;
-    if (filters.method !== 'all' && r.payment_method !== filters.method) return false;
-    if (filters.status !== 'all' && r.payment_status !== filters.status) return false;
-    if (bounded) {
-      const day = toIsoDate(income ? r.income_date : r.expense_date);
-      if (!day) return false;
-      if (filters.from !== null && day < filters.from) return false;
-      if (filters.to !== null && day > filters.to) return false;
-    }
-    if (!search) return true;
-    if (keysList !== list) {
-      keysList = list;
-      keys = index.keysOf(list);
-    }
-    return matches(keys![at]);
+  return {
+    search: search || null,
+    category_ids: tree && filters.categoryId !== 'all' ? categoryWithChildIds(tree, filters.categoryId) : null,
+    payment_method: filters.method === 'all' ? null : filters.method,
+    payment_status: filters.status === 'all' ? null : filters.status,
+    date_from: filters.from,
+    date_to: filters.to,
   };
 }
 
-export function unpaidExpenses(expenses: ExpenseRow[]): ExpenseRow[] {
-  return expenses.filter((e) => e.payment_status === 'pending');
-}
+const FILTER_KEYS = ['search', 'category_ids', 'payment_method', 'payment_status', 'date_from', 'date_to'] as const;
 
-export function unpaidTotal(expenses: ExpenseRow[]): number {
-  return unpaidExpenses(expenses).reduce((s, e) => s + numberOrZero(e.total_amount), 0);
+// Whether two queries ask for the same rows, whatever their pages.
+export function sameFilters(a: CashflowQuery, b: CashflowQuery): boolean {
+  return FILTER_KEYS.every((k) => JSON.stringify(a[k] ?? null) === JSON.stringify(b[k] ?? null));
 }

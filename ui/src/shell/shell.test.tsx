@@ -2,11 +2,13 @@ import { render, screen, waitFor, act, fireEvent } from '@testing-library/react'
 import { MemoryRouter } from 'react-router-dom';
 import { densityForWidth, automaticZoom } from './density';
 import { selectedMenuKey } from './layout/Sidebar';
-import { matchContacts, matchExpenses, expenseTitle, searchQuery } from './layout/SearchDialog';
+import { SearchDialog, matchContacts, expenseTitle, searchQuery } from './layout/SearchDialog';
 import { pastelClassName } from './PastelIconButton';
 import { AppHeader } from './layout/AppHeader';
 import { MainLayout } from './layout/MainLayout';
 import { fakeBridge } from '../test/fakeBridge';
+import { heldCalls } from '../test/answers';
+import { useContactsStore } from '../contacts/contactsStore';
 import { settingsStore } from '../settings/settingsStore';
 import type { ExpenseRow } from '../cashflow/cashflowStore';
 
@@ -44,16 +46,25 @@ describe('search', () => {
     { id: 2, expense_number: '', expense_date: '2024-08-01', description: null, category_name: 'پذیرایی', supplier_name: 'Nan Bakery' },
   ] as unknown as ExpenseRow[];
 
-  test.each([
-    ['۱۴۰۳/۰۵/۰۱', [1]], // the Jalali date as shown
-    ['1403/05/01', [1]], // the same in Latin digits
-    ['12', [1]],
-    ['۱۲', [1]], // the number in Persian digits
-    ['nan bak', [2]],
-    ['کاغذ', [1]],
-    ['', []],
-  ])('query %j finds expenses %j', (query, ids) => {
-    expect(matchExpenses(expenses, searchQuery(query)).map((e) => e.id)).toEqual(ids);
+  test('the dialog asks for six expenses matching the text once typing pauses and keeps the latest answer', async () => {
+    const { held, handler } = heldCalls();
+    const calls = fakeBridge({ get_expenses_page: handler });
+    useContactsStore.setState({ contacts: [{ id: 4, name: 'Nan Bakery', phone: null }] });
+    render(<MemoryRouter><SearchDialog open loading={false} onClose={() => {}} /></MemoryRouter>);
+    const box = screen.getByPlaceholderText('نام طرف‌حساب، شماره هزینه، شرح هزینه...');
+    fireEvent.change(box, { target: { value: ' ۱۴۰۳/05 ' } });
+    fireEvent.change(box, { target: { value: ' ۱۴۰۳/05/01 ' } });
+    await waitFor(() => expect(held).toHaveLength(1));
+    expect(calls).toEqual([['get_expenses_page', { query: { search: '۱۴۰۳/05/01', limit: 6, match_date: true } }]]);
+    fireEvent.change(box, { target: { value: 'nan' } });
+    await waitFor(() => expect(held).toHaveLength(2));
+    // The contacts are matched in the page at once; the later text's answer stands over the earlier one's.
+    expect(screen.getByText('Nan Bakery')).toBeInTheDocument();
+    await act(async () => held[1].answer({ rows: [expenses[1]], total: 1 }));
+    await act(async () => held[0].answer({ rows: [expenses[0]], total: 1 }));
+    expect(screen.getByText('هزینه ۲ — پذیرایی')).toBeInTheDocument();
+    expect(screen.queryByText('هزینه EXP-000012 — خرید کاغذ')).toBeNull();
+    act(() => useContactsStore.setState({ contacts: [] }));
   });
 
   test('contacts match by name in any letter case and by phone; at most six', () => {

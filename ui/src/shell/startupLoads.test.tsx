@@ -9,9 +9,12 @@ const expense = {
   total_amount: 1000, description: null, payment_method: 'cash', payment_status: 'paid', supplier_name: null,
 };
 
-// Every list the shell reads at start; the cashflow screen, the first one, needs four of them and the accounts.
-const LISTS = ['get_expenses', 'get_incomes', 'get_expense_categories', 'get_income_categories', 'get_financial_accounts',
-  'get_accounts_summary', 'get_contacts', 'get_imprest_periods', 'get_notifications'];
+// Every list the shell reads at start; the cashflow screen, the first one, needs the first pages, the trees, the
+// pending total and the accounts. The whole expense and income lists are read by no one.
+const LISTS = ['get_expenses_page', 'get_incomes_page', 'get_expense_categories', 'get_income_categories',
+  'get_pending_expense_total', 'get_financial_accounts', 'get_accounts_summary', 'get_contacts', 'get_imprest_periods',
+  'get_notifications', 'get_expenses', 'get_incomes'];
+const READ_ONCE = (name: string) => (name === 'get_expenses' || name === 'get_incomes' ? 0 : 1);
 
 test('the start reads every list once: the first screen joins the reads of the shell on their way', async () => {
   // A long list answers late: here every list waits until the screen is open.
@@ -19,8 +22,9 @@ test('the start reads every list once: the first screen joins the reads of the s
   const later = (value: unknown) => () => new Promise((resolve) => held.push(() => resolve(value)));
   const calls = fakeBridge(
     {
-      get_expenses: later([expense]),
-      get_incomes: later([]),
+      get_expenses_page: later({ rows: [expense], total: 1 }),
+      get_incomes_page: later({ rows: [], total: 0 }),
+      get_pending_expense_total: later({ count: 0, total: 0 }),
       get_expense_categories: later([category]),
       get_income_categories: later([]),
       get_financial_accounts: later([{ id: 1, name: 'صندوق', balance: 0, is_default: true }]),
@@ -41,7 +45,7 @@ test('the start reads every list once: the first screen joins the reads of the s
   held.splice(0).forEach((release) => release());
   await screen.findByText('EXP-000001');
   const counts = Object.fromEntries(LISTS.map((name) => [name, namesOf(calls).filter((n) => n === name).length]));
-  expect(counts).toEqual(Object.fromEntries(LISTS.map((name) => [name, 1])));
+  expect(counts).toEqual(Object.fromEntries(LISTS.map((name) => [name, READ_ONCE(name)])));
 });
 
 test('a load joins the read on its way; a screen takes the answer of the shell\'s load just made, once; a read always asks anew', async () => {

@@ -6,7 +6,6 @@ import { EyeOutlined, MoonOutlined, SearchOutlined, SunOutlined, ZoomInOutlined,
 import { useNavigate } from 'react-router-dom';
 import { settingsStore, useSettingsStore, type DashboardLayout } from '../../settings/settingsStore';
 import { useContactsStore } from '../../contacts/contactsStore';
-import { useCashflowStore } from '../../cashflow/cashflowStore';
 import { todayLongJalali } from '../dates';
 import { NotificationBell } from '../../notifications/NotificationBell';
 import { SearchDialog } from './SearchDialog';
@@ -43,8 +42,8 @@ export function AppHeader() {
   const openSearch = () => {
     setSearchOpen(true);
     setSearchLoading(true);
-    Promise.allSettled([useContactsStore.getState().loadContacts(), useCashflowStore.getState().loadAll()])
-      .finally(() => setSearchLoading(false));
+    // The expenses are asked for as the text is typed.
+    useContactsStore.getState().loadContacts().catch(() => {}).finally(() => setSearchLoading(false));
   };
 
   const toggleTheme = () => {

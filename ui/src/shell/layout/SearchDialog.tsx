@@ -1,26 +1,49 @@
-// The header's search over contacts and expenses.
+// The header's search over contacts and expenses. The contacts are matched in the page; the book
+// is asked for the first expenses that match once typing pauses.
 
-import { useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { Button, Input, List, Modal, Spin, Typography, type InputRef } from 'antd';
 import { useNavigate } from 'react-router-dom';
 import { useContactsStore, type ContactRow } from '../../contacts/contactsStore';
 import { useCashflowStore, type ExpenseRow } from '../../cashflow/cashflowStore';
-import { formatJalaliDate } from '../dates';
 import { fieldsMatch, searchKey, toPersianDigits } from '../persian';
 
 const LIMIT = 6;
+
+// How long typing must pause before the expenses are asked for.
+export const EXPENSE_SEARCH_PAUSE_MS = 200;
 
 export function matchContacts(contacts: ContactRow[], query: string): ContactRow[] {
   if (!query) return [];
   return contacts.filter((c) => fieldsMatch([c.name, c.phone], query)).slice(0, LIMIT);
 }
 
-// Jalali dates are compared as shown; digits of either script match each other.
-export function matchExpenses(expenses: ExpenseRow[], query: string): ExpenseRow[] {
-  if (!query) return [];
-  return expenses
-    .filter((e) => fieldsMatch([e.expense_number, e.description, e.supplier_name, e.category_name, formatJalaliDate(e.expense_date)], query))
-    .slice(0, LIMIT);
+// The first expenses matching the typed text (their day as a Jalali date too), asked for once
+// typing pauses; an answer to a text typed over since is dropped.
+function useFoundExpenses(text: string): ExpenseRow[] {
+  const [found, setFound] = useState<ExpenseRow[]>([]);
+  const latest = useRef(0);
+  useEffect(() => {
+    const mine = ++latest.current;
+    if (!text) {
+      setFound([]);
+      return undefined;
+    }
+    const timer = setTimeout(() => {
+      useCashflowStore
+        .getState()
+        .searchExpenses(text, LIMIT)
+        .then((rows) => {
+          if (mine === latest.current) setFound(rows);
+        })
+        .catch((error) => {
+          if (mine === latest.current) setFound([]);
+          console.error('The expense search failed:', error);
+        });
+    }, EXPENSE_SEARCH_PAUSE_MS);
+    return () => clearTimeout(timer);
+  }, [text]);
+  return found;
 }
 
 export function expenseTitle(e: ExpenseRow): string {
@@ -34,12 +57,11 @@ export function searchQuery(input: string): string {
 export function SearchDialog({ open, loading, onClose }: { open: boolean; loading: boolean; onClose: () => void }) {
   const navigate = useNavigate();
   const contacts = useContactsStore((s) => s.contacts);
-  const expenses = useCashflowStore((s) => s.expenses);
   const [input, setInput] = useState('');
   const box = useRef<InputRef>(null);
   const query = searchQuery(input);
   const foundContacts = useMemo(() => matchContacts(contacts, query), [contacts, query]);
-  const foundExpenses = useMemo(() => matchExpenses(expenses, query), [expenses, query]);
+  const foundExpenses = useFoundExpenses(query ? input.trim() : '');
 
   const go = (path: string) => {
     onClose();
