@@ -5,6 +5,7 @@ import { FIRST_PAGE, useCashflowStore } from './cashflowStore';
 import { useContactsStore } from '../contacts/contactsStore';
 import { settingsStore } from '../settings/settingsStore';
 import { fakeBridge, namesOf, type Call, type Handler } from '../test/fakeBridge';
+import { heldCalls } from '../test/answers';
 
 const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };
 const expense = (id: number) => ({
@@ -101,6 +102,32 @@ test('the tab counts every matching row, the unpaid card shows the pending total
     search: null, category_ids: null, payment_method: 'card', payment_status: null, date_from: null, date_to: null, offset: 0, limit: 20,
   });
   await waitFor(() => expect(document.querySelector('.ant-pagination-item-active')?.textContent).toBe('1'));
+}, 120_000);
+
+test('a page turn keeps the rows shown until its page comes; a spinner covers them only while a read is slow', async () => {
+  const many = Array.from({ length: 45 }, (_, i) => expense(i + 1));
+  const { held, handler } = heldCalls();
+  let hold = false;
+  bridge(many, { get_expenses_page: (args) => (hold ? handler() : pages(many)(args)) });
+  render(<CashflowScreen />);
+  await screen.findByText('EXP-000001');
+  await pagesIn();
+  hold = true;
+  const spinner = () => document.querySelector('.ant-table-wrapper .ant-spin-spinning');
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  try {
+    fireEvent.click(document.querySelector('.ant-pagination-item-2')!);
+    act(() => vi.advanceTimersByTime(100));
+    expect(spinner()).toBeNull();
+    expect(screen.getByText('EXP-000001')).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(400));
+    expect(spinner()).not.toBeNull();
+  } finally {
+    vi.useRealTimers();
+  }
+  await act(async () => held[0].answer(pages(many)({ query: { offset: 20, limit: 20 } })));
+  await screen.findByText('EXP-000021');
+  expect(spinner()).toBeNull();
 }, 120_000);
 
 test('a chosen category asks for it with its children in its own kind alone', async () => {

@@ -70,7 +70,8 @@ const dayOf = (d: DateEntry): string | null => {
 // How long typing must pause before the rows of the search text are asked for.
 export const SEARCH_PAUSE_MS = 200;
 
-// A read quicker than this shows no spinner over the rows (a page turn is usually quicker).
+// A read quicker than this shows no spinner over the rows it replaces (a page turn is usually
+// quicker); a table with no rows yet shows it at once rather than its empty text.
 const SPINNER_DELAY_MS = 300;
 
 const PAGE_SIZES = [20, 50, 100, 200];
@@ -507,7 +508,7 @@ export function CashflowScreen() {
         <Table<T>
           rowKey="id"
           size="small"
-          loading={{ spinning: reading[kind], delay: SPINNER_DELAY_MS }}
+          loading={{ spinning: reading[kind], delay: rows.length ? SPINNER_DELAY_MS : 0 }}
           dataSource={rows}
           columns={recordColumns<T>(kind)}
           pagination={paginationOf(kind)}
