@@ -104,11 +104,6 @@ export interface PendingTotal {
 
 export const FIRST_PAGE: CashflowQuery = { offset: 0, limit: 20 };
 
-interface KindSlice<T> {
-  query: CashflowQuery;
-  page: CashflowPage<T>;
-}
-
 export interface CashflowState {
   expenseQuery: CashflowQuery;
   incomeQuery: CashflowQuery;
@@ -173,10 +168,7 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
     return changeThenRead<T>(name, args, read, 'Refreshing the cashflow lists failed:');
   }
 
-  const slice = (kind: CashflowKind): KindSlice<CashflowRecord> => {
-    const s = get();
-    return kind === 'expense' ? { query: s.expenseQuery, page: s.expensePage } : { query: s.incomeQuery, page: s.incomePage };
-  };
+  const queryOf = (kind: CashflowKind) => (kind === 'expense' ? get().expenseQuery : get().incomeQuery);
 
   // The number of the latest page read of each kind, and of the latest fetchAll: an answer that
   // comes back after a newer request was made is dropped.
@@ -191,7 +183,7 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
     const mine = ++latest[kind];
     setReading(kind, true);
     try {
-      let query = slice(kind).query;
+      let query = queryOf(kind);
       let page = pageOf(await invokeCommand<CashflowPage<CashflowRecord> | null>(PAGE_COMMAND[kind], { query }));
       const offset = query.offset ?? 0;
       const limit = query.limit ?? null;
