@@ -8,7 +8,7 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import {
-  Button, Dropdown, Input, Modal, Popconfirm, Popover, Select, Space, Spin, Table, Tabs, Tag, Tooltip, Typography, message,
+  Button, Dropdown, Input, Modal, Popconfirm, Popover, Select, Space, Spin, Table, Tabs, Tag, Typography, message,
 } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
 import {
@@ -18,6 +18,7 @@ import {
 import { JalaliDatePicker, type DateEntry } from '../shell/JalaliDatePicker';
 import { runAction, showFailure } from '../shell/actionFeedback';
 import { HelpLink } from '../shell/HelpLink';
+import { HoverTooltip } from '../shell/HoverTooltip';
 import { PastelIconButton } from '../shell/PastelIconButton';
 import { PrintPreviewModal } from '../shell/PrintPreviewModal';
 import { useMoneyFormat } from '../shell/useMoneyFormat';
@@ -347,7 +348,7 @@ export function CashflowScreen() {
   const attachmentCell = (kind: CashflowKind, id: number, number: string) => {
     const n = counts[kind][String(id)] ?? 0;
     return (
-      <Tooltip title={n > 0 ? `${n} مدرک پیوست — برای مشاهده کلیک کنید` : 'مدرکی پیوست نشده'}>
+      <HoverTooltip title={n > 0 ? `${n} مدرک پیوست — برای مشاهده کلیک کنید` : 'مدرکی پیوست نشده'}>
         <Button
           type="text"
           size="small"
@@ -357,7 +358,7 @@ export function CashflowScreen() {
         >
           {n > 0 ? n : null}
         </Button>
-      </Tooltip>
+      </HoverTooltip>
     );
   };
 
@@ -390,14 +391,14 @@ export function CashflowScreen() {
         render: (_, r) => (
           <Space size={2}>
             {income ? null : (
-              <PastelIconButton variant="blue" icon={<PrinterOutlined />} title="چاپ سند پرداخت (A5)" onClick={() => openVoucher(r as ExpenseRow)} />
+              <PastelIconButton variant="blue" icon={<PrinterOutlined />} title="چاپ سند پرداخت (A5)" onClick={() => rowActions.current.openVoucher(r as ExpenseRow)} />
             )}
             <PastelIconButton variant="edit" icon={<EditOutlined />} title="ویرایش" onClick={() => setForm({ kind, id: r.id })} />
             <Popconfirm
               title={income ? 'این شارژ تنخواه حذف شود؟' : 'این هزینه حذف شود؟'}
               okText="حذف"
               cancelText="انصراف"
-              onConfirm={() => remove(kind, r.id)}
+              onConfirm={() => rowActions.current.remove(kind, r.id)}
             >
               <PastelIconButton variant="delete" icon={<DeleteOutlined />} title="حذف" />
             </Popconfirm>
@@ -406,6 +407,20 @@ export function CashflowScreen() {
       },
     ];
   }
+
+  // The rows' actions reach the screen's latest state through this, so that the columns, and with
+  // them every drawn row, are made again only when what the cells show changes, not at every redraw
+  // of the screen (the start-up answers alone redraw it several times).
+  const rowActions = useRef({ openVoucher, remove });
+  rowActions.current = { openVoucher, remove };
+  const expenseColumns = useMemo(
+    () => recordColumns<ExpenseRow>('expense'),
+    [expenseLabels, counts, currencyLabel, currencyPrecision],
+  );
+  const incomeColumns = useMemo(
+    () => recordColumns<IncomeRow>('income'),
+    [incomeLabels, counts, currencyLabel, currencyPrecision],
+  );
 
   const { ref: tableBox, height: tableHeight } = useTableScrollHeight<HTMLDivElement>(0, `${tab}:${expensePage.rows.length}:${incomePage.rows.length}`);
   // The table shows the page the store holds; the pager turns the query's page.
@@ -510,7 +525,7 @@ export function CashflowScreen() {
           size="small"
           loading={{ spinning: reading[kind], delay: rows.length ? SPINNER_DELAY_MS : 0 }}
           dataSource={rows}
-          columns={recordColumns<T>(kind)}
+          columns={(kind === 'expense' ? expenseColumns : incomeColumns) as ColumnsType<T>}
           pagination={paginationOf(kind)}
           scroll={{ x: 1100, y: tableHeight }}
           locale={{ emptyText }}
