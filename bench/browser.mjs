@@ -72,7 +72,9 @@ async function watchTyping(page) {
     }, true);
     new MutationObserver(() => {
       const changed = performance.now();
-      afterPaint(() => bench.draws.push({ changed, drawn: performance.now() }));
+      // A spinner put over the rows while the book is asked is no answer yet.
+      const spinning = !!document.querySelector('.cashflow-tabs .ant-spin-spinning');
+      afterPaint(() => bench.draws.push({ changed, drawn: performance.now(), spinning }));
     }).observe(document.querySelector('.cashflow-tabs'), { subtree: true, childList: true, characterData: true });
     new PerformanceObserver((list) => {
       for (const e of list.getEntries()) bench.long.push({ start: e.startTime, duration: e.duration });
@@ -89,12 +91,13 @@ async function typeAndWait(page, text) {
   const box = page.getByPlaceholder(SEARCH_BOX);
   await box.focus();
   await page.keyboard.type(text, { delay: 60 });
-  // The filtered rows: the first change of the table after the pause that follows the last key.
+  // The filtered rows: the first change of the table after the last key with no spinner over it (the
+  // screen asks the book once typing pauses).
   return page.waitForFunction((n) => {
     const b = window.__bench;
     if (b.keys.length < n) return null;
     const last = Math.max(...b.keys.map((k) => k.at));
-    const draw = b.draws.find((d) => d.changed > last);
+    const draw = b.draws.find((d) => d.changed > last && !d.spinning);
     return draw ? { keys: b.keys, last, drawn: draw.drawn, long: b.long } : null;
   }, text.length, { timeout: 60000, polling: 10 }).then((h) => h.jsonValue());
 }
@@ -139,7 +142,7 @@ try {
   line('key to the box showing it (worst)', Math.max(...echoes), 'ms');
   line('last key to filtered rows drawn (median)', median(typedToDrawn), 'ms');
   line(`  of which the pause of ${SEARCH_PAUSE_MS} ms`, SEARCH_PAUSE_MS, 'ms');
-  line('  filter and draw after the pause (median)', median(afterPause), 'ms');
+  line('  read and draw after the pause (median)', median(afterPause), 'ms');
   line('  longest task of a search (median, 0 = none >= 50 ms)', median(longest), 'ms');
 } finally {
   await session.stop();
