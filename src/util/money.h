@@ -14,6 +14,7 @@ namespace varqesh {
 
 inline constexpr int64_t kMaxMoneyAmount = 9007199254740991;
 inline constexpr const char* kAmountTooLargeText = "مبلغ بیش از حد مجاز است";
+inline constexpr const char* kAmountNotPositiveText = "مبلغ باید بیشتر از صفر باشد";
 
 // True when the magnitude of `amount` is at most kMaxMoneyAmount.
 constexpr bool within_money_ceiling(__int128 amount) { return amount <= kMaxMoneyAmount && amount >= -kMaxMoneyAmount; }

@@ -11,13 +11,12 @@
 
 #include "areas/cashflow/cashflow_records.h"
 #include "areas/cashflow/category_records.h"
+#include "util/money.h"
 
 namespace varqesh {
 
 class AppHandle;
 class Connection;
-
-inline constexpr const char* kAmountNotPositiveText = "مبلغ باید بیشتر از صفر باشد";
 
 // "paid" ("received" for an income), "pending" or "cancelled": the trimmed text compared exactly,
 // "در انتظار" also meaning pending and "لغو" cancelled; anything else, and none, is the done status.

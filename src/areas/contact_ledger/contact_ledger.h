@@ -17,13 +17,13 @@
 #include "areas/payments/payment_records.h"
 #include "db/sqlite.h"
 #include "util/json.h"
+#include "util/money.h"
 
 namespace varqesh {
 
 class AppHandle;
 
 inline constexpr const char* kContactNotFoundText = "شخص یافت نشد";
-inline constexpr const char* kAmountNotPositiveText = "مبلغ باید بیشتر از صفر باشد";
 inline constexpr const char* kPaymentDateRequiredText = "تاریخ پرداخت الزامی است";
 inline constexpr const char* kDebtDateRequiredText = "تاریخ الزامی است";
 inline constexpr const char* kManualPaymentNotFoundText = "پرداخت دستی یافت نشد";
