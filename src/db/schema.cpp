@@ -944,6 +944,19 @@ std::vector<OpeningStep> build_opening_steps() {
   for (const NumberedSeries* series : {&expense_numbers(), &income_numbers(), &imprest_period_numbers()}) {
     s.push_back(statement(number_index_sql(*series), ignore, series->index));
   }
+  // A contact's statement, its summary and the contact list read these tables by the contact (and
+  // the invoice payments by the manual payment they settle); without an index each read scans the
+  // whole table, once per contact in the list.
+  static const char* const kContactIndexes[][2] = {
+      {"idx_documents_contact", "CREATE INDEX IF NOT EXISTS idx_documents_contact ON documents(contact_id)"},
+      {"idx_cheques_received_contact",
+       "CREATE INDEX IF NOT EXISTS idx_cheques_received_contact ON cheques_received(contact_id)"},
+      {"idx_cheques_issued_contact", "CREATE INDEX IF NOT EXISTS idx_cheques_issued_contact ON cheques_issued(contact_id)"},
+      {"idx_manual_debts_contact", "CREATE INDEX IF NOT EXISTS idx_manual_debts_contact ON manual_debts(contact_id)"},
+      {"idx_document_payments_manual_payment",
+       "CREATE INDEX IF NOT EXISTS idx_document_payments_manual_payment ON document_payments(manual_payment_id)"},
+  };
+  for (const auto& [name, sql] : kContactIndexes) s.push_back(statement(sql, ignore, name));
   // The category tables' rebuild and the default categories.
   s.push_back(routine(&migrate_expense_categories, fail, "expense categories"));
   s.push_back(routine(&migrate_income_categories, fail, "income categories"));
