@@ -65,6 +65,19 @@ test('the log page and its count are asked together with the same filters', asyn
   expect(useSmsStore.getState().contactSmsLog).toEqual([{ id: 1 }]);
 });
 
+test('a contact\'s log shows the latest contact asked for, whatever order the answers come in', async () => {
+  const answers = new Map<number, (rows: unknown[]) => void>();
+  fakeBridge({ get_sms_log: (args) => new Promise((resolve) => answers.set(args.contactId as number, resolve)) });
+  const first = useSmsStore.getState().fetchContactSmsLog(1);
+  const second = useSmsStore.getState().fetchContactSmsLog(2);
+  answers.get(2)!([{ id: 20 }]);
+  await second;
+  answers.get(1)!([{ id: 10 }]);
+  await first;
+  expect(useSmsStore.getState().contactSmsLog).toEqual([{ id: 20 }]);
+  expect(useSmsStore.getState().contactSmsLogLoading).toBe(false);
+});
+
 test('a failed connection test keeps the credit of the last good one', async () => {
   fakeBridge({ test_sms_connection: () => 1500 });
   expect(await useSmsStore.getState().testConnection()).toBe(1500);

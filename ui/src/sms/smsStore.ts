@@ -145,6 +145,8 @@ export interface SmsState {
 const READ_AFTER_CHANGE_FAILED = 'Reading the SMS lists again failed:';
 
 export const useSmsStore = create<SmsState>()((set, get) => {
+  let contactLogRequest = 0;
+
   // Runs one store action under its loading flag (see the top of this file).
   async function withFlag<T>(flag: LoadingFlag, work: () => Promise<T>): Promise<T> {
     set({ [flag]: true, error: null } as Partial<SmsState>);
@@ -242,11 +244,19 @@ export const useSmsStore = create<SmsState>()((set, get) => {
         ]);
         set({ smsLog: rows ?? [], smsLogTotal: total ?? 0 });
       }),
-    fetchContactSmsLog: (contactId, limit = 50) =>
-      withFlag('contactSmsLogLoading', async () => {
+    // Only the answer of the latest request is shown: with another contact chosen meanwhile, the
+    // earlier contact's answer, however late it comes, neither shows nor ends the loading.
+    fetchContactSmsLog: async (contactId, limit = 50) => {
+      const mine = ++contactLogRequest;
+      set({ contactSmsLogLoading: true, error: null });
+      try {
         const rows = await invokeCommand<SmsLogEntry[] | null>('get_sms_log', { limit, offset: 0, search: null, contactId });
-        set({ contactSmsLog: rows ?? [] });
-      }),
+        if (mine === contactLogRequest) set({ contactSmsLog: rows ?? [], contactSmsLogLoading: false });
+      } catch (error) {
+        if (mine === contactLogRequest) set({ contactSmsLogLoading: false, error: errorText(error) });
+        throw error;
+      }
+    },
 
     clearError: () => set({ error: null }),
     clearSendResult: () => set({ sendResult: null }),
