@@ -107,7 +107,10 @@ describe('footer', () => {
     await act(() => settingsStore.getState().refreshConnectionStatus());
     const footer = screen.getByTestId('database-path');
     expect(footer).toHaveTextContent(path);
+    // Read left to right inside the right-to-left page, in the footer and in its tooltip.
+    expect(footer.querySelector('bdi[dir="ltr"]')).toHaveTextContent(path);
     fireEvent.mouseEnter(footer);
     await waitFor(() => expect(screen.getByRole('tooltip')).toHaveTextContent(path));
+    expect(screen.getByRole('tooltip').querySelector('bdi[dir="ltr"]')).toHaveTextContent(path);
   });
 });

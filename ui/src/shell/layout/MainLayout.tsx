@@ -10,14 +10,16 @@ import { AppHeader } from './AppHeader';
 import { SIDEBAR_WIDTH_COLLAPSED, SIDEBAR_WIDTH_EXPANDED, Sidebar } from './Sidebar';
 
 // The open book's path, cut short with an ellipsis where it does not fit, and whole in its tooltip.
+// A path reads left to right: set apart from the right-to-left page, its slashes stay where they are
+// ("/home/…/varqesh.db", not "home/…/varqesh.db/").
 export function DatabasePath({ path }: { path: string }) {
   const text = (
     <Typography.Text type="secondary" data-testid="database-path" style={{ fontSize: 12, maxWidth: '100%' }} ellipsis>
       <DatabaseOutlined style={{ marginRight: 6 }} />
-      {path || 'No connected database'}
+      {path ? <bdi dir="ltr">{path}</bdi> : 'No connected database'}
     </Typography.Text>
   );
-  return path ? <Tooltip title={path}>{text}</Tooltip> : text;
+  return path ? <Tooltip title={<bdi dir="ltr">{path}</bdi>}>{text}</Tooltip> : text;
 }
 
 export function MainLayout() {
