@@ -43,27 +43,6 @@ bool is_temporary_name_of(std::string_view entry, const std::string& name) {
   return true;
 }
 
-// Removes what earlier writes to `name` in `folder` left behind when they were cut off: regular
-// files of exactly the temporary form, and only those no running write holds (a writer locks its
-// temporary file from its creation to its rename). Best effort: what cannot be removed stays.
-void remove_own_leftovers(const fs::path& folder, const std::string& name) {
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (!is_temporary_name_of(entry, name)) continue;
-    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) continue;  // a link, or gone already
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      // Still the file that was locked: remove it under the lock.
-      struct stat now;
-      if (::lstat(it->path().c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev)
-        ::unlink(it->path().c_str());
-    }
-    ::close(fd);
-  }
-}
-
 // Creates and locks a new temporary file for a write to `name`. A cleaner may catch it between the
 // creation and the lock; then the name no longer leads to it and another one is made.
 std::pair<int, fs::path> create_temporary(const fs::path& folder, const std::string& name) {
@@ -76,10 +55,7 @@ std::pair<int, fs::path> create_temporary(const fs::path& folder, const std::str
       if (errno == EEXIST && attempt < 8) continue;
       throw AppError(system_error_text(errno));
     }
-    struct stat own, named;
-    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &own) == 0 && ::lstat(temp.c_str(), &named) == 0 &&
-        own.st_ino == named.st_ino && own.st_dev == named.st_dev)
-      return {fd, temp};
+    if (lock_new_file(fd, temp)) return {fd, temp};
     ::close(fd);
     if (attempt >= 8) throw AppError(system_error_text(EAGAIN));
   }
@@ -96,6 +72,31 @@ std::pair<int, fs::path> create_temporary(const fs::path& folder, const std::str
 
 std::string system_error_text(int err) {
   return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
+
+bool lock_new_file(int fd, const std::filesystem::path& path) {
+  struct stat own, named;
+  return ::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &own) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         own.st_ino == named.st_ino && own.st_dev == named.st_dev;
+}
+
+void remove_unheld_files(const std::filesystem::path& folder,
+                         const std::function<bool(const std::string&)>& is_leftover) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (!is_leftover(entry)) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;  // a link, or gone already
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Still the file that was locked: remove it under the lock.
+      struct stat now;
+      if (::lstat(it->path().c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev)
+        ::unlink(it->path().c_str());
+    }
+    ::close(fd);
+  }
 }
 
 std::filesystem::path resolve_symlinks(std::filesystem::path path) {
@@ -120,7 +121,7 @@ void write_file_atomically(const std::filesystem::path& link_or_target, std::str
   }
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   const std::string name = target.filename().string();
-  remove_own_leftovers(folder, name);
+  remove_unheld_files(folder, [&name](const std::string& entry) { return is_temporary_name_of(entry, name); });
   const auto [fd, temp] = create_temporary(folder, name);
   // A replaced file keeps its permission bits (a private 0600 file stays private).
   struct stat old_stat;

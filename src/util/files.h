@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,18 @@ std::filesystem::path resolve_symlinks(std::filesystem::path path);
 // system's error text on failure; the old file, if any, is then unchanged and no temporary file is
 // left behind.
 void write_file_atomically(const std::filesystem::path& target, std::string_view data);
+
+// Locks a file this process has just created at `path` (flock, exclusive, held as long as `fd` stays
+// open) and tells whether the name still leads to it: a cleaner of leftovers may have removed it
+// between its creation and the lock, and then the caller makes another one.
+bool lock_new_file(int fd, const std::filesystem::path& path);
+
+// Removes what cut-off writes left behind in `folder`: the regular files directly in it whose names
+// `is_leftover` accepts and that no running write holds (a writer keeps its temporary file locked
+// with lock_new_file from its creation to its rename). Symbolic links, folders and anything else
+// stay. Best effort: what cannot be removed stays, and nothing is reported.
+void remove_unheld_files(const std::filesystem::path& folder,
+                         const std::function<bool(const std::string&)>& is_leftover);
 
 // The whole content of a file. A folder, a missing or unreadable file fails with the system's
 // text; a FIFO, socket or device with kNotRegularFileText (reading one could wait for ever).
