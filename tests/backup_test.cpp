@@ -6,6 +6,7 @@
 // folder or leaves the current book anything but in use and answering.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
@@ -447,6 +449,161 @@ TEST_F(BackupTest, FailedBackupLeavesTheEarlierArchiveAndNoTemporaryFile) {
   fs::remove(attachments / "unreadable.pdf");
   backup_database(app_, target.string());
   EXPECT_EQ(read_archive(target).size(), 2u) << "replaced once a backup succeeds";
+}
+
+// Whether a running writer holds the file locked: a lock of our own, through a new descriptor, fails.
+bool held_locked(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+// Services that also let a test look at the folder while a backup reports its progress.
+class WatchingServices : public ScriptedServices {
+ public:
+  std::function<void(const Json&)> on_progress;
+  void emit_event(const std::string& event, const std::string& payload_json) override {
+    ScriptedServices::emit_event(event, payload_json);
+    if (event == "backup-progress" && on_progress) on_progress(Json::parse(payload_json));
+  }
+};
+
+TEST_F(BackupTest, LeftoversOfCutOffBackupsGoAndEverythingElseStays) {
+  enum Kind { File, Held, Link, Folder };
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".b.Ab3xZ9.tmp.db", File, true},            // a database copy
+      {".b.zip.q1W2e3.part", File, true},          // a partial archive
+      {".b.k9K9k9.tmp.db-journal", File, true},    // what SQLite left beside a copy already gone
+      {".b.m1M1m1.tmp.db-wal", File, true},
+      {".b.m1M1m1.tmp.db-shm", File, true},
+      {".b.HeLd01.tmp.db", Held, false},           // a running backup's copy and partial archive
+      {".b.HeLd01.tmp.db-wal", File, false},       // beside a copy that is still held
+      {".b.zip.HeLd02.part", Held, false},
+      {".b.Ab3xZ.tmp.db", File, false},            // five characters
+      {".b.Ab3xZ99.tmp.db", File, false},          // seven
+      {".b.Ab-xZ9.tmp.db", File, false},           // a character mkostemps never gives
+      {".b.zip.q1W2e3.part.x", File, false},
+      {"b.Ab3xZ9.tmp.db", File, false},            // no leading dot
+      {".c.Ab3xZ9.tmp.db", File, false},           // another archive's
+      {".c.zip.q1W2e3.part", File, false},
+      {".b.zip.q1W2e3.part-journal", File, false},
+      {".b.Ab3xZ9.tmp.db-other", File, false},
+      {".b.Sym123.tmp.db", Link, false},           // a link to a leftover-shaped file elsewhere
+      {".b.zip.Dir123.part", Folder, false},
+  };
+  const fs::path elsewhere = home_.root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::vector<int> held;
+  for (const Case& c : cases) {
+    const fs::path path = out_ / c.name;
+    switch (c.kind) {
+      case File:
+        write_text_file(path, c.name);
+        break;
+      case Held: {
+        write_text_file(path, c.name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        held.push_back(fd);
+        break;
+      }
+      case Link:
+        write_text_file(elsewhere / c.name, "not ours to remove");
+        fs::create_symlink(elsewhere / c.name, path);
+        break;
+      case Folder:
+        fs::create_directories(path / "inside");
+        break;
+    }
+  }
+
+  const BackupResult result = backup_database(app_, (out_ / "b.zip").string());
+  for (const int fd : held) ::close(fd);
+
+  std::set<std::string> expected = {"b.zip"};
+  for (const Case& c : cases) {
+    if (!c.removed) expected.insert(c.name);
+  }
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(out_)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(read_text_file(elsewhere / ".b.Sym123.tmp.db"), "not ours to remove");
+  EXPECT_TRUE(fs::exists(out_ / ".b.zip.Dir123.part" / "inside"));
+  const auto entries = read_archive(result.path);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "database.db");
+  EXPECT_EQ(entries[0].data.rfind("SQLite format 3", 0), 0u);
+}
+
+TEST_F(BackupTest, EveryTemporaryFileOfARunningBackupIsHeldLocked) {
+  std::mt19937 rng(3);
+  add_attachments(3, rng);
+  WatchingServices watching;
+  app_.set_services(&watching);
+  std::vector<std::string> unheld;
+  bool looked = false;
+  watching.on_progress = [&](const Json& p) {
+    if (p["stage"] != "archive" || p["total"].get<uint64_t>() == 0 || p["done"] != p["total"]) return;
+    // Every byte is read and the archive is being written: whatever this run has in the folder now.
+    looked = true;
+    for (const auto& e : fs::directory_iterator(out_)) {
+      if (!held_locked(e.path())) unheld.push_back(e.path().filename().string());
+    }
+  };
+  const BackupResult result = backup_database(app_, (out_ / "b.zip").string());
+  app_.set_services(&services_);
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(unheld, std::vector<std::string>{});
+  EXPECT_EQ(read_archive(result.path).size(), 5u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_), {}), 1) << "only the archive";
+}
+
+// Backups cut off for real, in a child process that ends at once (no destructor runs) when the copy
+// is complete, or when every byte is read and libzip is writing the archive: the next backup to the
+// same archive leaves only the archive in the folder.
+TEST_F(BackupTest, ABackupCutOffLeavesNothingTheNextOneKeeps) {
+  std::mt19937 rng(5);
+  add_attachments(2, rng);
+  for (const char* stage : {"snapshot", "archive"}) {
+    SCOPED_TRACE(stage);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      WatchingServices watching;
+      watching.on_progress = [stage](const Json& p) {
+        if (p["stage"] == stage && p["total"].get<uint64_t>() > 0 && p["done"] == p["total"]) _exit(0);
+      };
+      app_.set_services(&watching);
+      try {
+        backup_database(app_, (out_ / "b.zip").string());
+      } catch (...) {
+      }
+      _exit(1);  // the backup ran to its end
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto names = [&] {
+      std::set<std::string> out;
+      for (const auto& e : fs::directory_iterator(out_)) out.insert(e.path().filename().string());
+      return out;
+    };
+    std::set<std::string> cut_off = names();
+    cut_off.erase("b.zip");
+    EXPECT_FALSE(cut_off.empty()) << "the cut-off backup left its files";
+
+    const BackupResult result = backup_database(app_, (out_ / "b.zip").string());
+    EXPECT_EQ(names(), std::set<std::string>{"b.zip"});
+    EXPECT_EQ(read_archive(result.path).size(), 4u);
+  }
 }
 
 TEST_F(BackupTest, TheLiveDatabaseAndItsCompanionsAreNeverATarget) {

@@ -3,6 +3,10 @@
 // Deflate at the default level, into a temporary file that is renamed over the target once it is
 // complete and on the disk.
 //
+// Both temporary files stay locked (flock) for the whole run. A backup cut off (the program killed,
+// the machine lost) leaves them behind, a whole copy of the book and a partial archive each time;
+// the next backup to the same archive removes those of them that no running backup holds.
+//
 // libzip writes the whole archive in zip_close. Its entries read their files through our own small
 // source (EntrySource): each file is opened only when its turn comes (so a folder of thousands of
 // attachments never holds thousands of descriptors), a failure names the entry it happened in, and
@@ -166,20 +170,114 @@ zip_int64_t entry_source_callback(void* userdata, void* data, zip_uint64_t len, 
   }
 }
 
-// The archive being written: libzip's handle over a temporary file of ours.
+// Where libzip writes the archive: straight into our locked temporary file through its descriptor.
+// (Opened by its path, libzip would write into a temporary file of its own beside it and rename
+// that over ours, which neither holds our lock nor is known to the cleaner of leftovers.)
+struct ArchiveOutput {
+  int fd;
+  zip_error_t error;
+
+  zip_int64_t fail(int zip_code) {
+    zip_error_set(&error, zip_code, errno);
+    return -1;
+  }
+};
+
+zip_int64_t archive_output_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* out = static_cast<ArchiveOutput*>(userdata);
+  switch (cmd) {
+    case ZIP_SOURCE_STAT: {
+      // A new archive, opened truncated: nothing of it is ever read.
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &out->error);
+      if (!st) return -1;
+      zip_stat_init(st);
+      st->size = 0;
+      st->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_READ:
+    case ZIP_SOURCE_SEEK:
+    case ZIP_SOURCE_TELL:
+      return 0;
+    case ZIP_SOURCE_BEGIN_WRITE:
+      if (::ftruncate(out->fd, 0) != 0 || ::lseek(out->fd, 0, SEEK_SET) < 0) return out->fail(ZIP_ER_WRITE);
+      return 0;
+    case ZIP_SOURCE_WRITE: {
+      const char* bytes = static_cast<const char*>(data);
+      zip_uint64_t written = 0;
+      while (written < len) {
+        const ssize_t n = ::write(out->fd, bytes + written, len - written);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          return out->fail(ZIP_ER_WRITE);
+        }
+        written += static_cast<zip_uint64_t>(n);
+      }
+      return static_cast<zip_int64_t>(written);
+    }
+    case ZIP_SOURCE_SEEK_WRITE: {
+      auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &out->error);
+      if (!args) return -1;
+      if (::lseek(out->fd, static_cast<off_t>(args->offset), args->whence) < 0) return out->fail(ZIP_ER_SEEK);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE: {
+      const off_t at = ::lseek(out->fd, 0, SEEK_CUR);
+      if (at < 0) return out->fail(ZIP_ER_TELL);
+      return static_cast<zip_int64_t>(at);
+    }
+    case ZIP_SOURCE_COMMIT_WRITE:
+      return 0;  // made durable by the caller before the rename
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+      if (::ftruncate(out->fd, 0) != 0) return out->fail(ZIP_ER_WRITE);
+      return 0;
+    case ZIP_SOURCE_REMOVE:
+      // An archive without entries: the file stays, empty, and goes with the temporary file.
+      if (::ftruncate(out->fd, 0) != 0) return out->fail(ZIP_ER_WRITE);
+      return 0;
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&out->error, data, len);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&out->error);
+      delete out;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(
+          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+          ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+          ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+          ZIP_SOURCE_REMOVE, -1);
+    default:
+      zip_error_set(&out->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+// The archive being written: libzip's handle over a temporary file of ours, open as `fd`.
 class ArchiveWriter {
  public:
-  ArchiveWriter(const fs::path& file, ProgressReporter& progress) {
+  ArchiveWriter(int fd, ProgressReporter& progress) {
     job_.progress = &progress;
-    int err = 0;
-    za_ = zip_open(file.c_str(), ZIP_TRUNCATE, &err);
+    auto* out = new ArchiveOutput{fd, {}};
+    zip_error_init(&out->error);
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_function_create(archive_output_callback, out, &ze);
+    if (src) {
+      za_ = zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &ze);
+      if (!za_) zip_source_free(src);  // frees `out` too
+    } else {
+      zip_error_fini(&out->error);
+      delete out;
+    }
     if (!za_) {
-      zip_error_t ze;
-      zip_error_init_with_code(&ze, err);
       const std::string text = zip_error_strerror(&ze);
       zip_error_fini(&ze);
       throw AppError("ایجاد فایل پشتیبان ناموفق بود: " + text);
     }
+    zip_error_fini(&ze);
     mtime_ = entry_time();
   }
   ~ArchiveWriter() {
@@ -272,21 +370,60 @@ std::vector<AttachmentFile> list_attachment_files(const fs::path& dir) {
   return files;
 }
 
-// Removes a temporary file of this run when it goes out of scope, unless released.
+// A temporary file of this run, locked from its creation until it goes out of scope; then it is
+// removed (still under the lock), unless released.
 class TempFile {
  public:
-  explicit TempFile(fs::path path) : path_(std::move(path)) {}
+  explicit TempFile(backup_files::LockedFile file) : file_(std::move(file)) {}
   ~TempFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!file_.path.empty()) ::unlink(file_.path.c_str());
+    if (file_.fd >= 0) ::close(file_.fd);
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
-  const fs::path& path() const { return path_; }
-  void release() { path_.clear(); }
+  const fs::path& path() const { return file_.path; }
+  int fd() const { return file_.fd; }
+  // The file now stands under another name and stays.
+  void release() { file_.path.clear(); }
 
  private:
-  fs::path path_;
+  backup_files::LockedFile file_;
 };
+
+constexpr const char* kSnapshotSuffix = ".tmp.db";
+constexpr const char* kPartialSuffix = ".part";
+
+// The files SQLite may leave beside a database copy when its work is cut off: the rollback journal
+// while the copy is written, the write-ahead log and its index once the copy (of a book in that
+// mode) is complete and until its connection closes.
+constexpr const char* kSnapshotCompanions[] = {"-journal", "-wal", "-shm"};
+
+// Removes what earlier backups to the archive `name` (whose stem is `stem`) left in `folder` when
+// they were cut off: database copies ".<stem>.XXXXXX.tmp.db" and the files SQLite left beside them,
+// and partial archives ".<name>.XXXXXX.part"; of those, only the ones no running backup holds.
+void remove_backup_leftovers(const fs::path& folder, const std::string& stem, const std::string& name) {
+  const std::string snapshot_prefix = "." + stem + ".";
+  const std::string partial_prefix = "." + name + ".";
+  auto is_snapshot = [&](const std::string& entry) {
+    return backup_files::is_unique_file_name(entry, snapshot_prefix, kSnapshotSuffix);
+  };
+  remove_unheld_files(folder, [&](const std::string& entry) {
+    return is_snapshot(entry) || backup_files::is_unique_file_name(entry, partial_prefix, kPartialSuffix);
+  });
+  // A companion goes once its copy is gone: a running backup's copy is there, locked, for as long as
+  // SQLite works beside it.
+  remove_unheld_files(folder, [&](const std::string& entry) {
+    for (const std::string companion : kSnapshotCompanions) {
+      if (entry.size() <= companion.size() ||
+          entry.compare(entry.size() - companion.size(), companion.size(), companion) != 0)
+        continue;
+      const std::string copy = entry.substr(0, entry.size() - companion.size());
+      struct stat st;
+      return is_snapshot(copy) && ::lstat((folder / copy).c_str(), &st) != 0 && errno == ENOENT;
+    }
+    return false;
+  });
+}
 
 // Takes the copy under the book's lock and answers the attachments folder of that same book (the
 // folder is resolved under the lock, which a restore holds while it switches books).
@@ -364,9 +501,11 @@ BackupResult backup_database(AppHandle& app, const std::string& target_path) {
 
   // The database copy and the archive being written, under names of their own in the target folder.
   const std::string stem = archive.stem().string();
+  const std::string name = archive.filename().string();
+  remove_backup_leftovers(folder, stem, name);
   TempFile snapshot([&] {
     try {
-      return backup_files::create_unique_file(folder, "." + stem + ".", ".tmp.db");
+      return backup_files::create_unique_file(folder, "." + stem + ".", kSnapshotSuffix);
     } catch (const AppError& e) {
       throw AppError(std::string("Cannot create backup file: ") + e.text());
     }
@@ -376,12 +515,12 @@ BackupResult backup_database(AppHandle& app, const std::string& target_path) {
 
   TempFile partial([&] {
     try {
-      return backup_files::create_unique_file(folder, "." + archive.filename().string() + ".", ".part");
+      return backup_files::create_unique_file(folder, "." + name + ".", kPartialSuffix);
     } catch (const AppError& e) {
       throw AppError(std::string("ایجاد فایل پشتیبان ناموفق بود: ") + e.text());
     }
   }());
-  ::chmod(partial.path().c_str(), 0644);
+  ::fchmod(partial.fd(), 0644);
 
   uint64_t total = 0;
   {
@@ -391,7 +530,7 @@ BackupResult backup_database(AppHandle& app, const std::string& target_path) {
   for (const AttachmentFile& f : files) total += f.size;
   progress.stage("archive", total);
   {
-    ArchiveWriter writer(partial.path(), progress);
+    ArchiveWriter writer(partial.fd(), progress);
     writer.add_file(snapshot.path(), kArchiveDatabaseEntry);
     for (const AttachmentFile& f : files) writer.add_file(f.path, std::string(kArchiveAttachmentsFolder) + "/" + f.name);
     const uint64_t count = files.size();
@@ -402,7 +541,7 @@ BackupResult backup_database(AppHandle& app, const std::string& target_path) {
   }
   // On the disk first, then in place of whatever the target held.
   try {
-    backup_files::sync_path(partial.path());
+    if (::fsync(partial.fd()) != 0) throw AppError(system_error_text(errno));
     if (::rename(partial.path().c_str(), archive.c_str()) != 0) throw AppError(system_error_text(errno));
   } catch (const AppError& e) {
     throw AppError(std::string("بستن فایل پشتیبان ناموفق بود: ") + e.text());

@@ -60,8 +60,10 @@ void record_last_backup(AppHandle& app);
 
 // Writes the archive for the target path and answers what was written; then records last_backup
 // (whose failure fails the command though the archive is complete). The database copy and the
-// archive being written carry unique temporary names in the target folder and never outlive the
-// call; the archive replaces an earlier file at its path only once it is complete.
+// archive being written carry unique temporary names in the target folder, stay locked while the
+// call runs and never outlive it; the archive replaces an earlier file at its path only once it is
+// complete. Before it begins, the temporary files that earlier backups to the same archive left when
+// they were cut off go, unless a running backup holds them; nothing else in the folder is touched.
 BackupResult backup_database(AppHandle& app, const std::string& target_path);
 
 // ---- Restore --------------------------------------------------------------------------------------

@@ -34,14 +34,30 @@ std::string local_time_text(const char* format) {
   return std::string(buf, n);
 }
 
-fs::path create_unique_file(const fs::path& folder, const std::string& prefix, const std::string& suffix) {
-  std::string pattern = (folder / (prefix + "XXXXXX" + suffix)).string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  const int fd = ::mkostemps(buf.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-  if (fd < 0) throw AppError(system_error_text(errno));
-  ::close(fd);
-  return fs::path(buf.data());
+LockedFile create_unique_file(const fs::path& folder, const std::string& prefix, const std::string& suffix) {
+  const std::string pattern = (folder / (prefix + "XXXXXX" + suffix)).string();
+  // A cleaner may catch the new file between its creation and the lock; then another one is made.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    const int fd = ::mkostemps(buf.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (fd < 0) throw AppError(system_error_text(errno));
+    if (lock_new_file(fd, buf.data())) return {fd, fs::path(buf.data())};
+    ::close(fd);
+  }
+  throw AppError(system_error_text(EAGAIN));
+}
+
+bool is_unique_file_name(const std::string& name, const std::string& prefix, const std::string& suffix) {
+  constexpr size_t kRandomPart = 6;
+  if (name.size() != prefix.size() + kRandomPart + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(prefix.size() + kRandomPart, suffix.size(), suffix) != 0)
+    return false;
+  for (size_t i = prefix.size(); i < prefix.size() + kRandomPart; ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
 }
 
 fs::path create_unique_folder(const fs::path& base) {

@@ -13,10 +13,21 @@ bool has_zip_extension(const std::filesystem::path& path);
 // The local time now, formatted by strftime.
 std::string local_time_text(const char* format);
 
-// Creates a new empty file in `folder` named prefix + six random characters + suffix, exclusively
-// (mode 0600), and gives its path. Throws AppError with the system's text.
-std::filesystem::path create_unique_file(const std::filesystem::path& folder, const std::string& prefix,
-                                         const std::string& suffix);
+// A file this run created, open and locked (flock) through `fd`.
+struct LockedFile {
+  int fd = -1;
+  std::filesystem::path path;
+};
+
+// Creates a new empty file in `folder` named prefix + six random letters or digits + suffix,
+// exclusively (mode 0600), and keeps it locked through the descriptor given back, so that a cleaner
+// of leftovers (remove_unheld_files) leaves it alone. Throws AppError with the system's text.
+LockedFile create_unique_file(const std::filesystem::path& folder, const std::string& prefix,
+                              const std::string& suffix);
+
+// Whether a name is exactly of the form create_unique_file gives: prefix, six ASCII letters or
+// digits, suffix.
+bool is_unique_file_name(const std::string& name, const std::string& prefix, const std::string& suffix);
 
 // Creates the folder `base`, or base_2, base_3, ... when that name is taken, exclusively: the folder
 // given back was made by this call. Throws AppError with the system's text.
