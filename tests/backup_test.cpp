@@ -1,9 +1,10 @@
 // Backups and restores: a book of 500 expenses and 20 attachments backed up, changed and restored
 // with every row and byte back; the archive's entries, order, method and description; the target
-// rules and what a failed backup leaves; and a table of hostile archives (zip-slip names, absolute
-// names, backslashes, drive letters, duplicates, a symbolic link, a database that is none, a damaged
-// database, a truncated archive, zip bombs), none of which writes a file outside its own restore
-// folder or leaves the current book anything but in use and answering.
+// rules, what a failed or cut-off backup leaves and what the next backup removes of it; and a table
+// of hostile archives (zip-slip names, absolute names, backslashes, drive letters, duplicates, a
+// symbolic link, a database that is none, a damaged database, a truncated archive, zip bombs), none
+// of which writes a file outside its own restore folder or leaves the current book anything but in
+// use and answering.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -23,6 +24,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -604,6 +606,29 @@ TEST_F(BackupTest, ABackupCutOffLeavesNothingTheNextOneKeeps) {
     EXPECT_EQ(names(), std::set<std::string>{"b.zip"});
     EXPECT_EQ(read_archive(result.path).size(), 4u);
   }
+}
+
+// Backups to one archive at the same time: none removes what another is still writing.
+TEST_F(BackupTest, RacingBackupsToOneArchiveAllSucceed) {
+  std::mt19937 rng(9);
+  add_attachments(2, rng);
+  std::vector<std::thread> runs;
+  std::vector<std::string> failures[3];
+  for (int r = 0; r < 3; ++r) {
+    runs.emplace_back([&, r] {
+      for (int i = 0; i < 8; ++i) {
+        try {
+          backup_database(app_, (out_ / "b.zip").string());
+        } catch (const AppError& e) {
+          failures[r].push_back(e.text());
+        }
+      }
+    });
+  }
+  for (auto& t : runs) t.join();
+  for (const auto& f : failures) EXPECT_EQ(f, std::vector<std::string>{});
+  EXPECT_EQ(read_archive(out_ / "b.zip").size(), 4u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_), {}), 1) << "only the archive";
 }
 
 TEST_F(BackupTest, TheLiveDatabaseAndItsCompanionsAreNeverATarget) {
