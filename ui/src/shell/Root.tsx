@@ -1,12 +1,13 @@
 // The root of the page: error boundary, font, the component kit in right-to-left Persian, router.
 
 import type { ReactNode } from 'react';
-import { ConfigProvider, type ThemeConfig } from 'antd';
+import { ConfigProvider, theme as antdTheme, type ThemeConfig } from 'antd';
 import faIR from 'antd/es/locale/fa_IR';
 import { BrowserRouter } from 'react-router-dom';
 import { AppErrorBoundary } from './AppErrorBoundary';
 import { FontProvider } from './FontProvider';
 import { AppShell } from './AppShell';
+import { useSettingsStore } from '../settings/settingsStore';
 
 const THEME: ThemeConfig = { token: { fontFamily: 'var(--font-family, "Vazirmatn FD", "Vazirmatn", sans-serif)' } };
 
@@ -19,9 +20,21 @@ function PersianKit({ children }: { children: ReactNode }) {
   );
 }
 
+// The light or dark colours of the chosen theme, for what is drawn outside the page's tree.
+function ChosenColours({ children }: { children: ReactNode }) {
+  const dark = useSettingsStore((s) => s.theme === 'dark');
+  return <ConfigProvider theme={{ algorithm: dark ? antdTheme.darkAlgorithm : antdTheme.defaultAlgorithm }}>{children}</ConfigProvider>;
+}
+
 // Messages and notifications opened by the kit's static calls are drawn outside the page's tree;
-// they get the same language, direction and font as the rest of the page.
-ConfigProvider.config({ holderRender: (children) => <PersianKit>{children}</PersianKit> });
+// they get the same language, direction, font and colours as the rest of the page.
+ConfigProvider.config({
+  holderRender: (children) => (
+    <PersianKit>
+      <ChosenColours>{children}</ChosenColours>
+    </PersianKit>
+  ),
+});
 
 export function Root() {
   return (
