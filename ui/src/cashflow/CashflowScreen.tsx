@@ -286,14 +286,10 @@ export function CashflowScreen() {
       .catch((error) => setUnpaid({ rows: null, error: errorText(error, 'خطا در بارگذاری') }));
   };
 
+  // The store's change has read the pages again already.
   const onFormSuccess = async (result?: FormSuccess) => {
     // The saved record's files were moved to it: its count is new too.
     loadCounts();
-    try {
-      await useCashflowStore.getState().fetchAll();
-    } catch {
-      // the lists stay as they were; the record is stored
-    }
     if (!result) return;
     let expense: ExpenseRow | null;
     try {
