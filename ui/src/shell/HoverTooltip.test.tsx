@@ -1,5 +1,5 @@
 import { describe, expect, test, vi } from 'vitest';
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { PastelIconButton } from './PastelIconButton';
 
 describe('the tooltip of a row action', () => {
@@ -14,5 +14,19 @@ describe('the tooltip of a row action', () => {
     expect(await screen.findByRole('tooltip')).toHaveTextContent('ویرایش');
     fireEvent.click(screen.getByRole('button', { name: 'ویرایش' }));
     expect(click).toHaveBeenCalledTimes(1);
+  });
+
+  test('closes when the pointer moves off the button, though the button was mounted afresh under it', async () => {
+    render(
+      <div>
+        <PastelIconButton icon={null} title="حذف" />
+        <span>elsewhere</span>
+      </div>,
+    );
+    fireEvent.mouseEnter(screen.getByRole('button', { name: 'حذف' }));
+    const tip = await screen.findByRole('tooltip');
+    // No mouseleave reaches the new button: only a movement elsewhere on the page.
+    fireEvent.pointerMove(screen.getByText('elsewhere'));
+    await waitFor(() => expect(tip.closest('.ant-tooltip')).toHaveClass('ant-tooltip-hidden'));
   });
 });

@@ -4,21 +4,53 @@
 // never pointed at. Until then the element carries only its own handlers; the first time the pointer
 // enters it the antd Tooltip is put around it, open at once, and behaves as usual from then on
 // (antd's tooltip opens on hover alone, so nothing is lost for the keyboard).
+//
+// Putting the Tooltip around the element mounts the element afresh, and a browser does not send
+// the new element a mouseleave for a pointer that entered the old one: left to the Tooltip, that
+// first opening could stay open over whatever is shown next (a confirmation popped from the same
+// button). So the open state is ours, and while open any pointer movement outside the element
+// closes it.
 
-import { cloneElement, useState, type MouseEvent, type ReactElement, type ReactNode } from 'react';
+import { cloneElement, useLayoutEffect, useRef, useState, type MouseEvent, type ReactElement, type ReactNode, type Ref } from 'react';
 import { Tooltip } from 'antd';
 
 interface Props {
   title: ReactNode;
-  children: ReactElement<{ onMouseEnter?: (event: MouseEvent) => void }>;
+  children: ReactElement<{ onMouseEnter?: (event: MouseEvent) => void; ref?: Ref<HTMLElement> }>;
 }
 
 export function HoverTooltip({ title, children }: Props) {
   const [armed, setArmed] = useState(false);
+  const [open, setOpen] = useState(false);
+  const anchor = useRef<HTMLElement | null>(null);
+
+  useLayoutEffect(() => {
+    if (!open) return undefined;
+    const onMove = (event: PointerEvent | MouseEvent) => {
+      const el = anchor.current;
+      const target = event.target;
+      if (!el || !(target instanceof Node) || !el.contains(target)) setOpen(false);
+    };
+    document.addEventListener('pointermove', onMove, true);
+    document.addEventListener('mousemove', onMove as (event: globalThis.MouseEvent) => void, true);
+    return () => {
+      document.removeEventListener('pointermove', onMove, true);
+      document.removeEventListener('mousemove', onMove as (event: globalThis.MouseEvent) => void, true);
+    };
+  }, [open]);
+
+  // The element's own ref, if it has one, still receives the node.
+  const ownRef = (children as { ref?: Ref<HTMLElement> }).ref;
+  const keepAnchor = (node: HTMLElement | null) => {
+    anchor.current = node;
+    if (typeof ownRef === 'function') ownRef(node);
+    else if (ownRef && typeof ownRef === 'object') (ownRef as { current: HTMLElement | null }).current = node;
+  };
+
   if (armed) {
     return (
-      <Tooltip title={title} defaultOpen>
-        {children}
+      <Tooltip title={title} open={open} onOpenChange={setOpen}>
+        {cloneElement(children, { ref: keepAnchor })}
       </Tooltip>
     );
   }
@@ -26,6 +58,7 @@ export function HoverTooltip({ title, children }: Props) {
     onMouseEnter: (event: MouseEvent) => {
       children.props.onMouseEnter?.(event);
       setArmed(true);
+      setOpen(true);
     },
   });
 }
