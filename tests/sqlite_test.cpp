@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "db/sqlite.h"
+#include "support/temp_home.h"
 #include "util/text.h"
 
 using namespace varqesh;
@@ -131,6 +132,59 @@ TEST(RowLists, IteratedFailsFastCollectedSkipsBadRows) {
   auto v = [](const Row& r) { return r.integer(0); };
   EXPECT_THROW(db.query_rows("SELECT v FROM t ORDER BY rowid", {}, v), AppError);
   EXPECT_EQ(db.collect_rows("SELECT v FROM t ORDER BY rowid", {}, v), (std::vector<int64_t>{1, 3}));
+}
+
+TEST(KeptStatements, ReusedWithFreshValuesAfterFailuresSchemaChangesAndNestedUse) {
+  Connection db = memory_db();
+  db.execute_batch("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT NOT NULL)");
+  const std::string insert = "INSERT INTO t(id, v) VALUES (?1, ?2)";
+  for (int64_t i = 1; i <= 50; ++i) db.execute(insert, {i, "v" + std::to_string(i)});
+  // A failed step (the same id again, then a NULL) leaves the statement usable for the next values.
+  EXPECT_THROW(db.execute(insert, {int64_t{3}, "again"}), AppError);
+  EXPECT_THROW(db.execute(insert, {int64_t{51}, nullptr}), AppError);
+  db.execute(insert, {int64_t{51}, "v51"});
+  const auto text_of = [&](int64_t id) {
+    return db.query_row("SELECT v FROM t WHERE id = ?1", {id}, [](const Row& r) { return r.text(0); });
+  };
+  EXPECT_EQ(text_of(7), "v7");
+  EXPECT_EQ(text_of(51), "v51");
+  EXPECT_EQ(db.kept_statements(), 2u);
+
+  // The same text in use twice at once: the inner read is its own statement.
+  const std::string by_parity = "SELECT id FROM t WHERE id % 2 = ?1 AND id <= ?2 ORDER BY id";
+  const auto ids = [](const Row& r) { return r.integer(0); };
+  const auto pairs = db.query_rows(by_parity, {int64_t{1}, int64_t{5}}, [&](const Row& r) {
+    return db.query_rows(by_parity, {int64_t{0}, r.integer(0) + 1}, ids).size();
+  });
+  EXPECT_EQ(pairs, (std::vector<size_t>{1, 2, 3}));
+
+  // A column added between two uses is in the second answer.
+  const std::string all = "SELECT * FROM t WHERE id = 1";
+  EXPECT_EQ(db.query_row(all, {}, [](const Row& r) { return r.text(1); }), "v1");
+  db.execute_batch("ALTER TABLE t ADD COLUMN w INTEGER DEFAULT 9");
+  EXPECT_EQ(db.query_row(all, {}, [](const Row& r) { return r.integer(2); }), 9);
+
+  // The kept statements are bounded, the least recently used going first.
+  for (int i = 0; i < 100; ++i) db.query_integer("SELECT " + std::to_string(i));
+  EXPECT_EQ(db.kept_statements(), Connection::kKeptStatements);
+  EXPECT_EQ(text_of(8), "v8");
+}
+
+TEST(KeptStatements, HoldNoReadOnceTheirScopeEnds) {
+  varqesh::testing::TempHome home;
+  const std::string path = (home.root() / "book.db").string();
+  Connection a(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  a.execute_batch("CREATE TABLE t(v); INSERT INTO t VALUES (1), (2), (3);");
+  // A read stopped after its first row, one left by a failing row, a failed one and a whole one.
+  EXPECT_EQ(a.query_integer("SELECT v FROM t ORDER BY v"), 1);
+  EXPECT_THROW(a.query_rows("SELECT v FROM t", {}, [](const Row& r) { return r.text(0); }), AppError);
+  EXPECT_THROW(a.query_row("SELECT v FROM t WHERE v > 5", {}, [](const Row& r) { return r.integer(0); }), AppError);
+  EXPECT_EQ(a.query_rows("SELECT v FROM t", {}, [](const Row& r) { return r.integer(0); }).size(), 3u);
+  // Another connection can take the file for writing at once: nothing of `a` still reads it.
+  Connection b(path, SQLITE_OPEN_READWRITE);
+  b.execute_batch("BEGIN EXCLUSIVE; DELETE FROM t; COMMIT;");
+  EXPECT_EQ(a.query_integer("SELECT count(*) FROM t"), 0);
+  EXPECT_GT(a.kept_statements(), 0u);
 }
 
 TEST(Transaction, RollsBackUnlessCommitted) {

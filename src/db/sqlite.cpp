@@ -271,16 +271,10 @@ std::vector<unsigned char> Row::blob(int index) const {
 
 // ---- Statement ----
 
-Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn) {
-  const char* tail = nullptr;
-  if (sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, &tail) != SQLITE_OK) {
-    stmt_ = nullptr;
-    conn.throw_last_error();
-  }
-}
+Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn), stmt_(conn.take_statement(sql)) {}
 
 Statement::~Statement() {
-  if (stmt_) sqlite3_finalize(stmt_);
+  if (stmt_) conn_->keep_statement(stmt_);
 }
 
 Statement::Statement(Statement&& other) noexcept : conn_(other.conn_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
@@ -354,7 +348,51 @@ Connection::Connection(const std::string& path, int flags) {
 }
 
 Connection::~Connection() {
+  for (const Kept& k : kept_) sqlite3_finalize(k.stmt);
   if (db_) sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt* Connection::take_statement(std::string_view sql) {
+  // The most recently used are at the end and the likeliest to be asked for again.
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+    if (it->sql == sql) {
+      sqlite3_stmt* stmt = it->stmt;
+      kept_.erase(std::next(it).base());
+      return stmt;
+    }
+  }
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK) {
+    throw_last_error();
+  }
+  return stmt;
+}
+
+void Connection::keep_statement(sqlite3_stmt* stmt) noexcept {
+  // A reset statement holds no read open; its error, if any, was the last step's and is told there.
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  const char* text = sqlite3_sql(stmt);
+  const std::string_view sql = text ? std::string_view(text) : std::string_view();
+  bool keep = !sql.empty();
+  // Two statements of one text in use at once: one is kept.
+  for (const Kept& k : kept_) {
+    if (k.sql == sql) keep = false;
+  }
+  if (!keep) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  try {
+    if (kept_.size() >= kKeptStatements) {
+      sqlite3_finalize(kept_.front().stmt);
+      kept_.erase(kept_.begin());
+    }
+    kept_.push_back({sql, stmt});
+  } catch (...) {
+    sqlite3_finalize(stmt);
+  }
 }
 
 std::string Connection::last_error_message() const { return sqlite3_errmsg(db_); }

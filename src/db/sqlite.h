@@ -1,4 +1,4 @@
-// The SQLite access layer: one connection, statements prepared for one use and finalized after it,
+// The SQLite access layer: one connection, statements prepared once per text and kept for the next use,
 // parameters bound by position with a count check, and columns read by position under fixed kinds.
 // Every failure is an AppError whose text is the outcome text the rest of the program relies on.
 #pragma once
@@ -83,7 +83,9 @@ class Row {
 
 class Connection;
 
-// A prepared statement, finalized when it goes out of scope.
+// A prepared statement of a connection. It comes from the connection's kept statements when one of
+// the same text is there and goes back to them, reset and with its values cleared, when it goes out of
+// scope; so it never holds a read open after its scope, and the next use of the text skips preparing.
 class Statement {
  public:
   Statement(Connection& conn, std::string_view sql);
@@ -124,7 +126,12 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
+  // How many statements a connection keeps prepared at most; the least recently used goes first.
+  static constexpr size_t kKeptStatements = 64;
+
   sqlite3* handle() const { return db_; }
+  // How many prepared statements the connection keeps now.
+  size_t kept_statements() const { return kept_.size(); }
   std::string last_error_message() const;
   [[noreturn]] void throw_last_error() const;
 
@@ -210,7 +217,19 @@ class Connection {
   }
 
  private:
+  friend class Statement;
+  // A kept statement of the text, or a new one prepared; fails with SQLite's message.
+  sqlite3_stmt* take_statement(std::string_view sql);
+  // Resets the statement, clears its values and keeps it for the next use of its text.
+  void keep_statement(sqlite3_stmt* stmt) noexcept;
+
+  struct Kept {
+    std::string_view sql;  // the statement's own text, sqlite3_sql
+    sqlite3_stmt* stmt;
+  };
   sqlite3* db_ = nullptr;
+  // The least recently used first.
+  std::vector<Kept> kept_;
 };
 
 // A transaction that rolls back unless committed. Opens with "BEGIN DEFERRED" unless told otherwise.
