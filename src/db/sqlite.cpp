@@ -73,13 +73,16 @@ std::string wide_decimal(__int128 value) {
   return negative ? "-" + digits : digits;
 }
 
+void result_text(sqlite3_context* ctx, const std::string& text) {
+  sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 void wide_sum_final(sqlite3_context* ctx) {
   auto* sum = static_cast<WideSum*>(sqlite3_aggregate_context(ctx, 0));
   const __int128 total = sum ? sum->total : 0;
   if (total >= std::numeric_limits<int64_t>::min() && total <= std::numeric_limits<int64_t>::max())
     return sqlite3_result_int64(ctx, static_cast<int64_t>(total));
-  const std::string text = wide_decimal(total);
-  sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  result_text(ctx, wide_decimal(total));
 }
 
 // ---- search_key, search_key_has, record_day, record_jalali_day ----
@@ -90,10 +93,6 @@ std::optional<std::string_view> text_argument(sqlite3_value* value) {
   const unsigned char* text = sqlite3_value_text(value);
   if (text == nullptr) return std::string_view();
   return std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(value)));
-}
-
-void result_text(sqlite3_context* ctx, const std::string& text) {
-  sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 void search_key_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -114,18 +113,13 @@ void search_key_has_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, buffer.find(*key) != std::string::npos ? 1 : 0);
 }
 
-void record_day_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// The stored record date's day in the text `day_text` writes, NULL when it has none.
+template <std::string (*day_text)(const CivilDay&)>
+void record_day_text_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const auto text = text_argument(argv[0]);
   const auto day = text ? record_day(*text) : std::nullopt;
   if (!day) return sqlite3_result_null(ctx);
-  result_text(ctx, iso_day_text(*day));
-}
-
-void record_jalali_day_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  const auto text = text_argument(argv[0]);
-  const auto day = text ? record_day(*text) : std::nullopt;
-  if (!day) return sqlite3_result_null(ctx);
-  result_text(ctx, jalali_day_text(*day));
+  result_text(ctx, day_text(*day));
 }
 
 using ScalarFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
@@ -139,8 +133,8 @@ struct ScalarFunctionEntry {
 constexpr ScalarFunctionEntry kScalarFunctions[] = {
     {"search_key", 1, &search_key_function},
     {"search_key_has", 2, &search_key_has_function},
-    {"record_day", 1, &record_day_function},
-    {"record_jalali_day", 1, &record_jalali_day_function},
+    {"record_day", 1, &record_day_text_function<iso_day_text>},
+    {"record_jalali_day", 1, &record_day_text_function<jalali_day_text>},
 };
 
 }  // namespace
@@ -322,28 +316,21 @@ void Statement::reset() { sqlite3_reset(stmt_); }
 
 Connection::Connection(const std::string& path, int flags) {
   const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  // A connection that cannot be made whole is closed again, failing with SQLite's message.
+  const auto fail = [this](std::string message) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
     throw AppError(message, ErrorKind::Database);
-  }
+  };
+  if (rc != SQLITE_OK) fail(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
   sqlite3_extended_result_codes(db_, 0);
   if (sqlite3_create_function_v2(db_, "wide_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
-                                 wide_sum_step, wide_sum_final, nullptr) != SQLITE_OK) {
-    std::string message = sqlite3_errmsg(db_);
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-    throw AppError(message, ErrorKind::Database);
-  }
+                                 wide_sum_step, wide_sum_final, nullptr) != SQLITE_OK)
+    fail(sqlite3_errmsg(db_));
   for (const ScalarFunctionEntry& f : kScalarFunctions) {
     if (sqlite3_create_function_v2(db_, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr,
-                                   nullptr, nullptr) != SQLITE_OK) {
-      std::string message = sqlite3_errmsg(db_);
-      sqlite3_close_v2(db_);
-      db_ = nullptr;
-      throw AppError(message, ErrorKind::Database);
-    }
+                                   nullptr, nullptr) != SQLITE_OK)
+      fail(sqlite3_errmsg(db_));
   }
 }
 

@@ -413,7 +413,7 @@ void remove_backup_leftovers(const fs::path& folder, const std::string& stem, co
   // A companion goes once its copy is gone: a running backup's copy is there, locked, for as long as
   // SQLite works beside it.
   remove_unheld_files(folder, [&](const std::string& entry) {
-    for (const std::string companion : kSnapshotCompanions) {
+    for (const std::string_view companion : kSnapshotCompanions) {
       if (entry.size() <= companion.size() ||
           entry.compare(entry.size() - companion.size(), companion.size(), companion) != 0)
         continue;

@@ -183,14 +183,16 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
     const mine = ++latest[kind];
     setReading(kind, true);
     try {
+      const ask = async (query: CashflowQuery) =>
+        pageOf(await invokeCommand<CashflowPage<CashflowRecord> | null>(PAGE_COMMAND[kind], { query }));
       let query = queryOf(kind);
-      let page = pageOf(await invokeCommand<CashflowPage<CashflowRecord> | null>(PAGE_COMMAND[kind], { query }));
+      let page = await ask(query);
       const offset = query.offset ?? 0;
       const limit = query.limit ?? null;
       if (mine === latest[kind] && page.rows.length === 0 && offset > 0 && page.total > 0 && limit) {
         query = { ...query, offset: Math.floor((page.total - 1) / limit) * limit };
         set(kind === 'expense' ? { expenseQuery: query } : { incomeQuery: query });
-        page = pageOf(await invokeCommand<CashflowPage<CashflowRecord> | null>(PAGE_COMMAND[kind], { query }));
+        page = await ask(query);
       }
       if (mine !== latest[kind]) return false;
       set(kind === 'expense' ? { expensePage: page as CashflowPage<ExpenseRow> } : { incomePage: page as CashflowPage<IncomeRow> });
@@ -310,7 +312,7 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
     fetchPendingExpenses: async () =>
       (await get().fetchMatching('expense', { payment_status: 'pending' })) as ExpenseRow[],
     searchExpenses: async (text, limit) => {
-      const answer = await invokeCommand<CashflowPage<ExpenseRow> | null>('get_expenses_page', {
+      const answer = await invokeCommand<CashflowPage<ExpenseRow> | null>(PAGE_COMMAND.expense, {
         query: { search: text, limit, match_date: true },
       });
       return answer?.rows ?? [];

@@ -26,17 +26,13 @@ export function HoverTooltip({ title, children }: Props) {
 
   useLayoutEffect(() => {
     if (!open) return undefined;
-    const onMove = (event: PointerEvent | MouseEvent) => {
+    const onMove = (event: PointerEvent) => {
       const el = anchor.current;
       const target = event.target;
       if (!el || !(target instanceof Node) || !el.contains(target)) setOpen(false);
     };
     document.addEventListener('pointermove', onMove, true);
-    document.addEventListener('mousemove', onMove as (event: globalThis.MouseEvent) => void, true);
-    return () => {
-      document.removeEventListener('pointermove', onMove, true);
-      document.removeEventListener('mousemove', onMove as (event: globalThis.MouseEvent) => void, true);
-    };
+    return () => document.removeEventListener('pointermove', onMove, true);
   }, [open]);
 
   // The element's own ref, if it has one, still receives the node.
