@@ -119,6 +119,12 @@ TEST_F(CashflowTest, EverySeriesNumbersPastItsHighestNumberInUse) {
       {"largest value that fits", {"EXP-9223372036854775806"}, "9223372036854775807"},
       {"a number without a representable next takes no part", {"EXP-9223372036854775807", "EXP-000040"}, "000041"},
       {"alone it leaves the count", {"EXP-9223372036854775807"}, "000002"},
+      {"the largest value taken after the one below it: the count", {"EXP-9223372036854775806",
+       "EXP-9223372036854775807"}, "000003"},
+      {"...or after the highest number that can be followed", {"EXP-000040", "EXP-000041", "EXP-000043",
+       "EXP-9223372036854775806", "EXP-9223372036854775807"}, "000044"},
+      {"the largest value with leading zeros is no other number", {"EXP-9223372036854775806",
+       "EXP-09223372036854775807"}, "9223372036854775807"},
       {"runs too long for 64 bits are no numbers", {"EXP-9223372036854775808", "EXP-123456789012345678901"}, "000003"},
       {"other prefixes, cases and shapes are no numbers", {"exp-000050", "EXP-00007a", "X-EXP-000090", "EXP-", "EXP- 12"},
        "000006"},
@@ -147,14 +153,25 @@ TEST_F(CashflowTest, EverySeriesNumbersPastItsHighestNumberInUse) {
     }
     conn().execute_batch(std::string("DELETE FROM ") + s.table);
   }
-  // A number typed at the integer limit never stops the numbered adds that follow.
+  // A number typed at the integer limit, or just below it, never stops the numbered adds that
+  // follow: each proposal is free and each blank add takes it.
   for (CashflowKind kind : {kExpense, kIncome}) {
+    const std::string prefix = kind == kExpense ? "EXP-" : "INC-";
     CashflowInput last = record(kind, 10, "pending");
-    last.number = std::string(kind == kExpense ? "EXP-" : "INC-") + "9223372036854775807";
+    last.number = prefix + "9223372036854775807";
     add_cashflow(app_, kind, last, std::nullopt);
-    EXPECT_EQ(generate_cashflow_number(app_, kind), std::string(kind == kExpense ? "EXP-" : "INC-") + "000002");
+    EXPECT_EQ(generate_cashflow_number(app_, kind), prefix + "000002");
     add_cashflow(app_, kind, record(kind, 10, "pending"), std::nullopt);
     EXPECT_EQ(rows(kind == kExpense ? "expenses" : "incomes"), 2);
+
+    conn().execute_batch(std::string("DELETE FROM ") + (kind == kExpense ? "expenses" : "incomes"));
+    last.number = prefix + "9223372036854775806";
+    add_cashflow(app_, kind, last, std::nullopt);
+    for (const char* next : {"9223372036854775807", "000003", "000004"}) {
+      EXPECT_EQ(generate_cashflow_number(app_, kind), prefix + next);
+      add_cashflow(app_, kind, record(kind, 10, "pending"), std::nullopt);
+    }
+    EXPECT_EQ(rows(kind == kExpense ? "expenses" : "incomes"), 4);
   }
 }
 

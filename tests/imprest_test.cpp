@@ -291,6 +291,14 @@ TEST_F(ImprestTest, IssuedNumberFollowsTheLargerOfCountAndHighestNumber) {
   }
 }
 
+TEST_F(ImprestTest, NumberingGoesOnAfterANumberTypedJustBelowTheIntegerLimit) {
+  ImprestPeriodInput f = fields("t", "2024-01-01");
+  f.period_number = "IMP-9223372036854775806";
+  add_imprest_period(app_, f);
+  for (const char* next : {"IMP-9223372036854775807", "IMP-000003", "IMP-000004"})
+    EXPECT_EQ(get_imprest_period(app_, add("issued", "2024-01-01")).period_number.value_or(""), next);
+}
+
 TEST_F(ImprestTest, NumberingKeepsWorkingAfterADeletion) {
   const int64_t first = add("a", "2024-01-01");
   add("b", "2024-01-01");
