@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,7 +94,8 @@ class ContactPaymentsTest : public testing::LedgerBookTest {
 
   // What the payment was spread over, as the rows that record it say, with the credit it left.
   int64_t accounted_for(int64_t payment_id) {
-    return number("SELECT COALESCE(SUM(amount), 0) FROM contact_payment_consumptions WHERE payment_id = ?1",
+    return number("SELECT COALESCE(SUM(amount), 0) FROM contact_payment_consumptions WHERE payment_id = ?1 "
+                  "AND consumed_kind IN ('manual_payment', 'manual_debt')",
                   {payment_id}) +
            number("SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE manual_payment_id = ?1",
                   {payment_id}) +
@@ -318,31 +321,218 @@ TEST_F(ContactPaymentsTest, CancellingGivesBackEveryFigure) {
 TEST_F(ContactPaymentsTest, ACreditAnotherPaymentUsedHoldsBackItsCancellation) {
   const int64_t credit = apply_contact_payment_out(conn(), kContact, payment(1000));
   const int64_t first = number("SELECT batch_source_id FROM contact_manual_payments WHERE id = ?1", {credit});
-  const int64_t second = apply_contact_payment_out(conn(), kContact, payment(300));
+  // A later payment with nothing owed leaves the credit as it is: the first payment can still go.
+  const int64_t unused = apply_contact_payment_out(conn(), kContact, payment(100));
   EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = ?1", {credit}),
+            "1000:active");
+  cancel_manual_payment(conn(), first, false);
+  cancel_manual_payment(conn(), first, false);
+  cancel_manual_payment(conn(), number("SELECT batch_source_id FROM contact_manual_payments WHERE id = ?1", {unused}),
+                        true);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM contact_manual_payments"), 0);
+
+  // Once a later payment has set the credit against a debt, the credit is used.
+  apply_contact_payment_out(conn(), kContact, payment(1000));
+  const int64_t used_credit = number("SELECT MAX(id) FROM contact_manual_payments WHERE is_auto_credit != 0");
+  const int64_t payer = number("SELECT batch_source_id FROM contact_manual_payments WHERE id = ?1", {used_credit});
+  create_manual_debt(conn(), ManualDebtInput{kContact, 300, "2024-03-11", {}, {}});
+  apply_contact_payment_out(conn(), kContact, payment(100));
+  const int64_t second = number("SELECT MAX(id) FROM contact_manual_payments WHERE payment_type = 'pay_to_customer'");
+  EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = ?1",
+                   {used_credit}),
             "700:active");
+  EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM manual_debts"), "0:paid");
 
   const std::string used = snapshot();
   for (const bool from_the_ledger : {false, true}) {
     EXPECT_EQ(without_zwnj(error_text_of([&] {
                 if (from_the_ledger)
-                  delete_account_ledger_entry(app_, entry_of(first), true);
+                  delete_account_ledger_entry(app_, entry_of(payer), true);
                 else
-                  cancel_manual_payment(conn(), first, true);
+                  cancel_manual_payment(conn(), payer, true);
               })),
               without_zwnj(kCreditAlreadyUsedText))
         << from_the_ledger;
     EXPECT_EQ(snapshot(), used) << from_the_ledger;
   }
 
-  // Once the later payment is cancelled, its share of the credit is back and the first can go too.
+  // Once the later payment is cancelled, the credit and the debt are as they were and the first
+  // payment can go too.
   cancel_manual_payment(conn(), second, true);
-  EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = ?1", {credit}),
+  EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = ?1",
+                   {used_credit}),
             "1000:active");
-  cancel_manual_payment(conn(), first, false);
+  EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM manual_debts"), "300:active");
+  cancel_manual_payment(conn(), payer, false);
   EXPECT_EQ(number("SELECT COUNT(*) FROM contact_manual_payments WHERE status != 'cancelled'"), 0);
   EXPECT_EQ(number("SELECT COUNT(*) FROM account_ledger_entries"), 0);
-  EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, 0);
+  EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, -300);
+}
+
+// A purchase invoice of the sibling module straight into its table; gives its id.
+int64_t add_purchase_invoice(Connection& conn, int64_t contact_id, int64_t payable, const std::string& number) {
+  conn.execute(
+      "INSERT INTO documents (contact_id, date, invoice_number, type, document_type, invoice_kind, payable_amount, "
+      "paid_amount, remaining_amount, payment_status, payment_type) "
+      "VALUES (?1, '2024-03-01', ?2, 'purchase', 'purchase', 'invoice', ?3, 0, ?3, 'unpaid', 'credit')",
+      {contact_id, number, payable});
+  return conn.last_insert_rowid();
+}
+
+// A credit the contact holds is money of ours: a later payment to the contact adds to it, and it is
+// set against what the business owes the contact (invoices, payable debts) with the payment.
+TEST_F(ContactPaymentsTest, PayingWhileACreditIsOpenMovesTheNetByTheAmountPaid) {
+  struct Step {
+    const char* what;  // "pay N", "invoice N", "debt N"
+    int64_t amount;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    int64_t net;             // after the steps
+    const char* invoices;    // "paid/remaining:status" of each invoice, lowest id first
+    const char* allocations; // "payer=amount" of every invoice payment, payer "credit" or "payment"
+    const char* open;        // "remaining:status" of the open credits, "|", and of every debt
+  };
+  const std::vector<Case> cases = {
+      {"two payments with nothing owed", {{"pay", 100}, {"pay", 100}}, 200, "", "", "100:active 100:active|"},
+      {"a credit, then an invoice, then the rest of it paid",
+       {{"pay", 300}, {"invoice", 500}, {"pay", 200}}, 0, "500/0:paid", "credit=300 payment=200", "|"},
+      {"a credit beyond the invoice, then a small payment",
+       {{"pay", 800}, {"invoice", 500}, {"pay", 50}}, 350, "500/0:paid", "credit=500", "300:active 50:active|"},
+      {"a credit and a debt, then a small payment",
+       {{"pay", 300}, {"debt", 200}, {"pay", 50}}, 150, "", "", "100:active 50:active|0:paid"},
+      {"a credit smaller than the debt and the invoice",
+       {{"pay", 100}, {"debt", 300}, {"invoice", 400}, {"pay", 450}}, -150, "250/150:partial",
+       "payment=250", "|0:paid"},
+  };
+  for (const Case& c : cases) {
+    conn().execute_batch(
+        "DELETE FROM contact_payment_consumptions; DELETE FROM account_ledger_entries; DELETE FROM document_payments;"
+        "DELETE FROM contact_manual_payments; DELETE FROM manual_debts; DELETE FROM documents;"
+        "UPDATE financial_accounts SET balance = 0;");
+    int64_t paid = 0;
+    for (const Step& s : c.steps) {
+      const int64_t before = build_contact_ledger(conn(), kContact).net_balance;
+      const std::string what = s.what;
+      if (what == "pay") {
+        apply_contact_payment_out(conn(), kContact, payment(s.amount));
+        paid += s.amount;
+        EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance - before, s.amount) << c.what << ": pay";
+      } else if (what == "invoice") {
+        add_purchase_invoice(conn(), kContact, s.amount, "F");
+      } else {
+        create_manual_debt(conn(), ManualDebtInput{kContact, s.amount, "2024-03-01", {}, {}});
+      }
+    }
+    EXPECT_EQ(balance_of(cash_box_id()), -paid) << c.what;
+    EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, c.net) << c.what;
+    EXPECT_EQ(joined("SELECT paid_amount || '/' || remaining_amount || ':' || payment_status FROM documents ORDER BY id"),
+              c.invoices)
+        << c.what;
+    EXPECT_EQ(joined("SELECT CASE WHEN m.is_auto_credit != 0 THEN 'credit' ELSE 'payment' END || '=' || "
+                     "dp.payment_amount FROM document_payments dp JOIN contact_manual_payments m "
+                     "ON m.id = dp.manual_payment_id ORDER BY dp.id"),
+              c.allocations)
+        << c.what;
+    EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE is_auto_credit != 0 "
+                     "AND remaining_amount > 0 ORDER BY id") +
+                  "|" + joined("SELECT remaining_amount || ':' || status FROM manual_debts ORDER BY id"),
+              c.open)
+        << c.what;
+    expect_ledger_and_summaries_agree();
+
+    // Cancelling the payments, newest first, gives back exactly what each of them moved.
+    const std::vector<int64_t> payments = conn().query_rows(
+        "SELECT id FROM contact_manual_payments WHERE payment_type = 'pay_to_customer' ORDER BY id DESC", {},
+        [](const Row& r) { return r.integer(0); });
+    for (const int64_t id : payments) {
+      const int64_t before = build_contact_ledger(conn(), kContact).net_balance;
+      const int64_t amount = number("SELECT amount FROM contact_manual_payments WHERE id = ?1", {id});
+      cancel_manual_payment(conn(), id, true);
+      EXPECT_EQ(before - build_contact_ledger(conn(), kContact).net_balance, amount) << c.what << ": cancel " << id;
+    }
+    EXPECT_EQ(number("SELECT COUNT(*) FROM contact_manual_payments"), 0) << c.what;
+    EXPECT_EQ(number("SELECT COUNT(*) FROM document_payments"), 0) << c.what;
+    EXPECT_EQ(number("SELECT COUNT(*) FROM contact_payment_consumptions"), 0) << c.what;
+    EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM manual_debts WHERE remaining_amount != amount"), "")
+        << c.what;
+    EXPECT_EQ(joined("SELECT id FROM documents WHERE remaining_amount != payable_amount"), "") << c.what;
+    EXPECT_EQ(balance_of(cash_box_id()), 0) << c.what;
+  }
+}
+
+// Random sequences of payments, cancellations, debts, purchase invoices and receipts over three
+// contacts: every payment moves its contact's net balance by exactly its amount and its account by
+// minus that (a cheque moves no account), every cancellation gives back exactly what its payment
+// moved or is refused with the credit's text and changes nothing, every debt, invoice or receipt
+// moves the net by minus its amount, and the contact list and the ledgers agree throughout.
+TEST_F(ContactPaymentsTest, RandomPaymentsAndCancellationsMoveTheNetByExactlyWhatWasPaid) {
+  conn().execute("INSERT INTO contacts (id, name) VALUES (3, 'سوم')");
+  const uint32_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(rng); };
+  int payments = 0, with_credit = 0, refusals = 0;
+  for (int step = 0; step < 300; ++step) {
+    const int64_t contact = pick(1, 3);
+    const int64_t net = build_contact_ledger(conn(), contact).net_balance;
+    const int64_t cash = balance_of(cash_box_id());
+    const int64_t amount = pick(1, 20) * 50;
+    const int64_t op = pick(0, 8);
+    if (op <= 4) {
+      const bool credit_open = number("SELECT COUNT(*) FROM contact_manual_payments WHERE contact_id = ?1 AND "
+                                      "is_auto_credit != 0 AND status = 'active' AND remaining_amount > 0",
+                                      {contact}) > 0;
+      const bool cheque = pick(0, 4) == 0;
+      apply_contact_payment_out(conn(), contact, payment(amount, cheque ? "cheque" : "cash"));
+      ++payments;
+      with_credit += credit_open ? 1 : 0;
+      EXPECT_EQ(build_contact_ledger(conn(), contact).net_balance, net + amount) << "step " << step << ": pay";
+      EXPECT_EQ(balance_of(cash_box_id()), cheque ? cash : cash - amount) << "step " << step << ": pay";
+    } else if (op == 5) {
+      const std::vector<int64_t> live = conn().query_rows(
+          "SELECT id FROM contact_manual_payments WHERE contact_id = ?1 AND payment_type = 'pay_to_customer' AND "
+          "status != 'cancelled' ORDER BY id",
+          {contact}, [](const Row& r) { return r.integer(0); });
+      if (live.empty()) continue;
+      const int64_t id = live[static_cast<size_t>(pick(0, static_cast<int64_t>(live.size()) - 1))];
+      const int64_t paid = number("SELECT amount FROM contact_manual_payments WHERE id = ?1", {id});
+      const bool cheque = number("SELECT payment_method = 'cheque' FROM contact_manual_payments WHERE id = ?1", {id});
+      const std::string before = snapshot();
+      const std::string refusal = error_text_of([&] { cancel_manual_payment(conn(), id, pick(0, 1) == 1); });
+      if (!refusal.empty()) {
+        EXPECT_EQ(refusal, without_zwnj(kCreditAlreadyUsedText)) << "step " << step;
+        EXPECT_EQ(snapshot(), before) << "step " << step << ": a refused cancellation changed the book";
+        ++refusals;
+        continue;
+      }
+      EXPECT_EQ(build_contact_ledger(conn(), contact).net_balance, net - paid) << "step " << step << ": cancel";
+      EXPECT_EQ(balance_of(cash_box_id()), cheque ? cash : cash + paid) << "step " << step << ": cancel";
+    } else if (op == 6) {
+      create_manual_debt(conn(), ManualDebtInput{contact, amount, "2024-03-01", {}, {}});
+      EXPECT_EQ(build_contact_ledger(conn(), contact).net_balance, net - amount) << "step " << step << ": debt";
+    } else if (op == 7) {
+      add_purchase_invoice(conn(), contact, amount, "R" + std::to_string(step));
+      EXPECT_EQ(build_contact_ledger(conn(), contact).net_balance, net - amount) << "step " << step << ": invoice";
+    } else if (op == 8) {
+      conn().execute(
+          "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, payment_date, "
+          "status) VALUES (?1, 'receive_from_customer', ?2, ?2, '2024-03-01', 'active')",
+          {contact, amount});
+      EXPECT_EQ(build_contact_ledger(conn(), contact).net_balance, net - amount) << "step " << step << ": receipt";
+    }
+    ASSERT_TRUE(testing::ledger_balanced(conn())) << "step " << step;
+    if (step % 25 == 0) {
+      ASSERT_TRUE(testing::contact_summaries_follow_ledgers(app_)) << "step " << step;
+    }
+  }
+  EXPECT_TRUE(testing::contact_summaries_follow_ledgers(app_));
+  // The sequences reach the cases that matter: payments while a credit is open, and refusals.
+  EXPECT_GT(payments, 50);
+  EXPECT_GT(with_credit, 10);
+  std::cout << "[ContactPayments] " << payments << " payments, " << with_credit << " with a credit open, "
+            << refusals << " cancellations refused" << std::endl;
 }
 
 TEST_F(ContactPaymentsTest, AFailedCancellationChangesNothing) {
@@ -584,7 +774,9 @@ TEST_F(ContactPaymentsTest, ListingSpentPaymentsMovesNoBalance) {
          apply_contact_payment_out(conn(), 3, payment(40));
          apply_contact_payment_out(conn(), 7, payment(500));
        },
-       "1=600 2=-900 3=25 4=15 5=0 6=80 7=0"},
+       // Contact 1's open credit of 30 pays part of its debt with the payment of 1550, which moves the
+       // net from -890 by exactly 1550.
+       "1=660 2=-900 3=25 4=15 5=0 6=80 7=0"},
   };
   for (const Case& c : cases) {
     conn().execute_batch(

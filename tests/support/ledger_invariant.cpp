@@ -2,6 +2,8 @@
 // expenses and incomes checked against their records.
 #include "support/ledger_invariant.h"
 
+#include "dispatch/dispatcher.h"
+
 namespace varqesh::testing {
 
 std::string without_zwnj(std::string text) {
@@ -53,6 +55,26 @@ std::string without_zwnj(std::string text) {
   }
   if (report.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "postings out of step:" << report;
+}
+
+::testing::AssertionResult contact_summaries_follow_ledgers(AppHandle& app) {
+  const Reply summaries = run_command_blocking(app, "get_contact_summaries", Json::object());
+  if (!summaries.ok) return ::testing::AssertionFailure() << "get_contact_summaries: " << summaries.error;
+  std::string report;
+  const Json all = summaries.answer();
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    const Reply ledger = run_command_blocking(app, "get_contact_ledger", Json{{"contactId", std::stoll(it.key())}});
+    if (!ledger.ok) {
+      report += " contact " + it.key() + ": " + ledger.error + ";";
+      continue;
+    }
+    const int64_t listed = it.value()["net_balance"].get<int64_t>();
+    const int64_t own = ledger.answer()["net_balance"].get<int64_t>();
+    if (listed != own)
+      report += " contact " + it.key() + ": list " + std::to_string(listed) + ", ledger " + std::to_string(own) + ";";
+  }
+  if (report.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "contact list and ledgers differ:" << report;
 }
 
 int64_t LedgerBookTest::add_account_row(const std::string& name, bool is_default, bool is_active) {

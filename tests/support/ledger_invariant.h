@@ -24,6 +24,10 @@ namespace varqesh::testing {
 // than one entry. A record that may post but has no entry is allowed (its entry can be detached).
 ::testing::AssertionResult cashflow_postings_follow_records(Connection& conn);
 
+// Success when every contact that has a summary in get_contact_summaries has there the net balance
+// of its own ledger (get_contact_ledger); otherwise a failure naming each contact that differs.
+::testing::AssertionResult contact_summaries_follow_ledgers(AppHandle& app);
+
 // The text with every U+200C removed: texts are compared without the zero-width non-joiner.
 std::string without_zwnj(std::string text);
 

@@ -176,9 +176,16 @@ std::vector<ContactChequeRow> collect_contact_cheque_rows(Connection& conn, Cheq
 std::vector<OpenItemRow> collect_open_receipts_of_contact(Connection& conn, int64_t contact_id) {
   return conn.collect_rows(
       "SELECT id, remaining_amount FROM contact_manual_payments WHERE contact_id = ?1 AND "
-      "payment_type = 'receive_from_customer' AND status = 'active' AND remaining_amount > 0 "
-      "ORDER BY payment_date ASC, id ASC",
+      "payment_type = 'receive_from_customer' AND is_auto_credit = 0 AND status = 'active' AND "
+      "remaining_amount > 0 ORDER BY payment_date ASC, id ASC",
       {contact_id}, [](const Row& r) { return OpenItemRow{r.integer(0), r.integer(1)}; });
+}
+
+std::vector<OpenCreditRow> collect_open_credits_of_contact(Connection& conn, int64_t contact_id) {
+  return conn.collect_rows(
+      "SELECT id, remaining_amount, payment_method, account_id FROM contact_manual_payments WHERE contact_id = ?1 AND "
+      "is_auto_credit != 0 AND status = 'active' AND remaining_amount > 0 ORDER BY payment_date ASC, id ASC",
+      {contact_id}, [](const Row& r) { return OpenCreditRow{r.integer(0), r.integer(1), r.opt_text(2).value_or("cash"), r.opt_integer(3)}; });
 }
 
 std::vector<OpenItemRow> collect_open_payable_debts_of_contact(Connection& conn, int64_t contact_id) {
@@ -206,6 +213,12 @@ std::vector<AllocationPaymentRow> collect_allocation_payments_of(Connection& con
   return conn.query_rows("SELECT id, document_id FROM document_payments WHERE manual_payment_id = ?1 ORDER BY id",
                            {manual_payment_id},
                            [](const Row& r) { return AllocationPaymentRow{r.integer(0), r.integer(1)}; });
+}
+
+CreditInvoicePaymentRow query_credit_invoice_payment(Connection& conn, int64_t invoice_payment_id) {
+  return conn.query_row("SELECT document_id, manual_payment_id, payment_amount FROM document_payments WHERE id = ?1",
+                        {invoice_payment_id},
+                        [](const Row& r) { return CreditInvoicePaymentRow{r.integer(0), r.opt_integer(1), r.integer(2)}; });
 }
 
 std::string query_manual_payment_status(Connection& conn, int64_t manual_payment_id) {

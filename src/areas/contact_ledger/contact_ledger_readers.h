@@ -125,17 +125,35 @@ struct OpenItemRow {
   int64_t open_amount = 0;
 };
 
-// The contact's active receipts and credits with something open, oldest payment date first, then
-// the lowest id.
+// The contact's active receipts (money received from it, not automatic credits) with something
+// open, oldest payment date first, then the lowest id.
 std::vector<OpenItemRow> collect_open_receipts_of_contact(Connection& conn, int64_t contact_id);
+
+// An open automatic credit: what is open of it, and the method and account of the payment that
+// left it, which the invoice payments made from it carry.
+struct OpenCreditRow {
+  int64_t id = 0;
+  int64_t open_amount = 0;
+  std::string payment_method;
+  std::optional<int64_t> account_id;
+};
+// The contact's active automatic credits with something open, oldest payment date first, then the
+// lowest id.
+std::vector<OpenCreditRow> collect_open_credits_of_contact(Connection& conn, int64_t contact_id);
 // The contact's active payable debts with something open, oldest issue date first, then the lowest id.
 std::vector<OpenItemRow> collect_open_payable_debts_of_contact(Connection& conn, int64_t contact_id);
 
-// What one payment to the contact took from one receipt or debt (contact_payment_consumptions).
-inline constexpr const char* kConsumedReceipt = "manual_payment";
-inline constexpr const char* kConsumedDebt = "manual_debt";
+// What one payment to the contact did with the money of the contact's open items
+// (contact_payment_consumptions): what its own money took back of a receipt and paid of a debt, and
+// what of the contact's open credits it set against debts and invoices with it.
+inline constexpr const char* kConsumedReceipt = "manual_payment";  // a receipt (id) its money took back
+inline constexpr const char* kConsumedDebt = "manual_debt";        // a debt (id) its money paid
+inline constexpr const char* kCreditOnDebt = "credit_debt";        // a debt (id) paid with a credit
+inline constexpr const char* kCreditSpent = "credit";              // a credit (id) spent on those debts
+// An invoice payment (id) made from a credit; what it still holds goes back to its credit.
+inline constexpr const char* kCreditOnInvoice = "credit_invoice_payment";
 struct PaymentConsumptionRow {
-  std::string consumed_kind;  // kConsumedReceipt or kConsumedDebt
+  std::string consumed_kind;  // one of the kinds above
   int64_t consumed_id = 0;
   int64_t amount = 0;
 };
@@ -157,7 +175,17 @@ struct AllocationPaymentRow {
 };
 std::vector<AllocationPaymentRow> collect_allocation_payments_of(Connection& conn, int64_t manual_payment_id);
 
+// An invoice payment made from a credit: its invoice, the credit (none once unlinked) and what it
+// holds now.
+struct CreditInvoicePaymentRow {
+  int64_t document_id = 0;
+  std::optional<int64_t> credit_id;
+  int64_t amount = 0;
+};
+
 // ---- Single-row readers ----
+
+CreditInvoicePaymentRow query_credit_invoice_payment(Connection& conn, int64_t invoice_payment_id);
 
 std::string query_manual_payment_status(Connection& conn, int64_t manual_payment_id);
 // The open remainders of the instalment sales on the contact's documents; 0 when there are none.

@@ -36,20 +36,39 @@ void remove_invoice_payments_of(Connection& conn, int64_t payment_id) {
   for (const int64_t document_id : documents) reconcile_document_payments(conn, document_id);
 }
 
-// What the payment took from receipts, credits and debts goes back to them, and they are open
-// again (a receipt cancelled meanwhile stays cancelled).
+// The open remainder of a receipt or credit grows by what goes back to it (never beyond its
+// amount), and it is open again (one cancelled meanwhile stays cancelled).
+void give_back_to_manual_payment(Connection& conn, int64_t manual_payment_id, int64_t amount) {
+  conn.execute(
+      "UPDATE contact_manual_payments SET remaining_amount = MIN(amount, remaining_amount + ?1), "
+      "status = CASE WHEN status = ?2 THEN status ELSE ?3 END, updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
+      {amount, kManualPaymentCancelled, kManualPaymentActive, manual_payment_id});
+}
+
+// An invoice payment made from one of the contact's credits goes, and what it still holds goes back
+// to that credit; its invoice is brought back in step. One already gone gave its money back then.
+void remove_credit_invoice_payment(Connection& conn, int64_t invoice_payment_id) {
+  const auto made = if_found([&] { return query_credit_invoice_payment(conn, invoice_payment_id); });
+  if (!made) return;
+  reverse_ledger_entries(conn, kSourceDocumentPayment, invoice_payment_id);
+  conn.execute("DELETE FROM document_payments WHERE id = ?1", {invoice_payment_id});
+  if (made->credit_id && made->amount > 0) give_back_to_manual_payment(conn, *made->credit_id, made->amount);
+  reconcile_document_payments(conn, made->document_id);
+}
+
+// What the payment took from receipts and debts, and what of the contact's credits it set against
+// debts and invoices, goes back to them, and they are open again.
 void give_back_consumptions_of(Connection& conn, int64_t payment_id) {
   for (const PaymentConsumptionRow& c : collect_payment_consumptions(conn, payment_id)) {
-    if (c.consumed_kind == kConsumedReceipt)
-      conn.execute(
-          "UPDATE contact_manual_payments SET remaining_amount = MIN(amount, remaining_amount + ?1), "
-          "status = CASE WHEN status = ?2 THEN status ELSE ?3 END, updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
-          {c.amount, kManualPaymentCancelled, kManualPaymentActive, c.consumed_id});
-    else if (c.consumed_kind == kConsumedDebt)
+    if (c.consumed_kind == kConsumedReceipt || c.consumed_kind == kCreditSpent)
+      give_back_to_manual_payment(conn, c.consumed_id, c.amount);
+    else if (c.consumed_kind == kConsumedDebt || c.consumed_kind == kCreditOnDebt)
       conn.execute(
           "UPDATE manual_debts SET remaining_amount = MIN(amount, remaining_amount + ?1), status = ?2, "
           "updated_at = CURRENT_TIMESTAMP WHERE id = ?3",
           {c.amount, kDebtActive, c.consumed_id});
+    else if (c.consumed_kind == kCreditOnInvoice)
+      remove_credit_invoice_payment(conn, c.consumed_id);
   }
   conn.execute("DELETE FROM contact_payment_consumptions WHERE payment_id = ?1", {payment_id});
 }

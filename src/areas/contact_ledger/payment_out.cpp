@@ -59,6 +59,22 @@ std::string allocation_description(const OpenInvoiceRow& invoice, const std::opt
   return text;
 }
 
+// An invoice payment of `amount` made from the manual payment `from` (the payment or one of the
+// contact's credits), with the payment's date, texts and description; gives its id.
+int64_t insert_invoice_payment(Connection& conn, const OpenInvoiceRow& invoice, int64_t amount, const std::string& date,
+                               const std::string& method, std::optional<int64_t> account, const ManualPaymentInput& in,
+                               int64_t from) {
+  conn.execute(
+      "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, reference_number, "
+      "bank_name, account_number, cheque_number, cheque_date, description, status, account_id, installment_id) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, NULL)",
+      {invoice.id, date, amount, method, in.reference_number, in.bank_name, in.account_number, in.cheque_number,
+       in.cheque_date, allocation_description(invoice, in.description), kDocumentPaymentCompleted, account});
+  const int64_t made = conn.last_insert_rowid();
+  conn.execute("UPDATE document_payments SET manual_payment_id = ?1 WHERE id = ?2", {from, made});
+  return made;
+}
+
 }  // namespace
 
 int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const ManualPaymentInput& in) {
@@ -70,6 +86,7 @@ int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const Ma
   const std::string method = normalize_payment_method(in.payment_method);
 
   const std::vector<OpenItemRow> receipts = collect_open_receipts_of_contact(conn, contact_id);
+  std::vector<OpenCreditRow> credits = collect_open_credits_of_contact(conn, contact_id);
   const std::vector<OpenItemRow> debts = collect_open_payable_debts_of_contact(conn, contact_id);
   const std::vector<OpenInvoiceRow> invoices = collect_open_invoices_of_contact(conn, contact_id, "purchase");
 
@@ -77,6 +94,7 @@ int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const Ma
   const int64_t payment_id = insert_pay_to_customer_payment(conn, contact_id, in, date, method);
   int64_t rest = in.payment_amount;
 
+  // Money received from the contact and not yet matched goes back to it first, from the payment.
   for (const OpenItemRow& receipt : receipts) {
     if (rest <= 0) break;
     const int64_t take = std::min(receipt.open_amount, rest);
@@ -88,35 +106,65 @@ int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const Ma
     record_consumption(conn, payment_id, kConsumedReceipt, receipt.id, take);
     rest -= take;
   }
+
+  // What the business owes the contact (payable debts, then purchase invoices) is paid with the
+  // contact's open credits first, money of ours it already holds, and then with the payment. A
+  // credit is never set against the payment itself: the payment adds to what the contact holds.
+  const auto spend_credits = [&](int64_t owed, const auto& use) {
+    for (OpenCreditRow& credit : credits) {
+      if (owed <= 0) break;
+      const int64_t take = std::min(credit.open_amount, owed);
+      if (take <= 0) continue;
+      use(credit, take);
+      credit.open_amount -= take;
+      owed -= take;
+    }
+    return owed;
+  };
+
   for (const OpenItemRow& debt : debts) {
-    if (rest <= 0) break;
-    const int64_t take = std::min(debt.open_amount, rest);
-    const int64_t left = debt.open_amount - take;
+    int64_t owed = spend_credits(debt.open_amount, [&](const OpenCreditRow& credit, int64_t take) {
+      record_consumption(conn, payment_id, kCreditOnDebt, debt.id, take);
+      record_consumption(conn, payment_id, kCreditSpent, credit.id, take);
+    });
+    if (owed > 0 && rest > 0) {
+      const int64_t take = std::min(owed, rest);
+      record_consumption(conn, payment_id, kConsumedDebt, debt.id, take);
+      rest -= take;
+      owed -= take;
+    }
+    if (owed == debt.open_amount) break;  // no money left for this debt or any later one
     conn.execute(
         "UPDATE manual_debts SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP WHERE id = ?3",
-        {left <= 0 ? 0 : left, left <= 0 ? kDebtPaid : kDebtActive, debt.id});
-    record_consumption(conn, payment_id, kConsumedDebt, debt.id, take);
-    rest -= take;
+        {owed <= 0 ? 0 : owed, owed <= 0 ? kDebtPaid : kDebtActive, debt.id});
   }
+
   for (const OpenInvoiceRow& invoice : invoices) {
-    if (rest <= 0) break;
-    const int64_t take = std::min(invoice.remaining_amount, rest);
-    // The invoice payment's money is in the payment's own entry; it gets none of its own, and only
-    // records the account that entry goes to.
-    const std::optional<int64_t> account =
-        is_non_cheque_method(method) ? std::optional<int64_t>(resolve_default_account(conn, in.account_id))
-                                     : in.account_id;
-    conn.execute(
-        "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, reference_number, "
-        "bank_name, account_number, cheque_number, cheque_date, description, status, account_id, installment_id) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, NULL)",
-        {invoice.id, date, take, method, in.reference_number, in.bank_name, in.account_number, in.cheque_number,
-         in.cheque_date, allocation_description(invoice, in.description), kDocumentPaymentCompleted, account});
-    conn.execute("UPDATE document_payments SET manual_payment_id = ?1 WHERE id = ?2",
-                 {payment_id, conn.last_insert_rowid()});
+    int64_t owed = spend_credits(invoice.remaining_amount, [&](const OpenCreditRow& credit, int64_t take) {
+      const int64_t made = insert_invoice_payment(conn, invoice, take, date, credit.payment_method, credit.account_id,
+                                                  in, credit.id);
+      record_consumption(conn, payment_id, kCreditOnInvoice, made, take);
+    });
+    if (owed > 0 && rest > 0) {
+      const int64_t take = std::min(owed, rest);
+      // The invoice payment's money is in the payment's own entry; it gets none of its own, and only
+      // records the account that entry goes to.
+      const std::optional<int64_t> account =
+          is_non_cheque_method(method) ? std::optional<int64_t>(resolve_default_account(conn, in.account_id))
+                                       : in.account_id;
+      insert_invoice_payment(conn, invoice, take, date, method, account, in, payment_id);
+      rest -= take;
+      owed -= take;
+    }
+    if (owed == invoice.remaining_amount) break;  // no money left
     reconcile_document_payments(conn, invoice.id);
-    rest -= take;
   }
+
+  for (const OpenCreditRow& credit : credits)
+    conn.execute(
+        "UPDATE contact_manual_payments SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP "
+        "WHERE id = ?3 AND remaining_amount != ?1",
+        {credit.open_amount, credit.open_amount <= 0 ? kManualPaymentSettled : kManualPaymentActive, credit.id});
 
   post_manual_payment_to_ledger(conn, payment_id, kPayToCustomer, method, in.account_id, date, in.payment_amount,
                                 in.description);
