@@ -3,7 +3,8 @@
 // through the form with two phones, a bank account and two new tags; found by search and by tag;
 // then a generated workbook of 50 contacts imported, 10 of them updates of stored contacts whose
 // sheet cells are partly empty, which keep their stored city, postal code, phones and bank accounts;
-// and an older .xls file refused with its own message.
+// a workbook with a bank name column beside the name, imported with its progress shown; and an older
+// .xls file refused with its own message.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
@@ -191,6 +192,49 @@ test('a workbook of 50 contacts, 10 of them updates that keep what the sheet lea
   await page.waitForFunction(() => document.querySelector('[data-contact-count]')?.textContent.includes('۵۱'));
   await screenshot(page, 'contacts-after-import');
   assert.deepEqual(pageErrors, []);
+});
+
+test('a bank name column beside the name leaves the names alone; the import shows its rows done of the total', { timeout: 180000 }, async () => {
+  const ROWS = 60;
+  const path = join(session.host.dataHome, 'banked.xlsx');
+  const workbook = new ExcelJS.Workbook();
+  const ws = workbook.addWorksheet('اشخاص');
+  ws.addRow(['نام', 'نام بانک', 'Tags', 'تلفن']);
+  // Every third row has no bank: once the bank's column was read as the name, such a row was left out.
+  for (let i = 1; i <= ROWS; i++) ws.addRow([`حسن کریمی ${i}`, i % 3 ? 'بانک ملت' : null, 'بانکی', `0915${String(i).padStart(7, '0')}`]);
+  await workbook.xlsx.writeFile(path);
+
+  await session.host.queueFileDialogAnswers([{ path }]);
+  await page.getByRole('button', { name: 'ورود از اکسل' }).click();
+  await page.locator('.ant-modal-confirm').getByRole('button', { name: 'انتخاب فایل' }).click();
+  const dialog = page.locator('.ant-modal-wrap:visible .ant-modal').filter({ hasText: 'ورود اشخاص از اکسل' });
+  await dialog.locator('[data-import-counts]').waitFor();
+  assert.equal(plain(await dialog.locator('[data-import-counts]').innerText()), `${fa(ROWS)} ردیف معتبر`);
+  // Every text the progress line shows, as it changes.
+  await page.evaluate(() => {
+    window.__progressSeen = [];
+    window.__progressWatch = new MutationObserver(() => {
+      const line = document.querySelector('[data-import-progress]');
+      if (line) window.__progressSeen.push(line.textContent);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+  await dialog.getByRole('button', { name: 'شروع ورود' }).click();
+  await expectMessage(plain(`${fa(ROWS)} شخص اضافه شد`));
+  await dialog.waitFor({ state: 'hidden' });
+  const seen = await page.evaluate(() => {
+    window.__progressWatch.disconnect();
+    return window.__progressSeen;
+  });
+  const fractions = [...new Set(seen)].map((t) => t.match(/^([۰-۹]+) از ([۰-۹]+) ردیف$/)).filter(Boolean);
+  assert.ok(fractions.length > 0, `a progress line was shown: ${JSON.stringify(seen.slice(0, 5))}`);
+  assert.ok(fractions.every((m) => digitsOf(m[2]) === String(ROWS)), 'of the total');
+  assert.ok(fractions.some((m) => Number(digitsOf(m[1])) > 0 && Number(digitsOf(m[1])) < ROWS), 'rows done part way');
+
+  const contacts = await ipc('get_contacts');
+  const banked = contacts.filter((c) => c.name.startsWith('حسن کریمی '));
+  assert.equal(banked.length, ROWS);
+  assert.equal(contacts.filter((c) => c.name === 'بانک ملت').length, 0);
+  assert.deepEqual(banked.find((c) => c.name === 'حسن کریمی 3').tags, ['بانکی']);
 });
 
 test('an older .xls workbook is named for what it is and nothing is imported', { timeout: 60000 }, async () => {

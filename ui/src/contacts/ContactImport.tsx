@@ -2,7 +2,7 @@
 // the two options, and the closing message.
 
 import { useState } from 'react';
-import { Alert, Button, Checkbox, Modal, Space, Typography, message } from 'antd';
+import { Alert, Button, Checkbox, Modal, Progress, Space, Typography, message } from 'antd';
 import { FileExcelOutlined } from '@ant-design/icons';
 import { toPersianDigits } from '../shell/persian';
 import { useContactsStore } from './contactsStore';
@@ -27,6 +27,8 @@ export function ContactImport({ onImported }: Props) {
   const [skipDuplicates, setSkipDuplicates] = useState(true);
   const [mergeTags, setMergeTags] = useState(true);
   const [importing, setImporting] = useState(false);
+  // Rows done of the prepared rows while an import runs.
+  const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
   const counts = rows ? prepareRows(rows) : null;
 
   const readFile = async () => {
@@ -101,7 +103,9 @@ export function ContactImport({ onImported }: Props) {
       onImported();
     };
     try {
-      const result = await importContacts(counts.prepared, counts.invalid.length, { skipDuplicates, mergeTags });
+      const result = await importContacts(counts.prepared, counts.invalid.length, { skipDuplicates, mergeTags }, (done, total) =>
+        setProgress({ done, total }),
+      );
       readList();
       setRows(null);
       const outcome = importResultMessage(result);
@@ -112,6 +116,7 @@ export function ContactImport({ onImported }: Props) {
       message.error(failureText(error, IMPORT_FAILED_MESSAGE));
     } finally {
       setImporting(false);
+      setProgress(null);
     }
   };
 
@@ -155,6 +160,15 @@ export function ContactImport({ onImported }: Props) {
               {`${toPersianDigits(counts.prepared.length)} ردیف معتبر`}
               {counts.invalid.length > 0 ? ` — ${toPersianDigits(counts.invalid.length)} ردیف نامعتبر` : ''}
             </Typography.Text>
+          )}
+          {progress && (
+            <div data-import-progress>
+              <Progress
+                percent={progress.total > 0 ? Math.floor((progress.done * 100) / progress.total) : 0}
+                showInfo={false}
+              />
+              <Typography.Text>{`${toPersianDigits(progress.done)} از ${toPersianDigits(progress.total)} ردیف`}</Typography.Text>
+            </div>
           )}
           <Checkbox checked={skipDuplicates} onChange={(e) => setSkipDuplicates(e.target.checked)}>
             رد کردن اشخاص تکراری (بر اساس تلفن یا نام)

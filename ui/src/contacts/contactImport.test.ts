@@ -10,21 +10,26 @@ import { plain } from '../test/text';
 
 const ZWNJ = '\u200c';
 
-test('headers map to their fields after normalisation, exactly first, then by start or end', () => {
+test('headers map to their fields only as a whole alias after normalisation, English ones in any case', () => {
   const cases: Array<[unknown, string | null]> = [
     ['نام', 'name'],
     ['  نام   و  نام خانوادگی ', 'name'],
-    ['نام بانک', 'name'], // starts with "نام"
+    ['نام بانک', null], // a bank's name is no contact's name
+    ['نام پدر', null],
     ['\ufeffتلفن', 'phone_fax'],
-    ['شماره تلفن همراه', 'phone_fax'],
+    ['شماره تلفن همراه', null],
     ['تلفن / نمابر', 'phone_fax'],
-    ['Phone', null], // case stays
+    ['Phone', 'phone_fax'],
+    ['PHONE', 'phone_fax'],
     ['phone', 'phone_fax'],
+    ['Tags', 'tags'],
+    ['phone number', null],
     [`برچسب${ZWNJ}ها`, 'tags'],
     ['برچسبها', 'tags'],
     ['گروه‌ها', 'tags'],
     ['كد ملي', 'national_id'], // Arabic kaf and yeh
     ['\u200fکد پستی\u200e', 'postal_code'],
+    ['کد پستی قدیم', null],
     ['شهر', 'city'],
     ['شهرستان', 'city'],
     ['آدرس کامل', 'address_detail'],
@@ -57,8 +62,14 @@ test('the header row is found among the first rows and the fullest sheet wins', 
   expect(parseSheets([short, titled, unknown])).toEqual([row('علی', '0912 111 2222', ['الف', 'ب', 'ج']), row(null, null, ['الف'])]);
   // On a tie the first sheet in the workbook is taken.
   expect(parseSheets([short, [['نام'], ['دو']]])).toEqual([row('یک')]);
-  // Of two columns for one field the rightmost wins, even when its cell is empty.
-  expect(parseSheets([[['نام', 'نام مشتری', 'شهر'], ['الف', null, 'تبریز']]])).toEqual([row(null)].map((r) => ({ ...r, city: 'تبریز' })));
+  // Of two columns for one field the rightmost that holds something wins: an empty cell loses no name.
+  expect(parseSheets([[['نام', 'نام مشتری', 'شهر'], ['الف', null, 'تبریز'], ['ب', 'پ', null]]])).toEqual([
+    { ...row('الف'), city: 'تبریز' },
+    row('پ'),
+  ]);
+  // A bank's name beside the contact's is not read as the contact's name, whether or not it is filled.
+  const banked: SheetCells = [['نام', 'تلفن', 'نام بانک', 'شماره کارت'], ['حسن کریمی', '09121112233', 'بانک ملت', '6037'], ['زهرا', null, null, null]];
+  expect(parseSheets([banked])).toEqual([row('حسن کریمی', '09121112233'), row('زهرا')]);
 });
 
 test('a file without data or without a known column says what it read', () => {
@@ -211,6 +222,17 @@ test('an import adds, skips or updates by key; updates keep stored fields and me
       );
     }
   }
+});
+
+test('an import reports each row done of the total, skipped rows included', async () => {
+  const book = fakeBook([]);
+  useContactsStore.setState({ contacts: [] });
+  useTagsStore.setState({ tags: [] });
+  const { prepared, invalid } = prepareRows([row('یک'), row('دو'), row('یک'), row(null), row('سه')]);
+  const seen: Array<[number, number]> = [];
+  await importContacts(prepared, invalid.length, { skipDuplicates: true, mergeTags: true }, (done, total) => seen.push([done, total]));
+  expect(seen).toEqual([[0, 4], [1, 4], [2, 4], [3, 4], [4, 4]]);
+  expect(book.list().map((c) => c.name)).toEqual(['یک', 'دو', 'سه']);
 });
 
 test('a refused command stops the import with the rows before it kept', async () => {

@@ -52,18 +52,19 @@ export function normalizeHeader(value: unknown): string {
     .replace(/ة/g, 'ه');
 }
 
-const ALIAS_MAP: ReadonlyArray<[string, ImportField]> = FIELD_ALIASES.flatMap(([field, aliases]) =>
-  aliases.map((alias) => [normalizeHeader(alias), field] as [string, ImportField]),
+// A header as the aliases are looked up by: normalised, and Latin letters in lower case, so that
+// "Tags" and "PHONE" are known while Persian headers compare exactly.
+const aliasKey = (value: unknown) => normalizeHeader(value).replace(/[A-Z]+/g, (w) => w.toLowerCase());
+
+const ALIAS_MAP: ReadonlyMap<string, ImportField> = new Map(
+  FIELD_ALIASES.flatMap(([field, aliases]) => aliases.map((alias) => [aliasKey(alias), field] as [string, ImportField])),
 );
 
-// An exact alias first; then the first alias that the header equals, ends or starts with.
+// The field whose alias the whole header is. A header that only starts or ends with an alias
+// names something else ("نام بانک" is a bank's name, not the contact's), so it is left out.
 export function fieldOfHeader(header: unknown): ImportField | null {
-  const h = normalizeHeader(header);
-  if (!h) return null;
-  const exact = ALIAS_MAP.find(([alias]) => alias === h);
-  if (exact) return exact[1];
-  const near = ALIAS_MAP.find(([alias]) => h === alias || h.endsWith(alias) || h.startsWith(alias));
-  return near ? near[1] : null;
+  const key = aliasKey(header);
+  return key ? ALIAS_MAP.get(key) ?? null : null;
 }
 
 export const splitTagCell = (cell: string | null): string[] =>
@@ -82,7 +83,8 @@ const blankCell = (c: string | null | undefined) => c === null || c === undefine
 
 // The header row is the one of the first 25 with the most recognised headers (the earliest on a
 // tie, the first row when none has one); each row below it becomes a parsed row, the rightmost of
-// several columns of one field winning even when empty; rows with nothing in them are dropped.
+// several columns of one field that holds something winning (an empty cell never blanks what
+// another column gave); rows with nothing in them are dropped.
 export function parseSheet(cells: SheetCells): ParsedSheet {
   let headerIndex = 0;
   let best = 0;
@@ -106,8 +108,13 @@ export function parseSheet(cells: SheetCells): ParsedSheet {
     fields.forEach((field, c) => {
       if (!field) return;
       const cell = blankCell(line[c]) ? null : String(line[c]);
-      if (field === 'tags') row.tags = splitTagCell(cell);
-      else row[field] = cell === null ? null : cell.trim() || null;
+      if (field === 'tags') {
+        const names = splitTagCell(cell);
+        if (names.length > 0) row.tags = names;
+      } else {
+        const value = cell === null ? null : cell.trim() || null;
+        if (value !== null) row[field] = value;
+      }
     });
     if (TEXT_FIELDS.some((f) => row[f] !== null) || row.tags.length > 0) rows.push(row);
   }
@@ -318,11 +325,16 @@ async function applyTagNames(book: TagBook, contactId: number, names: readonly s
   await contacts.setContactTags(contactId, ids.slice(0, MAX_TAGS));
 }
 
+// How far an import has come: rows done (added, updated or skipped) of the prepared rows.
+export type ImportProgress = (done: number, total: number) => void;
+
 // Imports the prepared rows in file order. The contact list is not read again after each row: the
 // import keeps its own view of the contacts it met (stored ones as listed when it began, each as it
-// wrote it), and the caller reads the list once at the end. A failure stops the import with the rows
-// before it imported; the caller shows its text.
-export async function importContacts(prepared: readonly PreparedContact[], invalidCount: number, options: ImportOptions): Promise<ImportCounts> {
+// wrote it), and the caller reads the list once at the end. `onProgress` hears 0 first, then each
+// row done. A failure stops the import with the rows before it imported; the caller shows its text.
+export async function importContacts(
+  prepared: readonly PreparedContact[], invalidCount: number, options: ImportOptions, onProgress?: ImportProgress,
+): Promise<ImportCounts> {
   const store = () => useContactsStore.getState();
   const quiet = { readList: false };
   const known = new Map<string, ContactRow>();
@@ -330,8 +342,10 @@ export async function importContacts(prepared: readonly PreparedContact[], inval
   const seen = new Set<string>();
   const counts: ImportCounts = { added: 0, updated: 0, skipped: 0, invalid: invalidCount };
   const tagBook: TagBook = { tags: await useTagsStore.getState().fetchTags() };
+  const total = prepared.length;
 
-  for (const { contact } of prepared) {
+  for (const [done, { contact }] of prepared.entries()) {
+    onProgress?.(done, total);
     const key = duplicateKey(contact);
     if (seen.has(key) && options.skipDuplicates) {
       counts.skipped += 1;
@@ -358,6 +372,7 @@ export async function importContacts(prepared: readonly PreparedContact[], inval
     known.set(key, { ...contact, id, phones: phone ? [phone] : [], bank_accounts: [] } as ContactRow);
     counts.added += 1;
   }
+  onProgress?.(total, total);
   return counts;
 }
 
