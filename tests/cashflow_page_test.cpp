@@ -144,12 +144,15 @@ TEST_F(CashflowSqlFunctions, AnswerEdgeTexts) {
       {"search_key", "'۰۱۲۳۴۵۶۷۸۹ ٠١٢٣٤٥٦٧٨٩'", "0123456789 0123456789"},
       {"search_key", "'ÄÖ ΣΑΣ Жук İ'", "äö σασ жук i"},
       {"search_key", "'شرکت‌ها'", "شرکت‌ها"},
+      // Arabic keyboards' yeh (and alef maksura) and kaf are the Persian letters.
+      {"search_key", "'كاظم يزدي ى'", "کاظم یزدی ی"},
       {"search_key", "CAST(X'41FF42C3' AS TEXT)", "a\uFFFDb\uFFFD"},
       {"search_key", "12", "12"},
       {"search_key_has", "'Fare ۱۲۳', '123'", "1"},
       {"search_key_has", "'ABC', 'abc'", "1"},
       {"search_key_has", "'abc', 'ABC'", "0"},  // the second is a key already
       {"search_key_has", "'abc', ''", "1"},
+      {"search_key_has", "'آقای كاظم يزدي', 'کاظم یزدی'", "1"},
       {"search_key_has", "NULL, 'a'", "0"},
       {"search_key_has", "'a', NULL", "0"},
       {"search_key_has", "CAST(X'41FF' AS TEXT), 'a\uFFFD'", "1"},

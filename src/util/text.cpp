@@ -72,7 +72,9 @@ void append_search_key(std::string& out, std::string_view text) {
       continue;
     }
     // The Arabic block (U+0600-U+06FF, lead bytes D8-DB) holds the book's Persian text: it has no
-    // case, so its characters are copied as they are, its two sets of digits made Latin.
+    // case, so its characters are copied as they are, its two sets of digits made Latin, and the
+    // yeh (U+064A), alef maksura (U+0649) and kaf (U+0643) of Arabic keyboards made the Persian
+    // yeh (U+06CC) and kaf (U+06A9).
     if (byte >= 0xD8 && byte <= 0xDB && i + 1 < text.size()) {
       const auto next = static_cast<unsigned char>(text[i + 1]);
       if (next >= 0x80 && next <= 0xBF) {
@@ -80,6 +82,10 @@ void append_search_key(std::string& out, std::string_view text) {
           out += static_cast<char>('0' + (next - 0xB0));
         } else if (byte == 0xD9 && next >= 0xA0 && next <= 0xA9) {
           out += static_cast<char>('0' + (next - 0xA0));
+        } else if (byte == 0xD9 && (next == 0x8A || next == 0x89)) {
+          out += "\xDB\x8C";
+        } else if (byte == 0xD9 && next == 0x83) {
+          out += "\xDA\xA9";
         } else {
           out += static_cast<char>(byte);
           out += static_cast<char>(next);

@@ -18,9 +18,11 @@ std::string trim_unicode_whitespace(std::string_view s);
 std::optional<std::string> normalize_optional_text(std::optional<std::string> value);
 
 // The key texts are compared by in a search, as the page's searchKey makes it: Persian
-// (U+06F0-U+06F9) and Arabic-Indic (U+0660-U+0669) digits made Latin, then every character in its
-// Unicode simple lower case (the C library's towlower in the C.UTF-8 locale; ASCII only should
-// that locale be missing). A stretch that is not well-formed UTF-8 becomes U+FFFD.
+// (U+06F0-U+06F9) and Arabic-Indic (U+0660-U+0669) digits made Latin, the Arabic yeh and alef
+// maksura (U+064A, U+0649) made the Persian yeh (U+06CC) and the Arabic kaf (U+0643) the Persian
+// kaf (U+06A9), then every character in its Unicode simple lower case (the C library's towlower in
+// the C.UTF-8 locale; ASCII only should that locale be missing). A stretch that is not well-formed
+// UTF-8 becomes U+FFFD.
 std::string search_key(std::string_view text);
 // The same key appended to `out`.
 void append_search_key(std::string& out, std::string_view text);

@@ -269,3 +269,42 @@ test('the expense form adds its debtor through the contact form and chooses it',
   assert.ok((await ipc('get_contacts')).some((c) => c.name === 'تعمیرگاه البرز'));
   await screenshot(page, 'contacts-expense-debtor');
 });
+
+test('digits typed on a Persian keyboard and names stored with Arabic letters', { timeout: 120000 }, async () => {
+  await ipc('add_contact', { contact: { name: 'كاظم يزدي', phones: ['09177776655'] } });
+  await page.goto(`${session.host.url}/contacts`);
+  await rows().first().waitFor();
+
+  // A card typed key by key in Persian digits with dashes between its groups, and a sheba with
+  // Persian digits after its IR.
+  await page.getByRole('button', { name: 'شخص جدید' }).click();
+  await modal().getByPlaceholder('نام شخص یا شرکت').fill('صرافی ایرانیان');
+  await formItem('شماره تماس ۱').locator('input').pressSequentially('۰۹۱۹۸۸۸۷۷۶۶');
+  await modal().locator('[data-bank-slot="1"]').getByPlaceholder('۱۶ رقم').pressSequentially('۶۰۳۷-۹۹۱۱-۲۲۳۳-۴۴۵۵');
+  await modal().locator('[data-bank-slot="1"]').getByPlaceholder('IR + ۲۴ رقم').pressSequentially('IR۱۲۰۱۲۰۰۰۰۰۰۰۰۰۰۰۰۱۲۳۴۵۶۷');
+  await screenshot(page, 'contacts-persian-digits');
+  await modal().getByRole('button', { name: 'ذخیره' }).click();
+  await expectMessage('شخص با موفقیت اضافه شد');
+  const saved = (await ipc('get_contacts')).find((c) => c.name === 'صرافی ایرانیان');
+  assert.deepEqual(saved.phones, ['09198887766']);
+  assert.equal(saved.bank_accounts[0].card_number, '6037-9911-2233-4455');
+  assert.equal(saved.bank_accounts[0].sheba_number, 'IR120120000000000001234567');
+
+  const search = page.locator('[data-contact-search] input, input[data-contact-search]').first();
+  await search.fill('۰۹۱۷۷۷');
+  await waitForRowNames((n) => n.length === 1 && n[0] === 'كاظم يزدي', 'a phone searched in Persian digits');
+  await search.fill('کاظم یزدی');
+  await waitForRowNames((n) => n.length === 1 && n[0] === 'كاظم يزدي', 'a name typed with the Persian yeh and kaf');
+  await search.fill('');
+
+  // The CRM sidebar searches the same way.
+  await page.goto(`${session.host.url}/crm`);
+  const entries = page.locator('[data-contact-entry]');
+  await entries.first().waitFor();
+  const sidebarSearch = page.locator('input[data-crm-search], [data-crm-search] input').first();
+  await sidebarSearch.fill('۰۹۱۷۷۷');
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-contact-entry]')].map((e) => e.querySelector('strong')?.textContent).join('|') === 'كاظم يزدي');
+  await sidebarSearch.fill('کاظم یزدی');
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-contact-entry]')].map((e) => e.querySelector('strong')?.textContent).join('|') === 'كاظم يزدي');
+  assert.deepEqual(pageErrors, []);
+});

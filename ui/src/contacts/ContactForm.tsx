@@ -46,7 +46,7 @@ function BankSlotFields({ slot }: { slot: number }) {
       </Col>
       <Col xs={24} md={8}>
         <Form.Item name={path('card_number')} label={CONTACT_FIELD_LABELS.card_number}>
-          <Input inputMode="numeric" maxLength={16} placeholder="۱۶ رقم" dir="ltr" />
+          <Input inputMode="numeric" placeholder="۱۶ رقم" dir="ltr" />
         </Form.Item>
       </Col>
       <Col xs={24} md={8}>

@@ -41,6 +41,12 @@ test('the checks before a save', () => {
     ['a sheba with lower-case ir', (v) => (v.bank_accounts[0].sheba_number = 'ir12 3456 7890 1234 5678 9012 34'), []],
     ['a sheba without IR', (v) => (v.bank_accounts[0].sheba_number = '123456789012345678901234'), []],
     ['a short sheba', (v) => (v.bank_accounts[2].sheba_number = 'IR12'), ['bank_accounts.2.sheba_number:شماره شبا نامعتبر است (۲۴ رقم، با یا بدون IR)']],
+    // What Persian and Arabic keyboards type.
+    ['a card in Persian digits', (v) => (v.bank_accounts[0].card_number = '۶۰۳۷۹۹۱۱۲۲۳۳۴۴۵۵'), []],
+    ['a card in Arabic-Indic digits', (v) => (v.bank_accounts[0].card_number = '٦٠٣٧٩٩١١٢٢٣٣٤٤٥٥'), []],
+    ['a card with dashes', (v) => (v.bank_accounts[0].card_number = '6037-9911-2233-4455'), []],
+    ['a card of 17 digits', (v) => (v.bank_accounts[0].card_number = '۶۰۳۷۹۹۱۱۲۲۳۳۴۴۵۵۶'), ['bank_accounts.0.card_number:شماره کارت باید ۱۶ رقم باشد']],
+    ['a sheba in Persian digits', (v) => (v.bank_accounts[0].sheba_number = 'IR۱۲۰۱۲۰۰۰۰۰۰۰۰۰۰۰۰۱۲۳۴۵۶۷'), []],
   ];
   for (const [label, change, errors] of cases) {
     const values = emptyFormValues('نام');
@@ -64,4 +70,19 @@ test('the record sent: filled phones in order, accounts with any field, nulls fo
     { bank_name: null, holder_name: 'رضا', card_number: null, sheba_number: null, account_number: null },
   ]);
   expect(input).not.toHaveProperty('tags');
+});
+
+test('digits typed on Persian or Arabic keyboards are sent as Latin digits; separators stay as typed', () => {
+  const values = emptyFormValues('رضا');
+  values.phones = ['۰۹۱۲ ۱۲۳ ۴۵۶۷', '٠٢١٥٥', ''];
+  values.bank_accounts[0] = {
+    bank_name: 'ملت', holder_name: 'رضا', card_number: '۶۰۳۷-۹۹۱۱-۲۲۳۳-۴۴۵۵', sheba_number: 'IR۱۲۰۱۲۰۰۰۰۰۰۰۰۰۰۰۰۱۲۳۴۵۶۷',
+    account_number: '٥٥٥',
+  };
+  const input = contactInputOf(values);
+  expect(input.phones).toEqual(['0912 123 4567', '02155']);
+  expect(input.bank_accounts![0]).toEqual({
+    bank_name: 'ملت', holder_name: 'رضا', card_number: '6037-9911-2233-4455', sheba_number: 'IR120120000000000001234567',
+    account_number: '555',
+  });
 });

@@ -2,6 +2,7 @@
 // contact, the holder names that follow the name, the checks before a save, and the record sent.
 
 import type { BankAccount, ContactInput, ContactRow } from './contactsStore';
+import { toLatinDigits } from '../shell/persian';
 
 export const BANK_FIELDS = ['bank_name', 'holder_name', 'card_number', 'sheba_number', 'account_number'] as const;
 export const HIDDEN_TEXT_FIELDS = [
@@ -86,23 +87,30 @@ export interface FieldError {
   message: string;
 }
 
-const PHONE = /^[0-9\u06f0-\u06f9\u0660-\u0669\-\s()]+$/;
+const PHONE = /^[0-9\-\s()]+$/;
 const CARD = /^[0-9]{16}$/;
 const SHEBA = /^(IR)?[0-9]{24}$/i;
+
+// The bank-account fields that hold digits; they and the phones are read and sent with Persian and
+// Arabic-Indic digits made Latin, as the keyboard's digits mean the same numbers.
+const DIGIT_FIELDS: ReadonlySet<string> = new Set(['card_number', 'sheba_number', 'account_number']);
+const digitText = (v: unknown) => toLatinDigits(text(v));
 
 // The page's checks, each failure on its field; an empty list lets the save go on.
 export function formErrors(values: ContactFormValues): FieldError[] {
   const errors: FieldError[] = [];
   if (!text(values.name)) errors.push({ name: ['name'], message: 'نام الزامی است' });
   values.phones.forEach((p, i) => {
-    if (text(p) && !PHONE.test(p)) errors.push({ name: ['phones', i], message: 'شماره تماس نامعتبر است' });
+    const phone = digitText(p);
+    if (phone && !PHONE.test(phone)) errors.push({ name: ['phones', i], message: 'شماره تماس نامعتبر است' });
   });
   values.bank_accounts.forEach((slot, i) => {
-    const card = text(slot.card_number);
+    // A card typed in groups, with blanks or dashes between them, is its sixteen digits.
+    const card = digitText(slot.card_number);
     if (card && !CARD.test(card.replace(/[\s-]/g, ''))) {
       errors.push({ name: ['bank_accounts', i, 'card_number'], message: 'شماره کارت باید ۱۶ رقم باشد' });
     }
-    const sheba = text(slot.sheba_number);
+    const sheba = digitText(slot.sheba_number);
     if (sheba && !SHEBA.test(sheba.replace(/\s/g, ''))) {
       errors.push({ name: ['bank_accounts', i, 'sheba_number'], message: 'شماره شبا نامعتبر است (۲۴ رقم، با یا بدون IR)' });
     }
@@ -113,16 +121,16 @@ export function formErrors(values: ContactFormValues): FieldError[] {
 const orNull = (v: unknown) => text(v) || null;
 
 // The record sent: trimmed texts (null when empty), the filled phone slots in order and the bank
-// slots with any field set. Tags are not part of it.
+// slots with any field set, their digits Latin. Tags are not part of it.
 export function contactInputOf(values: ContactFormValues): ContactInput {
   const input: ContactInput = { name: text(values.name) };
   for (const f of HIDDEN_TEXT_FIELDS) input[f] = orNull(values[f]);
-  input.phones = values.phones.map(text).filter(Boolean);
+  input.phones = values.phones.map(digitText).filter(Boolean);
   input.bank_accounts = values.bank_accounts
     .filter((slot) => BANK_FIELDS.some((f) => text(slot[f])))
     .map((slot) => {
       const account = {} as BankAccount;
-      for (const f of BANK_FIELDS) account[f] = orNull(slot[f]);
+      for (const f of BANK_FIELDS) account[f] = DIGIT_FIELDS.has(f) ? digitText(slot[f]) || null : orNull(slot[f]);
       return account;
     });
   return input;

@@ -8,6 +8,12 @@ const ali: ContactRow = {
   economic_number: '777', city: 'کرج', tags: ['vip', 'عمده'],
 };
 const sara: ContactRow = { id: 2, name: 'سارا', phone_fax: null, phones: ['021 0912'], tags: ['خرده'] };
+const kazem: ContactRow = { id: 3, name: 'كاظم يزدي', phone_fax: '۰۹۱۷۲۲۲۳۳۳۳', tags: ['مشتري'] };
+
+test('a search typed on a Persian keyboard finds what an Arabic keyboard stored, and back', () => {
+  for (const search of ['کاظم یزدی', 'كاظم', '0917', '۰۹۱۷', 'مشتری']) expect(contactMatches(kazem, search, []), search).toBe(true);
+  expect(contactMatches({ ...kazem, name: 'کاظم یزدی' }, 'كاظم يزدي', [])).toBe(true);
+});
 
 test('search and tag filter', () => {
   const cases: Array<[string, string[], boolean, boolean]> = [
@@ -22,6 +28,11 @@ test('search and tag filter', () => {
     ['', ['خرده', 'vip'], true, true], // either chosen tag
     ['', ['عمده'], true, false],
     ['ali', ['خرده'], false, false],
+    // Persian and Arabic keyboards: digits of either script, the Arabic yeh and kaf.
+    ['۰۹۱۲', [], true, false],
+    ['٠٠١٢٣', [], true, false],
+    ['كرج', [], true, false],
+    ['سارا', [], false, true],
   ];
   for (const [search, tags, a, s] of cases) {
     expect([contactMatches(ali, search, tags), contactMatches(sara, search, tags)], `${search} ${tags}`).toEqual([a, s]);

@@ -5,25 +5,21 @@
 import type { ContactRow, ContactSummaries } from './contactsStore';
 import { contactAddressLine } from './contactFields';
 import { tagNamesOf } from './tagNames';
-import { normalizePhone } from '../shell/persian';
-
-const lower = (v: unknown) => (v === null || v === undefined ? '' : String(v)).toLowerCase();
-const asTyped = (v: unknown) => (v === null || v === undefined ? '' : String(v));
+import { fieldsMatch, normalizePhone } from '../shell/persian';
 
 export const contactTagNames = (contact: ContactRow) => tagNamesOf(contact.tags);
 
 // Both must hold: the contact carries one of the chosen tags (when any is chosen), and the search
-// text is in its name, address line or tag names (all lower-cased), or, as typed, in its main
-// phone, national id or economic number.
+// text is in its name, address line, tag names, main phone, national id or economic number, all
+// compared as search keys (any case, digits of any script, Arabic or Persian yeh and kaf).
 export function contactMatches(contact: ContactRow, search: string, chosenTags: readonly string[]): boolean {
   const tags = contactTagNames(contact);
   if (chosenTags.length > 0 && !tags.some((t) => chosenTags.includes(t))) return false;
   if (!search) return true;
-  const needle = search.toLowerCase();
-  if (lower(contact.name).includes(needle)) return true;
-  if (lower(contactAddressLine(contact)).includes(needle)) return true;
-  if (lower(tags.join(' ')).includes(needle)) return true;
-  return [contact.phone_fax, contact.national_id, contact.economic_number].some((f) => asTyped(f).includes(search));
+  return fieldsMatch(
+    [contact.name, contactAddressLine(contact), tags.join(' '), contact.phone_fax, contact.national_id, contact.economic_number],
+    search,
+  );
 }
 
 export const filterContacts = (contacts: readonly ContactRow[], search: string, chosenTags: readonly string[]) =>

@@ -73,18 +73,22 @@ describe('the sidebar list', () => {
     { id: 2, name: 'Ali', phone_fax: null },
     { id: 3, name: 'بهرام', phone_fax: '09350000000' },
     { id: 4, name: 'آرش', phone_fax: null },
+    { id: 5, name: 'كاظم يزدي', phone_fax: '۰۹۱۷۲۲۲۳۳۳۳' },
   ] as ContactRow[];
   const balances: ContactBalances = { '1': { net_balance: 100 }, '3': { net_balance: 100 }, '4': { net_balance: 900 }, '2': { net_balance: -5 } };
   const ids = (search: string, filter: ContactFilter) => shownContacts(contacts, search, filter, balances).map((c) => c.id);
 
   test.each([
-    ['every contact by name, Persian collation', '', 'all', [4, 3, 1, 2]],
+    ['every contact by name, Persian collation', '', 'all', [4, 3, 5, 1, 2]],
     ['with a debt, in the store order', '', 'has_debt', [1, 3, 4]],
     ['with a credit', '', 'has_credit', [2]],
-    ['largest debt first, ties by name', '', 'debt_desc', [4, 3, 1, 2]],
-    ['largest credit first, ties by name', '', 'credit_desc', [2, 4, 3, 1]],
+    ['largest debt first, ties by name', '', 'debt_desc', [4, 3, 1, 5, 2]],
+    ['largest credit first, ties by name', '', 'credit_desc', [2, 4, 3, 5, 1]],
     ['a name ignoring case', 'ali', 'all', [2]],
     ['a phone', '0935', 'all', [3]],
+    ['a phone typed in Persian digits', '۰۹۱۲', 'all', [1]],
+    ['a phone stored in Persian digits', '0917', 'all', [5]],
+    ['a name typed with Persian letters, stored with Arabic ones', 'کاظم یزدی', 'all', [5]],
     ['nothing found', 'zzz', 'all', []],
   ] as Array<[string, string, ContactFilter, number[]]>)('%s', (_what, search, filter, expected) => {
     expect(ids(search, filter)).toEqual(expected);

@@ -4,7 +4,7 @@
 // the due-reminder warning. Dates are Gregorian "YYYY-MM-DD" texts compared as text.
 
 import { formatDatePattern, formatJalaliDate } from '../shell/dates';
-import { toPersianDigits } from '../shell/persian';
+import { fieldsMatch, toPersianDigits } from '../shell/persian';
 import type { ContactRow, ContactSummary } from '../contacts/contactsStore';
 import type { CrmInteraction, CrmTask } from './crmStore';
 
@@ -91,15 +91,13 @@ export function debtAndCredit(balances: ContactBalances, id: number) {
 
 const byName = (a: ContactRow, b: ContactRow) => (a.name ?? '').localeCompare(b.name ?? '', 'fa');
 
-// The sidebar's list: the contacts whose name holds the search text (ignoring case) or whose phone
-// holds it, then kept and ordered by the filter.
+// The sidebar's list: the contacts whose name or phone holds the search text (compared as search
+// keys: any case, digits of any script, Arabic or Persian yeh and kaf), then kept and ordered by
+// the filter.
 export function shownContacts(
   contacts: readonly ContactRow[], search: string, filter: ContactFilter, balances: ContactBalances,
 ): ContactRow[] {
-  const query = search.toLowerCase();
-  const found = contacts.filter(
-    (c) => (c.name ?? '').toLowerCase().includes(query) || (c.phone_fax ?? '').includes(search),
-  );
+  const found = search ? contacts.filter((c) => fieldsMatch([c.name, c.phone_fax], search)) : contacts;
   const debt = (c: ContactRow) => debtAndCredit(balances, c.id).debt;
   const credit = (c: ContactRow) => debtAndCredit(balances, c.id).credit;
   switch (filter) {

@@ -1,5 +1,5 @@
-import { toPersianDigits, toLatinDigits, formatNumber, formatMoney, normalizePhone, parseAmountInput,
-  expenseStatusLabel, incomeStatusLabel, paymentMethodLabel, wholeAmount } from './persian';
+import { toPersianDigits, toLatinDigits, formatNumber, formatMoney, normalizePhone, parseAmountInput, searchKey, fieldsMatch,
+  amountDigits, expenseStatusLabel, incomeStatusLabel, paymentMethodLabel, wholeAmount } from './persian';
 import { formatJalaliDate, toIsoDate, formatDateTime, daysFromToday, todayLongJalali, normalizeDateText, looksGregorian } from './dates';
 import { gregorianToJalali, jalaliToGregorian, jalaliMonthLength, isJalaliLeapYear } from './jalali';
 import { toPickerDate, fromPickerDate, withJalaliMonth } from './pickerDates';
@@ -20,9 +20,35 @@ describe('digits', () => {
   test.each([
     ['۱۴۰۳/۰۵/۰۱', '1403/05/01'],
     ['abc ۹', 'abc 9'],
-    ['\u0661', '\u0661'],
+    ['\u0661\u0662\u0660', '120'], // Arabic-Indic digits, as Arabic keyboards type them
   ])('toLatinDigits(%j) = %j', (input, expected) => {
     expect(toLatinDigits(input)).toBe(expected);
+  });
+
+  test('an amount typed with either script of digits reads as its Latin digits', () => {
+    expect(amountDigits('\u0661\u066c\u0662\u0665\u0660')).toBe('1250');
+    expect(parseAmountInput('۱٬۲۵۰')).toBe(1250);
+    expect(parseAmountInput('\u0661\u0662')).toBe(12);
+  });
+
+  test.each([
+    ['كاظم يزدي', 'کاظم یزدی'], // Arabic kaf and yeh
+    ['مصطفى', 'مصطفی'], // alef maksura
+    ['ABC ۰۹۱۲ \u0660\u0669', 'abc 0912 09'],
+    ['شرکت‌ها', 'شرکت‌ها'],
+    [null, ''],
+  ])('searchKey(%j) = %j', (input, expected) => {
+    expect(searchKey(input)).toBe(expected);
+  });
+
+  test.each([
+    [['09121234567'], '۰۹۱۲', true],
+    [['۰۹۱۲۱۲۳۴۵۶۷'], '0912', true],
+    [['كاظم يزدي'], 'کاظم یزدی', true],
+    [['کاظم یزدی'], 'كاظم يزدي', true],
+    [['کاظم یزدی'], 'کاظم رضایی', false],
+  ])('fieldsMatch(%j, %j) = %j', (fields, query, expected) => {
+    expect(fieldsMatch(fields, query)).toBe(expected);
   });
 });
 

@@ -7,28 +7,43 @@ const GROUP_SEPARATOR = '\u066c'; // ٬
 const DECIMAL_SEPARATOR = '\u066b'; // ٫
 const NEGATIVE_PREFIX = '\u200e\u2212'; // left-to-right mark + minus sign
 
+const ARABIC_INDIC_ZERO = 0x0660;
+const NON_LATIN_DIGIT = /[\u06f0-\u06f9\u0660-\u0669]/;
+const NON_LATIN_DIGITS = /[\u06f0-\u06f9\u0660-\u0669]/g;
+
 export function toPersianDigits(value: unknown): string {
   if (value === null || value === undefined) return '';
   return String(value).replace(/[0-9]/g, (d) => String.fromCharCode(PERSIAN_ZERO + Number(d)));
 }
 
+// Persian (U+06F0-U+06F9) and Arabic-Indic (U+0660-U+0669) digits made Latin: what a Persian or
+// an Arabic keyboard types into a field that takes digits reads as the digits it shows.
 export function toLatinDigits(text: string): string {
-  return text.replace(/[\u06f0-\u06f9]/g, (d) => String(d.charCodeAt(0) - PERSIAN_ZERO));
+  if (!NON_LATIN_DIGIT.test(text)) return text;
+  return text.replace(NON_LATIN_DIGITS, (d) => {
+    const code = d.charCodeAt(0);
+    return String(code - (code >= PERSIAN_ZERO ? PERSIAN_ZERO : ARABIC_INDIC_ZERO));
+  });
 }
 
-// A text as the searches compare it: in lower case, with Persian and
-// Arabic-Indic digits made Latin, so that "۱۲۳" finds "123" and "123" finds a Jalali date shown in
-// Persian digits.
+// Arabic keyboards' yeh (U+064A), alef maksura (U+0649) and kaf (U+0643) are the Persian yeh and
+// kaf a search means: a name typed on either keyboard finds the other.
+const ARABIC_LETTERS = /[\u064a\u0649\u0643]/g;
+const FOLDED = /[\u06f0-\u06f9\u0660-\u0669\u064a\u0649\u0643]/;
+const PERSIAN_LETTER_OF: Readonly<Record<string, string>> = { '\u064a': '\u06cc', '\u0649': '\u06cc', '\u0643': '\u06a9' };
+
+// A text as the searches compare it: in lower case, with Persian and Arabic-Indic digits made
+// Latin and the Arabic yeh and kaf made Persian, so that "۱۲۳" finds "123", "123" finds a Jalali
+// date shown in Persian digits and "کاظم یزدی" finds "كاظم يزدي". The book's search_key
+// (util/text.h) makes the same key.
 export function searchKey(value: unknown): string {
   const text = value === null || value === undefined ? '' : String(value);
-  // Most texts hold no such digit; they skip the two replacements.
-  if (!NON_LATIN_DIGIT.test(text)) return text.toLowerCase();
+  // Most texts hold nothing to fold; they skip the replacements.
+  if (!FOLDED.test(text)) return text.toLowerCase();
   return toLatinDigits(text)
-    .replace(/[\u0660-\u0669]/g, (d) => String(d.charCodeAt(0) - 0x0660))
+    .replace(ARABIC_LETTERS, (c) => PERSIAN_LETTER_OF[c])
     .toLowerCase();
 }
-
-const NON_LATIN_DIGIT = /[\u06f0-\u06f9\u0660-\u0669]/;
 
 // Whether any of the fields holds the query, both compared as search keys.
 export function fieldsMatch(fields: readonly unknown[], query: string): boolean {
