@@ -119,10 +119,18 @@ TEST_F(ContactsTest, UpdateRewritesTheFieldsAndKeepsKindCreationCreatorAndTags) 
                   "AND customer_code = 'C1'"),
             1);
 
-  // An id that names no contact: no error, nothing changes.
-  update_contact(app_, id + 100, input_of(R"({"name":"c"})"));
+  // An id that names no contact (never stored, or deleted meanwhile by another user): refused, so
+  // that the form does not report a save that stored nothing; nothing changes.
+  EXPECT_EQ(without_zwnj(error_text_of([&] { update_contact(app_, id + 100, input_of(R"({"name":"c"})")); })),
+            without_zwnj(kContactMissingText));
   EXPECT_EQ(stored(id), "b|supplier|-|-|-|-|x|x|-|-|021|021|[]|[]|3");
   EXPECT_EQ(count("SELECT COUNT(*) FROM contacts"), 1);
+  Reply missing = run_command_blocking(app_, "update_contact", Json::parse(R"({"id":99999,"contact":{"name":"c"}})"));
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.error, "شخص یافت نشد");
+
+  // An update that writes the stored values again is a change like any other.
+  update_contact(app_, id, input_of(R"({"name":" b ","address_detail":"x","phone_fax":"021"})"));
 }
 
 TEST_F(ContactsTest, ListIsByNameAndReadsTheStoredFormsLeniently) {

@@ -318,12 +318,15 @@ TEST(ContactLists, PhonesAndTagNames) {
   };
   const std::vector<TagCase> tags = {
       {std::nullopt, {}},
-      {"vip", {"vip"}},
-      {" vip |   | تأمین‌کننده\u00A0", {"vip", "تأمین‌کننده"}},
-      {"|a||b|", {"a", "b"}},
+      {R"(["vip"])", {"vip"}},
+      {R"([" vip ", "  ", null, "تأمین‌کننده\u00A0"])", {"vip", "تأمین‌کننده"}},
+      {R"(["a|b", "c,d"])", {"a|b", "c,d"}},  // names are never split
+      {"[]", {}},
       {"", {}},
+      {"vip|gold", {}},
+      {R"(["a", 1])", {}},
   };
-  for (const auto& c : tags) EXPECT_EQ(split_tag_names(c.text), c.expected) << c.text.value_or("NULL");
+  for (const auto& c : tags) EXPECT_EQ(parse_contact_tag_names(c.text), c.expected) << c.text.value_or("NULL");
 }
 
 namespace {

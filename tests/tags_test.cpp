@@ -43,24 +43,46 @@ TEST_F(TagsTest, NamesAreTrimmedRequiredAndUnique) {
   const std::vector<Case> adds = {
       {"", "نام برچسب الزامی است"},
       {" \t\n", "نام برچسب الزامی است"},
-      {"VIP", "UNIQUE constraint failed: tags.name"},
-      {" VIP ", "UNIQUE constraint failed: tags.name"},
+      {"VIP", kTagNameTakenText},
+      {" VIP ", kTagNameTakenText},
       {"vip", ""},  // another letter case is another tag
       {"تأمین‌کننده", ""},
+      {"a|b", ""},  // kept one tag (see TagNamesWithTheListSeparatorStayWhole)
   };
   for (const Case& c : adds) EXPECT_EQ(error_text_of([&] { add_tag(app_, c.name); }), c.outcome) << c.name;
-  EXPECT_EQ(all_tag_names(), (std::vector<std::string>{"VIP", "vip", "تأمین‌کننده"}));
+  EXPECT_EQ(all_tag_names(), (std::vector<std::string>{"VIP", "a|b", "vip", "تأمین‌کننده"}));
 
   const std::vector<Case> renames = {
       {"  ", "نام برچسب الزامی است"},
-      {"vip", "UNIQUE constraint failed: tags.name"},
+      {"vip", kTagNameTakenText},
       {" Gold ", ""},
+      {" Gold", ""},  // its own name again
   };
   for (const Case& c : renames) EXPECT_EQ(error_text_of([&] { update_tag(app_, vip, c.name); }), c.outcome) << c.name;
   update_tag(app_, 999, "nobody");  // no such tag: no error, no change
   delete_tag(app_, 999);
-  EXPECT_EQ(all_tag_names(), (std::vector<std::string>{"Gold", "vip", "تأمین‌کننده"}));
+  EXPECT_EQ(all_tag_names(), (std::vector<std::string>{"Gold", "a|b", "vip", "تأمین‌کننده"}));
   EXPECT_FALSE(get_tags(app_)[0].created_at.empty());
+}
+
+// The contact list reads a contact's tag names as one list: a name holding "|", "," or a quote
+// stays one tag, in slot order.
+TEST_F(TagsTest, TagNamesWithTheListSeparatorStayWhole) {
+  const int64_t c = contact("علی");
+  const int64_t bar = add_tag(app_, "عمده|خرده");
+  const int64_t comma = add_tag(app_, "تهران, کرج");
+  const int64_t quote = add_tag(app_, "\"VIP\"");
+  set_contact_tags(app_, ContactTagInput{c, {quote, bar, comma}});
+  EXPECT_EQ(tag_names_of(c), (std::vector<std::string>{"\"VIP\"", "عمده|خرده", "تهران, کرج"}));
+  const std::vector<Contact> list = get_contacts(app_);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].tags, (std::vector<std::string>{"\"VIP\"", "عمده|خرده", "تهران, کرج"}));
+  // A link to a tag row that is gone (older books without foreign keys) names nothing.
+  {
+    ForeignKeysOff unchecked(conn());
+    conn().execute("INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (?1, 999, 6)", {c});
+  }
+  EXPECT_EQ(tag_names_of(c), (std::vector<std::string>{"\"VIP\"", "عمده|خرده", "تهران, کرج"}));
 }
 
 TEST_F(TagsTest, ContactListIsReplacedWholeInSlotOrder) {

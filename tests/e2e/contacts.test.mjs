@@ -308,3 +308,27 @@ test('digits typed on a Persian keyboard and names stored with Arabic letters', 
   await page.waitForFunction(() => [...document.querySelectorAll('[data-contact-entry]')].map((e) => e.querySelector('strong')?.textContent).join('|') === 'كاظم يزدي');
   assert.deepEqual(pageErrors, []);
 });
+
+test('saving a contact that is not in the book says so and stores nothing', { timeout: 120000 }, async () => {
+  const before = await ipc('get_contacts');
+  // An address of a contact that never was.
+  await page.goto(`${session.host.url}/contacts/edit/99999`);
+  const form = page.locator('[data-contact-form]');
+  await form.getByPlaceholder('نام شخص یا شرکت').fill('شخص خیالی');
+  await form.getByRole('button', { name: /به.?روزرسانی/ }).click();
+  await expectMessage('شخص یافت نشد');
+  assert.equal(await page.locator('.ant-message-notice').filter({ hasText: 'با موفقیت' }).count(), 0);
+
+  // One deleted from another PC while its form is open here.
+  const gone = await ipc('add_contact', { contact: { name: 'مشتری رفته' } });
+  await page.goto(`${session.host.url}/contacts/edit/${gone}`);
+  await page.waitForFunction(() => document.querySelector('[data-contact-form] input')?.value === 'مشتری رفته');
+  await ipc('delete_contact', { id: gone });
+  await form.getByPlaceholder('نام شخص یا شرکت').fill('مشتری رفته ۲');
+  await form.getByRole('button', { name: /به.?روزرسانی/ }).click();
+  await expectMessage('شخص یافت نشد');
+  await screenshot(page, 'contacts-missing-contact');
+  const after = await ipc('get_contacts');
+  assert.deepEqual(after.map((c) => c.id).sort(), before.map((c) => c.id).sort());
+  assert.ok(!after.some((c) => c.name.startsWith('شخص خیالی') || c.name.startsWith('مشتری رفته')));
+});

@@ -1,5 +1,7 @@
 // The contact query: the contact's own columns, the main phone falling back to the older column,
-// and the tag names gathered in the same statement so that the whole list is one query.
+// and the tag names gathered in the same statement so that the whole list is one query. The names
+// are gathered as a JSON array rather than joined by a separator, so that a name holding the
+// separator stays one tag.
 #include "areas/contacts/contact_readers.h"
 
 #include <string>
@@ -11,7 +13,7 @@ const char* const kContactSelectSql =
     "c.postal_code, c.registration_number, COALESCE(NULLIF(TRIM(c.phone_fax), ''), c.phone) as phone_fax, "
     "c.phones, c.bank_accounts, tags_agg.tag_names, c.created_at, c.created_by "
     "FROM contacts c "
-    "LEFT JOIN (SELECT ordered_tags.contact_id, GROUP_CONCAT(ordered_tags.name, '|') AS tag_names "
+    "LEFT JOIN (SELECT ordered_tags.contact_id, json_group_array(ordered_tags.name) AS tag_names "
     "FROM (SELECT ct.contact_id, t.name FROM contact_tags ct LEFT JOIN tags t ON t.id = ct.tag_id "
     "ORDER BY ct.contact_id, ct.slot) ordered_tags "
     "GROUP BY ordered_tags.contact_id) tags_agg ON tags_agg.contact_id = c.id";
@@ -30,7 +32,7 @@ Contact map_contact_row(const Row& r) {
   c.phone_fax = r.opt_text(9);
   c.phones = parse_contact_phones(r.opt_text(10));
   c.bank_accounts = parse_contact_bank_accounts(r.opt_text(11));
-  c.tags = split_tag_names(r.opt_text(12));
+  c.tags = parse_contact_tag_names(r.opt_text(12));
   c.created_at = r.text(13);
   c.created_by = r.opt_integer(14);
   return c;

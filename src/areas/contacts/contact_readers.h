@@ -10,7 +10,7 @@
 
 namespace varqesh {
 
-// The contact's fifteen columns with its tag names joined by "|" in slot order. It has no WHERE and
+// The contact's fifteen columns with its tag names as a JSON array in slot order. It has no WHERE and
 // no ORDER BY of its own; the contact list appends " ORDER BY c.name".
 extern const char* const kContactSelectSql;
 

@@ -1,5 +1,5 @@
 // The contact records: their JSON forms, the writers and the strict reader of the stored lists, and
-// the lenient readers of the contacts table's stored lists and joined tag names.
+// the lenient readers of the contacts table's stored lists and gathered tag names.
 #include "areas/contacts/contact_records.h"
 
 #include <array>
@@ -252,16 +252,16 @@ std::vector<BankAccount> parse_contact_bank_accounts(const std::optional<std::st
   }
 }
 
-std::vector<std::string> split_tag_names(const std::optional<std::string>& text) {
+std::vector<std::string> parse_contact_tag_names(const std::optional<std::string>& text) {
   std::vector<std::string> names;
   if (!text) return names;
-  std::string_view rest = *text;
-  while (true) {
-    const size_t bar = rest.find('|');
-    std::string piece = trim_unicode_whitespace(rest.substr(0, bar));
-    if (!piece.empty()) names.push_back(std::move(piece));
-    if (bar == std::string_view::npos) break;
-    rest.remove_prefix(bar + 1);
+  const Json value = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (!value.is_array()) return names;
+  for (const Json& item : value) {
+    if (item.is_null()) continue;
+    if (!item.is_string()) return {};
+    std::string name = trim_unicode_whitespace(item.get_ref<const std::string&>());
+    if (!name.empty()) names.push_back(std::move(name));
   }
   return names;
 }

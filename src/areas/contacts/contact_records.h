@@ -1,6 +1,6 @@
 // Contacts and their bank accounts as the contact commands answer them (also nested in the contact
 // ledger's summary), the writers and readers of the JSON lists that the contacts table stores
-// (phones, bank accounts), and the reader of the joined tag names.
+// (phones, bank accounts), and the reader of the gathered tag names.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +67,9 @@ std::vector<BankAccount> parse_bank_accounts_json(std::string_view text);
 std::vector<std::string> parse_contact_phones(const std::optional<std::string>& text);
 std::vector<BankAccount> parse_contact_bank_accounts(const std::optional<std::string>& text);
 
-// Tag names joined by "|": split, each piece trimmed of white space, empty pieces dropped.
-std::vector<std::string> split_tag_names(const std::optional<std::string>& text);
+// The contact's tag names as the contact query gathers them, a JSON array of texts in slot order:
+// each trimmed of white space, nulls (a link to no tag) and empty names dropped. NULL, or any text
+// that does not read, gives an empty list. A name is never split, whatever it holds.
+std::vector<std::string> parse_contact_tag_names(const std::optional<std::string>& text);
 
 }  // namespace varqesh

@@ -92,11 +92,15 @@ int64_t add_contact(AppHandle& app, const ContactInput& contact, std::optional<i
 
 void update_contact(AppHandle& app, int64_t id, const ContactInput& contact) {
   auto db = app.lock_db();
-  db.conn().execute(
+  Connection& conn = db.conn();
+  conn.execute(
       "UPDATE contacts SET name = ?1, economic_number = ?2, national_id = ?3, province = ?4, city = ?5, "
       "address_detail = ?6, postal_code = ?7, registration_number = ?8, phone_fax = ?9, phone = ?9, "
       "address = ?6, phones = ?10, bank_accounts = ?11 WHERE id = ?12",
       contact_params(contact, id));
+  // SQLite counts a row the WHERE matched even when its values stay the same, so none means no
+  // such contact.
+  if (conn.changes() == 0) throw AppError(kContactMissingText);
 }
 
 void delete_contact(AppHandle& app, int64_t id) {

@@ -18,6 +18,7 @@ namespace varqesh {
 class AppHandle;
 
 inline constexpr const char* kContactHasDocumentsText = "این شخص دارای اسناد است و نمی‌توان آن را حذف کرد";
+inline constexpr const char* kContactMissingText = "شخص یافت نشد";
 inline constexpr const char* kContactHasMovementsText =
     "این شخص دارای گردش مالی (دریافت/پرداخت، طلب/بدهی یا چک) است و نمی‌توان آن را حذف کرد";
 
@@ -42,7 +43,8 @@ std::vector<Contact> get_contacts(AppHandle& app);
 int64_t add_contact(AppHandle& app, const ContactInput& contact, std::optional<int64_t> created_by);
 
 // Rewrites the contact's fields as add_contact stores them; type, creation time, creator and tags
-// stay. An id that names no contact changes nothing and is no error.
+// stay. An id that names no contact (never stored, or deleted meanwhile from another PC) fails with
+// kContactMissingText and changes nothing.
 void update_contact(AppHandle& app, int64_t id, const ContactInput& contact);
 
 // Deletes a contact that no document, manual payment, manual debt or cheque names, refusing first

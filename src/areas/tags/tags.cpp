@@ -17,6 +17,13 @@ std::string required_tag_name(const std::string& name) {
   return trimmed;
 }
 
+// Refuses a name that a tag other than `self` holds, in words the user reads, before the unique
+// index would refuse it in the database's.
+void check_tag_name_free(Connection& conn, const std::string& name, int64_t self) {
+  if (conn.query_integer("SELECT COUNT(*) FROM tags WHERE name = ?1 AND id != ?2", {name, self}) > 0)
+    throw AppError(kTagNameTakenText);
+}
+
 void check_contact_exists(Connection& conn, int64_t contact_id) {
   if (conn.query_integer("SELECT COUNT(*) FROM contacts WHERE id = ?1", {contact_id}) == 0)
     throw AppError(kContactNotFoundText);
@@ -33,6 +40,7 @@ int64_t add_tag(AppHandle& app, const std::string& name) {
   const std::string trimmed = required_tag_name(name);
   auto db = app.lock_db();
   Connection& conn = db.conn();
+  check_tag_name_free(conn, trimmed, 0);
   conn.execute("INSERT INTO tags (name) VALUES (?1)", {trimmed});
   return conn.last_insert_rowid();
 }
@@ -40,7 +48,9 @@ int64_t add_tag(AppHandle& app, const std::string& name) {
 void update_tag(AppHandle& app, int64_t id, const std::string& name) {
   const std::string trimmed = required_tag_name(name);
   auto db = app.lock_db();
-  db.conn().execute("UPDATE tags SET name = ?1 WHERE id = ?2", {trimmed, id});
+  Connection& conn = db.conn();
+  check_tag_name_free(conn, trimmed, id);
+  conn.execute("UPDATE tags SET name = ?1 WHERE id = ?2", {trimmed, id});
 }
 
 void delete_tag(AppHandle& app, int64_t id) {

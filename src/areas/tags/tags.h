@@ -14,6 +14,7 @@ namespace varqesh {
 class AppHandle;
 
 inline constexpr const char* kTagNameRequiredText = "نام برچسب الزامی است";
+inline constexpr const char* kTagNameTakenText = "برچسبی با این نام از قبل وجود دارد";
 inline constexpr const char* kContactNotFoundText = "شخص مورد نظر یافت نشد";
 inline constexpr const char* kTooManyTagsText = "حداکثر 6 برچسب برای هر شخص مجاز است";
 inline constexpr size_t kMaxTagsPerContact = 6;
@@ -21,11 +22,12 @@ inline constexpr size_t kMaxTagsPerContact = 6;
 // Every tag, by name (byte order).
 std::vector<Tag> get_tags(AppHandle& app);
 
-// Stores the trimmed name and gives the new id. kTagNameRequiredText for a blank name; a name in use
-// fails with the database's unique-constraint text.
+// Stores the trimmed name and gives the new id. kTagNameRequiredText for a blank name,
+// kTagNameTakenText for a name another tag has (the same letters in the same case).
 int64_t add_tag(AppHandle& app, const std::string& name);
 
-// Renames a tag by the same rules; an id that names no tag is no error.
+// Renames a tag by the same rules (its own name again is no clash); an id that names no tag is no
+// error.
 void update_tag(AppHandle& app, int64_t id, const std::string& name);
 
 // Deletes the tag and its links; the other tags of those contacts keep their slots. An id that names

@@ -85,3 +85,12 @@ test('an edit that never opens the second and third accounts sends them as store
   expect(update.contact.name).toBe('رضا نو');
   expect(update.contact.bank_accounts).toEqual(accounts);
 });
+
+test('a new tag whose name is taken keeps its window open and says why', async () => {
+  renderForm({ get_contact_tags: () => [7], add_tag: () => { throw 'برچسبی با این نام از قبل وجود دارد'; } });
+  fireEvent.click(screen.getByRole('button', { name: 'برچسب جدید' }));
+  fireEvent.change(await screen.findByPlaceholderText('نام برچسب *'), { target: { value: 'عمده' } });
+  fireEvent.click(screen.getByRole('button', { name: 'ذخیره' }));
+  expect(await screen.findByText('برچسبی با این نام از قبل وجود دارد')).toBeInTheDocument();
+  expect(screen.getByPlaceholderText('نام برچسب *')).toHaveValue('عمده');
+});

@@ -1,9 +1,10 @@
 // The contact form's tag field: up to six tags chosen from the tag store, and a small window that
-// creates a tag and chooses it when there is room.
+// creates a tag and chooses it when there is room, or says why the name was refused.
 
 import { useEffect, useState } from 'react';
 import { Button, Form, Input, Modal, Select, Space, Tag as Badge } from 'antd';
 import { PlusOutlined } from '@ant-design/icons';
+import { errorText } from '../shell/commandClient';
 import { useTagsStore } from '../tags/tagsStore';
 import { MAX_TAGS } from './contactForm';
 
@@ -39,8 +40,9 @@ export function TagPicker({ value, onChange }: Props) {
       const tag = list.find((t) => t.name === trimmed);
       if (tag && !chosen.includes(tag.id) && chosen.length < MAX_TAGS) onChange?.([...chosen, tag.id]);
       close();
-    } catch {
-      // a refused name (one already in use among them): the window stays open as it is
+    } catch (error) {
+      // A refused name (one already in use among them): the window stays open and says why.
+      form.setFields([{ name: 'name', errors: [errorText(error, 'ثبت برچسب ناموفق بود')] }]);
     } finally {
       setSaving(false);
     }
