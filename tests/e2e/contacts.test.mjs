@@ -3,8 +3,10 @@
 // through the form with two phones, a bank account and two new tags; found by search and by tag;
 // then a generated workbook of 50 contacts imported, 10 of them updates of stored contacts whose
 // sheet cells are partly empty, which keep their stored city, postal code, phones and bank accounts;
-// a workbook with a bank name column beside the name, imported with its progress shown; and an older
-// .xls file refused with its own message.
+// a workbook with a bank name column beside the name, imported with its progress shown; an older
+// .xls file refused with its own message; a card, sheba and phone typed in Persian digits, and
+// searches that fold the digits and the Arabic yeh and kaf; a save of a contact that is not in the
+// book refused; and the table fitting its area at 1400×900 and 1024×768.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
@@ -331,4 +333,44 @@ test('saving a contact that is not in the book says so and stores nothing', { ti
   const after = await ipc('get_contacts');
   assert.deepEqual(after.map((c) => c.id).sort(), before.map((c) => c.id).sort());
   assert.ok(!after.some((c) => c.name.startsWith('شخص خیالی') || c.name.startsWith('مشتری رفته')));
+});
+
+test('the table fits its area at 1400×900 and 1024×768 with the money columns in view', { timeout: 120000 }, async () => {
+  // A long tag and large figures, the widest a row gets.
+  const tag = await ipc('add_tag', { name: 'تأمین‌کنندهٔ عمدهٔ لوازم اداری و تحریر' });
+  const wide = await ipc('add_contact', { contact: { name: 'شرکت بازرگانی و تولیدی نمونهٔ بسیار بلندنام', phones: ['02188776655'] } });
+  await ipc('set_contact_tags', { payload: { contact_id: wide, tag_ids: [tag] } });
+  await ipc('create_manual_debt_command', { debt: { contact_id: wide, amount: 123456789012, issue_date: '2024-03-01' } });
+  for (const [width, height] of [[1400, 900], [1024, 768]]) {
+    await page.setViewportSize({ width, height });
+    await page.goto(`${session.host.url}/contacts`);
+    await rows().first().waitFor();
+    await page.locator('[data-contact-search] input, input[data-contact-search]').first().fill('بسیار بلندنام');
+    await waitForRowNames((n) => n.length === 1, 'the wide row alone');
+    await page.waitForFunction(() => /[۱-۹]/.test(document.querySelector('[data-screen="contacts"] [data-contact-totals]')?.textContent ?? ''));
+    const fit = await page.evaluate(() => {
+      const box = document.querySelector('[data-screen="contacts"] .ant-table-wrapper');
+      const area = box.getBoundingClientRect();
+      const body = box.querySelector('.ant-table-body') ?? box.querySelector('.ant-table-content');
+      const inside = (r) => r.left >= area.left - 0.5 && r.right <= area.right + 0.5;
+      const headers = [...box.querySelectorAll('thead th')].map((th) => ({ text: th.textContent.trim(), shown: inside(th.getBoundingClientRect()) }));
+      const row = box.querySelector('tbody tr.ant-table-row');
+      // Every chip stays inside its own cell.
+      const chips = [...row.querySelectorAll('.ant-tag')].map((chip) => {
+        const c = chip.getBoundingClientRect();
+        const cell = chip.closest('td').getBoundingClientRect();
+        return c.left >= cell.left - 0.5 && c.right <= cell.right + 0.5;
+      });
+      return { scrolls: body.scrollWidth > body.clientWidth + 1, pageScrolls: document.documentElement.scrollWidth > window.innerWidth, headers, chips };
+    });
+    await screenshot(page, `contacts-fit-${width}x${height}`);
+    assert.equal(fit.scrolls, false, `${width}: the table scrolls sideways`);
+    assert.equal(fit.pageScrolls, false, `${width}: the page scrolls sideways`);
+    for (const title of ['بدهی', 'طلب', 'پرداخت به طرف', 'عملیات']) {
+      const header = fit.headers.find((h) => plain(h.text).startsWith(plain(title)));
+      assert.ok(header?.shown, `${width}: the column ${title} is in view: ${JSON.stringify(fit.headers)}`);
+    }
+    assert.ok(fit.chips.length > 0 && fit.chips.every(Boolean), `${width}: tag chips inside their cell`);
+  }
+  await page.setViewportSize({ width: 1500, height: 950 });
 });

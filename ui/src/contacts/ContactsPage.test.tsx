@@ -3,6 +3,7 @@ import { MemoryRouter } from 'react-router-dom';
 import { ContactsPage } from './ContactsPage';
 import { useContactsStore } from './contactsStore';
 import { useTagsStore } from '../tags/tagsStore';
+import { settingsStore } from '../settings/settingsStore';
 import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
 
 const contacts = [
@@ -31,6 +32,20 @@ test('rows show the debt, credit and payment of the summaries and their sums; th
   expect(rows[0].slice(0, 7)).toEqual(['۱', 'الف', 'عمده', '09121234567', '—', '۳٬۰۰۰', '۲۵۰']);
   expect(rows[1].slice(0, 7)).toEqual(['۲', 'ب', '—', '—', '۵٬۰۰۰', '—', '—']);
   expect(cells(document.querySelector('[data-contact-totals]')!).slice(0, 4)).toEqual(['جمع کل', '۵٬۰۰۰', '۳٬۰۰۰', '۲۵۰']);
+});
+
+test('with two decimals the money columns show them as every other screen does', async () => {
+  const before = settingsStore.getState();
+  settingsStore.setState({ currencyPrecision: 2, currencyLabel: 'ریال' });
+  try {
+    show(() => ({ 1: { net_balance: -3000, manual_payment_total: 250 }, 2: { net_balance: 5000, manual_payment_total: 0 } }));
+    await waitFor(() => expect(document.querySelector('[data-contact-totals]')?.textContent).toContain('۵٬۰۰۰٫۰۰'));
+    const rows = [...document.querySelectorAll('tbody tr.ant-table-row')].map(cells);
+    expect(rows[0].slice(4, 7)).toEqual(['—', '۳٬۰۰۰٫۰۰', '۲۵۰٫۰۰']);
+    expect(screen.getAllByText('بدهی (ریال)').length).toBeGreaterThan(0);
+  } finally {
+    settingsStore.setState({ currencyPrecision: before.currencyPrecision, currencyLabel: before.currencyLabel });
+  }
 });
 
 test('a failed reading of the summaries shows its text and every contact with zeros', async () => {

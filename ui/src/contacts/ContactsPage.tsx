@@ -2,14 +2,14 @@
 // money figures from the contact summaries, their sums in a fixed row, paging with the size kept,
 // and the windows that add, edit and import contacts.
 
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState, type RefObject } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { Button, Card, Input, Popconfirm, Select, Space, Table, Tag, Tooltip, Typography, message } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
 import { DeleteOutlined, EditOutlined, PlusOutlined, ProfileOutlined, SearchOutlined, WalletOutlined } from '@ant-design/icons';
 import { HelpLink } from '../shell/HelpLink';
 import { errorText } from '../shell/commandClient';
-import { formatNumber, toPersianDigits } from '../shell/persian';
+import { formatMoney, toPersianDigits } from '../shell/persian';
 import { useMoneyFormat } from '../shell/useMoneyFormat';
 import { useTableScrollHeight } from '../shell/useTableScrollHeight';
 import { useTagsStore } from '../tags/tagsStore';
@@ -28,6 +28,38 @@ const TAG_COLORS = ['blue', 'green', 'purple', 'gold', 'cyan', 'magenta', 'volca
 const DEBT_COLOR = '#cf1322';
 const CREDIT_COLOR = '#08979c';
 const PAYMENT_COLOR = '#d46b08';
+
+// The columns fit the screen's area from a window of 1024 pixels up: the name takes what the others
+// leave, long tag names are cut with an ellipsis (the whole name in the chip's tooltip), the row
+// number shows only in a wide window, and only an area narrower than all that scrolls sideways,
+// with the actions kept in view.
+const ROW_NUMBER_WIDTH = 44;
+const TAGS_WIDTH = 120;
+const PHONE_WIDTH = 118;
+const MONEY_WIDTH = 112;
+const ACTIONS_WIDTH = 118;
+const NAME_MIN_WIDTH = 100;
+const tableMinWidth = (rowNumbers: boolean) =>
+  (rowNumbers ? ROW_NUMBER_WIDTH : 0) + NAME_MIN_WIDTH + TAGS_WIDTH + PHONE_WIDTH + 3 * MONEY_WIDTH + ACTIONS_WIDTH;
+const TAG_CHIP_STYLE = {
+  marginInlineEnd: 0, maxWidth: '100%', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap',
+} as const;
+
+// What the name gets beyond its least width before the row number is shown.
+const WIDE_AREA_SPARE = 150;
+
+// The element's width as it changes; 0 until it is laid out.
+function useWidthOf(ref: RefObject<HTMLElement | null>): number {
+  const [width, setWidth] = useState(0);
+  useEffect(() => {
+    const element = ref.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => setWidth(Math.round(element.clientWidth)));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [ref]);
+  return width;
+}
 
 const storage = () => {
   try {
@@ -79,10 +111,13 @@ export function ContactsPage() {
   const totals = useMemo(() => sumFigures(rows, summaries), [rows, summaries]);
   const filterOptions = useMemo(() => tagFilterOptions(storeTags, contacts), [storeTags, contacts]);
   const { ref: tableBox, height } = useTableScrollHeight<HTMLDivElement>(0, rows.length);
+  const areaWidth = useWidthOf(tableBox);
+  // An area not measured yet (0) counts as wide.
+  const rowNumbers = areaWidth === 0 || areaWidth >= tableMinWidth(true) + WIDE_AREA_SPARE;
 
   const money = (amount: number, color: string) =>
     amount > 0 ? (
-      <span style={{ color }}>{formatNumber(amount, precision)}</span>
+      <span style={{ color }}>{formatMoney(amount, { currencyLabel: '', precision })}</span>
     ) : (
       <Typography.Text type="secondary">—</Typography.Text>
     );
@@ -97,14 +132,19 @@ export function ContactsPage() {
   };
 
   const figures = (c: ContactRow) => moneyFiguresOf(summaries, c.id);
-  const columns: ColumnsType<ContactRow> = [
+  // The columns before the money ones: the row number (in a wide window), name, tags and phone.
+  const firstMoney = rowNumbers ? 4 : 3;
+  const rowNumberColumn: ColumnsType<ContactRow> = [
     {
       title: 'ردیف',
       key: 'row',
-      width: 50,
+      width: ROW_NUMBER_WIDTH,
       align: 'center',
       render: (_v, _c, index) => <Typography.Text type="secondary">{toPersianDigits(index + 1)}</Typography.Text>,
     },
+  ];
+  const columns: ColumnsType<ContactRow> = [
+    ...(rowNumbers ? rowNumberColumn : []),
     {
       title: 'نام',
       dataIndex: 'name',
@@ -115,25 +155,25 @@ export function ContactsPage() {
     {
       title: 'برچسب‌ها',
       key: 'tags',
-      width: 180,
+      width: TAGS_WIDTH,
       render: (_v, c) => {
         const names = contactTagNames(c);
         if (names.length === 0) return <Typography.Text type="secondary">—</Typography.Text>;
         return (
-          <Space size={[2, 4]} wrap>
+          <div style={{ display: 'flex', flexWrap: 'wrap', gap: 2, minWidth: 0 }}>
             {names.map((n, i) => (
-              <Tag key={n} color={TAG_COLORS[i % TAG_COLORS.length]} style={{ marginInlineEnd: 0 }}>
+              <Tag key={n} color={TAG_COLORS[i % TAG_COLORS.length]} title={n} style={TAG_CHIP_STYLE}>
                 {n}
               </Tag>
             ))}
-          </Space>
+          </div>
         );
       },
     },
     {
       title: 'تلفن / نمابر',
       key: 'phone',
-      width: 150,
+      width: PHONE_WIDTH,
       align: 'center',
       sorter: (a, b) => persianNumericCollator.compare(displayedPhone(a), displayedPhone(b)),
       render: (_v, c) => {
@@ -144,21 +184,21 @@ export function ContactsPage() {
     {
       title: <span style={{ color: DEBT_COLOR }}>{`بدهی (${currencyLabel})`}</span>,
       key: 'debt',
-      width: 150,
+      width: MONEY_WIDTH,
       sorter: (a, b) => figures(a).debt - figures(b).debt,
       render: (_v, c) => money(figures(c).debt, DEBT_COLOR),
     },
     {
       title: <span style={{ color: CREDIT_COLOR }}>{`طلب (${currencyLabel})`}</span>,
       key: 'credit',
-      width: 150,
+      width: MONEY_WIDTH,
       sorter: (a, b) => figures(a).credit - figures(b).credit,
       render: (_v, c) => money(figures(c).credit, CREDIT_COLOR),
     },
     {
       title: <span style={{ color: PAYMENT_COLOR }}>{`پرداخت به طرف‌حساب (${currencyLabel})`}</span>,
       key: 'payment',
-      width: 200,
+      width: MONEY_WIDTH,
       sorter: (a, b) => figures(a).payment - figures(b).payment,
       render: (_v, c) => money(figures(c).payment, PAYMENT_COLOR),
     },
@@ -166,7 +206,7 @@ export function ContactsPage() {
       title: 'عملیات',
       key: 'actions',
       fixed: 'right',
-      width: 160,
+      width: ACTIONS_WIDTH,
       render: (_v, c) => (
         <Space size={2}>
           <Tooltip title="پرداخت به طرف‌حساب">
@@ -234,7 +274,8 @@ export function ContactsPage() {
             loading={loading || summariesLoading}
             size="small"
             showSorterTooltip={{ title: 'مرتب‌سازی' }}
-            scroll={{ x: 1410, y: height }}
+            tableLayout="fixed"
+            scroll={{ x: tableMinWidth(rowNumbers), y: height }}
             pagination={{
               pageSize,
               showSizeChanger: true,
@@ -252,13 +293,13 @@ export function ContactsPage() {
             summary={() => (
               <Table.Summary fixed>
                 <Table.Summary.Row data-contact-totals>
-                  <Table.Summary.Cell index={0} colSpan={4} align="center">
+                  <Table.Summary.Cell index={0} colSpan={firstMoney} align="center">
                     <strong>جمع کل</strong>
                   </Table.Summary.Cell>
-                  <Table.Summary.Cell index={4}>{money(totals.debt, DEBT_COLOR)}</Table.Summary.Cell>
-                  <Table.Summary.Cell index={5}>{money(totals.credit, CREDIT_COLOR)}</Table.Summary.Cell>
-                  <Table.Summary.Cell index={6}>{money(totals.payment, PAYMENT_COLOR)}</Table.Summary.Cell>
-                  <Table.Summary.Cell index={7} />
+                  <Table.Summary.Cell index={firstMoney}>{money(totals.debt, DEBT_COLOR)}</Table.Summary.Cell>
+                  <Table.Summary.Cell index={firstMoney + 1}>{money(totals.credit, CREDIT_COLOR)}</Table.Summary.Cell>
+                  <Table.Summary.Cell index={firstMoney + 2}>{money(totals.payment, PAYMENT_COLOR)}</Table.Summary.Cell>
+                  <Table.Summary.Cell index={firstMoney + 3} />
                 </Table.Summary.Row>
               </Table.Summary>
             )}
