@@ -5,7 +5,7 @@ import { Badge, Button, Card, Popconfirm, Tag, Tooltip, message } from 'antd';
 import { BankOutlined, CopyOutlined, DeleteOutlined, EditOutlined, UnorderedListOutlined, WalletOutlined } from '@ant-design/icons';
 import { runAction } from '../shell/actionFeedback';
 import { errorText } from '../shell/commandClient';
-import { formatNumber, type MoneyFormat } from '../shell/persian';
+import { formatMoney, type MoneyFormat } from '../shell/persian';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import { accountCopyText } from './ledgerFigures';
 
@@ -59,7 +59,7 @@ export function AccountCard({ account, format, onEdit }: Props) {
       <div style={{ marginBottom: 10 }}>
         <div style={{ color: '#888', fontSize: 12 }}>موجودی</div>
         <div data-account-balance style={{ fontSize: 20, fontWeight: 700, color: account.balance >= 0 ? '#1677ff' : '#ff4d4f' }}>
-          {formatNumber(account.balance, format.precision)} <span style={{ fontSize: 12, fontWeight: 400 }}>{format.currencyLabel}</span>
+          {formatMoney(account.balance, { currencyLabel: '', precision: format.precision })} <span style={{ fontSize: 12, fontWeight: 400 }}>{format.currencyLabel}</span>
         </div>
         {account.bank_name && <div style={{ color: '#888', fontSize: 12 }}>{account.bank_name}</div>}
       </div>

@@ -56,6 +56,17 @@ test('one account allows no transfer; two do; the summary shows the answered tot
   expect(red.style.color).toBe('rgb(255, 77, 79)');
 });
 
+test('a total or a balance beyond the exact whole numbers of the page says so instead of a rounded figure', async () => {
+  const beyond = 9007199254740991 + 5000;
+  serve([account(1, 'صندوق', 9007199254740991), account(2, 'ملت', beyond)], [beyond, 2]);
+  render(<AccountsPage />);
+  await waitFor(() => expect(document.querySelectorAll('[data-account-card]').length).toBe(2));
+  expect(present('[data-accounts-summary]').textContent).toContain('مجموع: بیش از حد قابل نمایش');
+  expect(present('[data-accounts-summary]').textContent).not.toMatch(/[۰-۹]{3}٬/);
+  expect(present('[data-account-card="1"] [data-account-balance]').textContent).toContain('۹٬۰۰۷٬۱۹۹٬۲۵۴٬۷۴۰٬۹۹۱');
+  expect(present('[data-account-card="2"] [data-account-balance]').textContent).toContain('بیش از حد قابل نمایش');
+});
+
 test('the ledger toggle opens the panel with the actions each row allows, and closes it again', async () => {
   const row = (id: number, source_type: string, source_id: number | null) => ({
     id, account_id: 1, entry_date: '2024-01-01', amount: 10, direction: 'in', source_type, source_id,

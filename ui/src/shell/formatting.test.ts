@@ -220,6 +220,11 @@ describe('numbers and amounts', () => {
     [1.005, { precision: 2, currencyLabel: '' }, '۱٫۰۱'],
     [null, {}, '\u2014'],
     ['x', {}, '\u2014'],
+    [9007199254740991, { currencyLabel: '' }, '۹٬۰۰۷٬۱۹۹٬۲۵۴٬۷۴۰٬۹۹۱'],
+    // Beyond the largest exact whole number the figure the page holds is rounded: it says so instead.
+    [9007199254740991 + 5000, {}, 'بیش از حد قابل نمایش'],
+    [-(9007199254740991 + 5000), { currencyLabel: '' }, 'بیش از حد قابل نمایش'],
+    [9223372036854775807, {}, 'بیش از حد قابل نمایش'],
   ])('formatMoney(%j, %j) = %j', (value, options, expected) => {
     expect(formatMoney(value, options)).toBe(expected);
   });

@@ -140,9 +140,16 @@ export function moneyFormatOf(currencyLabel: string | null | undefined, currency
   return { currencyLabel: currencyLabel || 'تومان', precision: currencyPrecision === 2 ? 2 : 0 };
 }
 
+// What an amount beyond the largest whole number the page holds exactly shows in place of a figure:
+// the number the page received is already rounded, so no digit of it can be trusted.
+export const BEYOND_EXACT_AMOUNT = 'بیش از حد قابل نمایش';
+
+export const isBeyondExactAmount = (n: number) => Math.abs(n) > Number.MAX_SAFE_INTEGER;
+
 export function formatMoney(value: unknown, options: MoneyOptions = {}): string {
   const n = readNumber(value);
   if (n === null) return '\u2014';
+  if (isBeyondExactAmount(n)) return BEYOND_EXACT_AMOUNT;
   const label = options.currencyLabel ?? 'تومان';
   const digits = options.precision === 2 ? 2 : 0;
   const text = persianNumberForm(n, digits, digits);
