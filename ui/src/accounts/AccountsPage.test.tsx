@@ -1,4 +1,5 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { message } from 'antd';
 import { useAccountsStore } from './accountsStore';
 import { AccountsPage } from './AccountsPage';
 import { fakeBridge } from '../test/fakeBridge';
@@ -66,6 +67,27 @@ test('a total or a balance beyond the exact whole numbers of the page says so in
   expect(present('[data-account-card="1"] [data-account-balance]').textContent).toContain('۹٬۰۰۷٬۱۹۹٬۲۵۴٬۷۴۰٬۹۹۱');
   expect(present('[data-account-card="2"] [data-account-balance]').textContent).toContain('بیش از حد قابل نمایش');
 });
+
+test('the new-account dialog: a refused opening balance shows its own error alone, an empty name the warning', async () => {
+  serve([account(1, 'صندوق', 0)], [0, 1]);
+  render(<AccountsPage />);
+  await waitFor(() => expect(document.querySelectorAll('[data-account-card]').length).toBe(1));
+  fireEvent.click(button('حساب جدید'));
+  const dialog = await waitFor(() => present('.ant-modal'));
+  // The warning is asked for as the check fails, before the field's error is drawn.
+  const warning = vi.spyOn(message, 'warning');
+  const warned = () => warning.mock.calls.map(([text]) => plain(String(text))).join(' ');
+  fireEvent.change(within(dialog).getByLabelText('نام حساب'), { target: { value: 'ملت' } });
+  fireEvent.change(within(dialog).getByLabelText(/موجودی اولیه/), { target: { value: '12.7' } });
+  fireEvent.click(within(dialog).getByRole('button', { name: 'ایجاد حساب' }));
+  expect(await within(dialog).findByText('مبلغ باید عدد صحیح باشد')).toBeInTheDocument();
+  expect(warned()).not.toContain(plain('لطفاً فیلدهای الزامی را تکمیل کنید'));
+
+  fireEvent.change(within(dialog).getByLabelText('نام حساب'), { target: { value: ' ' } });
+  fireEvent.click(within(dialog).getByRole('button', { name: 'ایجاد حساب' }));
+  await waitFor(() => expect(warned()).toContain(plain('لطفاً فیلدهای الزامی را تکمیل کنید')));
+  warning.mockRestore();
+}, 120_000);
 
 test('the ledger toggle opens the panel with the actions each row allows, and closes it again', async () => {
   const row = (id: number, source_type: string, source_id: number | null) => ({

@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { message } from 'antd';
 import { CashflowScreen } from './CashflowScreen';
 import { ExpenseIncomeForm } from './ExpenseIncomeForm';
 import { FIRST_PAGE, useCashflowStore } from './cashflowStore';
@@ -262,6 +263,26 @@ test('an edit of a record off the page reads it by id; the voucher question afte
   fireEvent.click(await screen.findByRole('button', { name: 'چاپ سند' }));
   expect(await screen.findByText('سند پرداخت وجه')).toBeInTheDocument();
   expect(calls).toContainEqual(['get_expense', { id: 7 }]);
+}, 120_000);
+
+test('an amount typed but refused shows its own error alone; an empty one the warning to fill in too', async () => {
+  const calls = bridge([], { add_expense: () => 5 });
+  // The warning is asked for as the check fails, before the field's error is drawn.
+  const warning = vi.spyOn(message, 'warning');
+  const warned = () => warning.mock.calls.map(([text]) => String(text)).join(' ');
+  render(<CashflowScreen />);
+  fireEvent.click(await screen.findByRole('button', { name: /هزینه جدید/ }));
+  await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000001'));
+  fireEvent.change(document.querySelector('#amount') as HTMLInputElement, { target: { value: '12.7' } });
+  fireEvent.click(screen.getByRole('button', { name: 'ثبت' }));
+  expect(await screen.findByText('مبلغ باید عدد صحیح باشد')).toBeInTheDocument();
+  expect(warned()).not.toContain('لطفاً فیلدهای الزامی را تکمیل کنید');
+
+  fireEvent.change(document.querySelector('#amount') as HTMLInputElement, { target: { value: '' } });
+  fireEvent.click(screen.getByRole('button', { name: 'ثبت' }));
+  await waitFor(() => expect(warned()).toContain('لطفاً فیلدهای الزامی را تکمیل کنید'));
+  warning.mockRestore();
+  expect(namesOf(calls)).not.toContain('add_expense');
 }, 120_000);
 
 test('a save retried after a failed debt step changes the added expense instead of adding another', async () => {

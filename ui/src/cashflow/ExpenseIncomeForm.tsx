@@ -10,7 +10,7 @@ import { Button, Checkbox, Col, Collapse, Divider, Form, Input, Modal, Row, Sele
 import { PlusOutlined } from '@ant-design/icons';
 import { AmountInput } from '../shell/AmountInput';
 import { JalaliDatePicker } from '../shell/JalaliDatePicker';
-import { entryRules } from '../shell/fieldEntry';
+import { entryRules, leftAFieldEmpty } from '../shell/fieldEntry';
 import { toPickerDate } from '../shell/pickerDates';
 import { todayJalali } from '../shell/dates';
 import { errorText } from '../shell/commandClient';
@@ -246,9 +246,9 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
     try {
       await form.validateFields();
       values = form.getFieldsValue(true) as FormValues;
-    } catch {
+    } catch (failure) {
       savingRef.current = false;
-      message.warning('لطفاً فیلدهای الزامی را تکمیل کنید');
+      if (leftAFieldEmpty(form, failure)) message.warning('لطفاً فیلدهای الزامی را تکمیل کنید');
       return;
     }
     if (isExpense && requireAttachment && attachmentCount === 0) {

@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { message } from 'antd';
 import dayjs from 'dayjs';
 import { PayToContactWizard } from './PayToContactWizard';
 import { paymentFromWizard, type WizardValues } from './wizardPayment';
@@ -108,6 +109,26 @@ test('four steps: each asks for its own fields, a card payment its bank, the rev
     reference_number: null, bank_name: 'ملت', description: null,
   });
 });
+
+test('an amount typed but refused shows its own error alone; an empty one the warning too', async () => {
+  render(<Opener onSubmit={vi.fn(async () => {})} netBalance={0} />);
+  await openWizard();
+  // The warning is asked for as the check fails, before the field's error is drawn.
+  const warning = vi.spyOn(message, 'warning');
+  const warned = () => warning.mock.calls.map(([text]) => plain(String(text))).join(' ');
+  fireEvent.change(field('مبلغ'), { target: { value: '12.7' } });
+  press('مرحله بعد');
+  expect(await screen.findByText('مبلغ باید عدد صحیح باشد')).toBeInTheDocument();
+  expect(stepOf()).toBe('1');
+  expect(warned()).not.toContain('فیلدهای الزامی');
+
+  fireEvent.change(field('مبلغ'), { target: { value: '' } });
+  press('مرحله بعد');
+  expect(await screen.findByText('لطفاً مبلغ را وارد کنید')).toBeInTheDocument();
+  await waitFor(() => expect(warned()).toContain(plain('لطفاً فیلدهای الزامی این مرحله را تکمیل کنید')));
+  expect(stepOf()).toBe('1');
+  warning.mockRestore();
+}, 120_000);
 
 test('a refused payment keeps the wizard on its last step with the text; opened again it starts afresh', async () => {
   const submit = vi.fn(async (_values: WizardValues) => {

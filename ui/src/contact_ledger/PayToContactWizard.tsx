@@ -7,7 +7,7 @@ import { Button, Descriptions, Divider, Form, Input, Modal, Select, Space, Steps
 import { CheckCircleOutlined, DollarOutlined, FileTextOutlined, WalletOutlined } from '@ant-design/icons';
 import dayjs from 'dayjs';
 import { AmountInput } from '../shell/AmountInput';
-import { entryRules } from '../shell/fieldEntry';
+import { entryRules, leftAFieldEmpty } from '../shell/fieldEntry';
 import { errorText } from '../shell/commandClient';
 import { formatJalaliDate } from '../shell/dates';
 import { fromPickerDate } from '../shell/pickerDates';
@@ -87,8 +87,8 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
   const next = async () => {
     try {
       await form.validateFields(requiredOf(step, form.getFieldValue('payment_method')));
-    } catch {
-      message.warning('لطفاً فیلدهای الزامی این مرحله را تکمیل کنید');
+    } catch (failure) {
+      if (leftAFieldEmpty(form, failure)) message.warning('لطفاً فیلدهای الزامی این مرحله را تکمیل کنید');
       return;
     }
     const to = step + 1;
@@ -100,8 +100,8 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
     const values = form.getFieldsValue(true) as WizardValues;
     try {
       await form.validateFields(['payment_amount', 'payment_date', 'payment_method', ...(needsBank(values.payment_method) ? ['bank_name' as const] : [])]);
-    } catch {
-      message.warning('اطلاعات ناقص است');
+    } catch (failure) {
+      if (leftAFieldEmpty(form, failure)) message.warning('اطلاعات ناقص است');
       return;
     }
     setSending(true);

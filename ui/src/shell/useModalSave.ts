@@ -1,5 +1,5 @@
 // The save of a dialog, as every dialog of the page does it: the form's fields are checked first
-// (a refused field shows its own message, and the dialog may add a warning), then the work runs
+// (a refused field shows its own message, and the dialog may warn of an empty one), then the work runs
 // with `saving` set, so that the dialog's button shows it is busy; a failure is shown as an error
 // message with the command's text and the dialog stays open for another try. The work itself shows
 // its success and closes the dialog.
@@ -8,9 +8,10 @@ import { useCallback, useState } from 'react';
 import { message } from 'antd';
 import type { FormInstance } from 'antd';
 import { showFailure } from './actionFeedback';
+import { leftAFieldEmpty } from './fieldEntry';
 
 export interface SaveOptions {
-  // The warning shown when a field is refused; none by default.
+  // The warning shown when a required field is left empty; none by default.
   incomplete?: string;
   // The error text shown when a failure has no text of its own.
   failure?: string;
@@ -25,8 +26,8 @@ export function useModalSave<Values>(form?: FormInstance<Values>) {
       if (!form) return null;
       try {
         return await form.validateFields();
-      } catch {
-        if (incomplete) message.warning(incomplete);
+      } catch (failure) {
+        if (incomplete && leftAFieldEmpty(form, failure)) message.warning(incomplete);
         return null;
       }
     },
