@@ -218,7 +218,8 @@ test('a bank name column beside the name leaves the names alone; the import show
     window.__progressWatch = new MutationObserver(() => {
       const line = document.querySelector('[data-import-progress]');
       if (line) window.__progressSeen.push(line.textContent);
-    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    window.__progressWatch.observe(document.body, { subtree: true, childList: true, characterData: true });
   });
   await dialog.getByRole('button', { name: 'شروع ورود' }).click();
   await expectMessage(plain(`${fa(ROWS)} شخص اضافه شد`));
