@@ -26,6 +26,7 @@
 #include "areas/files/files.h"
 #include "dispatch/dispatcher.h"
 #include "support/temp_home.h"
+#include "support/unprivileged.h"
 #include "util/files.h"
 
 namespace varqesh {
@@ -348,6 +349,40 @@ TEST_F(FilesTest, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(r.error, "File too large (os error 27)");
   EXPECT_EQ(read_text_file(target), "old content");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary left
+}
+
+// A file the user may not write in place (read-only, or someone else's) is not replaced by the write
+// through a temporary file and a rename either: the write is refused and the file stays as it was.
+// Root may write any file in place, and so may replace it.
+TEST_F(FilesTest, ATargetTheUserMayNotWriteIsRefusedAsAWriteInPlaceWouldBe) {
+  fs::permissions(home_.root(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(dir_, fs::perms::all);
+  const fs::path read_only = dir_ / "report.pdf";
+  write_text_file(read_only, "old");
+  fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace);
+  const fs::path report = dir_ / "answers.txt";
+  const std::string answers = testing::text_of_unprivileged_run(report, [&] {
+    std::string out;
+    for (const bool base64 : {false, true}) {
+      try {
+        if (base64) write_file_base64(app_, read_only.string(), "aGk=");
+        else write_file_bytes(app_, read_only.string(), {104, 105});
+        out += "written\n";
+      } catch (const AppError& e) {
+        out += plain(e.text()) + "\n";
+      }
+    }
+    return out + read_text_file(read_only) + " " + std::to_string(std::distance(fs::directory_iterator(dir_), {}));
+  });
+  const std::string refusal = plain(kTargetNotWritableText);
+  EXPECT_EQ(answers, refusal + "\n" + refusal + "\nold 1") << "no temporary file is left either";
+
+  if (geteuid() == 0) {
+    fs::remove(report);
+    write_file_bytes(app_, read_only.string(), {104, 105});
+    EXPECT_EQ(read_text_file(read_only), "hi");
+  }
 }
 
 // The temporary files of an interrupted write carry a name the program knows, and the next write

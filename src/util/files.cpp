@@ -112,12 +112,28 @@ std::filesystem::path resolve_symlinks(std::filesystem::path path) {
   throw AppError(system_error_text(ELOOP));
 }
 
+bool may_write_in_place(const std::filesystem::path& target) {
+  // The effective user's own rights, root's included, as an opening for writing would meet them.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  return !(errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY);
+}
+
+bool path_lies_in(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (f->empty()) continue;  // the empty last element of a folder written with a trailing "/"
+    if (p == path.end() || *p != *f) return false;
+  }
+  return true;
+}
+
 void write_file_atomically(const std::filesystem::path& link_or_target, std::string_view data) {
   const std::filesystem::path target = resolve_symlinks(link_or_target);
   struct stat existing;
   if (::lstat(target.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) throw AppError(system_error_text(EISDIR));
     if (!S_ISREG(existing.st_mode)) throw AppError(kNotRegularFileText);
+    if (!may_write_in_place(target)) throw AppError(kTargetNotWritableText);
   }
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   const std::string name = target.filename().string();

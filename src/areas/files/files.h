@@ -42,7 +42,8 @@ void ask_folder_path(AppHandle& app, ReplyFn done);
 // over the target, so a failed write leaves the old content intact; a symbolic link is followed (the
 // file it names gets the content, even one not there yet; the link stays), and a replaced file keeps
 // its permission bits. A path holding a NUL byte is refused with "مسیر معتبر نیست"; a FIFO, socket or
-// device with kNotRegularFileText (util/files.h). Fails with the system's text otherwise.
+// device with kNotRegularFileText, and a file the user may not write in place (read-only, someone
+// else's) with kTargetNotWritableText (util/files.h). Fails with the system's text otherwise.
 void write_file_bytes(AppHandle& app, const std::string& path, const std::vector<uint8_t>& bytes);
 
 // The same with the content as strict standard base64 (canonical "=" padding, zero trailing bits, no
