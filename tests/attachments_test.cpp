@@ -1,11 +1,17 @@
 // Attachments: names, extensions and media types; copies made under the size limit and never from
 // the program's own folder; the rows listed, counted, moved and deleted; opening with the system;
-// and stored names that would reach outside the folder never touching a file there.
+// stored names that would reach outside the folder never touching a file there; and a copy that
+// always lies beside the book whose row names it, even when a restore switches books mid-add.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <regex>
 #include <set>
 #include <string>
@@ -14,6 +20,7 @@
 #include "app/app.h"
 #include "app/services.h"
 #include "areas/attachments/attachments.h"
+#include "areas/backup/backup.h"
 #include "areas/cashflow/cashflow.h"
 #include "db/location.h"
 #include "db/sqlite.h"
@@ -413,6 +420,65 @@ TEST_F(AttachmentsTest, CommandsDecodeTheirKeysAndAnswerTheirJsonForms) {
   r = run_command_blocking(app_, "delete_attachment", Json{{"id", id}});
   EXPECT_TRUE(r.ok && r.value.is_null());
   EXPECT_TRUE(stored_files().empty());
+}
+
+// Holds every opening of a file by a write lease: an open elsewhere waits in the kernel until the
+// lease is given up, which lets a test stop a command exactly where it opens its source.
+class OpeningHold {
+ public:
+  explicit OpeningHold(const fs::path& file) {
+    old_sigio_ = signal(SIGIO, SIG_IGN);  // the lease's break would otherwise be told by SIGIO
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~OpeningHold() {
+    release();
+    signal(SIGIO, old_sigio_);
+  }
+  bool held() const { return fd_ >= 0; }
+  // True once another opening waits for the lease (bounded: ten seconds).
+  bool wait_for_opening() const {
+    for (int i = 0; i < 10000; ++i) {
+      if (::fcntl(fd_, F_GETLEASE) != F_WRLCK) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  void release() {
+    if (fd_ < 0) return;
+    ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  sighandler_t old_sigio_;
+};
+
+// The add has checked its source and is about to copy it when a restore switches the program to
+// another book: the row goes to the book in use when it is written, and so must the copy.
+TEST_F(AttachmentsTest, AnAddCutAcrossARestoreKeepsItsCopyBesideTheBookThatHoldsItsRow) {
+  const BackupResult archive = backup_database(app_, (home_.root() / "book.zip").string());
+  const fs::path src = source("receipt.pdf", "paper");
+  OpeningHold hold(src);
+  if (!hold.held()) GTEST_SKIP() << "this file system takes no leases";
+  auto adding = std::async(std::launch::async,
+                           [&] { return add_attachment(app_, "expense", 7, src.string(), std::nullopt); });
+  ASSERT_TRUE(hold.wait_for_opening());
+  restore_database(app_, archive.path);
+  hold.release();
+  const Attachment added = adding.get();
+
+  const fs::path restored = attachments_dir(app_);
+  ASSERT_NE(restored, dir_);
+  EXPECT_EQ(conn().query_integer("SELECT COUNT(*) FROM attachments WHERE stored_name = ?1", {added.stored_name}), 1);
+  EXPECT_EQ(fs::path(added.full_path), restored / added.stored_name);
+  EXPECT_EQ(testing::read_text_file(restored / added.stored_name), "paper");
+  EXPECT_TRUE(stored_files().empty()) << "nothing left beside the book that was switched away from";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The seven attachment commands: each resolves what it needs (the type, the folder, the file work)
-// and runs one storage operation. add_attachment checks and copies the file before it takes the
-// book's lock, so a long copy never holds other commands.
+// and runs one storage operation. The folder is resolved under the same hold of the book's lock as
+// the rows it goes with, since a restore switches the book and its folder together under that lock.
+// add_attachment copies the file before it takes the lock, so a long copy never holds other
+// commands, and checks under the lock that the copy lies beside the book its row goes to.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,22 +31,12 @@ namespace fs = std::filesystem;
 
 std::string path_text(const fs::path& p) { return replace_invalid_utf8(p.string(), Utf8Replacement::EachStretch); }
 
-// True when `path` lies in `folder` or below it; both are canonical.
-bool lies_in(const fs::path& path, const fs::path& folder) {
-  auto p = path.begin();
-  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-    if (f->empty()) continue;  // the empty last element of a folder written with a trailing "/"
-    if (p == path.end() || *p != *f) return false;
-  }
-  return true;
-}
-
 // A source that is, through any link, a file of the program's own folder: the book, its keys, the
 // stored copies.
 bool is_in_app_folder(const fs::path& canonical_source) {
   std::error_code ec;
   const fs::path app = fs::weakly_canonical(app_data_dir(), ec);
-  return !ec && lies_in(canonical_source, app);
+  return !ec && path_lies_in(canonical_source, app);
 }
 
 class Fd {
@@ -153,32 +145,41 @@ Attachment add_attachment(AppHandle& app, const std::string& entity_type, int64_
 
   const std::string source_name = source.has_filename() ? path_text(source.filename()) : "attachment";
   const std::optional<std::string> extension = file_name_extension(source_name);
-  const fs::path dir = attachments_dir(app);
   const std::string stored_name = new_stored_name(extension);
-  const fs::path copy = dir / stored_name;
-
   NewAttachment row;
-  // The size of the copy as made: the limit held for these very bytes.
-  row.size_bytes = copy_attachment_source(canonical, copy, kAttachmentSizeLimit);
   row.entity_type = type;
   row.entity_id = entity_id;
   row.file_name = sanitize_file_name(source_name);
   row.stored_name = stored_name;
   row.mime_type = extension ? mime_type_for_extension(*extension) : std::nullopt;
   row.description = normalize_optional_text(description);
+
+  // The long copy, without the lock, beside the book in use now. The size is that of the copy as
+  // made: the limit held for these very bytes.
+  const fs::path copied_into = attachments_dir(app);
+  row.size_bytes = copy_attachment_source(canonical, copied_into / stored_name, kAttachmentSizeLimit);
+  auto db = app.lock_db();
+  fs::path dir = copied_into;
   try {
-    return insert_attachment(app, row, dir);
+    dir = attachments_dir(app);
+    if (dir != copied_into || !fs::is_regular_file(dir / stored_name, ec)) {
+      // A restore switched books during the copy, or clearing all data took the new copy: it is made
+      // again, under the lock, beside the book the row goes to.
+      fs::remove(copied_into / stored_name, ec);
+      row.size_bytes = copy_attachment_source(canonical, dir / stored_name, kAttachmentSizeLimit);
+    }
+    return insert_attachment(db.conn(), row, dir);
   } catch (...) {
-    fs::remove(copy, ec);
+    fs::remove(copied_into / stored_name, ec);
+    fs::remove(dir / stored_name, ec);
     throw;
   }
 }
 
 std::vector<Attachment> get_attachments(AppHandle& app, const std::string& entity_type, int64_t entity_id) {
   const std::string type = validate_attachment_entity_type(entity_type);
-  const fs::path dir = attachments_dir(app);
   auto db = app.lock_db();
-  return list_entity_attachments(db.conn(), dir, type, entity_id);
+  return list_entity_attachments(db.conn(), attachments_dir(app), type, entity_id);
 }
 
 Json get_attachment_counts(AppHandle& app, const std::string& entity_type) {
@@ -194,8 +195,8 @@ Json get_attachment_counts(AppHandle& app, const std::string& entity_type) {
 }
 
 void delete_attachment(AppHandle& app, int64_t id) {
-  const fs::path dir = attachments_dir(app);
   auto db = app.lock_db();
+  const fs::path dir = attachments_dir(app);
   Connection& conn = db.conn();
   std::string name;
   try {
@@ -218,8 +219,13 @@ void reassign_attachments(AppHandle& app, const std::string& entity_type, int64_
 }
 
 void open_attachment(AppHandle& app, int64_t id) {
-  const fs::path dir = attachments_dir(app);
-  const std::string name = attachment_stored_name(app, id);
+  fs::path dir;
+  std::string name;
+  {
+    auto db = app.lock_db();
+    dir = attachments_dir(app);
+    name = attachment_stored_name(db.conn(), id);
+  }
   if (!is_plain_file_name(name)) throw AppError(kAttachmentFileMissingText);
   const fs::path file = fs::absolute(dir / name);
   if (!entry_exists(file)) throw AppError(kAttachmentFileMissingText);

@@ -5,6 +5,7 @@
 #include <uuid/uuid.h>
 
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -167,9 +168,7 @@ Attachment map_attachment_row(const Row& row, const fs::path& dir) {
   return a;
 }
 
-Attachment insert_attachment(AppHandle& app, const NewAttachment& n, const fs::path& dir) {
-  auto db = app.lock_db();
-  Connection& conn = db.conn();
+Attachment insert_attachment(Connection& conn, const NewAttachment& n, const fs::path& dir) {
   conn.execute(
       "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, mime_type, size_bytes, description) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
@@ -178,10 +177,9 @@ Attachment insert_attachment(AppHandle& app, const NewAttachment& n, const fs::p
                         {conn.last_insert_rowid()}, [&](const Row& r) { return map_attachment_row(r, dir); });
 }
 
-std::string attachment_stored_name(AppHandle& app, int64_t id) {
+std::string attachment_stored_name(Connection& conn, int64_t id) {
   try {
-    auto db = app.lock_db();
-    return db.conn().query_row("SELECT stored_name FROM attachments WHERE id = ?1", {id}, stored_name_of);
+    return conn.query_row("SELECT stored_name FROM attachments WHERE id = ?1", {id}, stored_name_of);
   } catch (const AppError&) {
     throw AppError(kAttachmentNotFoundText);
   }
@@ -222,8 +220,70 @@ void remove_unnamed_files(Connection& conn, const fs::path& dir, const std::vect
     } catch (const AppError&) {
       continue;
     }
+    remove_attachment_copy(dir, name);
+  }
+}
+
+namespace {
+
+// The folders that backups hold right now: how many backups hold each, how many of them pack each
+// copy, and the copies whose removal waits for them.
+struct HeldFolder {
+  int holds = 0;
+  std::map<std::string, int> packed;
+  std::vector<fs::path> waiting;
+};
+
+std::mutex& held_folders_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::map<fs::path, HeldFolder>& held_folders() {
+  static std::map<fs::path, HeldFolder> folders;
+  return folders;
+}
+
+}  // namespace
+
+void remove_attachment_copy(const fs::path& dir, const std::string& name) {
+  {
+    std::lock_guard<std::mutex> lock(held_folders_mutex());
+    const auto held = held_folders().find(dir);
+    if (held != held_folders().end() && held->second.packed.count(name) > 0) {
+      held->second.waiting.push_back(dir / name);
+      return;
+    }
+  }
+  std::error_code ec;
+  fs::remove(dir / name, ec);
+}
+
+AttachmentRemovalHold::AttachmentRemovalHold(fs::path dir, std::vector<std::string> packed)
+    : dir_(std::move(dir)), packed_(std::move(packed)) {
+  std::lock_guard<std::mutex> lock(held_folders_mutex());
+  HeldFolder& held = held_folders()[dir_];
+  ++held.holds;
+  for (const std::string& name : packed_) ++held.packed[name];
+}
+
+AttachmentRemovalHold::~AttachmentRemovalHold() {
+  std::vector<fs::path> waiting;
+  {
+    std::lock_guard<std::mutex> lock(held_folders_mutex());
+    const auto held = held_folders().find(dir_);
+    for (const std::string& name : packed_) {
+      if (--held->second.packed[name] == 0) held->second.packed.erase(name);
+    }
+    if (--held->second.holds > 0) return;
+    waiting = std::move(held->second.waiting);
+    held_folders().erase(held);
+  }
+  // No row names these any more (that was checked when their removal was asked for), and a new
+  // attachment gets a new UUID, never one of these names.
+  for (const fs::path& file : waiting) {
     std::error_code ec;
-    fs::remove(dir / name, ec);
+    fs::remove(file, ec);
   }
 }
 

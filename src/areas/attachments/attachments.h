@@ -82,12 +82,12 @@ std::filesystem::path attachments_dir(AppHandle& app);
 // The nine columns of a row, in table order, and the folder joined with the stored name.
 Attachment map_attachment_row(const Row& row, const std::filesystem::path& dir);
 
-// Inserts the row under the book's lock and gives it read back by its new id.
-Attachment insert_attachment(AppHandle& app, const NewAttachment& attachment, const std::filesystem::path& dir);
+// Inserts the row on the caller's locked connection and gives it read back by its new id.
+Attachment insert_attachment(Connection& conn, const NewAttachment& attachment, const std::filesystem::path& dir);
 
-// The stored name of one row, under the book's lock; any failure, a missing row included, is
-// "پیوست یافت نشد".
-std::string attachment_stored_name(AppHandle& app, int64_t id);
+// The stored name of one row, on the caller's locked connection; any failure, a missing row
+// included, is "پیوست یافت نشد".
+std::string attachment_stored_name(Connection& conn, int64_t id);
 
 // On the caller's locked connection: one owner's attachments in id order, and the number of
 // attachments of every owner of a type that has any (temporary owners included).
@@ -102,11 +102,33 @@ std::vector<std::string> delete_owner_attachment_rows(Connection& conn, const st
                                                       int64_t entity_id);
 
 // On the caller's locked connection, after the rows that named them are gone: removes from `dir`
-// each copy that no row names any more. A name that is not a plain file name is refused with a line
-// on standard error and left alone; a copy some row still names, or whose check fails, is kept; a
-// file that cannot be removed stays behind, silently.
+// each copy that no row names any more (through remove_attachment_copy). A name that is not a plain
+// file name is refused with a line on standard error and left alone; a copy some row still names, or
+// whose check fails, is kept; a file that cannot be removed stays behind, silently.
 void remove_unnamed_files(Connection& conn, const std::filesystem::path& dir,
                           const std::vector<std::string>& stored_names);
+
+// Removes the copy `name` (a plain file name) from `dir`, whose rows no longer name it: at once, or,
+// while a running backup is to pack it, once the last backup holding the folder is done. Failures
+// are ignored.
+void remove_attachment_copy(const std::filesystem::path& dir, const std::string& name);
+
+// Taken by a backup under the book's lock, together with its database copy and the list of the
+// folder's files that it packs (`packed`, the names its copy's rows give): while it lives, those
+// copies stay in the folder even when remove_attachment_copy is asked to remove them, so the archive
+// holds every file it listed; the last hold on the folder to end removes them. Copies it does not
+// pack are removed at once as ever (a new copy an add is making, which clearing all data takes).
+class AttachmentRemovalHold {
+ public:
+  AttachmentRemovalHold(std::filesystem::path dir, std::vector<std::string> packed);
+  ~AttachmentRemovalHold();
+  AttachmentRemovalHold(const AttachmentRemovalHold&) = delete;
+  AttachmentRemovalHold& operator=(const AttachmentRemovalHold&) = delete;
+
+ private:
+  std::filesystem::path dir_;
+  std::vector<std::string> packed_;
+};
 
 // Under the book's lock: deletes the rows of every attachment whose owner id is negative (a record
 // that was never saved) and that is at least one day old, then removes their copies. Throws AppError
@@ -128,6 +150,10 @@ int64_t copy_attachment_source(const std::filesystem::path& source, const std::f
 // a file inside the application folder (kAttachmentFromAppFolderText), so a LAN client cannot have
 // the book or the program's keys copied out; metadata that cannot be read; more than 20 MiB; the
 // folder's and the copy's failures. An insert that fails removes the copy again.
+// The copy is made before the book's lock is taken, into the folder of the book in use then; under
+// the lock the folder is resolved again, and when a restore has switched books meanwhile (or the copy
+// has gone) it is made again beside the book the row goes to, so a row and its copy always belong
+// to one book.
 Attachment add_attachment(AppHandle& app, const std::string& entity_type, int64_t entity_id,
                           const std::string& source_path, const std::optional<std::string>& description);
 

@@ -346,8 +346,9 @@ void update_cashflow(AppHandle& app, CashflowKind kind, int64_t id, const Cashfl
 
 void delete_cashflow(AppHandle& app, CashflowKind kind, int64_t id) {
   const Side& s = side_of(kind);
-  const std::filesystem::path folder = attachments_dir(app);
   auto db = app.lock_db();
+  // The folder of the book this lock holds: a restore switches both together.
+  const std::filesystem::path folder = attachments_dir(app);
   Connection& conn = db.conn();
   std::vector<std::string> stored_names;
   {

@@ -77,20 +77,20 @@ void remove_cleared_attachment_files(const fs::path& dir, const std::vector<std:
       std::cerr << "[Maintenance] refused to remove a stored name that is not a plain file name\n";
       continue;
     }
-    const fs::path file = dir / name;
-    if (!fs::is_regular_file(file, ec)) continue;
-    fs::remove(file, ec);
+    if (!fs::is_regular_file(dir / name, ec)) continue;
+    remove_attachment_copy(dir, name);
   }
 }
 
 void clear_all_data(AppHandle& app) {
-  // A folder that cannot be resolved leaves the files where they are; the tables are cleared all the same.
+  auto db = app.lock_db();
+  // The folder of the book this lock holds. One that cannot be resolved leaves the files where they
+  // are; the tables are cleared all the same.
   std::optional<fs::path> dir;
   try {
     dir = attachments_dir(app);
   } catch (const AppError&) {
   }
-  auto db = app.lock_db();
   const std::vector<std::string> stored_names = clear_all_tables(db.conn());
   // Under the same lock, so no attachment is recorded between the commit and the removal.
   if (dir) remove_cleared_attachment_files(*dir, stored_names);
