@@ -7,6 +7,7 @@
 // use and answering.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -35,8 +37,11 @@
 #include "db/location.h"
 #include "db/sqlite.h"
 #include "dispatch/dispatcher.h"
+#include "main/setup.h"
 #include "support/ledger_invariant.h"
 #include "support/temp_home.h"
+#include "support/unprivileged.h"
+#include "util/files.h"
 
 namespace varqesh {
 namespace {
@@ -441,6 +446,8 @@ TEST_F(BackupTest, FailedBackupLeavesTheEarlierArchiveAndNoTemporaryFile) {
   // gives an input/output error.
   const fs::path attachments = attachments_dir(app_);
   fs::create_symlink("/proc/self/mem", attachments / "unreadable.pdf");
+  conn().execute("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) "
+                 "VALUES ('expense', 1, 'unreadable.pdf', 'unreadable.pdf')");
   const std::string error = error_text_of([&] { backup_database(app_, target.string()); });
   EXPECT_EQ(error.rfind(without_zwnj("فشرده‌سازی «attachments/unreadable.pdf» ناموفق بود: "), 0), 0u) << error;
   EXPECT_EQ(read_text_file(target), "the earlier archive");
@@ -568,42 +575,57 @@ TEST_F(BackupTest, EveryTemporaryFileOfARunningBackupIsHeldLocked) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out_), {}), 1) << "only the archive";
 }
 
-// Backups cut off for real, in a child process that ends at once (no destructor runs) when the copy
-// is complete, or when every byte is read and libzip is writing the archive: the next backup to the
-// same archive leaves only the archive in the folder.
+// Runs `run` in a child process that ends at once (no destructor runs) at the first progress report
+// that `when` accepts, as a program killed there would.
+void cut_off(AppHandle& app, const std::function<bool(const Json&)>& when, const std::function<void()>& run) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    WatchingServices watching;
+    watching.on_progress = [&](const Json& p) {
+      if (when(p)) _exit(0);
+    };
+    app.set_services(&watching);
+    try {
+      run();
+    } catch (...) {
+    }
+    _exit(1);  // it ran to its end
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "cut off where asked";
+}
+
+// A stage whose bytes are all done (the copy complete; every byte read and libzip writing the archive).
+std::function<bool(const Json&)> when_done(const char* stage) {
+  return [stage](const Json& p) { return p["stage"] == stage && p["total"].get<uint64_t>() > 0 && p["done"] == p["total"]; };
+}
+std::function<bool(const Json&)> on_entering(const char* stage) {
+  return [stage](const Json& p) { return p["stage"] == stage; };
+}
+
+// The names directly in a folder.
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
+  return out;
+}
+
+// Backups cut off for real when the copy is complete, or when every byte is read and libzip is
+// writing the archive: the next backup to the same archive leaves only the archive in the folder.
 TEST_F(BackupTest, ABackupCutOffLeavesNothingTheNextOneKeeps) {
   std::mt19937 rng(5);
   add_attachments(2, rng);
   for (const char* stage : {"snapshot", "archive"}) {
     SCOPED_TRACE(stage);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      WatchingServices watching;
-      watching.on_progress = [stage](const Json& p) {
-        if (p["stage"] == stage && p["total"].get<uint64_t>() > 0 && p["done"] == p["total"]) _exit(0);
-      };
-      app_.set_services(&watching);
-      try {
-        backup_database(app_, (out_ / "b.zip").string());
-      } catch (...) {
-      }
-      _exit(1);  // the backup ran to its end
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    auto names = [&] {
-      std::set<std::string> out;
-      for (const auto& e : fs::directory_iterator(out_)) out.insert(e.path().filename().string());
-      return out;
-    };
-    std::set<std::string> cut_off = names();
-    cut_off.erase("b.zip");
-    EXPECT_FALSE(cut_off.empty()) << "the cut-off backup left its files";
+    cut_off(app_, when_done(stage), [&] { backup_database(app_, (out_ / "b.zip").string()); });
+    std::set<std::string> cut_off_files = names_in(out_);
+    cut_off_files.erase("b.zip");
+    EXPECT_FALSE(cut_off_files.empty()) << "the cut-off backup left its files";
 
     const BackupResult result = backup_database(app_, (out_ / "b.zip").string());
-    EXPECT_EQ(names(), std::set<std::string>{"b.zip"});
+    EXPECT_EQ(names_in(out_), std::set<std::string>{"b.zip"});
     EXPECT_EQ(read_archive(result.path).size(), 4u);
   }
 }
@@ -664,6 +686,270 @@ TEST_F(BackupTest, PlainDatabaseIsUsedWhereItLiesAndAnUpperCaseZipIsAnArchive) {
   restore_database(app_, result.path);
   ASSERT_EQ(restore_folders().size(), 1u);
   EXPECT_EQ(resolve_database_path(), restore_folders()[0] / "database.db");
+}
+
+// The stored names of the attachment rows in an archive's database copy.
+std::set<std::string> rows_of_copy(const std::vector<ArchiveEntry>& entries, const fs::path& scratch) {
+  EXPECT_FALSE(entries.empty());
+  write_text_file(scratch, entries.front().data);
+  auto copy = std::make_unique<Connection>(scratch.string(), SQLITE_OPEN_READONLY);
+  const auto names = copy->query_rows("SELECT stored_name FROM attachments", {}, [](const Row& r) { return r.text(0); });
+  copy.reset();
+  fs::remove(scratch);
+  return {names.begin(), names.end()};
+}
+
+// The stored names an archive packs, without the "attachments/" in front.
+std::set<std::string> packed_names(const std::vector<ArchiveEntry>& entries) {
+  std::set<std::string> names;
+  for (const ArchiveEntry& e : entries) {
+    if (e.name.rfind("attachments/", 0) == 0) names.insert(e.name.substr(12));
+  }
+  return names;
+}
+
+// A copy deleted with its row after the backup took its database copy is packed all the same: it
+// stays in the folder until the backup has read it, and goes then.
+TEST_F(BackupTest, AnAttachmentDeletedWhileTheBackupPacksIsPackedWithItsRow) {
+  std::mt19937 rng(11);
+  const std::map<std::string, std::string> files = add_attachments(3, rng);
+  const fs::path attachments = attachments_dir(app_);
+  const int64_t first = conn().query_integer("SELECT MIN(id) FROM attachments");
+  const std::string deleted = conn().query_row("SELECT stored_name FROM attachments WHERE id = ?1", {first},
+                                               [](const Row& r) { return r.text(0); });
+  WatchingServices watching;
+  app_.set_services(&watching);
+  std::string delete_failure = "not deleted";
+  watching.on_progress = [&](const Json& p) {
+    if (p["stage"] != "archive" || delete_failure != "not deleted") return;
+    delete_failure = error_text_of([&] { delete_attachment(app_, first); });
+  };
+  const BackupResult result = backup_database(app_, (out_ / "b.zip").string());
+  app_.set_services(&services_);
+  EXPECT_EQ(delete_failure, "");
+
+  const auto entries = read_archive(result.path);
+  EXPECT_EQ(result.attachment_count, 3u);
+  EXPECT_EQ(packed_names(entries), rows_of_copy(entries, home_.root() / "copy.db"));
+  for (const ArchiveEntry& e : entries) {
+    if (e.name.rfind("attachments/", 0) == 0) {
+      EXPECT_EQ(e.data, files.at(e.name.substr(12))) << e.name;
+    }
+  }
+  EXPECT_FALSE(fs::exists(attachments / deleted)) << "gone once the backup has packed it";
+  EXPECT_EQ(conn().query_integer("SELECT COUNT(*) FROM attachments"), 2);
+}
+
+// The archive packs the files its database copy names, found together with the copy: a file of the
+// folder that no row names (a user's own, one put there while the copy was taken) is left out, and
+// so is a file that vanished before its turn, without failing the backup.
+TEST_F(BackupTest, AnArchivePacksOnlyFilesItsDatabaseCopyNamesAndLeavesOutWhatVanished) {
+  std::mt19937 rng(12);
+  const std::map<std::string, std::string> files = add_attachments(3, rng);
+  const fs::path attachments = attachments_dir(app_);
+  write_text_file(attachments / "notes.txt", "a file of the user's");
+  const std::string in_flight = "0badf00d-0000-4000-8000-000000000001.pdf";
+  const std::string vanishing = files.begin()->first;
+  WatchingServices watching;
+  app_.set_services(&watching);
+  watching.on_progress = [&](const Json& p) {
+    if (p["stage"] == "snapshot" && !fs::exists(attachments / in_flight)) write_text_file(attachments / in_flight, "x");
+    if (p["stage"] == "archive" && fs::exists(attachments / vanishing)) fs::remove(attachments / vanishing);
+  };
+  const BackupResult result = backup_database(app_, (out_ / "b.zip").string());
+  app_.set_services(&services_);
+
+  const auto entries = read_archive(result.path);
+  std::set<std::string> expected;
+  for (const auto& [name, bytes] : files) {
+    if (name != vanishing) expected.insert(name);
+  }
+  EXPECT_EQ(packed_names(entries), expected);
+  EXPECT_EQ(result.attachment_count, 2u);
+  EXPECT_NE(entries.back().data.find("\"attachment_count\":2}"), std::string::npos) << entries.back().data;
+  const std::set<std::string> rows = rows_of_copy(entries, home_.root() / "copy.db");
+  for (const std::string& name : packed_names(entries)) EXPECT_EQ(rows.count(name), 1u) << name;
+}
+
+TEST_F(BackupTest, ATargetInsideTheAttachmentsFolderIsRefused) {
+  std::mt19937 rng(13);
+  add_attachments(2, rng);
+  const fs::path attachments = attachments_dir(app_);
+  fs::create_directory_symlink(attachments, out_ / "link to attachments");
+  const std::set<std::string> before = all_paths(attachments);
+  for (const fs::path& target : {attachments / "b.zip", attachments / "new" / "b.zip", attachments / "sub" / ".." / "b",
+                                 out_ / "link to attachments" / "b.zip"}) {
+    EXPECT_EQ(error_text_of([&] { backup_database(app_, target.string()); }),
+              without_zwnj("مسیر پشتیبان نمی‌تواند داخل پوشه مدارک باشد"))
+        << target;
+    EXPECT_EQ(all_paths(attachments), before) << target;
+  }
+  EXPECT_EQ(last_backup(), "") << "as seeded";
+  // Beside the folder is fine, also under its own name or one that begins like it.
+  EXPECT_EQ(backup_database(app_, attachments.string()).path, attachments.string() + ".zip");
+  const BackupResult beside = backup_database(app_, (attachments.string() + "-backup.zip"));
+  EXPECT_EQ(beside.attachment_count, 2u);
+}
+
+// The general-purpose flags of each entry in the archive's central directory: bits 1 and 2 tell
+// how hard Deflate worked (0 normal, 2 maximum, 4 fast, 6 super fast).
+std::map<std::string, std::pair<uint16_t, uint16_t>> entry_methods_and_flags(const std::string& zip) {
+  auto u16 = [&](size_t at) { return static_cast<uint16_t>(uint8_t(zip[at]) | uint8_t(zip[at + 1]) << 8); };
+  auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16); };
+  std::map<std::string, std::pair<uint16_t, uint16_t>> out;
+  const size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+  if (end == std::string::npos) return out;
+  size_t at = u32(end + 16);
+  for (uint16_t i = 0; i < u16(end + 10) && u32(at) == 0x02014b50; ++i) {
+    const std::string name = zip.substr(at + 46, u16(at + 28));
+    out[name] = {u16(at + 10), static_cast<uint16_t>(u16(at + 8) & 6)};
+    at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+  }
+  return out;
+}
+
+// Everything is Deflate: at zlib's default level, and at the fast level for files that are compressed
+// already (photos, PDFs, zip containers), where harder work gains nothing.
+TEST_F(BackupTest, EntriesAreDeflatedAtTheDefaultLevelAndCompressedKindsFast) {
+  std::mt19937 rng(14);
+  const std::vector<std::pair<std::string, bool>> kinds = {
+      {"jpg", true}, {"JPEG", true}, {"png", true}, {"pdf", true}, {"zip", true}, {"docx", true},
+      {"xlsx", true}, {"webp", true}, {"gif", true}, {"txt", false}, {"bmp", false}, {"doc", false}, {"xls", false}};
+  std::map<std::string, bool> fast_by_name;
+  for (const auto& [ext, fast] : kinds) {
+    const fs::path src = home_.root() / "receipts" / ("r." + ext);
+    write_text_file(src, std::string(20000, 'a') + random_bytes(rng, 20000));
+    fast_by_name[add_attachment(app_, "expense", 1, src.string(), std::nullopt).stored_name] = fast;
+  }
+  const BackupResult result = backup_database(app_, (out_ / "b.zip").string());
+  const auto methods = entry_methods_and_flags(read_text_file(result.path));
+  ASSERT_EQ(methods.size(), kinds.size() + 2);
+  for (const auto& [name, method_and_flags] : methods) {
+    const auto [method, flags] = method_and_flags;
+    EXPECT_EQ(method, ZIP_CM_DEFLATE) << name;
+    const bool fast = name.rfind("attachments/", 0) == 0 && fast_by_name.at(name.substr(12));
+    EXPECT_EQ(flags, fast ? 4 : 0) << name;
+  }
+  restore_database(app_, result.path);
+  EXPECT_EQ(conn().query_integer("SELECT COUNT(*) FROM attachments"), static_cast<int64_t>(kinds.size()));
+}
+
+// An earlier archive the user may not write is not replaced behind their back.
+TEST_F(BackupTest, AnArchiveTheUserMayNotWriteIsNotReplaced) {
+  attachments_dir(app_);  // made by its owner, as the program's first start makes it
+  fs::permissions(home_.root(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(out_, fs::perms::all);
+  const fs::path target = out_ / "b.zip";
+  write_text_file(target, "the earlier archive");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace);
+  const std::string answer = testing::text_of_unprivileged_run(out_ / "answer.txt", [&] {
+    return error_text_of([&] { backup_database(app_, target.string()); }) + " " + read_text_file(target) + " " +
+           std::to_string(std::distance(fs::directory_iterator(out_), {}));
+  });
+  EXPECT_EQ(answer, without_zwnj(std::string("ایجاد فایل پشتیبان ناموفق بود: ") + kTargetNotWritableText) +
+                        " the earlier archive 1");
+}
+
+// What backups and restores cut off by a kill left goes at the next start: the backups' database
+// copies and partial archives in the automatic backups' folder, the book's and the application
+// folder (where the first book lay), and the
+// restore folders that were never switched to; under exact names only, never what another run
+// holds, never the book in use, nothing else.
+TEST_F(BackupTest, AtStartWhatCutOffBackupsAndRestoresLeftGoesAndNothingElse) {
+  std::mt19937 rng(15);
+  add_attachments(2, rng);
+  const fs::path app_dir = home_.app_dir();
+  conn().execute("INSERT OR REPLACE INTO settings (key, value) VALUES ('auto_backup_path', ?1)", {out_.string()});
+  cut_off(app_, when_done("archive"), [&] { backup_database(app_, (out_ / "Varqesh_auto_20250101_000000.zip").string()); });
+  cut_off(app_, when_done("snapshot"), [&] { backup_database(app_, (app_dir / "Varqesh_20250101_000000.zip").string()); });
+  const BackupResult archive = backup_database(app_, (out_ / "good.zip").string());
+  cut_off(app_, on_entering("extract"), [&] { restore_database(app_, archive.path); });
+  cut_off(app_, on_entering("open"), [&] { restore_database(app_, archive.path); });
+  const std::vector<fs::path> cut_off_folders = restore_folders();
+  ASSERT_EQ(cut_off_folders.size(), 2u);
+  for (const fs::path& f : cut_off_folders) EXPECT_TRUE(fs::exists(f / kRestoreIncompleteMark)) << f;
+
+  // A restore that ran to its end, then a switch to a database file whose name merely looks like a
+  // backup's copy: the first book is no longer in use, the second is.
+  restore_database(app_, archive.path);
+  std::vector<fs::path> completed;
+  for (const fs::path& f : restore_folders()) {
+    if (std::find(cut_off_folders.begin(), cut_off_folders.end(), f) == cut_off_folders.end()) completed.push_back(f);
+  }
+  ASSERT_EQ(completed.size(), 1u);
+  EXPECT_FALSE(fs::exists(completed[0] / kRestoreIncompleteMark));
+  const fs::path in_use = out_ / ".c.Zz9Zz9.tmp.db";
+  fs::copy_file(completed[0] / "database.db", in_use);
+  restore_database(app_, in_use.string());
+
+  // Look-alikes, what another run holds, and folders that are not looked in.
+  write_text_file(out_ / "notes.txt", "keep");
+  write_text_file(out_ / ".b.Ab3xZ.tmp.db", "keep");
+  write_text_file(out_ / ".b.zip.Ab3xZ9.part.bak", "keep");
+  write_text_file(out_ / ".b.Ab3xZ9.part", "keep");  // a partial archive's name is the archive's
+  write_text_file(out_ / ".h.HeLd01.tmp.db", "held");
+  const fs::path held_restore = app_dir / "restored_20250101_010101";
+  write_text_file(held_restore / "database.db", "held");
+  write_text_file(held_restore / kRestoreIncompleteMark, "");
+  std::vector<int> held;
+  for (const fs::path& p : {out_ / ".h.HeLd01.tmp.db", held_restore / kRestoreIncompleteMark}) {
+    held.push_back(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+  }
+  write_text_file(app_dir / "restored_later" / kRestoreIncompleteMark, "");  // not a restore folder's name
+  write_text_file(app_dir / "restored_20250101_020202" / "database.db", "an older restore's, without a mark");
+  const fs::path elsewhere = home_.root() / "elsewhere";
+  write_text_file(elsewhere / ".b.Ab3xZ9.tmp.db", "not a folder backups go to");
+
+  std::set<std::string> out_kept, app_kept;
+  for (const std::string& name : names_in(out_)) {
+    if (name.rfind(".Varqesh_auto_20250101_000000.", 0) != 0) out_kept.insert(name);
+  }
+  for (const std::string& name : names_in(app_dir)) {
+    const bool cut_off_restore = std::find(cut_off_folders.begin(), cut_off_folders.end(), app_dir / name) !=
+                                 cut_off_folders.end();
+    if (name.rfind(".Varqesh_20250101_000000.", 0) != 0 && !cut_off_restore) app_kept.insert(name);
+  }
+  ASSERT_LT(out_kept.size(), names_in(out_).size()) << "the cut-off backups left files in both folders";
+  ASSERT_LT(app_kept.size() + 2, names_in(app_dir).size());
+  out_kept.insert("attachments");  // the start makes the folder beside the book in use
+  app_kept.insert("Default");      // and the web view's preferences
+
+  AppHandle restarted;
+  setup_app(restarted, [](AppHandle&, uint16_t) {});
+  for (const int fd : held) ::close(fd);
+
+  EXPECT_EQ(names_in(out_), out_kept);
+  EXPECT_EQ(names_in(app_dir), app_kept);
+  EXPECT_EQ(read_text_file(held_restore / "database.db"), "held");
+  EXPECT_TRUE(fs::exists(app_dir / "restored_later" / kRestoreIncompleteMark));
+  EXPECT_EQ(names_in(completed[0]), (std::set<std::string>{"attachments", "database.db"}));
+  EXPECT_EQ(read_text_file(elsewhere / ".b.Ab3xZ9.tmp.db"), "not a folder backups go to");
+  EXPECT_EQ(resolve_database_path(), in_use);
+  EXPECT_TRUE(run_command_blocking(restarted, "get_attachment_counts", Json{{"entityType", "expense"}}).ok);
+}
+
+// Killed after the switch but before its mark went: the restore's book is the one in use, and it
+// stays whole; only the mark goes.
+TEST_F(BackupTest, AtStartARestoreSwitchedToKeepsItsBookAndLosesItsMark) {
+  std::mt19937 rng(16);
+  add_attachments(2, rng);
+  const BackupResult archive = backup_database(app_, (out_ / "good.zip").string());
+  restore_database(app_, archive.path);
+  const fs::path folder = resolve_database_path().parent_path();
+  write_text_file(folder / kRestoreIncompleteMark, "");
+  const std::set<std::string> attachments = names_in(folder / "attachments");
+  ASSERT_EQ(attachments.size(), 2u);
+
+  AppHandle restarted;
+  setup_app(restarted, [](AppHandle&, uint16_t) {});
+  EXPECT_FALSE(fs::exists(folder / kRestoreIncompleteMark));
+  EXPECT_EQ(names_in(folder / "attachments"), attachments);
+  EXPECT_EQ(resolve_database_path(), folder / "database.db");
+  const Reply counts = run_command_blocking(restarted, "get_attachment_counts", Json{{"entityType", "expense"}});
+  ASSERT_TRUE(counts.ok) << counts.error;
+  EXPECT_EQ(counts.value.size(), 2u);
 }
 
 // ---- Hostile archives ----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/book.h"
 #include "areas/attachments/attachments.h"
+#include "areas/backup/backup.h"
 #include "db/location.h"
 #include "util/error.h"
 #include "util/files.h"
@@ -91,6 +92,12 @@ void setup_app(AppHandle& app, const LanServerStarter& start_lan) {
     cleanup_orphan_attachments(app, dir);
   } catch (const std::exception& e) {
     std::cerr << "[Attachments] cleanup failed: " << e.what() << std::endl;
+  }
+
+  try {
+    remove_cut_off_backups_and_restores(app);
+  } catch (const std::exception& e) {
+    std::cerr << "[Backup] cleanup failed: " << e.what() << std::endl;
   }
 
   if (read_network_mode(app) == "server") {

@@ -21,10 +21,11 @@ void apply_printing_preferences(const std::filesystem::path& app_folder);
 using LanServerStarter = std::function<void(AppHandle&, uint16_t)>;
 
 // Runs the start-up steps in order: printing preferences, the book (open, migrate, register the
-// shared state), the attachments folder with the clean-up of stale temporary attachments, and the
-// LAN server in server mode (through `start_lan`, server/lan_server.h by default). Throws AppError
-// when the book cannot be opened (the later steps then do not run), and whatever `start_lan` throws
-// when the server's thread cannot be started.
+// shared state), the attachments folder with the clean-up of stale temporary attachments, the
+// removal of what cut-off backups and restores left, and the LAN server in server mode (through
+// `start_lan`, server/lan_server.h by default). Throws AppError when the book cannot be opened (the
+// later steps then do not run), and whatever `start_lan` throws when the server's thread cannot be
+// started.
 void setup_app(AppHandle& app, const LanServerStarter& start_lan = &start_lan_server);
 
 }  // namespace varqesh

@@ -166,6 +166,13 @@ class DiskFullTest : public testing::BookTest {
     const Reply r = run_command_blocking(app_, "get_setting", Json{{"key", kLastBackupKey}});
     return r.ok && r.value.is_string() ? r.value.get<std::string>() : "";
   }
+  // An attachment of the book, "scan.pdf" with these bytes, and its row (a backup packs the files
+  // its rows name).
+  void put_scan(const std::string& bytes) {
+    write_text_file(attachments_dir(app_) / "scan.pdf", bytes);
+    conn().execute("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) "
+                   "VALUES ('expense', 1, 'scan.pdf', 'scan.pdf')");
+  }
 };
 
 // The disk fills while the archive is written (an attachment that does not fit), or already while
@@ -196,7 +203,7 @@ TEST_P(BackupOntoAFullFolder, FailsClearlyAndKeepsTheEarlierArchiveAndTheBook) {
   ASSERT_FALSE(stamp.empty());
 
   std::mt19937 rng(45);
-  if (c.attachment_bytes) write_text_file(attachments_dir(app_) / "scan.pdf", random_bytes(rng, c.attachment_bytes));
+  if (c.attachment_bytes) put_scan(random_bytes(rng, c.attachment_bytes));
   std::string error;
   if (on_tmpfs) {
     const fs::path filler = c.leave_on_tmpfs ? disk.fill_leaving(c.leave_on_tmpfs) : fs::path();
@@ -237,7 +244,7 @@ TEST_F(DiskFullTest, RestoreOntoAFullDiskKeepsTheCurrentBookAndThePointer) {
   const fs::path app_dir = app_data_dir();
   ASSERT_TRUE(run_command_blocking(app_, "add_expense", paid_expense(1, "the current book")).ok);
   std::mt19937 rng(46);
-  write_text_file(attachments_dir(app_) / "scan.pdf", random_bytes(rng, 8 << 20));
+  put_scan(random_bytes(rng, 8 << 20));
   const fs::path archive = home_.root() / "archive.zip";
   backup_database(app_, archive.string());
   fs::remove(attachments_dir(app_) / "scan.pdf");

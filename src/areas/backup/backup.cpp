@@ -1,11 +1,19 @@
 // The backup archive: a consistent copy of the live database taken under the book's lock by SQLite's
-// online backup, then zipped by libzip with the attachments and the description, every entry
-// Deflate at the default level, into a temporary file that is renamed over the target once it is
-// complete and on the disk.
+// online backup, then zipped by libzip with the attachments and the description, into a temporary
+// file that is renamed over the target once it is complete and on the disk. Every entry is Deflate:
+// at zlib's default level (6), and at the fast level (1) for files that are compressed already
+// (photos, PDFs, zip containers), where harder work gains nothing and costs most of the time.
+//
+// The attachments packed are listed under the same hold of the lock as the copy is taken: the files
+// of the folder that the copy's rows name, nothing else (not a file on its way in, nor one of the
+// user's, nor the backup's own temporary files). From then until the backup is done, a copy whose
+// row is deleted stays in the folder (AttachmentRemovalHold), so the archive holds every file its
+// copy names; one that vanishes all the same (removed by hand) is left out, not a failure.
 //
 // Both temporary files stay locked (flock) for the whole run. A backup cut off (the program killed,
 // the machine lost) leaves them behind, a whole copy of the book and a partial archive each time;
-// the next backup to the same archive removes those of them that no running backup holds.
+// the next backup to the same archive, and the next start, remove those of them that no running
+// backup holds (leftovers.cpp).
 //
 // libzip writes the whole archive in zip_close. Its entries read their files through our own small
 // source (EntrySource): each file is opened only when its turn comes (so a folder of thousands of
@@ -25,7 +33,10 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -77,17 +88,21 @@ time_t entry_time() {
 struct ArchiveJob {
   ProgressReporter* progress = nullptr;
   uint64_t bytes_read = 0;
-  std::string failure;  // the first failure of a source, as the user reads it
+  int pass = 0;                         // how many times libzip has begun writing the archive
+  std::string failure;                  // the first failure of a source, as the user reads it
+  std::vector<zip_uint64_t> vanished;   // attachment entries whose file was gone at its turn
 };
 
-// One entry's data for libzip: a file read when its turn comes, or a text made when first asked.
+// One entry's data for libzip: a file read when its turn comes, or a text made for each pass.
 struct EntrySource {
   ArchiveJob* job;
   std::string entry;
   fs::path path;                          // a file entry
   std::function<std::string()> make_text;  // a text entry
+  bool may_vanish = false;                // an attachment, left out when its file is gone
+  zip_uint64_t index = 0;
   std::string text;
-  bool text_made = false;
+  int text_pass = -1;
   size_t text_pos = 0;
   int fd = -1;
   zip_error_t error;
@@ -98,9 +113,9 @@ struct EntrySource {
     return -1;
   }
   void ensure_text() {
-    if (make_text && !text_made) {
+    if (make_text && text_pass != job->pass) {
       text = make_text();
-      text_made = true;
+      text_pass = job->pass;
     }
   }
 };
@@ -115,6 +130,11 @@ zip_int64_t entry_source_callback(void* userdata, void* data, zip_uint64_t len, 
         return 0;
       }
       s->fd = ::open(s->path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (s->fd < 0 && errno == ENOENT && s->may_vanish) {
+        s->job->vanished.push_back(s->index);
+        zip_error_set(&s->error, ZIP_ER_OPEN, ENOENT);
+        return -1;
+      }
       if (s->fd < 0) return s->fail(ZIP_ER_OPEN, errno, "خواندن «" + s->entry + "» ناموفق بود: ");
       return 0;
     case ZIP_SOURCE_READ: {
@@ -255,6 +275,24 @@ zip_int64_t archive_output_callback(void* userdata, void* data, zip_uint64_t len
   }
 }
 
+// zlib's levels: its default, and the fastest for data that is compressed already.
+constexpr zip_uint32_t kDefaultDeflateLevel = 6;
+constexpr zip_uint32_t kFastDeflateLevel = 1;
+
+// The level for a file by its name's extension: the fast one for photos, PDFs and zip containers
+// (office documents among them), whose bytes Deflate hardly shrinks.
+zip_uint32_t deflate_level_for(const std::string& name) {
+  static const char* const kCompressed[] = {"jpg", "jpeg", "png", "gif", "webp", "pdf", "zip", "docx", "xlsx"};
+  const std::optional<std::string> extension = file_name_extension(name);
+  if (!extension) return kDefaultDeflateLevel;
+  std::string lower = *extension;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (const char* known : kCompressed) {
+    if (lower == known) return kFastDeflateLevel;
+  }
+  return kDefaultDeflateLevel;
+}
+
 // The archive being written: libzip's handle over a temporary file of ours, open as `fd`.
 class ArchiveWriter {
  public:
@@ -286,30 +324,53 @@ class ArchiveWriter {
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-  void add_file(const fs::path& source, const std::string& entry) {
-    auto* s = new EntrySource{&job_, entry, source, {}, {}, false, 0, -1, {}};
-    add(s, "شروع فشرده‌سازی «" + entry + "» ناموفق بود: ");
+  // A file entry of `size` bytes. An attachment (`may_vanish`) whose file is gone when its turn comes
+  // is left out of the archive.
+  void add_file(const fs::path& source, const std::string& entry, uint64_t size, bool may_vanish) {
+    auto* s = new EntrySource{&job_, entry, source, {}, may_vanish, 0, {}, -1, 0, -1, {}};
+    const zip_uint64_t index = add(s, "شروع فشرده‌سازی «" + entry + "» ناموفق بود: ", deflate_level_for(entry));
+    sizes_[index] = size;
+    total_ += size;
+    if (may_vanish) ++attachments_;
   }
 
-  // A text entry whose content is made when libzip first asks for it.
+  // A text entry whose content is made when libzip asks for it, anew for each pass.
   void add_text(const std::string& entry, std::function<std::string()> make_text, const std::string& failure) {
-    auto* s = new EntrySource{&job_, entry, {}, std::move(make_text), {}, false, 0, -1, {}};
-    add(s, failure);
+    auto* s = new EntrySource{&job_, entry, {}, std::move(make_text), false, 0, {}, -1, 0, -1, {}};
+    add(s, failure, kDefaultDeflateLevel);
   }
 
-  // Writes everything and closes the file. Failure: the first source's failure, else the text of
-  // `closing` and libzip's error.
+  // The bytes of the file entries, and the attachment entries still in the archive.
+  uint64_t total_bytes() const { return total_; }
+  uint64_t attachment_count() const { return attachments_; }
+
+  // Writes everything and closes the file. When attachments vanished, they are dropped and the archive
+  // is written again without them. Failure: the first source's failure, else the text of `closing`
+  // and libzip's error.
   void close(const std::string& closing) {
-    if (zip_close(za_) == 0) {
-      za_ = nullptr;
-      return;
+    for (;;) {
+      if (zip_close(za_) == 0) {
+        za_ = nullptr;
+        return;
+      }
+      if (job_.vanished.empty() || !job_.failure.empty()) {
+        throw AppError(job_.failure.empty() ? closing + zip_strerror(za_) : job_.failure);
+      }
+      // libzip gave the file back untouched: drop what vanished and begin again.
+      for (const zip_uint64_t index : job_.vanished) {
+        if (zip_delete(za_, index) != 0) throw AppError(closing + zip_strerror(za_));
+        total_ -= sizes_[index];
+        --attachments_;
+      }
+      job_.vanished.clear();
+      job_.bytes_read = 0;
+      ++job_.pass;
+      job_.progress->stage("archive", total_);
     }
-    const std::string text = job_.failure.empty() ? closing + zip_strerror(za_) : job_.failure;
-    throw AppError(text);
   }
 
  private:
-  void add(EntrySource* s, const std::string& failure) {
+  zip_uint64_t add(EntrySource* s, const std::string& failure, zip_uint32_t level) {
     zip_error_init(&s->error);
     zip_source_t* src = zip_source_function(za_, entry_source_callback, s);
     if (!src) {
@@ -323,14 +384,19 @@ class ArchiveWriter {
       throw AppError(failure + zip_strerror(za_));
     }
     const auto i = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(za_, i, ZIP_CM_DEFLATE, 0) != 0 || zip_file_set_mtime(za_, i, mtime_, 0) != 0) {
+    s->index = i;
+    if (zip_set_file_compression(za_, i, ZIP_CM_DEFLATE, level) != 0 || zip_file_set_mtime(za_, i, mtime_, 0) != 0) {
       throw AppError(failure + zip_strerror(za_));
     }
+    return i;
   }
 
   zip_t* za_ = nullptr;
   ArchiveJob job_;
   time_t mtime_ = 0;
+  std::map<zip_uint64_t, uint64_t> sizes_;
+  uint64_t total_ = 0;
+  uint64_t attachments_ = 0;
 };
 
 // A file of the attachments folder that goes into the archive.
@@ -340,10 +406,13 @@ struct AttachmentFile {
   uint64_t size = 0;
 };
 
-// The regular files directly inside the folder (links followed), in the order the listing gives
-// them. A name the restore would refuse is left out, with a line on standard error, so that every
-// archive written here can be restored.
-std::vector<AttachmentFile> list_attachment_files(const fs::path& dir) {
+// The regular files directly inside the folder (links followed) that a row of `conn` names, in the
+// order the listing gives them. A name the restore would refuse is left out, with a line on
+// standard error, so that every archive written here can be restored.
+std::vector<AttachmentFile> list_attachment_files(Connection& conn, const fs::path& dir) {
+  const std::vector<std::string> named =
+      conn.query_rows("SELECT stored_name FROM attachments", {}, [](const Row& r) { return r.text(0); });
+  const std::set<std::string> rows(named.begin(), named.end());
   std::vector<AttachmentFile> files;
   DIR* d = ::opendir(dir.c_str());
   if (!d) {
@@ -354,7 +423,7 @@ std::vector<AttachmentFile> list_attachment_files(const fs::path& dir) {
   errno = 0;
   while (const dirent* e = ::readdir(d)) {
     const std::string raw = e->d_name;
-    if (raw == "." || raw == "..") continue;
+    if (!rows.count(raw)) continue;
     const fs::path path = dir / raw;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -390,46 +459,31 @@ class TempFile {
   backup_files::LockedFile file_;
 };
 
-constexpr const char* kSnapshotSuffix = ".tmp.db";
-constexpr const char* kPartialSuffix = ".part";
+constexpr const char* kInsideAttachmentsText = "مسیر پشتیبان نمی‌تواند داخل پوشه مدارک باشد";
 
-// The files SQLite may leave beside a database copy when its work is cut off: the rollback journal
-// while the copy is written, the write-ahead log and its index once the copy (of a book in that
-// mode) is complete and until its connection closes.
-constexpr const char* kSnapshotCompanions[] = {"-journal", "-wal", "-shm"};
-
-// Removes what earlier backups to the archive `name` (whose stem is `stem`) left in `folder` when
-// they were cut off: database copies ".<stem>.XXXXXX.tmp.db" and the files SQLite left beside them,
-// and partial archives ".<name>.XXXXXX.part"; of those, only the ones no running backup holds.
-void remove_backup_leftovers(const fs::path& folder, const std::string& stem, const std::string& name) {
-  const std::string snapshot_prefix = "." + stem + ".";
-  const std::string partial_prefix = "." + name + ".";
-  auto is_snapshot = [&](const std::string& entry) {
-    return backup_files::is_unique_file_name(entry, snapshot_prefix, kSnapshotSuffix);
-  };
-  remove_unheld_files(folder, [&](const std::string& entry) {
-    return is_snapshot(entry) || backup_files::is_unique_file_name(entry, partial_prefix, kPartialSuffix);
-  });
-  // A companion goes once its copy is gone: a running backup's copy is there, locked, for as long as
-  // SQLite works beside it.
-  remove_unheld_files(folder, [&](const std::string& entry) {
-    for (const std::string_view companion : kSnapshotCompanions) {
-      if (entry.size() <= companion.size() ||
-          entry.compare(entry.size() - companion.size(), companion.size(), companion) != 0)
-        continue;
-      const std::string copy = entry.substr(0, entry.size() - companion.size());
-      struct stat st;
-      return is_snapshot(copy) && ::lstat((folder / copy).c_str(), &st) != 0 && errno == ENOENT;
-    }
-    return false;
-  });
+// Refuses an archive in the attachments folder or below it (links resolved): it would be taken
+// for an attachment of the book.
+void refuse_archive_in(const fs::path& archive, const fs::path& attachments) {
+  std::error_code ec1, ec2;
+  const fs::path target = fs::weakly_canonical(fs::absolute(archive), ec1);
+  const fs::path folder = fs::weakly_canonical(fs::absolute(attachments), ec2);
+  if (!ec1 && !ec2 && path_lies_in(target, folder)) throw AppError(kInsideAttachmentsText);
 }
 
-// Takes the copy under the book's lock and answers the attachments folder of that same book (the
-// folder is resolved under the lock, which a restore holds while it switches books).
-fs::path take_snapshot(AppHandle& app, const fs::path& path, ProgressReporter& progress) {
+// What the backup takes under one hold of the book's lock: the copy, then the attachments folder of
+// that same book (a restore switches both under the lock), the files of it that the copy's rows
+// name, and the hold that keeps those files until they are packed.
+struct Snapshot {
+  fs::path attachments;
+  std::vector<AttachmentFile> files;
+  std::unique_ptr<AttachmentRemovalHold> hold;
+};
+
+Snapshot take_snapshot(AppHandle& app, const fs::path& archive, const fs::path& path, ProgressReporter& progress) {
   auto db = app.lock_db();
-  fs::path attachments = attachments_dir(app);
+  Snapshot snapshot;
+  snapshot.attachments = attachments_dir(app);
+  refuse_archive_in(archive, snapshot.attachments);
   sqlite3* source = db.conn().handle();
   char* err = nullptr;
   if (sqlite3_exec(source, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, &err) != SQLITE_OK) {
@@ -457,7 +511,11 @@ fs::path take_snapshot(AppHandle& app, const fs::path& path, ProgressReporter& p
   } while (step == SQLITE_OK || step == SQLITE_BUSY || step == SQLITE_LOCKED);
   sqlite3_backup_finish(backup);
   if (step != SQLITE_DONE) throw AppError(std::string("Backup failed: ") + sqlite3_errmsg(target), ErrorKind::Database);
-  return attachments;
+  snapshot.files = list_attachment_files(db.conn(), snapshot.attachments);
+  std::vector<std::string> packed;
+  for (const AttachmentFile& f : snapshot.files) packed.push_back(f.path.filename().string());
+  snapshot.hold = std::make_unique<AttachmentRemovalHold>(snapshot.attachments, std::move(packed));
+  return snapshot;
 }
 
 }  // namespace
@@ -475,7 +533,7 @@ std::string archive_description(const std::string& created_at, uint64_t attachme
 
 void snapshot_database_to_file(AppHandle& app, const fs::path& path) {
   ProgressReporter progress(app, "backup");
-  take_snapshot(app, path, progress);
+  take_snapshot(app, path, path, progress);
 }
 
 void record_last_backup(AppHandle& app) {
@@ -487,6 +545,13 @@ BackupResult backup_database(AppHandle& app, const std::string& target_path) {
   const fs::path archive = archive_path_for(target_path);
   for (const fs::path& live : live_database_files()) {
     if (backup_files::same_file(archive, live)) throw AppError("مسیر پشتیبان نمی‌تواند خود فایل دیتابیس باشد");
+  }
+  {
+    auto db = app.lock_db();
+    refuse_archive_in(archive, attachments_dir(app));
+  }
+  if (!may_write_in_place(archive)) {
+    throw AppError(std::string("ایجاد فایل پشتیبان ناموفق بود: ") + kTargetNotWritableText);
   }
   const fs::path folder = archive.has_parent_path() ? archive.parent_path() : fs::path(".");
   if (archive.has_parent_path()) {
@@ -502,42 +567,41 @@ BackupResult backup_database(AppHandle& app, const std::string& target_path) {
   // The database copy and the archive being written, under names of their own in the target folder.
   const std::string stem = archive.stem().string();
   const std::string name = archive.filename().string();
-  remove_backup_leftovers(folder, stem, name);
-  TempFile snapshot([&] {
+  backup_files::remove_backup_leftovers(folder, name, resolve_database_path());
+  TempFile snapshot_file([&] {
     try {
-      return backup_files::create_unique_file(folder, "." + stem + ".", kSnapshotSuffix);
+      return backup_files::create_unique_file(folder, "." + stem + ".", backup_files::kSnapshotSuffix);
     } catch (const AppError& e) {
       throw AppError(std::string("Cannot create backup file: ") + e.text());
     }
   }());
-  const fs::path attachments = take_snapshot(app, snapshot.path(), progress);
-  const std::vector<AttachmentFile> files = list_attachment_files(attachments);
+  const Snapshot snapshot = take_snapshot(app, archive, snapshot_file.path(), progress);
 
   TempFile partial([&] {
     try {
-      return backup_files::create_unique_file(folder, "." + name + ".", kPartialSuffix);
+      return backup_files::create_unique_file(folder, "." + name + ".", backup_files::kPartialSuffix);
     } catch (const AppError& e) {
       throw AppError(std::string("ایجاد فایل پشتیبان ناموفق بود: ") + e.text());
     }
   }());
   ::fchmod(partial.fd(), 0644);
 
-  uint64_t total = 0;
-  {
-    struct stat st;
-    if (::stat(snapshot.path().c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
-  }
-  for (const AttachmentFile& f : files) total += f.size;
-  progress.stage("archive", total);
+  uint64_t attachment_count = 0;
   {
     ArchiveWriter writer(partial.fd(), progress);
-    writer.add_file(snapshot.path(), kArchiveDatabaseEntry);
-    for (const AttachmentFile& f : files) writer.add_file(f.path, std::string(kArchiveAttachmentsFolder) + "/" + f.name);
-    const uint64_t count = files.size();
+    struct stat st;
+    writer.add_file(snapshot_file.path(), kArchiveDatabaseEntry,
+                    ::stat(snapshot_file.path().c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0, false);
+    for (const AttachmentFile& f : snapshot.files) {
+      writer.add_file(f.path, std::string(kArchiveAttachmentsFolder) + "/" + f.name, f.size, true);
+    }
     writer.add_text(
-        kArchiveInfoEntry, [count] { return archive_description(local_time_text("%Y-%m-%d %H:%M:%S"), count); },
+        kArchiveInfoEntry,
+        [&writer] { return archive_description(local_time_text("%Y-%m-%d %H:%M:%S"), writer.attachment_count()); },
         "نوشتن اطلاعات آرشیو ناموفق بود: ");
+    progress.stage("archive", writer.total_bytes());
     writer.close("بستن فایل پشتیبان ناموفق بود: ");
+    attachment_count = writer.attachment_count();
   }
   // On the disk first, then in place of whatever the target held.
   try {
@@ -555,7 +619,7 @@ BackupResult backup_database(AppHandle& app, const std::string& target_path) {
 
   BackupResult result;
   result.path = path_as_text(archive);
-  result.attachment_count = files.size();
+  result.attachment_count = attachment_count;
   std::error_code ec;
   const auto size = fs::file_size(archive, ec);
   result.size_bytes = ec ? 0 : size;

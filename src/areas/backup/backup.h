@@ -41,6 +41,7 @@ inline constexpr const char* kArchiveDatabaseEntry = "database.db";
 inline constexpr const char* kArchiveAttachmentsFolder = "attachments";
 inline constexpr const char* kArchiveInfoEntry = "backup-info.json";
 inline constexpr const char* kLastBackupKey = "last_backup";
+inline constexpr const char* kAutoBackupPathKey = "auto_backup_path";
 
 // The target path trimmed, with ".zip" in place of any other extension (appended when there is
 // none; an extension "zip" in any letter case stays as it is).
@@ -64,7 +65,18 @@ void record_last_backup(AppHandle& app);
 // call runs and never outlive it; the archive replaces an earlier file at its path only once it is
 // complete. Before it begins, the temporary files that earlier backups to the same archive left when
 // they were cut off go, unless a running backup holds them; nothing else in the folder is touched.
+// The archive packs the attachment files that its database copy's rows name, listed with the copy.
+// Refused before anything is written: the live database or its companions as the target ("مسیر
+// پشتیبان نمی‌تواند خود فایل دیتابیس باشد"), a target in the attachments folder or below it ("مسیر
+// پشتیبان نمی‌تواند داخل پوشه مدارک باشد"), and an earlier file at the target that the user may not
+// write ("ایجاد فایل پشتیبان ناموفق بود: " + kTargetNotWritableText).
 BackupResult backup_database(AppHandle& app, const std::string& target_path);
+
+// At start: removes what backups and restores cut off by a kill left, in the folders automatic
+// backups go to (the chosen folder, the book's own, and the application folder where the first book
+// lies) and among the restore folders of the application folder (leftovers.cpp). Only exact names,
+// nothing another run holds, never the book in use.
+void remove_cut_off_backups_and_restores(AppHandle& app);
 
 // ---- Restore --------------------------------------------------------------------------------------
 
@@ -80,6 +92,10 @@ struct RestoreLimits {
 inline constexpr uint64_t kRestoreDiskReserve = 64ull << 20;
 
 inline constexpr const char* kRestoreFolderPrefix = "restored_";
+
+// The mark of a restore folder still being made: created (and held locked) first, removed once the
+// program has switched to the folder's book.
+inline constexpr const char* kRestoreIncompleteMark = ".restore-incomplete";
 
 // The texts of the restore's refusals.
 inline constexpr const char* kBackupNotFoundText = "فایل پشتیبان یافت نشد";
@@ -101,7 +117,8 @@ struct UnpackedArchive {
 // Checks the whole archive, then unpacks "database.db" and the files directly under "attachments/"
 // into a new folder "restored_<local time %Y%m%d_%H%M%S>" of the application folder (a suffix _2,
 // _3, ... when that name is taken), created by this call. Other entries are skipped. On failure the
-// folder, if made, is removed again and nothing else has changed.
+// folder, if made, is removed again and nothing else has changed. The folder carries its mark
+// (kRestoreIncompleteMark) while it is unpacked; restore_database keeps it until the switch.
 UnpackedArchive restore_database_from_zip(AppHandle& app, const std::string& archive_path,
                                           const RestoreLimits& limits = {});
 

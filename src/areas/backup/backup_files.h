@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace varqesh::backup_files {
@@ -39,5 +40,26 @@ void sync_path(const std::filesystem::path& path);
 // True when both paths name the same file: the same inode once both exist, else the same path once
 // made absolute and free of "." and "..".
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The temporary files of a backup to the archive <stem>.zip beside it: its database copy
+// ".<stem>.XXXXXX.tmp.db" and its partial archive ".<stem>.zip.XXXXXX.part" (six random letters or
+// digits in place of the X's).
+inline constexpr const char* kSnapshotSuffix = ".tmp.db";
+inline constexpr const char* kPartialSuffix = ".part";
+
+// Removes from `folder` what backups cut off (the program killed, the machine lost) left there:
+// database copies with the files SQLite keeps beside them ("-journal", "-wal", "-shm") and partial
+// archives, of the archive named `archive_name` or, with none, of any archive (a name with the .zip
+// extension). Only regular files of exactly those names that no running backup holds (each keeps
+// its files locked); never `book` (the book in use, whatever its name) and nothing else.
+void remove_backup_leftovers(const std::filesystem::path& folder, const std::optional<std::string>& archive_name,
+                             const std::filesystem::path& book);
+
+// Removes from the application folder `app_dir` the restore folders that restores cut off left: a
+// folder named as a restore names its folders whose mark (kRestoreIncompleteMark) no running restore
+// holds, with the database and attachments unpacked into it. A mark beside `book` (the book in use)
+// tells of a restore cut off after its switch: only the mark goes. Anything else in such a folder
+// stays, and so does the folder with it.
+void remove_cut_off_restores(const std::filesystem::path& app_dir, const std::filesystem::path& book);
 
 }  // namespace varqesh::backup_files

@@ -176,6 +176,52 @@ std::mutex& restore_mutex() {
   return m;
 }
 
+// The mark of a restore folder that is not yet the book in use (kRestoreIncompleteMark), held locked
+// from the folder's first moment: a start that finds it unheld knows the restore was cut off.
+class RestoreMark {
+ public:
+  RestoreMark() = default;
+  // Creates and locks the mark in `folder`. Throws AppError with the system's text.
+  explicit RestoreMark(const fs::path& folder) : path_(folder / kRestoreIncompleteMark) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0) throw AppError(system_error_text(errno));
+    if (!lock_new_file(fd_, path_)) {
+      ::close(fd_);
+      fd_ = -1;
+      throw AppError(system_error_text(EAGAIN));
+    }
+  }
+  RestoreMark(RestoreMark&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+  RestoreMark& operator=(RestoreMark&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    std::swap(path_, other.path_);
+    return *this;
+  }
+  // The lock goes with the descriptor; the mark stays, for a folder given up goes with it.
+  ~RestoreMark() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // The folder is complete, or its book is in use: the mark goes.
+  void clear() {
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  fs::path path_;
+};
+
+// An archive unpacked, its folder still marked.
+struct Unpacked {
+  UnpackedArchive archive;
+  RestoreMark mark;
+};
+
+Unpacked unpack_archive(const std::string& archive_path, const RestoreLimits& limits, ProgressReporter& progress);
+
 }  // namespace
 
 bool is_safe_entry_name(const std::string& name) {
@@ -197,8 +243,9 @@ bool is_safe_entry_name(const std::string& name) {
   }
 }
 
-UnpackedArchive restore_database_from_zip(AppHandle&, const std::string& archive_path,
-                                          const RestoreLimits& limits, ProgressReporter& progress) {
+namespace {
+
+Unpacked unpack_archive(const std::string& archive_path, const RestoreLimits& limits, ProgressReporter& progress) {
   progress.stage("check");
   // Opened without blocking, so that a FIFO or a device never holds the restore, and read only when
   // it is a regular file.
@@ -247,6 +294,12 @@ UnpackedArchive restore_database_from_zip(AppHandle&, const std::string& archive
     throw AppError(std::string("ایجاد پوشه بازیابی ناموفق بود: ") + e.text());
   }
   FolderGuard guard(out.folder);
+  RestoreMark mark;
+  try {
+    mark = RestoreMark(out.folder);
+  } catch (const AppError& e) {
+    throw AppError(std::string("ایجاد پوشه بازیابی ناموفق بود: ") + e.text());
+  }
   progress.stage("extract", total);
   const fs::path attachments = out.folder / kArchiveAttachmentsFolder;
   bool attachments_made = false;
@@ -272,7 +325,16 @@ UnpackedArchive restore_database_from_zip(AppHandle&, const std::string& archive
     throw AppError(std::string("استخراج فایل پشتیبان ناموفق بود: ") + e.text());
   }
   guard.release();
-  return out;
+  return Unpacked{std::move(out), std::move(mark)};
+}
+
+}  // namespace
+
+UnpackedArchive restore_database_from_zip(AppHandle&, const std::string& archive_path, const RestoreLimits& limits,
+                                          ProgressReporter& progress) {
+  Unpacked unpacked = unpack_archive(archive_path, limits, progress);
+  unpacked.mark.clear();
+  return unpacked.archive;
 }
 
 UnpackedArchive restore_database_from_zip(AppHandle& app, const std::string& archive_path,
@@ -288,10 +350,12 @@ void restore_database(AppHandle& app, const std::string& source_path, const Rest
   ProgressReporter progress(app, "restore");
   std::string database = source;
   fs::path folder;
+  RestoreMark mark;  // kept until the switch: a restore cut off before it leaves a marked folder
   if (backup_files::has_zip_extension(source)) {
-    UnpackedArchive unpacked = restore_database_from_zip(app, source, limits, progress);
-    folder = unpacked.folder;
-    database = unpacked.database.string();
+    Unpacked unpacked = unpack_archive(source, limits, progress);
+    folder = unpacked.archive.folder;
+    database = unpacked.archive.database.string();
+    mark = std::move(unpacked.mark);
   }
   FolderGuard guard(folder);  // declared before the connection, so the connection closes first
   progress.stage("open");
@@ -312,6 +376,7 @@ void restore_database(AppHandle& app, const std::string& source_path, const Rest
     }
   });
   guard.release();
+  mark.clear();
   progress.stage("done");
 }
 
