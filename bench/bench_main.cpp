@@ -791,32 +791,61 @@ void bench_lan(const Options& o) {
   line_text("target: the small read at least half the health rate", a >= h / 2 ? "met" : "missed");
 }
 
-// 50 attachments of 2 MiB: every other one incompressible, as photographed receipts are; the rest
-// text-like, as scanned and generated PDFs partly are.
-void write_bench_attachments(const fs::path& dir) {
+// 50 attachments of 2 MiB, recorded as the book's attachments (a backup packs the files its rows
+// name): half of them photographed receipts (.jpg, incompressible), a quarter PDFs (compressed
+// streams with a little page text between them, as scanned and generated PDFs are), a quarter
+// spreadsheets of the old binary kind (.xls: rows of words and figures, the words drawn from a
+// vocabulary as often as words of a language are, so Deflate halves them and its level matters).
+void write_bench_attachments(AppHandle& app, const fs::path& dir) {
   fs::create_directories(dir);
   std::mt19937_64 rng(32);
   const size_t size = 2 << 20;
+  auto random_run = [&](std::string& bytes, size_t n) {
+    for (size_t i = 0; i < n; i += 8) {
+      const uint64_t v = rng();
+      bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+  };
+  auto page_text = [&](std::string& bytes) {
+    bytes += "<< /Type /Page /Contents " + std::to_string(rng() % 100000) + " 0 R /Amount " +
+             std::to_string(rng() % 1000000) + " >> stream BT /F1 12 Tf (receipt line) Tj ET endstream\n";
+  };
+  std::vector<std::string> words(3000);
+  std::vector<double> frequency(words.size());
+  for (size_t w = 0; w < words.size(); ++w) {
+    for (size_t n = 2 + rng() % 8; n > 0; --n) words[w] += static_cast<char>('a' + rng() % 26);
+    frequency[w] = 1.0 / static_cast<double>(w + 1);
+  }
+  std::discrete_distribution<size_t> pick(frequency.begin(), frequency.end());
+  auto sheet_row = [&](std::string& bytes) {
+    for (int c = 0; c < 6; ++c) bytes += words[pick(rng)] + ",";
+    bytes += std::to_string(rng() % 10000000) + "," + std::to_string(rng() % 1000) + "\n";
+  };
+  auto db = app.lock_db();
   for (int i = 0; i < 50; ++i) {
+    const int kind = i % 4;  // 0, 1: photo; 2: PDF; 3: spreadsheet
     std::string bytes;
-    bytes.reserve(size);
-    if (i % 2 == 0) {
-      while (bytes.size() < size) {
-        const uint64_t v = rng();
-        bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
-      }
-    } else {
-      while (bytes.size() < size) {
-        bytes += "<< /Type /Page /Contents " + std::to_string(rng() % 100000) + " 0 R /Amount " +
-                 std::to_string(rng() % 1000000) + " >> stream BT /F1 12 Tf (receipt line) Tj ET endstream\n";
+    bytes.reserve(size + 4096);
+    while (bytes.size() < size) {
+      if (kind < 2) {
+        random_run(bytes, 4096);
+      } else if (kind == 2) {
+        random_run(bytes, 16384);
+        for (int l = 0; l < 4; ++l) page_text(bytes);
+      } else {
+        sheet_row(bytes);
       }
     }
     bytes.resize(size);
+    const char* ext = kind < 2 ? "jpg" : kind == 2 ? "pdf" : "xls";
     char name[64];
-    std::snprintf(name, sizeof name, "%08x-0000-4000-8000-%012x.%s", i, i * 7, i % 2 ? "pdf" : "jpg");
+    std::snprintf(name, sizeof name, "%08x-0000-4000-8000-%012x.%s", i, i * 7, ext);
     FILE* f = std::fopen((dir / name).c_str(), "wb");
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) fail("cannot write an attachment");
     std::fclose(f);
+    db.conn().execute("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, size_bytes) "
+                      "VALUES ('expense', ?1, ?2, ?2, ?3)",
+                      {int64_t{i + 1}, std::string(name), static_cast<int64_t>(size)});
   }
 }
 
@@ -829,7 +858,7 @@ void bench_backup(const Options& o) {
   AppHandle app;
   install_database_state(app);
   const fs::path app_dir = home / "com.varqesh.app";
-  write_bench_attachments(app_dir / "attachments");
+  write_bench_attachments(app, app_dir / "attachments");
   const fs::path out = o.work / "backup-out";
   fs::create_directories(out);
   const std::string archive = (out / "backup.zip").string();
