@@ -75,7 +75,8 @@ TEST_F(AuthTest, EveryLoginRefusalInOrder) {
   const Case cases[] = {
       {"no user with that name", "nobody", kKnownPassword, wrong},
       {"letter case of the name matters", "Admin", kKnownPassword, wrong},
-      {"an inactive user, wrong password", "idle", "wrong", inactive},
+      // Only the right password learns that the account is inactive.
+      {"an inactive user, wrong password", "idle", "wrong", wrong},
       {"an inactive user, right password", "idle", kKnownPassword, inactive},
       {"is_active NULL is not active", "gone", kKnownPassword, inactive},
       {"wrong password", "clerk", "wrong", wrong},

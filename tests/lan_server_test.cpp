@@ -344,6 +344,7 @@ TEST_F(LanServerTest, RefusedLoginsAnswer401WithTheCheckText) {
       {"the password is not trimmed", "clerk", " pass word ", "نام کاربری یا رمز عبور نادرست است"},
       {"no such user", "nobody", kKnownPassword, "نام کاربری یا رمز عبور نادرست است"},
       {"inactive user", "idle", kKnownPassword, "کاربر غیرفعال است"},
+      {"inactive user, wrong password: the account is not given away", "idle", "wrong", "نام کاربری یا رمز عبور نادرست است"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

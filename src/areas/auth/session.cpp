@@ -42,8 +42,10 @@ void check_login(AppHandle& app, const std::string& username, const SecretText& 
   ensure_admin_grants(conn);
   const std::optional<LoginRow> user = find_login_row(conn, trim_unicode_whitespace(username));
   if (!user) throw AppError(kWrongCredentialsText);
-  if (user->is_active != 1) throw AppError(kInactiveUserText);
+  // The password first: only someone who knows it learns that the account is inactive, so a wrong
+  // guess never tells a LAN host that the name belongs to an account.
   if (!verify_password(password.value, user->password_hash)) throw AppError(kWrongCredentialsText);
+  if (user->is_active != 1) throw AppError(kInactiveUserText);
   record_login(user->id);
 }
 

@@ -21,9 +21,9 @@ inline constexpr const char* kInactiveUserText = "کاربر غیرفعال اس
 // Under the database lock: the administrator's grants, then the user whose name equals the trimmed
 // `username` exactly, then the password exactly as given against the stored hash. Refusals:
 // "نام کاربری یا رمز عبور نادرست است" for an unknown name (or a failed lookup) and for a wrong
-// password, "کاربر غیرفعال است" for an inactive user before the password is looked at, and the
-// hash check's own text for a stored hash that does not read. On success the user becomes the
-// current user (record_login); a refusal leaves the current user as it was.
+// password (an inactive user's too), the hash check's own text for a stored hash that does not
+// read, and "کاربر غیرفعال است" for an inactive user whose password matched. On success the user
+// becomes the current user (record_login); a refusal leaves the current user as it was.
 void check_login(AppHandle& app, const std::string& username, const SecretText& password);
 
 // Under the database lock: the administrator's grants, then the current user's row, roles and
