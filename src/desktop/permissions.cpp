@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "util/text.h"
+
 namespace varqesh::desktop {
 
 namespace {
@@ -71,7 +73,7 @@ std::optional<std::string> check_page_permission(std::string_view name, std::str
   const bool granted = page_is_local && !window_label.empty() &&
                        std::binary_search(allowed.begin(), allowed.end(), name, std::less<>());
   if (granted) return std::nullopt;
-  return "Command " + std::string(name) + " not allowed by ACL";
+  return "Command " + quoted_input(name) + " not allowed by ACL";
 }
 
 }  // namespace varqesh::desktop

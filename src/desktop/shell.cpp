@@ -35,6 +35,7 @@
 #include "dispatch/dispatcher.h"
 #include "util/error.h"
 #include "util/json.h"
+#include "util/text.h"
 
 namespace varqesh::desktop {
 
@@ -356,7 +357,7 @@ void run_plugin_command(const std::string& name, const Json& args, const std::st
                         const PendingPtr& pending) {
   if (name == "plugin:shell|open") {
     const std::string path = text_arg(args, "path");
-    if (!is_openable_address(path)) return pending->answer(fail("Not allowed to open path " + path));
+    if (!is_openable_address(path)) return pending->answer(fail("Not allowed to open path " + quoted_input(path)));
     try {
       open_with_system(path);
       return pending->answer(ok());

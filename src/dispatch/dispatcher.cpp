@@ -14,6 +14,7 @@
 #include "dispatch/registry.h"
 #include "dispatch/worker_pool.h"
 #include "util/error.h"
+#include "util/text.h"
 
 namespace varqesh {
 
@@ -57,7 +58,7 @@ Reply failure(std::string text) { return Reply{false, nullptr, std::move(text)};
 
 std::string not_found_text(std::string_view name) {
   std::string out = "Command ";
-  out += name;
+  out += quoted_input(name);
   out += " not found";
   return out;
 }

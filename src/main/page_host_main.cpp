@@ -36,6 +36,7 @@
 #include "util/error.h"
 #include "util/http_settings.h"
 #include "util/json.h"
+#include "util/text.h"
 
 namespace varqesh {
 namespace {
@@ -61,7 +62,7 @@ class ScriptedShell {
     };
     if (name == "plugin:shell|open") {
       const std::string path = text_arg("path");
-      if (!is_openable_address(path)) return fail("Not allowed to open path " + path);
+      if (!is_openable_address(path)) return fail("Not allowed to open path " + quoted_input(path));
       opened_.push_back(path);
       return ok(nullptr);
     }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "util/text.h"
+
 namespace varqesh {
 
 namespace {
@@ -87,7 +89,7 @@ std::string describe_json_value(const Json& value) {
     case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<int64_t>()) + "`";
     case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<uint64_t>()) + "`";
     case Json::value_t::number_float: return "floating point `" + format_real(value.get<double>()) + "`";
-    case Json::value_t::string: return "string " + quote_text(value.get_ref<const std::string&>());
+    case Json::value_t::string: return "string " + quote_text(quoted_input(value.get_ref<const std::string&>()));
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
     case Json::value_t::binary: return "byte array";

@@ -76,7 +76,8 @@ class DecodeError : public std::runtime_error {
 };
 
 // The description of a found value in messages: "null", "boolean `true`", "integer `-5`",
-// "floating point `5.0`", "string \"a\\\"b\"", "sequence", "map".
+// "floating point `5.0`", "string \"a\\\"b\"", "sequence", "map". A long text is quoted in part, as
+// util/text.h's quoted_input cuts it.
 std::string describe_json_value(const Json& value);
 
 // The same without the value itself: "null", "boolean", "integer", "floating point", "string",

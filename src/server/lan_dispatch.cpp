@@ -12,6 +12,7 @@
 #include "dispatch/registry.h"
 #include "records/lan_params.h"
 #include "util/error.h"
+#include "util/text.h"
 
 namespace varqesh {
 
@@ -152,7 +153,7 @@ LanArgumentReader lan_argument_reader(std::string_view command) {
 
 std::string unknown_command_text(std::string_view name) {
   std::string out = "Unknown command: ";
-  out += name;
+  out += quoted_input(name);
   return out;
 }
 

@@ -48,7 +48,7 @@ const ServedLanCommand* find_served_lan_command(std::string_view name);
 // yet, is answered with "Unknown command: " and the name as received, the payload unexamined.
 Reply lan_dispatch(AppHandle& app, const std::string& command, const Json& payload);
 
-// "Unknown command: " + name
+// "Unknown command: " + the name as an error text quotes an input (util/text.h: quoted_input)
 std::string unknown_command_text(std::string_view name);
 
 // The text that stands for a failure that is not the user's (no AppError): never the exception's own.

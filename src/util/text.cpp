@@ -56,6 +56,19 @@ char32_t simple_lower(char32_t cp) {
 
 }  // namespace
 
+std::string quoted_input(std::string_view input) {
+  size_t end = 0;
+  for (size_t characters = 0; end < input.size(); ++characters) {
+    if (characters == kQuotedInputCharacters) {
+      std::string out(input.substr(0, end));
+      out += kQuotedInputCut;
+      return out;
+    }
+    end += scan_utf8(input, end).length;
+  }
+  return std::string(input);
+}
+
 std::string search_key(std::string_view text) {
   std::string out;
   append_search_key(out, text);

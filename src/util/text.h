@@ -1,6 +1,7 @@
 // Small text helpers shared by several areas.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,17 @@ std::string trim_unicode_whitespace(std::string_view s);
 
 // An optional input text as it is stored: trimmed, and absent when nothing is left.
 std::optional<std::string> normalize_optional_text(std::optional<std::string> value);
+
+// How much of an input an error text quotes.
+inline constexpr size_t kQuotedInputCharacters = 200;
+// The mark after an input that an error text quotes only in part.
+inline constexpr std::string_view kQuotedInputCut = "…";
+
+// An input as an error text quotes it: the whole of it when it is at most kQuotedInputCharacters
+// characters long (an ill-formed UTF-8 stretch counts as one), else its first
+// kQuotedInputCharacters characters and kQuotedInputCut. A text of megabytes sent as a name or a
+// type so never makes an error text of megabytes; no character is ever cut in two.
+std::string quoted_input(std::string_view input);
 
 // The key texts are compared by in a search, as the page's searchKey makes it: Persian
 // (U+06F0-U+06F9) and Arabic-Indic (U+0660-U+0669) digits made Latin, the Arabic yeh and alef

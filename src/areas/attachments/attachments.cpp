@@ -62,7 +62,7 @@ std::string trim_dots(const std::string& s) {
 std::string validate_attachment_entity_type(const std::string& entity_type) {
   const std::string normalised = ascii_lower(trim_unicode_whitespace(entity_type));
   if (normalised == "expense" || normalised == "income") return normalised;
-  throw AppError("نوع پیوست نامعتبر است: " + entity_type);
+  throw AppError("نوع پیوست نامعتبر است: " + quoted_input(entity_type));
 }
 
 std::string sanitize_file_name(const std::string& name) {
