@@ -21,6 +21,7 @@
 #include "server/lan_dispatch.h"
 #include "support/ledger_invariant.h"
 #include "support/users.h"
+#include "util/json_text.h"
 
 namespace varqesh {
 namespace {
@@ -96,13 +97,16 @@ class LanDispatchTest : public testing::LedgerBookTest {
     LedgerBookTest::TearDown();
   }
 
-  // The dispatch's answer as the invoke route would send it on: the value as JSON text (a long
-  // list's text as it was written), or "error: " and the text without U+200C.
+  // The dispatch's answer as the invoke route sends it on: the value as JSON text with its keys in
+  // ascending order (a long list's text as it was written), or "error: " and the text without U+200C.
   std::string run_as(std::optional<int64_t> user, const std::string& command, const Json& payload) {
     RemoteUserScope scope(user);
     const Reply r = lan_dispatch(app_, command, payload);
     if (!r.ok) return "error: " + without_zwnj(r.error);
-    return r.text ? r.text->text : r.value.dump();
+    if (r.text) return r.text->text;
+    std::string out;
+    append_json_tree(out, r.value, KeyOrder::Ascending);
+    return out;
   }
   std::string run(const std::string& command, const Json& payload = nullptr) {
     return run_as(admin_, command, payload);

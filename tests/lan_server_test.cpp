@@ -29,12 +29,14 @@
 #include "areas/auth/current_user.h"
 #include "dispatch/registry.h"
 #include "server/lan_server.h"
+#include "server/request_body.h"
 #include "server/request_lock.h"
 #include "server/throttle.h"
 #include "support/ledger_invariant.h"
 #include "support/temp_home.h"
 #include "support/users.h"
 #include "support/loopback_server.h"
+#include "support/raw_connection.h"
 #include "util/error.h"
 
 namespace varqesh {
@@ -571,6 +573,18 @@ TEST_F(LanServerTest, InvokeBodiesAreRefusedBeforeAnyStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.body.size() > kMaxBodyBytes) {
+      // Refused before the body is read, while the client is still writing it: read off a bare
+      // connection, as a client library that writes the whole body first gets no answer.
+      ASSERT_TRUE(c.headers.empty());
+      const std::string request = "POST /api/invoke HTTP/1.1\r\nHost: x\r\nContent-Type: " + c.content_type +
+                                  "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
+      const testing::RawReply r = testing::exchange_until_closed(server_->port(), request);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_NE(r.head.find("\r\nContent-Type: text/plain; charset=utf-8"), std::string::npos) << r.head;
+      EXPECT_FALSE(r.body.empty());
+      continue;
+    }
     httplib::Request req;
     req.method = "POST";
     req.path = "/api/invoke";
@@ -754,20 +768,34 @@ TEST(FailureThrottle, CountsPerAddressAndOnlyAsManyAttemptsAtOnceAsFailuresAreLe
 TEST(RequestLock, WaitersGetTheirTurnsInTheOrderTheyAsked) {
   RequestLock lock;
   std::mutex order_mutex;
+  std::condition_variable released_changed;
+  bool released = false;
   std::vector<int> order;
-  std::vector<std::thread> waiters;
-  {
-    const RequestLock::Turn held = lock.take();
-    for (int i = 0; i < 5; ++i) {
-      waiters.emplace_back([&, i] {
-        const RequestLock::Turn turn = lock.take();
+  // The first turn holds the lock until released; the others queue behind it, each from a thread of
+  // its own, as requests of several connections do.
+  lock.queue([&] {
+    std::unique_lock<std::mutex> guard(order_mutex);
+    released_changed.wait(guard, [&] { return released; });
+  });
+  for (int i = 0; i < 5; ++i) {
+    std::thread([&, i] {
+      lock.queue([&, i] {
         std::lock_guard<std::mutex> guard(order_mutex);
         order.push_back(i);
       });
-      ASSERT_TRUE(wait_until([&] { return lock.waiting() == static_cast<size_t>(i + 1); }));
-    }
+    }).join();
+    ASSERT_TRUE(wait_until([&] { return lock.waiting() == static_cast<size_t>(i + 1); }));
   }
-  for (std::thread& t : waiters) t.join();
+  {
+    std::lock_guard<std::mutex> guard(order_mutex);
+    EXPECT_TRUE(order.empty()) << "a turn ran while the lock was held";
+    released = true;
+  }
+  released_changed.notify_all();
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard<std::mutex> guard(order_mutex);
+    return order.size() == 5;
+  }));
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(lock.waiting(), 0u);
 }

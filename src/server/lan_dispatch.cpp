@@ -184,10 +184,9 @@ Reply lan_dispatch(AppHandle& app, const std::string& command, const Json& paylo
       require_permission(db.conn(), served->permission);
     }
     const LanArgumentReader read = lan_argument_reader(command);
-    Reply reply = read != nullptr && entry->fn ? entry->fn(app, read(payload)) : entry->lan(app, payload);
-    // A long list comes already written in the LAN's key order; any other answer is put in it here.
-    if (!reply.text) reply.value = to_lan_json(reply.value);
-    return reply;
+    // A long list comes already written in the LAN's key order; any other answer is put in it as
+    // the invoke route writes it out, after the request lock.
+    return read != nullptr && entry->fn ? entry->fn(app, read(payload)) : entry->lan(app, payload);
   } catch (...) {
     return failure(lan_failure_text(std::current_exception()));
   }

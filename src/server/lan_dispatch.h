@@ -1,13 +1,12 @@
 // The LAN command dispatch: what the invoke route hands a remote command to, once it has refused
 // the local-only names, checked the session, taken the request lock, made the session's user the
 // current user (a remote scope on the calling thread) and rewritten the payload's keys to
-// snake_case. The dispatch runs the command on the calling thread and answers its value (written
-// as the reply's "data" as it stands, so objects should come with their keys in ascending byte
-// order: records/lan_params.h, to_lan_json), a long list as JSON text already written in that
-// order (Reply::text, from a list body asked for KeyOrder::Ascending, db/json_rows.h), or its
-// error text. It takes no lock and does not touch
-// the current user. Throwing AppError answers its text; anything else thrown is answered with a
-// fixed text and never reaches the client.
+// snake_case. The dispatch runs the command on the calling thread and answers its value (which the
+// route writes as the reply's "data" with every object's keys in ascending byte order,
+// util/json_text.h: append_json_tree), a long list as JSON text already written in that order
+// (Reply::text, from a list body asked for KeyOrder::Ascending, db/json_rows.h), or its error text.
+// It takes no lock and does not touch the current user. Throwing AppError answers its text;
+// anything else thrown is answered with a fixed text and never reaches the client.
 #pragma once
 
 #include <exception>
@@ -44,8 +43,9 @@ const ServedLanCommand* find_served_lan_command(std::string_view name);
 // (dispatch/registry.h: the same body as on the desktop, parameters read in the command's LAN
 // form, records/lan_params.h) once the current user is found to hold the command's permission
 // (areas/auth/access_control.h: require_permission, with its refusal texts); its answer is the
-// command's value in LAN data form. Any other name, and a served command whose area is not built
-// yet, is answered with "Unknown command: " and the name as received, the payload unexamined.
+// command's value, which the route writes in LAN data form. Any other name, and a served command
+// whose area is not built yet, is answered with "Unknown command: " and the name as received, the
+// payload unexamined.
 Reply lan_dispatch(AppHandle& app, const std::string& command, const Json& payload);
 
 // "Unknown command: " + the name as an error text quotes an input (util/text.h: quoted_input)

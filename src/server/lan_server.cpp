@@ -1,24 +1,41 @@
-// The LAN server over cpp-httplib: the listening socket, the server's threads, the CORS policy, the
-// router (paths, methods, body media types) and the glue between HTTP and the route handlers of
-// server/routes.h. Also the start-up's one server.
+// The LAN server over libmicrohttpd: the listening socket, the HTTP threads, the CORS policy, the
+// router (paths, methods, body media types and lengths), the hand-over of the locked routes' turns
+// to the request lock and back, and the glue between HTTP and the route handlers of server/routes.h.
+// Also the start-up's one server.
+//
+// The library calls the request handler first once the head is in (nothing of the body is read yet),
+// then with each piece of the body, then once more when the body is whole. Everything that can be
+// refused without the body is decided at the first call: a refusal that leaves the connection
+// usable waits for the body (no more than the limit, and within the receive time) and is given at
+// the last call, so that no part of the body is ever taken for a request of its own; a body that
+// will never be read (too long, in chunks, compressed, or on a method without one) is not waited
+// for: its refusal goes at once (an answer queued at the first call ends the connection). A locked
+// route's turn runs while its connection is suspended, so the HTTP thread goes on with the other
+// connections; the turn's end resumes it.
 #include "server/lan_server.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <condition_variable>
 #include <iostream>
-#include <limits>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "server/connection_watch.h"
 #include "server/request_body.h"
 #include "server/routes.h"
 
@@ -26,17 +43,9 @@ namespace varqesh {
 
 namespace {
 
-// Threads that serve connections. A kept-alive connection holds one while it is idle, and a
-// request waiting for the request lock holds one, so there are more than the processors.
-size_t serving_threads() { return std::max<size_t>(16, 2 * std::thread::hardware_concurrency()); }
-
-// The library's default asks for SO_REUSEPORT, with which a second program could bind the same
-// port and take a share of the connections. SO_REUSEADDR alone lets a restarted server bind again
-// while old connections linger, and still refuses a port that another socket listens on.
-void exclusive_socket_options(socket_t sock) {
-  int yes = 1;
-  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-}
+// HTTP threads, each watching its share of the connections. Their work is short (reading, writing,
+// the checks before the request lock); the commands run on the request lock's thread.
+unsigned http_threads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
 
 enum class RouteId { Health, Login, Reset, Logout, Invoke };
 
@@ -56,42 +65,105 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/invoke", RouteId::Invoke, "POST", "POST", true},
 };
 
-const RouteEntry* find_route(const std::string& path) {
+const RouteEntry* find_route(std::string_view path) {
   for (const RouteEntry& r : kRoutes) {
     if (path == r.path) return &r;
   }
   return nullptr;
 }
 
-bool method_fits(const RouteEntry& route, const std::string& method) {
+bool method_fits(const RouteEntry& route, std::string_view method) {
   return method == route.method || (route.id == RouteId::Health && method == "HEAD");
 }
 
-void set_plain_text(httplib::Response& res, int status, std::string text) {
-  res.status = status;
-  res.body = std::move(text);
-  res.set_header("Content-Type", "text/plain; charset=utf-8");
-}
+// Methods whose body is read (and, when refused, waited for): a page of another site can make a
+// browser send a body without a preflight only in a POST.
+bool reads_body(std::string_view method) { return method == "POST" || method == "PUT" || method == "PATCH"; }
 
-// Texts of refusals that the HTTP layer makes without a body of its own.
-const char* refusal_text(int status) {
-  switch (status) {
-    case 400: return "Bad request";
-    case 413: return "Failed to buffer the request body: length limit exceeded";
-    case 415: return "Unsupported media type";
-    case 500: return "Internal server error";
-    default: return nullptr;
+constexpr const char* kPlainText = "text/plain; charset=utf-8";
+constexpr const char* kTooLongText = "Failed to buffer the request body: length limit exceeded";
+
+LanAnswer plain_answer(int status, std::string text) { return LanAnswer{status, std::move(text), kPlainText, std::nullopt}; }
+// An answer with an empty body and no content type (404, 405, a preflight).
+LanAnswer bare_answer(int status) { return LanAnswer{status, {}, {}, std::nullopt}; }
+
+// What the first handler call reads of a request's head. Names are matched in any letter case;
+// where a header comes more than once, its first value counts.
+struct RequestHead {
+  int origin_count = 0;
+  std::string origin;
+  std::optional<std::string> session_header;
+  std::string content_type;
+  std::string content_encoding;
+  std::optional<std::string> content_length;
+  bool chunked = false;  // any Transfer-Encoding
+
+  static MHD_Result take(void* cls, MHD_ValueKind, const char* key, size_t key_size, const char* value,
+                         size_t value_size) {
+    auto& head = *static_cast<RequestHead*>(cls);
+    const std::string_view name(key, key_size);
+    const auto is = [&](std::string_view wanted) {
+      return name.size() == wanted.size() && strncasecmp(name.data(), wanted.data(), wanted.size()) == 0;
+    };
+    // The value with every byte it had, a NUL included (which makes a token unusable).
+    std::string text = value != nullptr ? std::string(value, value_size) : std::string();
+    if (is("Origin")) {
+      if (head.origin_count++ == 0) head.origin = std::move(text);
+    } else if (is("X-Session-Token")) {
+      if (!head.session_header) head.session_header = std::move(text);
+    } else if (is("Content-Type")) {
+      if (head.content_type.empty()) head.content_type = std::move(text);
+    } else if (is("Content-Encoding")) {
+      if (head.content_encoding.empty()) head.content_encoding = std::move(text);
+    } else if (is("Content-Length")) {
+      if (!head.content_length) head.content_length = std::move(text);
+    } else if (is("Transfer-Encoding")) {
+      head.chunked = true;
+    }
+    return MHD_YES;
   }
-}
 
-// httplib's server with access to its listening socket, to close one that was bound but never served.
-class HttpServer : public httplib::Server {
- public:
-  void close_unserved_socket() {
-    const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
-    if (sock != INVALID_SOCKET) ::close(sock);
+  bool compressed() const { return !content_encoding.empty() && content_encoding != "identity"; }
+
+  // The announced length of the body; none when it is absent, and the largest value when it does
+  // not read as a number (the library refuses such a request itself).
+  std::optional<uint64_t> body_length() const {
+    if (!content_length) return std::nullopt;
+    uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(content_length->data(), content_length->data() + content_length->size(), n);
+    return ec == std::errc() && end == content_length->data() + content_length->size() ? n : UINT64_MAX;
   }
 };
+
+// One request, from its head to its answer.
+struct Exchange {
+  const RouteEntry* route = nullptr;
+  std::string method;
+  std::string origin;  // the allowed origin, echoed in every answer; empty: none
+  bool preflight = false;
+  bool close_after = false;
+  bool keep_body = false;  // a route reads it
+  std::string body;
+  std::optional<std::string> session_header;
+  std::string remote_address;
+  // A refusal to give once the body is in, or the answer settled by a turn.
+  std::optional<LanAnswer> answer;
+  std::optional<LanReply> settled;
+  bool turn_queued = false;
+};
+
+std::string client_address(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (info == nullptr || info->client_addr == nullptr || info->client_addr->sa_family != AF_INET) return {};
+  char text[INET_ADDRSTRLEN] = {};
+  const auto* in = reinterpret_cast<const sockaddr_in*>(info->client_addr);
+  return inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr ? std::string(text) : std::string();
+}
+
+ConnectionWatch::Watched* watched_of(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info != nullptr ? static_cast<ConnectionWatch::Watched*>(info->socket_context) : nullptr;
+}
 
 }  // namespace
 
@@ -99,8 +171,11 @@ struct LanServer::Impl {
   Impl(AppHandle& app, LanServerOptions opts)
       : options(std::move(opts)),
         state(app, options.dispatch ? options.dispatch : LanDispatchFn(lan_dispatch), options.sessions_per_user,
-              options.clock) {
-    configure();
+              options.clock),
+        watch(options.receive_limit) {}
+
+  ~Impl() {
+    if (listen_fd >= 0) ::close(listen_fd);
   }
 
   bool origin_allowed(const std::string& origin) const {
@@ -108,220 +183,275 @@ struct LanServer::Impl {
            std::find(options.extra_origins.begin(), options.extra_origins.end(), origin) != options.extra_origins.end();
   }
 
-  // Screens a request before its body is read. A request that carries a body must not be answered
-  // before the body is read: the HTTP layer reads no further than it had buffered, so the rest of the
-  // body would be taken for the connection's next request (its reply going to the client's next
-  // request, and a request written inside the body running unscreened). So where the HTTP layer
-  // reads the body before the handler (POST, PUT, PATCH), a refusal waits for it and the handler
-  // gives it (deferred_answer); where it does not (other methods) or must not (compressed bodies,
-  // which are never unpacked), the reply tells the client that the connection ends (the HTTP layer
-  // offers no way to close it from here). A page of another site can make a browser send a body
-  // only in such a POST (any other method, or a Content-Encoding, needs a preflight, which is
-  // refused), so no page can slip a request past the screen.
-  httplib::Server::HandlerResponse screen(const httplib::Request& req, httplib::Response& res) const {
-    using R = httplib::Server::HandlerResponse;
-    deferred_answer().reset();
-    const R answer = screen_request(req, res);
-    // A body in chunks has no length to check before it is read, and the HTTP layer would buffer any
-    // length of it: unless refused already, it is refused as over the limit, whatever its size, and
-    // never read.
-    if (req.has_header("Transfer-Encoding")) {
-      if (answer == R::Unhandled) set_plain_text(res, 413, refusal_text(413));
-      res.set_header("Connection", "close");
-      return R::Handled;
+  // CORS, then the router's refusals: the answer to a request that goes no further than its head.
+  std::optional<LanAnswer> screen(const RequestHead& head, std::string_view path, Exchange& ex) const {
+    if (head.origin_count > 0) {
+      if (head.origin_count != 1 || !origin_allowed(head.origin)) return plain_answer(403, "Cross-origin request refused");
+      ex.origin = head.origin;
     }
-    if (!declares_body(req)) return answer;
-    const bool compressed = req.has_header("Content-Encoding") && req.get_header_value("Content-Encoding") != "identity";
-    const bool body_read_first = !compressed && (req.method == "POST" || req.method == "PUT" || req.method == "PATCH");
-    if (body_read_first) {
-      if (answer == R::Handled) {
-        deferred_answer() = std::move(res);
-        res = httplib::Response();
+    if (ex.method == "OPTIONS") {
+      ex.preflight = !ex.origin.empty();
+      return bare_answer(200);
+    }
+    ex.route = find_route(path);
+    if (ex.route == nullptr) return bare_answer(404);
+    if (!method_fits(*ex.route, ex.method)) return bare_answer(405);
+    // A compressed body is never unpacked: a small body could unpack into any size.
+    if (head.compressed()) return plain_answer(415, "Compressed request bodies are not accepted");
+    if (ex.route->json_body && !is_json_media_type(head.content_type)) {
+      return plain_answer(415, "Expected request with `Content-Type: application/json`");
+    }
+    return std::nullopt;
+  }
+
+  // The first call: the head is in. Answers at once, or leaves the request to take its body.
+  MHD_Result begin(MHD_Connection* connection, const char* path, Exchange& ex) {
+    RequestHead head;
+    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &RequestHead::take, &head);
+    ex.session_header = std::move(head.session_header);
+    ex.remote_address = client_address(connection);
+    std::optional<LanAnswer> refusal = screen(head, path, ex);
+    const std::optional<uint64_t> length = head.body_length();
+    const bool has_body = head.chunked || (length && *length > 0);
+    // A body in chunks has no length to check before it is read: refused as over the limit,
+    // whatever its size, unless refused already.
+    if (head.chunked || (length && *length > kMaxBodyBytes)) {
+      if (!refusal) refusal = plain_answer(413, kTooLongText);
+      return answer_unread(connection, ex, std::move(*refusal));
+    }
+    const bool body_read = has_body && reads_body(ex.method) && !head.compressed();
+    if (has_body && !body_read) {
+      // Not read, so never taken for a request of its own: the connection ends with the answer.
+      // A route that goes on has a method without a body: the health route's.
+      return answer_unread(connection, ex, refusal ? std::move(*refusal) : lan_route_health());
+    }
+    if (refusal) {
+      // Given at the last call, once the body (if any) is in: an answer queued at the first call
+      // would end the connection.
+      ex.answer = std::move(refusal);
+      return MHD_YES;
+    }
+    ex.keep_body = ex.route->id != RouteId::Logout;  // logout ignores its body
+    return MHD_YES;
+  }
+
+  MHD_Result answer_unread(MHD_Connection* connection, Exchange& ex, LanAnswer answer) {
+    ex.close_after = true;
+    return send(connection, ex, std::move(answer));
+  }
+
+  // The last call: the body is whole (or the request's turn has ended).
+  MHD_Result finish(MHD_Connection* connection, Exchange& ex) {
+    if (!ex.turn_queued) {
+      if (ConnectionWatch::Watched* w = watched_of(connection)) ConnectionWatch::received(w);
+    }
+    if (ex.answer) return send(connection, ex, std::move(*ex.answer));
+    if (ex.settled) return send(connection, ex, lan_envelope_answer(std::move(*ex.settled)));
+    const LanRequest request{ex.remote_address, ex.session_header, ex.body};
+    RouteOutcome outcome;
+    switch (ex.route->id) {
+      case RouteId::Health: return send(connection, ex, lan_route_health());
+      case RouteId::Logout: return send(connection, ex, lan_route_logout(state, request));
+      case RouteId::Login: outcome = lan_route_login(state, request); break;
+      case RouteId::Reset: outcome = lan_route_reset_admin(state, request); break;
+      case RouteId::Invoke: outcome = lan_route_invoke(state, request); break;
+    }
+    if (outcome.answer) return send(connection, ex, std::move(*outcome.answer));
+    // The body is no longer needed: the turn holds what it read of it.
+    std::string().swap(ex.body);
+    ex.turn_queued = true;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++turns_under_way;
+    }
+    MHD_suspend_connection(connection);
+    state.request_lock.queue([this, connection, &ex, turn = std::move(outcome.turn)]() mutable {
+      try {
+        ex.settled = turn();
+      } catch (...) {
+        lan_failure_text(std::current_exception());  // writes the description to standard error
+        ex.answer = plain_answer(500, "Internal server error");
       }
-      return R::Unhandled;
-    }
-    res.set_header("Connection", "close");
-    return answer;
-  }
-
-  // True when the request says it has a body of a length other than zero.
-  static bool declares_body(const httplib::Request& req) {
-    const std::string length = req.get_header_value("Content-Length");
-    return !length.empty() && length.find_first_not_of('0') != std::string::npos;
-  }
-
-  // The reply that screen() prepared for a request whose body the HTTP layer reads first; it is
-  // given by whichever handler runs (a route's, or the catch-all one for paths and methods without a
-  // route), on the thread that serves the connection and screened the request.
-  static std::optional<httplib::Response>& deferred_answer() {
-    thread_local std::optional<httplib::Response> answer;
-    return answer;
-  }
-
-  // Gives the deferred reply, if there is one.
-  static bool give_deferred_answer(httplib::Response& res) {
-    std::optional<httplib::Response>& answer = deferred_answer();
-    if (!answer) return false;
-    res = std::move(*answer);
-    answer.reset();
-    return true;
-  }
-
-  // CORS, then the router's refusals; everything that passes goes on to the route's handler.
-  httplib::Server::HandlerResponse screen_request(const httplib::Request& req, httplib::Response& res) const {
-    using R = httplib::Server::HandlerResponse;
-    res.set_header("Vary", "origin, access-control-request-method, access-control-request-headers");
-    const bool has_origin = req.has_header("Origin");
-    if (has_origin) {
-      const std::string origin = req.get_header_value("Origin");
-      if (req.get_header_value_count("Origin") != 1 || !origin_allowed(origin)) {
-        set_plain_text(res, 403, "Cross-origin request refused");
-        return R::Handled;
-      }
-      res.set_header("Access-Control-Allow-Origin", origin);
-    }
-    if (req.method == "OPTIONS") {
-      if (has_origin) {
-        res.set_header("Access-Control-Allow-Methods", "*");
-        res.set_header("Access-Control-Allow-Headers", "*");
-      }
-      res.status = 200;
-      return R::Handled;
-    }
-    const RouteEntry* route = find_route(req.path);
-    if (route == nullptr) {
-      res.status = 404;
-      return R::Handled;
-    }
-    if (!method_fits(*route, req.method)) {
-      res.status = 405;
-      res.set_header("Allow", route->allow);
-      return R::Handled;
-    }
-    // Refused before the body is read: a compressed body is never unpacked.
-    if (req.has_header("Content-Encoding") && req.get_header_value("Content-Encoding") != "identity") {
-      set_plain_text(res, 415, "Compressed request bodies are not accepted");
-      return R::Handled;
-    }
-    if (route->json_body && !is_json_media_type(req.get_header_value("Content-Type"))) {
-      set_plain_text(res, 415, "Expected request with `Content-Type: application/json`");
-      return R::Handled;
-    }
-    return R::Unhandled;
-  }
-
-  LanRequest route_request(const httplib::Request& req) const {
-    LanRequest out;
-    out.remote_address = req.remote_addr;
-    if (req.has_header("X-Session-Token")) out.session_header = req.get_header_value("X-Session-Token");
-    out.body = req.body;
-    return out;
-  }
-
-  static void write_answer(httplib::Response& res, LanAnswer answer) {
-    res.status = answer.status;
-    if (answer.retry_after_seconds) res.set_header("Retry-After", std::to_string(*answer.retry_after_seconds));
-    res.set_header("Content-Type", answer.content_type);
-    res.body = std::move(answer.body);
-  }
-
-  template <class Route>
-  httplib::Server::Handler handler(Route route) {
-    return [this, route](const httplib::Request& req, httplib::Response& res) {
-      if (give_deferred_answer(res)) return;
-      write_answer(res, route(state, route_request(req)));
-    };
-  }
-
-  void configure() {
-    const size_t threads = serving_threads();
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http.set_address_family(AF_INET);
-    http.set_socket_options(exclusive_socket_options);
-    // Without it, each small reply on a kept-alive connection waits for the delayed acknowledgement.
-    http.set_tcp_nodelay(true);
-    http.set_payload_max_length(kMaxBodyBytes);
-    http.set_keep_alive_max_count(std::numeric_limits<int>::max());
-    // An idle kept-alive connection holds a serving thread, and stopping the server waits for it.
-    http.set_keep_alive_timeout(2);
-    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return screen(req, res); });
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
-      lan_failure_text(e);  // writes the description to standard error
-      set_plain_text(res, 500, refusal_text(500));
+      // What the turn held goes before its answer does (a login's attempt is counted by then), so
+      // the client's next request finds everything this one did.
+      turn = nullptr;
+      // From here on the exchange is the HTTP thread's again, and may be gone at any moment.
+      MHD_resume_connection(connection);
+      // The last this turn touches of the server: a stop waits for the count under the same mutex.
+      std::lock_guard<std::mutex> lock(mutex);
+      if (--turns_under_way == 0) changed.notify_all();
     });
-    http.set_error_handler(httplib::Server::Handler([](const httplib::Request&, httplib::Response& res) {
-      if (!res.body.empty()) return;
-      if (const char* text = refusal_text(res.status)) set_plain_text(res, res.status, text);
-    }));
-    http.Get("/api/health", [](const httplib::Request&, httplib::Response& res) { write_answer(res, lan_route_health()); });
-    http.Post("/api/auth/login", handler(lan_route_login));
-    http.Post("/api/auth/reset-with-recovery-code", handler(lan_route_reset_admin));
-    http.Post("/api/auth/logout", handler(lan_route_logout));
-    http.Post("/api/invoke", handler(lan_route_invoke));
-    // Requests to no route, or with a method no route takes, whose refusal waited for the body.
-    const httplib::Server::Handler refusal = [](const httplib::Request&, httplib::Response& res) {
-      if (!give_deferred_answer(res)) res.status = 404;
-    };
-    http.Post(".*", refusal);
-    http.Put(".*", refusal);
-    http.Patch(".*", refusal);
+    return MHD_YES;
+  }
+
+  MHD_Result send(MHD_Connection* connection, const Exchange& ex, LanAnswer answer) {
+    MHD_Response* response = nullptr;
+    if (answer.body.empty()) {
+      response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+    } else {
+      // Handed over as it is, never copied: a long list is tens of megabytes.
+      auto* text = new std::string(std::move(answer.body));
+      response = MHD_create_response_from_buffer_with_free_callback_cls(
+          text->size(), text->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, text);
+      if (response == nullptr) delete text;
+    }
+    if (response == nullptr) return MHD_NO;
+    MHD_add_response_header(response, "Vary", "origin, access-control-request-method, access-control-request-headers");
+    if (!ex.origin.empty()) MHD_add_response_header(response, "Access-Control-Allow-Origin", ex.origin.c_str());
+    if (ex.preflight) {
+      MHD_add_response_header(response, "Access-Control-Allow-Methods", "*");
+      MHD_add_response_header(response, "Access-Control-Allow-Headers", "*");
+    }
+    if (answer.status == 405 && ex.route != nullptr) MHD_add_response_header(response, "Allow", ex.route->allow);
+    if (answer.retry_after_seconds) {
+      MHD_add_response_header(response, "Retry-After", std::to_string(*answer.retry_after_seconds).c_str());
+    }
+    if (!answer.content_type.empty()) MHD_add_response_header(response, "Content-Type", answer.content_type.c_str());
+    if (ex.close_after) MHD_add_response_header(response, "Connection", "close");
+    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+    MHD_destroy_response(response);
+    return queued;
+  }
+
+  // ---- The library's callbacks ----
+
+  static MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                               const char*, const char* upload_data, size_t* upload_data_size, void** request_cls) {
+    auto& self = *static_cast<Impl*>(cls);
+    auto* ex = static_cast<Exchange*>(*request_cls);
+    if (ex == nullptr) {
+      ex = new Exchange;
+      *request_cls = ex;
+      ex->method = method;
+      return self.begin(connection, url, *ex);
+    }
+    if (*upload_data_size != 0) {
+      if (ex->keep_body) ex->body.append(upload_data, *upload_data_size);
+      *upload_data_size = 0;
+      return MHD_YES;
+    }
+    return self.finish(connection, *ex);
+  }
+
+  static void on_request_done(void* cls, MHD_Connection* connection, void** request_cls, MHD_RequestTerminationCode) {
+    auto& self = *static_cast<Impl*>(cls);
+    delete static_cast<Exchange*>(*request_cls);
+    *request_cls = nullptr;
+    if (ConnectionWatch::Watched* w = watched_of(connection)) self.watch.ready(w);
+  }
+
+  static void on_connection(void* cls, MHD_Connection* connection, void** socket_cls,
+                            MHD_ConnectionNotificationCode code) {
+    auto& self = *static_cast<Impl*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      if (info != nullptr) *socket_cls = self.watch.opened(info->connect_fd);
+    } else if (*socket_cls != nullptr) {
+      self.watch.closed(static_cast<ConnectionWatch::Watched*>(*socket_cls));
+      *socket_cls = nullptr;
+    }
+  }
+
+  bool start_daemon() {
+    const unsigned idle = static_cast<unsigned>(std::max<int64_t>(options.idle_limit.count(), 1));
+    daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
+                              &Impl::on_request, this,
+                              MHD_OPTION_LISTEN_SOCKET, listen_fd,
+                              MHD_OPTION_THREAD_POOL_SIZE, http_threads(),
+                              MHD_OPTION_CONNECTION_TIMEOUT, idle,
+                              MHD_OPTION_CONNECTION_LIMIT, options.connection_limit,
+                              MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.connections_per_address,
+                              MHD_OPTION_NOTIFY_COMPLETED, &Impl::on_request_done, this,
+                              MHD_OPTION_NOTIFY_CONNECTION, &Impl::on_connection, this,
+                              MHD_OPTION_END);
+    return daemon != nullptr;
   }
 
   LanServerOptions options;
   ServerState state;
-  HttpServer http;
+  ConnectionWatch watch;
+  int listen_fd = -1;
+  MHD_Daemon* daemon = nullptr;
   std::atomic<uint16_t> port{0};
-  std::atomic<bool> bound{false};
-  std::atomic<bool> serving{false};
-  std::atomic<bool> stopping{false};
-  std::atomic<bool> finished{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stopping = false;    // under `mutex`
+  int turns_under_way = 0;  // under `mutex`
 };
 
 LanServer::LanServer(AppHandle& app, LanServerOptions options)
     : impl_(std::make_unique<Impl>(app, std::move(options))) {}
 
-LanServer::~LanServer() {
-  stop();
-  if (!impl_->serving) impl_->http.close_unserved_socket();
-}
+LanServer::~LanServer() { stop(); }
 
 bool LanServer::bind(std::string& error) {
-  errno = 0;
-  int port = impl_->options.port;
-  bool ok = false;
-  if (port == 0) {
-    port = impl_->http.bind_to_any_port(impl_->options.host);
-    ok = port > 0;
-  } else {
-    ok = impl_->http.bind_to_port(impl_->options.host, port);
-  }
-  if (!ok) {
-    error = errno != 0 ? std::generic_category().message(errno) : "the address cannot be bound";
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(impl_->options.port);
+  if (inet_pton(AF_INET, impl_->options.host.c_str(), &address.sin_addr) != 1) {
+    error = "the address cannot be bound";
     return false;
   }
-  impl_->port = static_cast<uint16_t>(port);
-  impl_->bound = true;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    error = std::generic_category().message(errno);
+    return false;
+  }
+  // SO_REUSEADDR alone lets a restarted server bind again while old connections linger, and still
+  // refuses a port that another socket listens on (SO_REUSEPORT would let a second program share it).
+  const int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  // Taken over by every connection accepted: each small answer leaves at once instead of waiting
+  // for the acknowledgement of the one before (40 ms a call on a kept-alive connection).
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  socklen_t size = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    error = std::generic_category().message(errno);
+    ::close(fd);
+    return false;
+  }
+  impl_->listen_fd = fd;
+  impl_->port = ntohs(address.sin_port);
   return true;
 }
 
 uint16_t LanServer::port() const { return impl_->port; }
 
 void LanServer::serve() {
-  impl_->serving = true;
-  if (impl_->bound && !impl_->stopping) impl_->http.listen_after_bind();
-  impl_->finished = true;
+  Impl& s = *impl_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (s.stopping || s.listen_fd < 0) return;
+  if (!s.start_daemon()) {
+    std::cerr << "[Server] the HTTP server could not be started" << std::endl;
+    return;
+  }
+  s.changed.wait(lock, [&] { return s.stopping; });
+  // No new connection; the turns under way finish and their connections are resumed, since a
+  // suspended connection would hold the library's stop.
+  MHD_quiesce_daemon(s.daemon);
+  s.changed.wait(lock, [&] { return s.turns_under_way == 0; });
+  lock.unlock();
+  MHD_stop_daemon(s.daemon);
+  lock.lock();
+  s.daemon = nullptr;
+  ::close(s.listen_fd);
+  s.listen_fd = -1;
 }
 
 void LanServer::stop() {
-  impl_->stopping = true;
-  // A serve() that has begun but not yet started listening would miss the stop.
-  while (impl_->serving && !impl_->finished && !impl_->http.is_running()) std::this_thread::yield();
-  impl_->http.stop();
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->changed.notify_all();
 }
 
 size_t LanServer::requests_waiting() const { return impl_->state.request_lock.waiting(); }
 
 size_t LanServer::session_count() const { return impl_->state.sessions.size(); }
+
+size_t LanServer::connection_count() const { return impl_->watch.size(); }
 
 namespace {
 
@@ -369,11 +499,7 @@ void start_lan_server(AppHandle& app, uint16_t port) {
       return;
     }
     std::cout << "[Server] HTTP server listening on " << address << std::endl;
-    try {
-      server->serve();
-    } catch (const std::exception& e) {
-      std::cerr << "HTTP server error: " << e.what() << std::endl;
-    }
+    server->serve();
   });
   slot.server = std::move(server);
 }

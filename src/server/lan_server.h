@@ -3,8 +3,18 @@
 // It listens on every IPv4 address of the PC (or the address its options name), on a port bound
 // exclusively: a second program on the same port cannot share it, and while another program holds
 // it this server does not start. Requests are served by threads of its own, never by the window's
-// main loop or the desktop's command workers. The API is plain HTTP with JSON bodies; LAN traffic
-// is not encrypted.
+// main loop or the desktop's command workers: a few HTTP threads that each watch many connections
+// (libmicrohttpd over epoll), and the request lock's thread, which runs the login, reset and invoke
+// routes' work one request after another. The API is plain HTTP with JSON bodies; LAN traffic is
+// not encrypted.
+//
+// A slow, idle or oversized connection costs only itself. A connection waits for no other one's
+// command, and its HTTP thread never waits for the request lock. A request's head and body must
+// arrive within a time limit (server/connection_watch.h); a connection that sends nothing for a
+// while is closed; one address holds a limited number of connections at once (more are closed as
+// they come); a body announced longer than the limit, or sent in chunks, is answered 413 at once and
+// its connection closed, unread. Requests sent one after another on a kept-alive connection without
+// waiting (pipelined) are answered in order.
 //
 // Cross-origin requests are answered only for the page's own origin (varqesh://localhost) and the
 // origins the options add (the test page host's); a request carrying any other Origin, "null"
@@ -51,6 +61,14 @@ struct LanServerOptions {
   LanDispatchFn dispatch = lan_dispatch;
   size_t sessions_per_user = kDefaultSessionsPerUser;
   FailureThrottle::Clock clock;  // empty: the steady clock
+  // The time a request's head and body may take to arrive, from when its connection was ready for
+  // it (opened, or done with the request before).
+  std::chrono::milliseconds receive_limit{20000};
+  // A connection that sends and takes nothing for this long is closed (whole seconds, at least 1).
+  std::chrono::seconds idle_limit{10};
+  // Connections one address may hold at once, and all addresses together.
+  unsigned connections_per_address = 32;
+  unsigned connection_limit = 512;
 };
 
 class LanServer {
@@ -66,16 +84,20 @@ class LanServer {
   // The bound port (the one the system chose for port 0); 0 before bind().
   uint16_t port() const;
 
-  // Accepts and serves connections on the calling thread (and the server's own threads) until
-  // stop(). Returns at once when stop() came first.
+  // Accepts and serves connections on the server's own threads until stop(); the calling thread
+  // waits for it. Returns at once when stop() came first, or the server cannot be started (written
+  // to standard error).
   void serve();
-  // Ends serving: no new connection is accepted, the requests under way finish. Any thread.
+  // Ends serving: no new connection is accepted, the commands under way finish, then every
+  // connection is closed. Any thread.
   void stop();
 
   // How many login, reset and invoke requests wait for the request lock right now.
   size_t requests_waiting() const;
   // How many sessions are open.
   size_t session_count() const;
+  // How many connections are open.
+  size_t connection_count() const;
 
  private:
   struct Impl;

@@ -1,35 +1,56 @@
-// The request lock: a queue of waiters, each handed the lock in turn by the one before it.
+// The request lock: a queue of turns and the one thread that runs them in order.
 #include "server/request_lock.h"
+
+#include <utility>
 
 namespace varqesh {
 
-RequestLock::Turn::Turn(RequestLock& lock) : lock_(lock) {
-  std::unique_lock<std::mutex> guard(lock_.mutex_);
-  if (!lock_.held_) {
-    lock_.held_ = true;
-    return;
+RequestLock::RequestLock() : thread_([this] { run_turns(); }) {}
+
+RequestLock::~RequestLock() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ending_ = true;
   }
-  Waiter me;
-  lock_.queue_.push_back(&me);
-  me.called.wait(guard, [&] { return me.its_turn; });
+  queued_.notify_one();
+  thread_.join();
 }
 
-RequestLock::Turn::~Turn() {
-  std::lock_guard<std::mutex> guard(lock_.mutex_);
-  if (lock_.queue_.empty()) {
-    lock_.held_ = false;
-    return;
+void RequestLock::queue(Turn turn) {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    turns_.push_back(std::move(turn));
+    wake = idle_;
   }
-  // Handed straight to the next in line: the lock stays held, so nobody can overtake it.
-  Waiter* next = lock_.queue_.front();
-  lock_.queue_.pop_front();
-  next->its_turn = true;
-  next->called.notify_one();
+  // A thread busy with turns finds this one when it looks for its next; only a sleeping one needs
+  // the signal.
+  if (wake) queued_.notify_one();
 }
 
 size_t RequestLock::waiting() const {
   std::lock_guard<std::mutex> guard(mutex_);
-  return queue_.size();
+  return turns_.size();
+}
+
+void RequestLock::run_turns() {
+  std::unique_lock<std::mutex> guard(mutex_);
+  for (;;) {
+    if (turns_.empty()) {
+      if (ending_) return;
+      idle_ = true;
+      queued_.wait(guard, [&] { return !turns_.empty() || ending_; });
+      idle_ = false;
+      continue;
+    }
+    Turn turn = std::move(turns_.front());
+    turns_.pop_front();
+    guard.unlock();
+    turn();
+    // The turn's own state goes before the next turn begins.
+    turn = nullptr;
+    guard.lock();
+  }
 }
 
 }  // namespace varqesh

@@ -1,45 +1,52 @@
 // The LAN server's request lock: the login, password-reset and invoke routes each run their work
 // behind it, so at most one of them runs at a time, and they run in the order in which they asked.
 // It guards no data of its own; the health and logout routes never take it.
+//
+// A route hands its work over as a turn, and the turns run one after another on the lock's own
+// thread. So the hand-over from one turn to the next costs nothing: the thread that ended a turn
+// begins the next one queued, with no other thread to wake. Only a turn that finds the lock idle
+// wakes its thread. The HTTP threads that hand turns over never wait for the lock, so no connection
+// waits for a command that is not its own.
+//
+//   RequestLock lock;
+//   lock.queue([] { ... the route's work, as the session's user ... });
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace varqesh {
 
 class RequestLock {
  public:
-  // Holds the lock while alive.
-  class Turn {
-   public:
-    explicit Turn(RequestLock& lock);
-    ~Turn();
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
+  using Turn = std::function<void()>;
 
-   private:
-    RequestLock& lock_;
-  };
+  RequestLock();
+  // Runs the turns already queued, then ends the lock's thread.
+  ~RequestLock();
+  RequestLock(const RequestLock&) = delete;
+  RequestLock& operator=(const RequestLock&) = delete;
 
-  // Waits, without a time limit, until every request that asked earlier has had its turn.
-  Turn take() { return Turn(*this); }
+  // Queues a turn: it runs on the lock's thread, without a time limit, after every turn queued
+  // earlier has run. A turn must not throw.
+  void queue(Turn turn);
 
-  // How many requests are waiting for their turn right now (the holder not counted).
+  // How many turns wait for the lock right now (the one that runs not counted).
   size_t waiting() const;
 
  private:
-  // One waiting request: woken alone when its turn comes, so a release wakes one thread, not all.
-  struct Waiter {
-    std::condition_variable called;
-    bool its_turn = false;
-  };
+  void run_turns();
 
   mutable std::mutex mutex_;
-  bool held_ = false;
-  std::deque<Waiter*> queue_;  // in order of asking
+  std::condition_variable queued_;
+  std::deque<Turn> turns_;  // in order of asking
+  bool idle_ = false;       // the thread sleeps until a turn is queued
+  bool ending_ = false;
+  std::thread thread_;
 };
 
 }  // namespace varqesh

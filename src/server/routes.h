@@ -4,17 +4,22 @@
 // are not JSON media; the routes read their own bodies (server/request_body.h).
 //
 // Replies of the login, reset, logout and invoke routes are the envelope {"success", "data" |
-// "error"}, keys in that order; everything that the server builds inside "data" has its keys in
-// ascending byte order.
+// "error"}, keys in that order; everything inside "data" is written with its keys in ascending byte
+// order, at every depth (util/json_text.h: append_json_tree).
 //
-// The login, reset and invoke routes run their work behind the request lock, one at a time; inside
-// it they take the current user's scope (areas/auth/current_user.h) and then, in the command, the
-// database lock, never the other way round. The session table's mutex is only held for single
-// lookups. Logins and resets go through the failure throttle (server/throttle.h) before the
-// request lock, so a shut-out address never waits for it.
+// The login, reset and invoke routes do their work behind the request lock, one at a time: each
+// reads and checks what it can at once (its body, the local-only names, the token, the failure
+// throttle) and answers there when that settles the reply; otherwise it leaves a turn, which the
+// HTTP layer queues on the request lock (server/request_lock.h). Inside its turn a route takes the
+// current user's scope (areas/auth/current_user.h) and then, in the command, the database lock,
+// never the other way round. A turn settles the reply's status and content; its text is written
+// after the turn, so the writing holds no other request up. The session table's mutex is only held
+// for single lookups. Logins and resets go through the failure throttle (server/throttle.h) before
+// the request lock, so a shut-out address never waits for it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,9 +40,10 @@ struct ServerState {
 
   AppHandle& app;
   SessionTable sessions;
-  RequestLock request_lock;
   FailureThrottle throttle;
   LanDispatchFn dispatch;
+  // Last, so that it goes first: its thread ends before anything its turns use.
+  RequestLock request_lock;
 };
 
 // What a route reads of its request.
@@ -54,6 +60,22 @@ struct LanAnswer {
   std::optional<int64_t> retry_after_seconds;  // with 429
 };
 
+// A reply settled behind the request lock: its status and the envelope's content.
+struct LanReply {
+  int status = 200;
+  Reply reply;
+};
+
+// The reply as it is sent: the envelope written as text.
+LanAnswer lan_envelope_answer(LanReply reply);
+
+// What a locked route gives: its answer at once, or the turn that settles it behind the request
+// lock (run there once, on the lock's thread).
+struct RouteOutcome {
+  std::optional<LanAnswer> answer;
+  std::function<LanReply()> turn;
+};
+
 inline constexpr const char* kAuthenticationRequiredText = "Authentication required";
 inline constexpr const char* kLocalOnlyText = "Command is local-only";
 inline constexpr const char* kLoginNoUserText = "Login failed: no user info";
@@ -65,11 +87,11 @@ inline constexpr const char* kTooManyAttemptsText = "تلاش‌های نامو�
 bool is_local_only_command(std::string_view name);
 
 LanAnswer lan_route_health();
-LanAnswer lan_route_login(ServerState& state, const LanRequest& request);
-LanAnswer lan_route_reset_admin(ServerState& state, const LanRequest& request);
+RouteOutcome lan_route_login(ServerState& state, const LanRequest& request);
+RouteOutcome lan_route_reset_admin(ServerState& state, const LanRequest& request);
 LanAnswer lan_route_logout(ServerState& state, const LanRequest& request);
 // Runs the named command through the server's dispatch as the session's user. A successful
 // "logout" also ends the calling session (and only it).
-LanAnswer lan_route_invoke(ServerState& state, const LanRequest& request);
+RouteOutcome lan_route_invoke(ServerState& state, const LanRequest& request);
 
 }  // namespace varqesh

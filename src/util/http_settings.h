@@ -1,6 +1,6 @@
-// The settings every HTTP server of the program applies to its sockets: the test page host now, the
-// LAN server when it comes (both use cpp-httplib). Header only, so that the core library does not
-// depend on the HTTP library; whoever includes this links it.
+// The settings the test page host's HTTP server (cpp-httplib) applies to its sockets; the LAN
+// server, on libmicrohttpd, sets the same on its own listening socket. Header only, so that the core
+// library does not depend on cpp-httplib; whoever includes this links it.
 #pragma once
 
 #include <httplib.h>

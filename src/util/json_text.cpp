@@ -3,6 +3,9 @@
 
 #include <charconv>
 #include <utility>
+#include <vector>
+
+#include "util/text.h"
 
 namespace varqesh {
 
@@ -32,6 +35,68 @@ void append_json_string(std::string& out, std::string_view text) {
   }
   out.append(text.data() + run, text.size() - run);
   out += '"';
+}
+
+namespace {
+
+// A text of a value built in code, which may not be valid UTF-8: written as the library's replacing
+// dump writes it.
+void append_checked_json_string(std::string& out, const std::string& text) {
+  if (is_valid_utf8(text)) {
+    append_json_string(out, text);
+  } else {
+    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
+}  // namespace
+
+void append_json_tree(std::string& out, const Json& value, KeyOrder order) {
+  switch (value.type()) {
+    case Json::value_t::null: out += "null"; return;
+    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
+    case Json::value_t::number_integer: append_json_integer(out, value.get<int64_t>()); return;
+    case Json::value_t::number_unsigned: {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, value.get<uint64_t>()).ptr;
+      out.append(digits, static_cast<size_t>(end - digits));
+      return;
+    }
+    case Json::value_t::string: append_checked_json_string(out, value.get_ref<const std::string&>()); return;
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const Json& element : value) {
+        if (!first) out += ',';
+        first = false;
+        append_json_tree(out, element, order);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::object: {
+      std::vector<const Json::object_t::value_type*> members;
+      members.reserve(value.size());
+      for (const auto& member : value.get_ref<const Json::object_t&>()) members.push_back(&member);
+      if (order == KeyOrder::Ascending) {
+        std::sort(members.begin(), members.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+      }
+      out += '{';
+      bool first = true;
+      for (const auto* member : members) {
+        if (!first) out += ',';
+        first = false;
+        append_checked_json_string(out, member->first);
+        out += ':';
+        append_json_tree(out, member->second, order);
+      }
+      out += '}';
+      return;
+    }
+    default:  // a real, bytes: the library's own form
+      out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      return;
+  }
 }
 
 void append_json_integer(std::string& out, int64_t value) {

@@ -35,6 +35,12 @@ void append_json_integer(std::string& out, int64_t value);
 // A number in the library's own form (the shortest text that reads back the same value).
 void append_json_real(std::string& out, double value);
 
+// Appends `value` as the library's compact dump writes it (a text that is not valid UTF-8 with
+// U+FFFD, as its replacing dump does), but with every object's keys, nested ones included, in
+// `order`: with KeyOrder::Ascending, the LAN form of a value written straight from the value, with no
+// sorted copy of it in between.
+void append_json_tree(std::string& out, const Json& value, KeyOrder order);
+
 // `head`, the text and `tail` as one text. The text's own buffer is reused (the head is moved in
 // front of it in place when the buffer has room), so a long answer is not copied on its way out.
 std::string wrap_json_text(std::string_view head, JsonText value, std::string_view tail);

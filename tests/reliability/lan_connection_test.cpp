@@ -2,49 +2,29 @@
 // (another site's Origin, a body that is not JSON media, no such path, a method the route does not
 // take) gets exactly its refusal, none of its body is ever taken for a request of its own (even a
 // body far larger than what the HTTP layer reads at once, made of requests), and the client's next
-// request gets its own reply. Where the HTTP layer never reads a body (a GET, a preflight, a
-// compressed body, which is never unpacked), the reply says that the connection ends, so that the
-// client sends nothing more on it. Spoken over a raw socket, so that nothing of the exchange is hidden.
-#include <arpa/inet.h>
+// request gets its own reply. Where the server never reads a body (a GET, a preflight, a compressed
+// body, which is never unpacked, a body announced longer than the limit however long it streams),
+// the reply says that the connection ends, and it ends. Requests sent without waiting for the
+// answers before them are answered each in turn. Spoken over a raw socket, so that nothing of the
+// exchange is hidden.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/lan_server.h"
-#include "support/temp_home.h"
 #include "support/loopback_server.h"
+#include "support/raw_connection.h"
+#include "support/temp_home.h"
 
 namespace varqesh {
 namespace {
 
-// Everything the server writes until it has been silent for `quiet_ms` or closes the connection.
-std::string read_replies(int fd, int quiet_ms, bool& closed) {
-  std::string out;
-  char buf[65536];
-  closed = false;
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, quiet_ms) <= 0) return out;
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) {
-      closed = true;
-      return out;
-    }
-    out.append(buf, static_cast<size_t>(n));
-  }
-}
-
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using testing::count_of;
+using testing::RawConnection;
 
 class LanConnectionTest : public testing::BookTest {
  protected:
@@ -56,16 +36,10 @@ class LanConnectionTest : public testing::BookTest {
     server_->stop();
     serving_.join();
   }
-  int connect_to_server() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(server_->port());
-    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    timeval limit{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    return fd;
+  std::unique_ptr<RawConnection> connect_to_server() {
+    auto c = std::make_unique<RawConnection>(server_->port());
+    EXPECT_TRUE(c->connected());
+    return c;
   }
   std::unique_ptr<LanServer> server_;
   std::thread serving_;
@@ -89,10 +63,10 @@ TEST_F(LanConnectionTest, ARefusedRequestsBodyIsNeverTakenForTheNextRequest) {
        "POST /api/invoke HTTP/1.1\r\nOrigin: http://evil.example\r\nContent-Type: text/plain",
        "HTTP/1.1 403", false},
       {"not JSON media", "POST /api/invoke HTTP/1.1\r\nContent-Type: text/plain", "HTTP/1.1 415", false},
-      // Read as a form while it is read, and refused as no form.
+      // No JSON media: refused as such, the form never read as a form.
       {"a form's media type",
        "POST /api/auth/login HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b",
-       "HTTP/1.1 400", false},
+       "HTTP/1.1 415", false},
       {"a compressed body",
        "POST /api/auth/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Encoding: gzip",
        "HTTP/1.1 415", true},
@@ -108,12 +82,13 @@ TEST_F(LanConnectionTest, ARefusedRequestsBodyIsNeverTakenForTheNextRequest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int fd = connect_to_server();
+    const auto connection = connect_to_server();
     const std::string request =
         c.head + "\r\nHost: x\r\nContent-Length: " + std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled;
-    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    // Where the body is not read, the server may close before it has all of it.
+    ASSERT_TRUE(connection->send(request) || c.ends_connection);
     bool closed = false;
-    const std::string first = read_replies(fd, 300, closed);
+    const std::string first = connection->read_replies(300, closed);
     EXPECT_EQ(first.rfind(c.status_line, 0), 0u) << first.substr(0, 200);
     const std::string first_head = first.substr(0, first.find("\r\n\r\n"));
     EXPECT_EQ(first_head.find("Connection: close\r\n") != std::string::npos, c.ends_connection) << first_head;
@@ -121,12 +96,13 @@ TEST_F(LanConnectionTest, ARefusedRequestsBodyIsNeverTakenForTheNextRequest) {
       EXPECT_EQ(count_of(first, "HTTP/1.1 "), 1u) << "a part of the body was answered as a request";
       // The connection goes on: the next request gets its own reply and nothing else.
       EXPECT_FALSE(closed);
-      ASSERT_EQ(::send(fd, next.data(), next.size(), MSG_NOSIGNAL), static_cast<ssize_t>(next.size()));
-      const std::string second = read_replies(fd, 300, closed);
+      ASSERT_TRUE(connection->send(next));
+      const std::string second = connection->read_replies(300, closed);
       EXPECT_EQ(second.rfind("HTTP/1.1 401", 0), 0u) << second.substr(0, 200);
       EXPECT_EQ(count_of(second, "HTTP/1.1 "), 1u);
+    } else {
+      EXPECT_TRUE(closed || connection->read_until_closed(std::chrono::seconds(10)));
     }
-    ::close(fd);
   }
 }
 
@@ -136,21 +112,77 @@ TEST_F(LanConnectionTest, ARefusedRequestsBodyIsNeverTakenForTheNextRequest) {
 TEST_F(LanConnectionTest, AChunkedBodyIsRefusedAsOverTheLimitUnread) {
   for (const size_t size : {size_t{20}, size_t{3} << 20}) {
     SCOPED_TRACE(size);
-    const int fd = connect_to_server();
+    const auto connection = connect_to_server();
     const std::string body = "{\"command\":\"whoami\",\"payload\":\"" + std::string(size, 'x') + "\"}";
     char length[32];
     std::snprintf(length, sizeof length, "%zx\r\n", body.size());
     const std::string request =
         "POST /api/invoke HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
         std::string(length) + body + "\r\n0\r\n\r\n";
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    bool closed = false;
-    const std::string reply = read_replies(fd, 1000, closed);
+    connection->send(request);
+    std::string reply;
+    EXPECT_TRUE(connection->read_until_closed(std::chrono::seconds(10), &reply));
     EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply.substr(0, 200);
     EXPECT_NE(reply.find("\r\n\r\nFailed to buffer the request body: length limit exceeded"), std::string::npos);
     EXPECT_NE(reply.substr(0, reply.find("\r\n\r\n")).find("Connection: close"), std::string::npos);
-    ::close(fd);
   }
+}
+
+// A body announced at a terabyte is refused before any of it is read, whether the client then waits
+// or streams junk for ever: the 413 comes at once, the connection ends, and the junk is never read
+// (the sender is stopped by the closed connection long before the limit of what this test sends).
+TEST_F(LanConnectionTest, ABodyAnnouncedOverTheLimitIsRefusedAtOnceAndItsConnectionEnds) {
+  const std::string head =
+      "POST /api/invoke HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 1000000000000\r\n\r\n";
+  constexpr size_t kMostSent = size_t{256} << 20;
+  for (const bool streams : {false, true}) {
+    SCOPED_TRACE(streams ? "streaming junk" : "sending nothing more");
+    const auto connection = connect_to_server();
+    ASSERT_TRUE(connection->send(head));
+    size_t sent = 0;
+    std::thread junk;
+    if (streams) {
+      junk = std::thread([&] {
+        const std::string chunk(64 * 1024, 'j');
+        while (sent < kMostSent && connection->send(chunk)) sent += chunk.size();
+      });
+    }
+    std::string reply;
+    EXPECT_TRUE(connection->read_until_closed(std::chrono::seconds(10), &reply)) << "the connection stayed open";
+    if (junk.joinable()) junk.join();
+    EXPECT_LT(sent, kMostSent) << "the server went on reading";
+    EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply.substr(0, 200);
+    EXPECT_NE(reply.find("\r\n\r\nFailed to buffer the request body: length limit exceeded"), std::string::npos);
+  }
+  // The server goes on serving.
+  const auto next = connect_to_server();
+  ASSERT_TRUE(next->send("GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  std::string reply;
+  EXPECT_TRUE(next->read_until_closed(std::chrono::seconds(10), &reply));
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u);
+}
+
+// Requests written one after another without waiting are answered in the order they came, each
+// once, a locked route's between two that need no lock.
+TEST_F(LanConnectionTest, PipelinedRequestsAreAnsweredInOrder) {
+  const auto connection = connect_to_server();
+  const std::string health = "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string login_body = R"({"username":"nobody","password":"x"})";
+  const std::string login = "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                            "Content-Length: " + std::to_string(login_body.size()) + "\r\n\r\n" + login_body;
+  const std::string missing = "GET /api/nothing HTTP/1.1\r\nHost: x\r\n\r\n";
+  ASSERT_TRUE(connection->send(health + login + missing + health));
+  std::string replies;
+  bool closed = false;
+  for (int i = 0; i < 100 && count_of(replies, "HTTP/1.1 ") < 4 && !closed; ++i) {
+    replies += connection->read_replies(100, closed);
+  }
+  std::vector<std::string> statuses;
+  for (size_t at = replies.find("HTTP/1.1 "); at != std::string::npos; at = replies.find("HTTP/1.1 ", at + 1)) {
+    statuses.push_back(replies.substr(at + 9, 3));
+  }
+  EXPECT_EQ(statuses, (std::vector<std::string>{"200", "401", "404", "200"})) << replies.substr(0, 600);
+  EXPECT_FALSE(closed);
 }
 
 }  // namespace

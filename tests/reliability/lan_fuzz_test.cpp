@@ -15,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <random>
@@ -32,6 +34,7 @@
 #include "support/temp_home.h"
 #include "support/users.h"
 #include "support/loopback_server.h"
+#include "support/raw_connection.h"
 
 namespace varqesh {
 namespace {
@@ -356,6 +359,22 @@ class Generator {
   std::vector<const LanCommandForm*> with_params_;
 };
 
+// A request whose body the server refuses unread (over the limit, or in chunks), over a bare
+// connection (support/raw_connection.h: exchange_until_closed).
+testing::RawReply exchange_unread(uint16_t port, const FuzzCase& c) {
+  std::string request = "POST " + c.path + " HTTP/1.1\r\nHost: x\r\n";
+  if (!c.content_type.empty()) request += "Content-Type: " + c.content_type + "\r\n";
+  for (const auto& [name, value] : c.headers) request += name + ": " + value + "\r\n";
+  if (c.chunked) {
+    char length[32];
+    std::snprintf(length, sizeof length, "%zx\r\n", c.body.size());
+    request += "Transfer-Encoding: chunked\r\n\r\n" + std::string(length) + c.body + "\r\n0\r\n\r\n";
+  } else {
+    request += "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
+  }
+  return testing::exchange_until_closed(port, request);
+}
+
 class LanFuzzTest : public testing::BookTest {
  protected:
   void TearDown() override {
@@ -427,16 +446,20 @@ TEST_F(LanFuzzTest, MalformedRequestsGetTheirDocumentedAnswersAndChangeNothing) 
         req.headers = c.headers;
         if (!c.content_type.empty()) req.headers.emplace("Content-Type", c.content_type);
         req.body = c.body;
-        const auto result =
-            c.chunked ? http->Post(c.path.c_str(), c.headers,
-                                   [&c](size_t, httplib::DataSink& sink) {
-                                     sink.write(c.body.data(), c.body.size());
-                                     sink.done();
-                                     return true;
-                                   },
-                                   c.content_type.c_str())
-                      : http->send(req);
         std::string fault;
+        if (c.chunked || c.body.size() > kMaxBodyBytes) {
+          const testing::RawReply reply = exchange_unread(server_->port(), c);
+          if (reply.status != c.status) {
+            fault = "status " + std::to_string(reply.status) + " instead of " + std::to_string(c.status);
+          } else if (reply.body != c.reply) {
+            fault = "the reply " + reply.body.substr(0, 300);
+          }
+          std::lock_guard<std::mutex> lock(mutex);
+          ++sent[c.kind];
+          if (!fault.empty() && faults.size() < 20) faults.push_back(c.kind + " (" + c.path + "): " + fault);
+          continue;
+        }
+        const auto result = http->send(req);
         if (!result) {
           fault = "no reply: " + httplib::to_string(result.error());
         } else if (result->status != c.status) {
