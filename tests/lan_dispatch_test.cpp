@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "areas/accounts/account_ledger.h"
+#include "areas/attachments/attachments.h"
 #include "areas/auth/current_user.h"
 #include "areas/cashflow/cashflow.h"
 #include "dispatch/registry.h"
@@ -284,13 +285,41 @@ TEST_F(LanDispatchTest, AnswersAreLanDataWithSortedKeysAndDecimalIds) {
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
   EXPECT_EQ(keys.front(), "account_id");
 
+  // Attached on the server PC; read over the LAN.
   const std::filesystem::path source = home_.root() / "receipt.txt";
   std::ofstream(source) << "paid";
-  const Json added = Json::parse(run("add_attachment", Json{{"entity_type", "expense"}, {"entity_id", -3},
-                                                            {"source_path", source.string()}}));
-  ASSERT_TRUE(added.is_object()) << added.dump();
-  EXPECT_EQ(added["entity_id"], -3);
+  add_attachment(app_, "expense", -3, source.string(), std::nullopt);
+  const Json attached = Json::parse(run("get_attachments", Json{{"entity_type", "expense"}, {"entity_id", -3}}));
+  ASSERT_EQ(attached.size(), 1u) << attached.dump();
+  keys.clear();
+  for (auto it = attached[0].begin(); it != attached[0].end(); ++it) keys.push_back(it.key());
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_EQ(attached[0]["entity_id"], -3);
   EXPECT_EQ(run("get_attachment_counts", Json{{"entity_type", "expense"}}), R"({"-3":1})");
+}
+
+// A source path from a LAN client names a file of the client's PC; on the server it could name any
+// file the program can read, the book or the system's secrets among them. Refused once the
+// parameters read, whoever asks and whatever the path; nothing is copied or recorded.
+TEST_F(LanDispatchTest, AnAttachmentFromASourcePathIsRefusedOverTheLan) {
+  const std::filesystem::path readable = home_.root() / "receipt.txt";
+  std::ofstream(readable) << "paid";
+  const std::string refused = "error: " + without_zwnj(kLanAttachmentFromPathText);
+  for (const std::string& path : {readable.string(), std::string("/etc/passwd"),
+                                  (home_.app_dir() / "varqesh.db").string(), std::string("no such file")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(run("add_attachment", Json{{"entity_type", "expense"}, {"entity_id", 4}, {"source_path", path}}), refused);
+    EXPECT_EQ(run("add_attachment", Json::array({"income", -2, path, nullptr})), refused);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM attachments"), 0);
+  const std::filesystem::path folder = home_.app_dir() / "attachments";
+  EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder));
+  // Its parameters are still read first, and a user who may not add one is refused as before.
+  EXPECT_EQ(run("add_attachment", Json{{"entity_type", "expense"}}),
+            "error: Invalid parameters: missing field `entity_id`");
+  const int64_t viewer = add_user_row(conn(), "viewer", {testing::kViewerRole});
+  EXPECT_NE(run_as(viewer, "add_attachment", Json{{"entity_type", "expense"}, {"entity_id", 4}, {"source_path", "/etc/passwd"}}),
+            refused);
 }
 
 // The long lists come to a LAN client as text written row by row (from their statement, or from the

@@ -133,6 +133,15 @@ Json cancel_manual_payment_args(const Json& payload) {
   return Json{{"paymentId", p.payment_id}, {"hardDelete", p.hard_delete.value_or(false)}};
 }
 
+// A source path sent by a LAN client names a file of the client's PC, which means nothing here,
+// while on this PC it could name any file the program may read (the book itself, the system's
+// secrets) and copy it into the book: over the LAN an attachment is refused once its parameters
+// read, before any file is looked at.
+Json refuse_attachment_from_path(const Json& payload) {
+  lan_params<AddAttachmentParams>(payload);
+  throw AppError(kLanAttachmentFromPathText);
+}
+
 struct LanArguments {
   std::string_view command;
   LanArgumentReader read;
@@ -140,6 +149,7 @@ struct LanArguments {
 
 constexpr LanArguments kLanArguments[] = {
     {"cancel_contact_manual_payment", &cancel_manual_payment_args},
+    {"add_attachment", &refuse_attachment_from_path},
 };
 
 LanArgumentReader lan_argument_reader(std::string_view command) {

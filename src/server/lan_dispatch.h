@@ -48,6 +48,10 @@ const ServedLanCommand* find_served_lan_command(std::string_view name);
 // payload unexamined.
 Reply lan_dispatch(AppHandle& app, const std::string& command, const Json& payload);
 
+// The refusal of add_attachment over the LAN: the source path it names is a path of the client's PC.
+inline constexpr const char* kLanAttachmentFromPathText =
+    "افزودن پیوست از راه شبکه ممکن نیست؛ پیوست را روی رایانه سرور اضافه کنید";
+
 // "Unknown command: " + the name as an error text quotes an input (util/text.h: quoted_input)
 std::string unknown_command_text(std::string_view name);
 

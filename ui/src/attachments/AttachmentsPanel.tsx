@@ -1,7 +1,9 @@
 // The attached files of one expense or top-up: listed with thumbnails for images, added through the
 // file dialog, opened with the system and deleted. The panel keeps nothing of its own: every change
 // goes to the back end and the list is read again. A form for a record that is not saved yet gives
-// it a temporary negative owner id.
+// it a temporary negative owner id. On a page working against a LAN server (client mode) a file of
+// this PC cannot be attached, since the server reads only its own disk: the panel says where
+// attachments are added instead of offering the file dialog.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Alert, Button, Empty, List, Popconfirm, Space, Tag, Tooltip, Typography, message } from 'antd';
@@ -9,6 +11,7 @@ import {
   DeleteOutlined, EyeOutlined, FileImageOutlined, FilePdfOutlined, FileTextOutlined, PaperClipOutlined, PlusOutlined,
 } from '@ant-design/icons';
 import { showFailure } from '../shell/actionFeedback';
+import { networkMode } from '../shell/commandClient';
 import { toPersianDigits } from '../shell/persian';
 import { useAttachmentsStore, type Attachment } from './attachmentsStore';
 
@@ -140,9 +143,15 @@ export function AttachmentsPanel({ entityType, entityId, required = false, disab
           {required ? <Tag color="red">الزامی</Tag> : <Tag>اختیاری</Tag>}
           {shown.length > 0 && <Tag color="blue">{`${toPersianDigits(shown.length)} فایل`}</Tag>}
         </Space>
-        <Button size="small" icon={<PlusOutlined />} loading={adding} disabled={disabled} onClick={() => void add()}>
-          افزودن مدرک
-        </Button>
+        {networkMode === 'client' ? (
+          <Typography.Text type="secondary" style={{ fontSize: 12 }} data-attachments-server-only>
+            مدرک را روی رایانه سرور پیوست کنید؛ فایل این رایانه از راه شبکه پیوست نمی‌شود.
+          </Typography.Text>
+        ) : (
+          <Button size="small" icon={<PlusOutlined />} loading={adding} disabled={disabled} onClick={() => void add()}>
+            افزودن مدرک
+          </Button>
+        )}
       </div>
       {required && shown.length === 0 && (
         <Alert
