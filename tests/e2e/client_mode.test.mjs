@@ -1,10 +1,12 @@
 // Client mode in Debian's chromium with two page hosts on 127.0.0.1: one serves its book over its LAN
 // server, the other's page signs in to it from the settings screen's network panel and then works
 // on the server's book: an expense recorded there is in the server's book and list, not in its own.
-// A wrong password, a local-only command and a stopped server each show their text.
+// A wrong password, a local-only command and a stopped server each show their text. The shell's own
+// calls (the zoom) stay on the client PC, and the screens kept on the server PC (CRM, adding an
+// attachment) say so.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPageHost, launchBrowser, screenshot, plain } from './harness.mjs';
+import { startPageHost, launchBrowser, screenshot, plain, waitUntil } from './harness.mjs';
 
 const ADMIN_PASSWORD = 'admin secret';
 
@@ -75,6 +77,9 @@ test('signing in to the server, an expense recorded there, refusals and a stoppe
   const dialog = page.locator('.ant-modal').filter({ hasText: 'هزینه جدید' }).filter({ has: page.locator('form') });
   await dialog.waitFor();
   await page.waitForFunction(() => document.querySelector('#number')?.value === 'EXP-000001');
+  // A file of this PC cannot be attached over the network: the dialog says where it is done.
+  assert.equal(plain(await dialog.locator('[data-attachments-server-only]').innerText()),
+    plain('مدرک را روی رایانه سرور پیوست کنید؛ فایل این رایانه از راه شبکه پیوست نمی‌شود.'));
   await dialog.locator('#amount').fill('73000');
   await dialog.locator('.ant-cascader').click();
   await page.locator('.ant-cascader-menu-item[title="ایاب و ذهاب"]').hover();
@@ -91,6 +96,21 @@ test('signing in to the server, an expense recorded there, refusals and a stoppe
   const onServer = await server.ipc('get_expenses');
   assert.deepEqual(onServer.map((e) => [e.expense_number, e.amount]), [['EXP-000001', 73000]]);
   assert.deepEqual(await client.ipc('get_expenses'), []);
+
+  // The zoom is this PC's window's: the call reaches the client's own shell, not the server.
+  await page.getByRole('button', { name: plain('بزرگ کردن نوشته‌ها و آیتم‌ها') }).or(
+    page.getByRole('button', { name: 'بزرگ کردن نوشته‌ها و آیتم‌ها' })).first().click();
+  assert.equal(await waitUntil(async () => (await client.record()).zoom, (z) => z === 1.1, 'the zoom of 1.1'), 1.1);
+
+  // CRM is kept on the server PC.
+  await page.goto(client.url + '/crm');
+  const crm = page.locator('[data-crm-server-only]');
+  await crm.waitFor();
+  assert.equal(plain(await crm.innerText()),
+    plain('ارتباط با مشتریان (CRM) فقط روی رایانه سرور کار می‌کند؛ آن را در برنامه همان رایانه باز کنید.'));
+  await screenshot(page, 'client-mode-crm');
+  await page.goto(client.url + '/');
+  await page.waitForURL(/\/cashflow$/);
 
   // What the page posts for a command, from the page, with this page's session.
   const post = (command, payload) =>

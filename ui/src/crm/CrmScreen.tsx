@@ -2,7 +2,8 @@
 // interactions and its SMS history with a box to text it; every follow-up task; and the counts of
 // open and overdue tasks and of due and upcoming contact reminders, with one warning per visit when
 // reminders are due. The lists load when the screen opens and after each change made here; nothing
-// refreshes on a timer.
+// refreshes on a timer. CRM is kept on the server PC's own page: a page working against a LAN server
+// (client mode) says so instead, since the server serves none of the CRM and SMS commands.
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
@@ -15,6 +16,7 @@ import {
   ScheduleOutlined, TeamOutlined,
 } from '@ant-design/icons';
 import { HelpLink } from '../shell/HelpLink';
+import { networkMode } from '../shell/commandClient';
 import { formatJalaliDate } from '../shell/dates';
 import { normalizePhone, toPersianDigits } from '../shell/persian';
 import { useMoneyFormat } from '../shell/useMoneyFormat';
@@ -39,6 +41,27 @@ const PAGINATION = { defaultPageSize: 20, showSizeChanger: true } as const;
 const ignore = () => {};
 
 export function CrmScreen() {
+  return networkMode === 'client' ? <CrmOnServerOnly /> : <CrmWorkspace />;
+}
+
+function CrmOnServerOnly() {
+  return (
+    <div className="list-page" data-crm-screen>
+      <Card size="small">
+        <Empty
+          image={Empty.PRESENTED_IMAGE_SIMPLE}
+          description={
+            <Typography.Text type="secondary" data-crm-server-only>
+              ارتباط با مشتریان (CRM) فقط روی رایانه سرور کار می‌کند؛ آن را در برنامه همان رایانه باز کنید.
+            </Typography.Text>
+          }
+        />
+      </Card>
+    </div>
+  );
+}
+
+function CrmWorkspace() {
   const navigate = useNavigate();
   const dark = useSettingsStore((s) => s.theme) === 'dark';
   const money = useMoneyFormat();

@@ -91,6 +91,15 @@ describe('client mode', () => {
     expect(bridgeCalls.map(([n]) => n)).toEqual([name]);
   });
 
+  // The shell's own plugins act on this PC's window; the server knows none of them.
+  test.each(['plugin:webview|set_webview_zoom', 'plugin:shell|open', 'plugin:dialog|confirm', 'plugin:event|listen'])(
+    'the shell plugin call %s stays on the desktop bridge', async (name) => {
+      const { client, requests, bridgeCalls } = setup(clientMode);
+      await client.invokeCommand(name, { value: 1.1 });
+      expect(requests).toHaveLength(0);
+      expect(bridgeCalls).toEqual([[name, { value: 1.1 }]]);
+    });
+
   test('the local-only list has its 22 names', () => {
     expect(localOnlyCommands.size).toBe(22);
   });

@@ -1,7 +1,8 @@
 // The page's one way to the back end. On the desktop a command goes through the shell's bridge
 // to the dispatcher of the same process; on a PC in network mode "client" it is posted to the
 // LAN server, except the local-only commands, which always stay on this PC because they touch
-// its files, dialogs, database file or process. The channel is chosen once, when the page loads.
+// its files, dialogs, database file or process, and the shell's own plugin calls ("plugin:…"),
+// which act on this PC's window. The channel is chosen once, when the page loads.
 //
 // Client mode is switched on by signing in to a LAN server (signInToServer): the server's address,
 // the session's token and the mode are kept in local storage, and the next page load sends the
@@ -27,6 +28,9 @@ export const localOnlyCommands: ReadonlySet<string> = new Set([
   'backup_database', 'restore_database', 'clear_all_data', 'create_sample_data',
   'get_network_mode', 'set_network_mode', 'get_server_port', 'set_server_port', 'force_exit',
 ]);
+
+// The shell's own plugin calls (zoom, dialogs, opening with the system, events): always this PC's.
+const isShellPluginCall = (name: string) => name.startsWith('plugin:');
 
 export const BRIDGE_MISSING_MESSAGE =
   'اتصال به هسته برنامه برقرار نیست. این صفحه را داخل برنامه دسکتاپ ورقش باز کنید، نه در یک سرور توسعه جداگانه.';
@@ -96,7 +100,9 @@ export function createCommandClient(env: ClientEnvironment) {
   }
 
   function invokeCommand<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
-    if (networkMode === 'client' && !localOnlyCommands.has(name)) return invokeViaServer<T>(name, args);
+    if (networkMode === 'client' && !localOnlyCommands.has(name) && !isShellPluginCall(name)) {
+      return invokeViaServer<T>(name, args);
+    }
     const bridge = env.bridge();
     if (!bridge) return Promise.reject(new Error(BRIDGE_MISSING_MESSAGE));
     return bridge.invoke(name, args) as Promise<T>;
