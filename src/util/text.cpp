@@ -75,12 +75,25 @@ std::string search_key(std::string_view text) {
   return out;
 }
 
+// The key is mostly the text itself: the stretches that need no change (lower-case Latin, digits,
+// punctuation, the Persian letters) are copied whole, and only what changes is written piece by
+// piece.
 void append_search_key(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size());
+  size_t kept = 0;  // where the stretch not yet copied begins
+  // Copies the stretch up to `end`, then `replacement` in place of text[end, next).
+  auto replace = [&](size_t end, size_t next, std::string_view replacement) {
+    out.append(text.data() + kept, end - kept);
+    out.append(replacement);
+    kept = next;
+  };
   for (size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) {
-      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+      if (byte >= 'A' && byte <= 'Z') {
+        const char lower = static_cast<char>(byte + ('a' - 'A'));
+        replace(i, i + 1, std::string_view(&lower, 1));
+      }
       ++i;
       continue;
     }
@@ -91,38 +104,31 @@ void append_search_key(std::string& out, std::string_view text) {
     if (byte >= 0xD8 && byte <= 0xDB && i + 1 < text.size()) {
       const auto next = static_cast<unsigned char>(text[i + 1]);
       if (next >= 0x80 && next <= 0xBF) {
-        if (byte == 0xDB && next >= 0xB0 && next <= 0xB9) {
-          out += static_cast<char>('0' + (next - 0xB0));
-        } else if (byte == 0xD9 && next >= 0xA0 && next <= 0xA9) {
-          out += static_cast<char>('0' + (next - 0xA0));
+        char digit = 0;
+        if (byte == 0xDB && next >= 0xB0 && next <= 0xB9) digit = static_cast<char>('0' + (next - 0xB0));
+        if (byte == 0xD9 && next >= 0xA0 && next <= 0xA9) digit = static_cast<char>('0' + (next - 0xA0));
+        if (digit != 0) {
+          replace(i, i + 2, std::string_view(&digit, 1));
         } else if (byte == 0xD9 && (next == 0x8A || next == 0x89)) {
-          out += "\xDB\x8C";
+          replace(i, i + 2, "\xDB\x8C");
         } else if (byte == 0xD9 && next == 0x83) {
-          out += "\xDA\xA9";
-        } else {
-          out += static_cast<char>(byte);
-          out += static_cast<char>(next);
+          replace(i, i + 2, "\xDA\xA9");
         }
         i += 2;
         continue;
       }
     }
     const Utf8Scan scan = scan_utf8(text, i);
-    i += scan.length;
     if (!scan.well_formed) {
-      out += "\xEF\xBF\xBD";
-      continue;
+      replace(i, i + scan.length, "\xEF\xBF\xBD");
+    } else if (const char32_t lower = simple_lower(scan.code_point); lower != scan.code_point) {
+      std::string encoded;
+      append_utf8(encoded, lower);
+      replace(i, i + scan.length, encoded);
     }
-    char32_t cp = scan.code_point;
-    if (cp >= 0x06F0 && cp <= 0x06F9) {
-      cp = '0' + (cp - 0x06F0);
-    } else if (cp >= 0x0660 && cp <= 0x0669) {
-      cp = '0' + (cp - 0x0660);
-    } else {
-      cp = simple_lower(cp);
-    }
-    append_utf8(out, cp);
+    i += scan.length;
   }
+  out.append(text.data() + kept, text.size() - kept);
 }
 
 bool is_valid_utf8(std::string_view s) {
