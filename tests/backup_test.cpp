@@ -267,7 +267,8 @@ class BackupTest : public testing::BookTest {
     for (int i = from; i < from + n; ++i) {
       conn().execute(
           "INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, description, "
-          "payment_method, payment_status) VALUES (?1, '2025-02-01', ?2, ?3, ?3, ?4, 'cash', 'paid')",
+          "payment_method, payment_status, expense_day) VALUES (?1, '2025-02-01', ?2, ?3, ?3, ?4, 'cash', 'paid', "
+          "'2025-02-01')",
           {"EXP-" + std::to_string(100000 + i), cat, int64_t{1000} * (i + 1), "هزینه شماره " + std::to_string(i)});
     }
     conn().execute_batch("COMMIT");

@@ -4,6 +4,7 @@
 // page is checked against the matching slice of the whole list, on both channels' key orders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <string>
@@ -119,6 +120,53 @@ TEST(RecordDay, OfEveryStoredForm) {
     }
   }
   EXPECT_EQ(jalali_day_text({2024, 7, 30}), "1403/05/09");
+}
+
+// A key that pins a year, and perhaps a month and a day, gives one run of days: exactly the days of
+// the years around it whose Jalali text holds the key, found here by writing every day's text.
+TEST(JalaliCalendar, DaysStartingWithAKeyAreTheDaysWhoseTextHoldsIt) {
+  const char* const keys[] = {"1403", "1403/", "1403/0", "1403/1", "1403/2", "1403/05", "1403/05/", "1403/05/0",
+                              "1403/05/3", "1403/06/3", "1403/07/3", "1403/12/3", "1404/12/3", "1404/12/29",
+                              "1404/12/30", "1403/13", "1403/00", "1403/05/00", "1403/05/32", "1403/05/09",
+                              "1399/12/30"};
+  std::vector<CivilDay> days;  // every day from 1398 to 1406, in order
+  for (CivilDay g = jalali_to_gregorian({1398, 1, 1}); gregorian_to_jalali(g).year < 1407;) {
+    days.push_back(g);
+    if (++g.day > 31 || !is_valid_gregorian(g)) {
+      g.day = 1;
+      if (++g.month > 12) {
+        g.month = 1;
+        ++g.year;
+      }
+    }
+  }
+  for (const char* key : keys) {
+    SCOPED_TRACE(key);
+    std::vector<CivilDay> holding;
+    for (const CivilDay& g : days) {
+      if (jalali_day_text(g).find(key) != std::string::npos) holding.push_back(g);
+    }
+    const auto run = jalali_days_starting_with(key);
+    ASSERT_TRUE(run.has_value());
+    if (holding.empty()) {
+      EXPECT_TRUE(run->empty()) << iso_day_text(run->first) << " " << iso_day_text(run->last);
+      continue;
+    }
+    ASSERT_FALSE(run->empty());
+    EXPECT_EQ(iso_day_text(run->first), iso_day_text(holding.front()));
+    EXPECT_EQ(iso_day_text(run->last), iso_day_text(holding.back()));
+    // One run: as many days as lie between its ends.
+    const auto first = std::find(days.begin(), days.end(), holding.front());
+    const auto last = std::find(days.begin(), days.end(), holding.back());
+    EXPECT_EQ(static_cast<size_t>(last - first + 1), holding.size());
+  }
+  // Keys a day's text may hold elsewhere than at its start, or outside the table's years.
+  for (const char* key : {"403/05", "05/09", "/1403", "14031", "1403//", "1403/5/", "1403/05/091", "140", "3177",
+                          "3177/01", "1403x", "1403/05-09"}) {
+    EXPECT_FALSE(jalali_days_starting_with(key).has_value()) << key;
+  }
+  EXPECT_TRUE(jalali_days_starting_with("3176").has_value());
+  EXPECT_TRUE(jalali_days_starting_with("0000").has_value());
 }
 
 class CashflowSqlFunctions : public testing::BookTest {
@@ -424,6 +472,161 @@ TEST_F(CashflowPageTest, UnfilteredFirstPageSortsNothing) {
     EXPECT_EQ(sorts, 0) << sql;
   }
   EXPECT_EQ(pages, 1);
+}
+
+// The filters by day answer the same whether a record's day is stored or, as for the rows above
+// (written without it), still to be worked out from its date; and a mix of both.
+TEST_F(CashflowPageTest, StoredDaysAnswerAsTheDatesDo) {
+  auto with = [](auto set) {
+    CashflowQuery q;
+    set(q);
+    return q;
+  };
+  const struct {
+    const char* what;
+    CashflowQuery query;
+    std::set<int64_t> ids;
+  } cases[] = {
+      {"from", with([](CashflowQuery& q) { q.date_from = "2025-03-20"; }), {1, 2, 3, 5}},
+      {"to", with([](CashflowQuery& q) { q.date_to = "2025-03-21"; }), {1, 2, 3, 5}},
+      {"before every day", with([](CashflowQuery& q) { q.date_to = "2025-03-19"; }), {}},
+      {"a single day",
+       with([](CashflowQuery& q) {
+         q.date_from = "2025-03-20";
+         q.date_to = "2025-03-20";
+       }),
+       {1}},
+      {"a Jalali year", search_for("1403", true), {1}},
+      {"a Jalali month", search_for("1404/01", true), {2, 3, 5}},
+      {"a Jalali month, its tens", search_for("1404/0", true), {2, 3, 5}},
+      {"a day in Persian digits", search_for("۱۴۰۴/۰۱/۰۱", true), {2, 3, 5}},
+      {"a month and a day", search_for("12/30", true), {1}},
+      {"a day's digits", search_for("/01", true), {2, 3, 5}},
+      {"a month without days", search_for("1404/13", true), {}},
+  };
+  auto check_all = [&](const char* state) {
+    SCOPED_TRACE(state);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(cashflow_page_text(app_, kExpense, c.query, KeyOrder::Declared).text,
+                expected_page(kExpense, c.ids, c.query, KeyOrder::Declared));
+    }
+  };
+  check_all("no day stored");
+  conn().execute("UPDATE expenses SET expense_day = COALESCE(record_day(expense_date), '') WHERE id IN (1, 2, 4)");
+  check_all("some days stored");
+  conn().execute("UPDATE expenses SET expense_day = COALESCE(record_day(expense_date), '')");
+  check_all("every day stored");
+}
+
+// Recording and editing store each record's day beside its date, so the filter by day finds an
+// edited record on its new day and no longer on its old one.
+TEST_F(CashflowPageTest, WritersKeepTheDayOfTheDate) {
+  CashflowInput in;
+  in.date = " 1403/05/09 ";
+  in.category_id = office_;
+  in.amount = 10;
+  in.payment_status = "pending";
+  const int64_t expense = add_cashflow(app_, kExpense, in, std::nullopt);
+  in.category_id = conn().query_integer("SELECT MIN(id) FROM income_categories");
+  const int64_t income = add_cashflow(app_, kIncome, in, std::nullopt);
+  auto day_of = [&](const char* table, const char* column, int64_t id) {
+    return conn().query_row(std::string("SELECT ") + column + " FROM " + table + " WHERE id = ?1", {id},
+                            [](const Row& r) { return r.opt_text(0); });
+  };
+  EXPECT_EQ(day_of("expenses", "expense_day", expense), "2024-07-30");
+  EXPECT_EQ(day_of("incomes", "income_day", income), "2024-07-30");
+
+  in.number = "EXP-000100";
+  in.date = "۱۴۰۴/۱/۱";
+  update_cashflow(app_, kExpense, expense, in);
+  EXPECT_EQ(day_of("expenses", "expense_day", expense), "2025-03-21");
+  in.date = "no day";
+  update_cashflow(app_, kIncome, income, in);
+  EXPECT_EQ(day_of("incomes", "income_day", income), "");
+
+  CashflowQuery old_day;
+  old_day.date_from = old_day.date_to = "2024-07-30";
+  EXPECT_EQ(Json::parse(cashflow_page_text(app_, kExpense, old_day, KeyOrder::Declared).text)["total"], 0);
+  CashflowQuery new_day;
+  new_day.date_from = new_day.date_to = "2025-03-21";
+  EXPECT_EQ(cashflow_page_text(app_, kExpense, new_day, KeyOrder::Declared).text,
+            expected_page(kExpense, {2, 3, 5, expense}, new_day, KeyOrder::Declared));
+
+}
+
+// A filter by period reads the day index, for the count and for the page (of a period that most
+// records lie after): no statement of it scans the whole table.
+TEST_F(CashflowPageTest, PeriodFilterReadsTheDayIndex) {
+  std::vector<std::string> statements;
+  auto on_statement = [](unsigned, void* context, void* statement, void*) -> int {
+    static_cast<std::vector<std::string>*>(context)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+    return 0;
+  };
+  for (CashflowKind kind : {kExpense, kIncome}) {
+    SCOPED_TRACE(kind == kExpense ? "expenses" : "incomes");
+    statements.clear();
+    sqlite3_trace_v2(conn().handle(), SQLITE_TRACE_PROFILE, on_statement, &statements);
+    CashflowQuery q;
+    q.date_from = "2024-07-22";
+    q.date_to = "2024-08-21";
+    q.limit = 20;
+    cashflow_page_text(app_, kind, q, KeyOrder::Declared);
+    sqlite3_trace_v2(conn().handle(), 0, nullptr, nullptr);
+    int reads = 0;
+    for (const std::string& sql : statements) {
+      if (sql.rfind("SELECT", 0) != 0) continue;
+      ++reads;
+      // The plan's steps, the statement's parameters left unbound.
+      std::string plan;
+      sqlite3_stmt* explain = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(conn().handle(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &explain, nullptr),
+                SQLITE_OK);
+      while (sqlite3_step(explain) == SQLITE_ROW)
+        plan += reinterpret_cast<const char*>(sqlite3_column_text(explain, 3)) + std::string("\n");
+      sqlite3_finalize(explain);
+      EXPECT_NE(plan.find(kind == kExpense ? "INDEX idx_expenses_day " : "INDEX idx_incomes_day "),
+                std::string::npos)
+          << sql << "\n" << plan;
+      EXPECT_EQ(plan.find("SCAN e"), std::string::npos) << sql << "\n" << plan;
+    }
+    EXPECT_EQ(reads, 3);  // the count, the period's place among the days, the page
+  }
+}
+
+// A page of a period that fewer records lie after than in it walks the date index from the newest
+// record, as the unfiltered page does, and sorts nothing; one that most records lie after reads the
+// day index. Both answer the page the whole list gives.
+TEST_F(CashflowPageTest, PeriodPageWalksTheDatesWhenFewRecordsLieAfterIt) {
+  conn().execute("UPDATE expenses SET expense_day = COALESCE(record_day(expense_date), '')");
+  struct Case {
+    const char* from;
+    const char* to;
+    std::set<int64_t> ids;
+    bool sorted;
+  };
+  // Days: 1 on 2025-03-20, 2, 3 and 5 on 2025-03-21; 4 and 7 have none.
+  const Case cases[] = {{"2025-03-21", nullptr, {2, 3, 5}, false}, {nullptr, "2025-03-20", {1}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from ? c.from : c.to);
+    CashflowQuery q;
+    if (c.from) q.date_from = c.from;
+    if (c.to) q.date_to = c.to;
+    q.limit = 20;
+    std::vector<int> sorts;  // of each page statement
+    auto on_profile = [](unsigned, void* context, void* statement, void*) -> int {
+      auto* stmt = static_cast<sqlite3_stmt*>(statement);
+      if (std::string(sqlite3_sql(stmt)).find(" LIMIT ") != std::string::npos)
+        static_cast<std::vector<int>*>(context)->push_back(sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 0));
+      return 0;
+    };
+    sqlite3_trace_v2(conn().handle(), SQLITE_TRACE_PROFILE, on_profile, &sorts);
+    const std::string page = cashflow_page_text(app_, kExpense, q, KeyOrder::Declared).text;
+    sqlite3_trace_v2(conn().handle(), 0, nullptr, nullptr);
+    EXPECT_EQ(page, expected_page(kExpense, c.ids, q, KeyOrder::Declared));
+    ASSERT_EQ(sorts.size(), 1u);
+    EXPECT_EQ(sorts[0] > 0, c.sorted);
+  }
 }
 
 TEST_F(CashflowPageTest, PendingTotalCountsEveryPendingExpenseAndSaturates) {

@@ -139,6 +139,9 @@ TEST_F(MaintenanceTest, SampleDataOnANewBookAnswersItsFiguresAndIsRefusedTheSeco
        "4"},
       {"SELECT COUNT(*) FROM expenses WHERE created_by IS NULL", "4"},
       {"SELECT COUNT(*) FROM incomes WHERE created_by IS NULL", "1"},
+      // Each record's day is stored beside its date.
+      {"SELECT COUNT(*) FROM expenses WHERE expense_day = record_day(expense_date)", "4"},
+      {"SELECT COUNT(*) FROM incomes WHERE income_day = record_day(income_date)", "1"},
       {"SELECT COUNT(*) FROM expense_categories", "52"},
       {"SELECT COUNT(*) FROM income_categories", "14"},
   };

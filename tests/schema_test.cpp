@@ -322,6 +322,26 @@ TEST_F(SchemaTest, FillStatementsGiveTheExpectedFigures) {
       {"SELECT type || '/' || address_detail || '/' || phone_fax FROM contacts WHERE id = 11", "customer/Tehran/0912"},
       {"SELECT type || '/' || address_detail || '/' || phone_fax FROM contacts WHERE id = 12", "supplier/Kept/2"},
       {"SELECT value FROM settings WHERE key = 'seller_address_detail'", "Main st"},
+      {"SELECT group_concat(id || '=' || expense_day, ' ') FROM (SELECT * FROM expenses ORDER BY id)",
+       "1=2024-07-30 2=2025-03-21 3=2025-03-21 4= 5=2024-01-01"},
+      {"SELECT income_day FROM incomes WHERE id = 1", "2025-03-20"},
+  };
+  for (const auto& [sql, value] : figures) EXPECT_EQ(scalar(*conn, sql), value) << sql;
+}
+
+// A book from before the records kept their day: the day column is added, every record's day
+// filled from its date, and the index made.
+TEST_F(SchemaTest, RecordsOfABookWithoutTheirDayGetIt) {
+  open_database(db_path());
+  run_sql(db_path(), schema_fixture("fills.sql"));
+  run_sql(db_path(), "DROP INDEX idx_expenses_day; ALTER TABLE expenses DROP COLUMN expense_day;"
+                     "DROP INDEX idx_incomes_day; ALTER TABLE incomes DROP COLUMN income_day;");
+  auto conn = open_database(db_path());
+  const std::pair<const char*, const char*> figures[] = {
+      {"SELECT group_concat(id || '=' || expense_day, ' ') FROM (SELECT * FROM expenses ORDER BY id)",
+       "1=2024-07-30 2=2025-03-21 3=2025-03-21 4= 5=2024-01-01"},
+      {"SELECT income_day FROM incomes WHERE id = 1", "2025-03-20"},
+      {"SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idx_expenses_day', 'idx_incomes_day')", "2"},
   };
   for (const auto& [sql, value] : figures) EXPECT_EQ(scalar(*conn, sql), value) << sql;
 }

@@ -767,8 +767,8 @@ OpeningStep routine(void (*fn)(Connection&), OnError on_error, const char* name)
 
 // Appends one tolerant add-column step per column of `table`, in the order given.
 void add_columns(std::vector<OpeningStep>& steps, const char* table,
-                 std::initializer_list<const char*> column_declarations) {
-  for (const char* decl : column_declarations) {
+                 std::initializer_list<std::string> column_declarations) {
+  for (const std::string& decl : column_declarations) {
     steps.push_back(OpeningStep{StepKind::AddColumn, OnError::Fail,
                                 std::string("ALTER TABLE ") + table + " ADD COLUMN " + decl, nullptr, "add column"});
   }
@@ -939,6 +939,20 @@ std::vector<OpeningStep> build_opening_steps() {
   // The contacts' phone and bank-account lists, and the incomes' imprest period.
   add_columns(s, "contacts", {"phones TEXT DEFAULT '[]'", "bank_accounts TEXT DEFAULT '[]'"});
   add_columns(s, "incomes", {"imprest_period_id INTEGER"});
+  // Each record's day beside its date: filled where a book lacks it (an older book, or rows written
+  // by a program that does not keep it), and indexed once filled, so a first fill of a large book
+  // does not also keep the index row by row. A book where either cannot be done still opens: its
+  // readers then work the day out from the date.
+  for (const RecordDays* days : {&expense_days(), &income_days()}) {
+    const std::string column = days->day_column;
+    add_columns(s, days->table, {column + " TEXT"});
+    s.push_back(statement(std::string("UPDATE ") + days->table + " SET " + column + " = " +
+                              stored_day_sql(days->date_column) + " WHERE " + column + " IS NULL",
+                          ignore, days->day_column));
+    s.push_back(statement(std::string("CREATE INDEX IF NOT EXISTS ") + days->index + " ON " + days->table + "(" +
+                              column + ")",
+                          ignore, days->index));
+  }
   // The highest number of each series, found through an index. A book where one cannot be made
   // still opens; its numbers are then found by reading the table.
   for (const NumberedSeries* series : {&expense_numbers(), &income_numbers(), &imprest_period_numbers()}) {
@@ -980,6 +994,18 @@ const NumberedSeries& imprest_period_numbers() {
   static const NumberedSeries series{"imprest_periods", "period_number", "IMP-", "idx_imprest_periods_number_value"};
   return series;
 }
+
+const RecordDays& expense_days() {
+  static const RecordDays days{"expenses", "expense_date", "expense_day", "idx_expenses_day"};
+  return days;
+}
+
+const RecordDays& income_days() {
+  static const RecordDays days{"incomes", "income_date", "income_day", "idx_incomes_day"};
+  return days;
+}
+
+std::string stored_day_sql(const std::string& date_sql) { return "COALESCE(record_day(" + date_sql + "), '')"; }
 
 std::string number_in_use_condition(const NumberedSeries& s) {
   const std::string col = s.column;

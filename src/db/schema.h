@@ -64,6 +64,25 @@ std::string number_index_sql(const NumberedSeries& series);
 // The query of the highest number in use (0 when none), answered from that index.
 std::string highest_number_sql(const NumberedSeries& series);
 
+// The day each expense and income stands for, kept beside its date so that a filter by period reads
+// an index instead of working out the day of every row: the table, its date column, the day column
+// and the day column's index.
+struct RecordDays {
+  const char* table;
+  const char* date_column;
+  const char* day_column;
+  const char* index;
+};
+
+const RecordDays& expense_days();
+const RecordDays& income_days();
+
+// The day column's value for a date written as the SQL `date_sql` (a column or a parameter): the
+// day record_day gives, "YYYY-MM-DD", or '' for a date that names no day. Every writer of a date
+// stores it; NULL stands only in a row written without it (by a program that does not know the
+// column) until the next open fills it, and a reader works the day out from the date then.
+std::string stored_day_sql(const std::string& date_sql);
+
 // The 45 tables of the format. Helpers that must put a table name into SQL text accept only these.
 const std::vector<std::string>& known_tables();
 bool is_known_table(std::string_view name);

@@ -1,6 +1,7 @@
 // Jalali calendar arithmetic. Integer division truncates toward zero here as in the page's `~~`.
 #include "util/jalali.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -188,6 +189,51 @@ std::optional<CivilDay> record_day(std::string_view stored) {
   }
   if (d.year > 2200 || !is_valid_gregorian(d)) return std::nullopt;
   return d;
+}
+
+bool DayRun::empty() const {
+  auto key = [](const CivilDay& d) { return (static_cast<long>(d.year) * 13 + d.month) * 32 + d.day; };
+  return key(last) < key(first);
+}
+
+std::optional<DayRun> jalali_days_starting_with(std::string_view key) {
+  // The place of every character of "YYYY/MM/DD": a digit, or the slash.
+  static constexpr std::string_view kShape = "0000/00/00";
+  if (key.size() < 4 || key.size() > kShape.size()) return std::nullopt;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const bool fits = kShape[i] == '0' ? key[i] >= '0' && key[i] <= '9' : key[i] == kShape[i];
+    if (!fits) return std::nullopt;
+  }
+  const auto digits = [&](size_t at, size_t count) {
+    int value = 0;
+    for (size_t i = at; i < at + count; ++i) value = value * 10 + (key[i] - '0');
+    return value;
+  };
+  const int year = digits(0, 4);
+  // Beyond the table's years the conversion is mere arithmetic, and a day there may come out with
+  // this year's number: a year at either end of the table is left to the day-by-day comparison.
+  if (!is_supported_jalali_year(year - 1) || !is_supported_jalali_year(year + 1)) return std::nullopt;
+  static constexpr DayRun kNone{{0, 1, 2}, {0, 1, 1}};
+  // The months and days the key leaves open; a given first digit narrows them to its ten.
+  auto narrow = [&](size_t at, int& low, int& high) {
+    if (key.size() <= at) return;
+    const int tens = key[at] - '0';
+    if (key.size() == at + 1) {
+      low = std::max(low, tens * 10);
+      high = std::min(high, tens * 10 + 9);
+    } else {
+      low = std::max(low, digits(at, 2));
+      high = std::min(high, digits(at, 2));
+    }
+  };
+  int first_month = 1, last_month = 12;
+  narrow(5, first_month, last_month);
+  if (first_month > last_month) return kNone;
+  // Days are typed only after a whole month.
+  int first_day = 1, last_day = jalali_month_length(year, last_month);
+  narrow(8, first_day, last_day);
+  if (first_day > last_day) return kNone;
+  return DayRun{jalali_to_gregorian({year, first_month, first_day}), jalali_to_gregorian({year, last_month, last_day})};
 }
 
 std::string iso_day_text(const CivilDay& g) { return two_digit_text("%04d-%02d-%02d", g); }

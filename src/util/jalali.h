@@ -37,6 +37,19 @@ std::optional<CivilDay> parse_iso_day(std::string_view text);
 // A day that does not exist in its calendar, and any other text, gives no day.
 std::optional<CivilDay> record_day(std::string_view stored);
 
+// A run of consecutive Gregorian days, `first` to `last`; empty when `last` comes before `first`.
+struct DayRun {
+  CivilDay first, last;
+  bool empty() const;
+};
+
+// The days whose Jalali text (jalali_day_text) holds `key`, for a key that such a text can hold only
+// at its start: the four digits of a year, the years on either side of it supported too, followed by
+// nothing or by the start of "/MM/DD" ("1403", "1403/", "1403/0", "1403/05", "1403/05/1",
+// "1403/05/09"). Those days are always one run, empty when no day has that text ("1403/13",
+// "1404/12/30"). No answer for any other key: its days are found only by writing each day's text.
+std::optional<DayRun> jalali_days_starting_with(std::string_view key);
+
 // "YYYY-MM-DD" (Gregorian) and "YYYY/MM/DD" (Jalali, of the same day), zero-padded Latin digits.
 std::string iso_day_text(const CivilDay& g);
 std::string jalali_day_text(const CivilDay& g);

@@ -10,6 +10,7 @@
 #include "areas/accounts/ledger.h"
 #include "areas/attachments/attachments.h"
 #include "areas/cashflow/record_numbers.h"
+#include "db/schema.h"
 #include "util/jalali.h"
 #include "util/money.h"
 #include "util/text.h"
@@ -19,7 +20,7 @@ namespace varqesh {
 namespace {
 
 struct Side {
-  std::string table, category_table, number_col, date_col, party_name, party_phone, party_address;
+  std::string table, category_table, number_col, date_col, day_col, party_name, party_phone, party_address;
   const char* prefix;
   const char* source_type;
   const char* direction;
@@ -31,12 +32,14 @@ struct Side {
 };
 
 const Side& side_of(CashflowKind kind) {
-  static const Side expense{"expenses", "expense_categories", "expense_number", "expense_date", "supplier_name",
-                            "supplier_phone", "supplier_address", "EXP-", kSourceExpense, "out", "paid",
-                            "تاریخ هزینه الزامی است", "شماره هزینه الزامی است", "هزینه یافت نشد", "expense"};
-  static const Side income{"incomes", "income_categories", "income_number", "income_date", "customer_name",
-                           "customer_phone", "customer_address", "INC-", kSourceIncome, "in", "received",
-                           "تاریخ درآمد الزامی است", "شماره درآمد الزامی است", "درآمد یافت نشد", "income"};
+  static const Side expense{"expenses", "expense_categories", "expense_number", "expense_date",
+                            expense_days().day_column, "supplier_name", "supplier_phone", "supplier_address", "EXP-",
+                            kSourceExpense, "out", "paid", "تاریخ هزینه الزامی است", "شماره هزینه الزامی است",
+                            "هزینه یافت نشد", "expense"};
+  static const Side income{"incomes", "income_categories", "income_number", "income_date", income_days().day_column,
+                           "customer_name", "customer_phone", "customer_address", "INC-", kSourceIncome, "in",
+                           "received", "تاریخ درآمد الزامی است", "شماره درآمد الزامی است", "درآمد یافت نشد",
+                           "income"};
   return kind == CashflowKind::Expense ? expense : income;
 }
 
@@ -134,7 +137,12 @@ const std::string& record_sql(CashflowKind kind) {
 // a parameter.
 struct PageFilter {
   std::string where;
+  // The same clause with the period's day not read through its index, so that a page can walk the
+  // date index in the list's order instead (see cashflow_page_text); `where` when there is no period.
+  std::string walking_where;
   SqlParams params;
+  // The period's first and last day, when the query names one.
+  std::optional<std::pair<std::string, std::string>> period;
 
   // "?N" for the next parameter, bound to `value`.
   std::string bind(SqlValue value) {
@@ -160,6 +168,21 @@ std::string json_id_list(const std::vector<int64_t>& ids) {
   return out;
 }
 
+// The first and last days a stored day can be: record_day writes a year of four digits.
+constexpr const char* kFirstDay = "0000-01-01";
+constexpr const char* kLastDay = "9999-12-31";
+
+// The rows whose day lies from `first` to `last` (parameters "?N"): their stored day, read through
+// its index unless `through_index` is false, or for a row whose day is not stored yet, the day of its
+// date.
+std::string day_within(const Side& s, const std::string& first, const std::string& last, bool through_index = true) {
+  const std::string day = "e." + s.day_col;
+  const std::string range = " BETWEEN " + first + " AND " + last;
+  // A unary plus keeps SQLite from reading a term through an index.
+  return "(" + std::string(through_index ? "" : "+") + day + range + " OR " + day + " IS NULL AND record_day(e." +
+         s.date_col + ")" + range + ")";
+}
+
 PageFilter page_filter(const Side& s, const CashflowQuery& q) {
   PageFilter f;
   const auto from = checked_bound(q.date_from);
@@ -170,8 +193,14 @@ PageFilter page_filter(const Side& s, const CashflowQuery& q) {
     w += " AND e.category_id IN (SELECT value FROM json_each(" + f.bind(json_id_list(*q.category_ids)) + "))";
   if (q.payment_method) w += " AND e.payment_method = " + f.bind(*q.payment_method);
   if (q.payment_status) w += " AND e.payment_status = " + f.bind(*q.payment_status);
-  if (from) w += " AND record_day(e." + s.date_col + ") >= " + f.bind(*from);
-  if (to) w += " AND record_day(e." + s.date_col + ") <= " + f.bind(*to);
+  f.walking_where = w;
+  if (from || to) {
+    f.period.emplace(from.value_or(kFirstDay), to.value_or(kLastDay));
+    const std::string first = f.bind(f.period->first), last = f.bind(f.period->second);
+    w += " AND " + day_within(s, first, last);
+    f.walking_where += " AND " + day_within(s, first, last, false);
+  }
+  const size_t before_search = w.size();
   // The search last: the cheaper tests above rule most rows out first.
   const std::string needle = search_key(trim_unicode_whitespace(q.search.value_or("")));
   if (!needle.empty()) {
@@ -185,11 +214,35 @@ PageFilter page_filter(const Side& s, const CashflowQuery& q) {
          inside("e." + s.party_name) + " OR " + inside("e.description");
     // A day's Jalali text holds digits and slashes only: a needle with anything else cannot be in it.
     const bool day_text_may_match = needle.find_first_not_of("0123456789/") == std::string::npos;
-    if (q.match_date.value_or(false) && day_text_may_match)
-      w += " OR instr(record_jalali_day(e." + s.date_col + "), " + n + ") > 0";
+    if (q.match_date.value_or(false) && day_text_may_match) {
+      // A year or a month typed out ("1403", "1403/05") is a run of days, compared with each row's
+      // stored day; any other piece of a day's text is looked for in each row's day written out.
+      if (const auto run = jalali_days_starting_with(needle)) {
+        if (!run->empty())
+          w += " OR " + day_within(s, f.bind(iso_day_text(run->first)), f.bind(iso_day_text(run->last)));
+      } else {
+        w += " OR instr(record_jalali_day(COALESCE(e." + s.day_col + ", e." + s.date_col + ")), " + n + ") > 0";
+      }
+    }
     w += ")";
   }
+  f.walking_where += w.substr(before_search);
   return f;
+}
+
+// Whether a page of a period is better found by walking the date index from the newest record than
+// through the day index. Through the day index every record of the period is read and sorted; the
+// walk reads the records dated after the period first, then the period's own until the page is
+// full. So the walk is taken when fewer records lie after the period than in it: it then reads at
+// most twice what the day index would, and mostly far less. Both counts come from the day index
+// alone.
+bool page_walks_dates(Connection& conn, const Side& s, const std::pair<std::string, std::string>& period) {
+  const std::string day = "e." + s.day_col;
+  const auto [from_first, after] = conn.query_row(
+      "SELECT COUNT(*), COUNT(CASE WHEN " + day + " > ?2 THEN 1 END) FROM " + s.table + " e WHERE " + day +
+          " >= ?1",
+      {period.first, period.second}, [](const Row& r) { return std::pair{r.integer(0), r.integer(1)}; });
+  return after < from_first - after;
 }
 
 // A full delete from an account's ledger goes through the record's own delete, attachments and all.
@@ -246,13 +299,15 @@ JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQue
   const SqlParams count_params = filter.params;
   const std::string limit = filter.bind(query.limit.value_or(-1));
   const std::string skip = filter.bind(offset);
-  const std::string page_sql =
-      listing_select(s) + filter.where + listing_order(s) + " LIMIT " + limit + " OFFSET " + skip;
+  const std::string page_tail = listing_order(s) + " LIMIT " + limit + " OFFSET " + skip;
 
   auto db = app.lock_db();
   Connection& conn = db.conn();
   Transaction tx(conn);
   const int64_t total = conn.query_integer(count_sql, count_params);
+  // A whole list of a period is read through the day index; a page of it may walk the dates.
+  const bool walk = filter.period && query.limit && page_walks_dates(conn, s, *filter.period);
+  const std::string page_sql = listing_select(s) + (walk ? filter.walking_where : filter.where) + page_tail;
   JsonText rows = query_json_rows(conn, page_sql, filter.params, cashflow_row_form(kind, order));
   tx.commit();
   std::string tail = ",\"total\":";
@@ -303,8 +358,9 @@ int64_t insert_cashflow(AppHandle& app, CashflowKind kind, const CashflowInput& 
   conn.execute("INSERT INTO " + s.table + " (" + s.number_col + ", " + s.date_col +
                    ", category_id, amount, total_amount, description, payment_method, payment_status, "
                    "reference_number, receipt_number, " + s.party_name + ", " + s.party_phone + ", " +
-                   s.party_address + ", tax_amount, notes, account_id, imprest_period_id, created_by) VALUES "
-                   "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)",
+                   s.party_address + ", tax_amount, notes, account_id, imprest_period_id, created_by, " + s.day_col +
+                   ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, " +
+                   stored_day_sql("?2") + ")",
                {number, v.date, in.category_id, in.amount, total, v.description, v.method, v.status,
                 v.reference_number, v.receipt_number, v.party_name, v.party_phone, v.party_address, v.tax_amount,
                 v.notes, in.account_id, in.imprest_period_id, created_by});
@@ -331,8 +387,9 @@ void update_cashflow(AppHandle& app, CashflowKind kind, int64_t id, const Cashfl
   Transaction tx(conn);
   reverse_ledger_entries(conn, s.source_type, id);
   const int64_t changed = conn.execute(
-      "UPDATE " + s.table + " SET " + s.number_col + " = ?1, " + s.date_col +
-          " = ?2, category_id = ?3, amount = ?4, total_amount = ?5, description = ?6, payment_method = ?7, "
+      "UPDATE " + s.table + " SET " + s.number_col + " = ?1, " + s.date_col + " = ?2, " + s.day_col + " = " +
+          stored_day_sql("?2") +
+          ", category_id = ?3, amount = ?4, total_amount = ?5, description = ?6, payment_method = ?7, "
           "payment_status = ?8, reference_number = ?9, receipt_number = ?10, " + s.party_name + " = ?11, " +
           s.party_phone + " = ?12, " + s.party_address + " = ?13, tax_amount = ?14, notes = ?15, account_id = ?16, "
           "imprest_period_id = ?17 WHERE id = ?18",

@@ -10,6 +10,7 @@
 #include "areas/accounts/ledger.h"
 #include "areas/auth/current_user.h"
 #include "areas/maintenance/maintenance.h"
+#include "db/schema.h"
 #include "db/sqlite.h"
 #include "util/clock.h"
 #include "util/error.h"
@@ -162,8 +163,9 @@ void write_sample_set(Connection& conn, const std::string& today) {
 
   conn.execute(
       "INSERT INTO incomes (income_number, income_date, category_id, amount, total_amount, description, "
-      "payment_method, payment_status, reference_number, customer_name, account_id, imprest_period_id, created_by) "
-      "VALUES ('SAMPLE-INC-001', ?1, ?2, ?3, ?3, ?4, 'bank_transfer', 'received', 'DEMO-1001', ?5, ?6, ?7, ?8)",
+      "payment_method, payment_status, reference_number, customer_name, account_id, imprest_period_id, created_by, "
+      "income_day) VALUES ('SAMPLE-INC-001', ?1, ?2, ?3, ?3, ?4, 'bank_transfer', 'received', 'DEMO-1001', ?5, ?6, "
+      "?7, ?8, " + stored_day_sql("?1") + ")",
       {period_start, income_category, kTopUpAmount, kTopUpText, "واحد مالی", account, period, created_by});
   post_ledger_entry(conn, account, period_start, kTopUpAmount, "in", kSourceIncome, conn.last_insert_rowid(),
                     std::nullopt, std::string(kTopUpText));
@@ -172,8 +174,9 @@ void write_sample_set(Connection& conn, const std::string& today) {
     const std::string date = days_ago(e.days_ago);
     conn.execute(
         "INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, description, "
-        "payment_method, payment_status, supplier_name, notes, account_id, imprest_period_id, created_by) "
-        "VALUES (?1, ?2, ?3, ?4, ?4, ?5, 'card', 'paid', ?6, ?7, ?8, ?9, ?10)",
+        "payment_method, payment_status, supplier_name, notes, account_id, imprest_period_id, created_by, "
+        "expense_day) VALUES (?1, ?2, ?3, ?4, ?4, ?5, 'card', 'paid', ?6, ?7, ?8, ?9, ?10, " + stored_day_sql("?2") +
+            ")",
         {e.number, date, expense_category, e.amount, e.description, e.supplier, "رکورد آزمایشی قابل حذف", account,
          period, created_by});
     post_ledger_entry(conn, account, date, e.amount, "out", kSourceExpense, conn.last_insert_rowid(), std::nullopt,

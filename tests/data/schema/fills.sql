@@ -16,3 +16,10 @@ INSERT INTO document_items (id, document_id, product_id, quantity, unit_price, l
   (1, 1, 11, 2.5, 101, NULL), (2, 1, 11, 3, 100, 0), (3, 1, 11, 2, 50, 77);
 INSERT INTO product_cost_layers (id, product_id, unit_cost, suggested_sale_price) VALUES (1, 11, 10, 0), (2, 11, 10, 5);
 UPDATE settings SET value = 'Main st' WHERE key = 'seller_address';
+-- Records written without their day, as a program that does not keep it writes them; 5 has its day.
+INSERT INTO expenses (id, expense_number, expense_date, category_id, amount, total_amount, expense_day) VALUES
+  (1, 'EXP-000001', '1403/05/09', 1, 10, 10, NULL), (2, 'EXP-000002', '۱۴۰۴/۱/۱', 1, 10, 10, NULL),
+  (3, 'EXP-000003', '2025-03-21T08:30:00', 1, 10, 10, NULL), (4, 'EXP-000004', 'not a date', 1, 10, 10, NULL),
+  (5, 'EXP-000005', '2024-01-01', 1, 10, 10, '2024-01-01');
+INSERT INTO incomes (id, income_number, income_date, category_id, amount, total_amount) VALUES
+  (1, 'INC-000001', '1403/12/30', 1, 5, 5);
