@@ -6,7 +6,9 @@
 //   list     get_expenses through the page host's POST /ipc, beside the same statement printed by the
 //            sqlite3 command-line tool in JSON mode, round by round in the same run; then where the
 //            host's time goes (the statement written as text, the envelope) measured in this process,
-//            beside the earlier way through records and a tree of JSON values.
+//            beside the earlier way through records and a tree of JSON values; and the cashflow
+//            screen's page of a Jalali month, filtered by its days and searched as "1403/05", beside
+//            the tool answering the same rows by the stored day.
 //   add      add_expense of a paid cash expense, one call at a time through the real command bodies,
 //            with its number sent and numbered by the program, beside the same three statements on a
 //            bare connection with the program's settings.
@@ -217,13 +219,125 @@ std::unique_ptr<httplib::Client> client_for(int port) {
   return c;
 }
 
-// The listing statement of get_expenses, as the command runs it.
-const char* kListSql =
+// The listing statement of get_expenses, as the command runs it: its columns and tables, and its order.
+const std::string kListSelect =
     "SELECT e.id, e.expense_number, e.expense_date, e.category_id, c.name, e.amount, e.total_amount, "
     "e.description, e.payment_method, e.payment_status, e.reference_number, e.receipt_number, e.supplier_name, "
     "e.supplier_phone, e.supplier_address, e.tax_amount, e.notes, e.created_at, e.imprest_period_id, e.account_id "
-    "FROM expenses e INNER JOIN expense_categories c ON e.category_id = c.id "
-    "ORDER BY e.expense_date DESC, e.id DESC";
+    "FROM expenses e INNER JOIN expense_categories c ON e.category_id = c.id";
+const std::string kListOrder = " ORDER BY e.expense_date DESC, e.id DESC";
+const std::string kListSql = kListSelect + kListOrder;
+
+// What the sqlite3 command-line tool prints in JSON mode for `sql` on the book, read only; fails the
+// run if the tool fails.
+std::string sqlite3_json(const fs::path& db, const std::string& sql) {
+  Child cli = Child::spawn({"sqlite3", "-readonly", "-json", db.string(), sql}, std::nullopt);
+  const std::string out = cli.read_until([](const std::string&) { return false; }, 120000);
+  const int status = cli.finish(1000);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("sqlite3 failed: " + sql.substr(0, 200));
+  return out;
+}
+
+// A read of the cashflow screen that names a period, and the statements the sqlite3 tool answers the
+// same rows with: the count of every matching row, then the first page of 20.
+struct PeriodRead {
+  const char* what;
+  Json query;
+  std::string where;  // for the tool: the same rows, by the stored day and SQLite's own functions
+};
+
+// A Jalali month, Mordad 1403: 1403/05/01 to 1403/05/31.
+const char* const kMonthFirst = "2024-07-22";
+const char* const kMonthLast = "2024-08-21";
+
+std::vector<PeriodRead> period_reads() {
+  const std::string month = std::string("e.expense_day BETWEEN '") + kMonthFirst + "' AND '" + kMonthLast + "'";
+  // Every text field searched as the tool can search it fastest (LIKE ignores the case of Latin
+  // letters; the generated book's texts have no Persian digits), and the typed month as the run of
+  // its days.
+  auto holds = [](const std::string& expr) { return expr + " LIKE '%1403/05%'"; };
+  const std::string searched =
+      "(" + holds("e.expense_number") +
+      " OR e.category_id IN (SELECT k.id FROM expense_categories k LEFT JOIN expense_categories kp ON kp.id = "
+      "k.parent_id WHERE " + holds("CASE WHEN kp.name IS NOT NULL THEN kp.name || ' / ' || k.name ELSE k.name END") +
+      ") OR " + holds("e.supplier_name") + " OR " + holds("e.description") + " OR " + month + ")";
+  return {
+      {"month filter", {{"date_from", kMonthFirst}, {"date_to", kMonthLast}, {"limit", 20}}, month},
+      {"search \"1403/05\"", {{"search", "1403/05"}, {"match_date", true}, {"limit", 20}}, searched},
+  };
+}
+
+// The ids of a page's rows, and the count beside them, from the answer of /ipc and from the tool's
+// two JSON arrays.
+std::pair<std::vector<int64_t>, int64_t> ipc_page(const std::string& answer) {
+  const Json page = Json::parse(answer)["value"];
+  std::vector<int64_t> ids;
+  for (const Json& row : page["rows"]) ids.push_back(row["id"].get<int64_t>());
+  return {ids, page["total"].get<int64_t>()};
+}
+std::pair<std::vector<int64_t>, int64_t> cli_page(const std::string& out) {
+  const size_t split = out.find("]\n");
+  if (split == std::string::npos) fail("sqlite3 printed no count: " + out.substr(0, 200));
+  const Json count = Json::parse(out.substr(0, split + 1));
+  const std::string rest = out.substr(split + 2);
+  std::vector<int64_t> ids;
+  if (rest.find('[') != std::string::npos) {
+    for (const Json& row : Json::parse(rest)) ids.push_back(row["id"].get<int64_t>());
+  }
+  return {ids, count.at(0)["total"].get<int64_t>()};
+}
+
+// A period read's figures: the medians of both sides and the count of matching rows.
+struct PeriodFigures {
+  std::string what;
+  double ipc_ms, cli_ms;
+  int64_t total;
+  double cli_start_ms;  // the tool's start, the book's opening and its schema read alone
+};
+
+// Each period read through /ipc beside the tool answering the same rows, round by round, the first
+// round of each discarded; the answers must name the same rows.
+std::vector<PeriodFigures> measure_period_reads(httplib::Client& client, const fs::path& db, int rounds) {
+  std::vector<PeriodFigures> figures;
+  for (const PeriodRead& p : period_reads()) {
+    const std::string cli_sql = "SELECT COUNT(*) AS total FROM expenses e INNER JOIN expense_categories c ON "
+                                "e.category_id = c.id WHERE " + p.where + "; " + kListSelect + " WHERE " + p.where +
+                                kListOrder + " LIMIT 20;";
+    const Json args = {{"query", p.query}};
+    std::vector<double> ipc_ms, cli_ms, start_ms;
+    std::string answer, out;
+    for (int r = 0; r <= rounds; ++r) {
+      auto t0 = Clock::now();
+      answer = ipc(client, "get_expenses_page", args);
+      const double t_ipc = ms_since(t0);
+      t0 = Clock::now();
+      out = sqlite3_json(db, cli_sql);
+      const double t_cli = ms_since(t0);
+      t0 = Clock::now();
+      sqlite3_json(db, "SELECT COUNT(*) FROM sqlite_master");
+      const double t_start = ms_since(t0);
+      if (r == 0) continue;
+      ipc_ms.push_back(t_ipc);
+      cli_ms.push_back(t_cli);
+      start_ms.push_back(t_start);
+    }
+    const auto page = ipc_page(answer);
+    if (page != cli_page(out)) fail(std::string(p.what) + ": sqlite3 answers other rows");
+    figures.push_back({p.what, median(ipc_ms), median(cli_ms), page.second, median(start_ms)});
+  }
+  return figures;
+}
+
+void print_period_reads(const std::vector<PeriodFigures>& figures) {
+  for (const PeriodFigures& f : figures) {
+    line("get_expenses_page, " + f.what + " via /ipc (median)", f.ipc_ms, "ms");
+    line("sqlite3 -json same rows (median)", f.cli_ms, "ms");
+    line("  of which its start and the schema read", f.cli_start_ms, "ms");
+    line_text("  matching rows", std::to_string(f.total));
+    line("ratio /ipc : sqlite3 -json (target <= 1.5)", f.ipc_ms / f.cli_ms, "x");
+    line_text("target: " + f.what + " within 1.5x", f.ipc_ms <= 1.5 * f.cli_ms ? "met" : "missed");
+  }
+}
 
 struct Options {
   fs::path book, page_host, work, window;
@@ -253,11 +367,8 @@ void bench_list(const Options& o) {
     ipc_bytes = body.size();
 
     t0 = Clock::now();
-    Child cli = Child::spawn({"sqlite3", "-readonly", "-json", db.string(), kListSql}, std::nullopt);
-    const std::string out = cli.read_until([](const std::string&) { return false; }, 120000);
-    const int status = cli.finish(1000);
+    const std::string out = sqlite3_json(db, kListSql);
     const double t_cli = ms_since(t0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("sqlite3 failed");
     cli_bytes = out.size();
     if (r == 0) continue;  // warm-up round of the tool
     ipc_ms.push_back(t_ipc);
@@ -271,6 +382,7 @@ void bench_list(const Options& o) {
     ipc(*client, "get_expenses_page", first_page_args);
     if (r > 0) page_ipc_ms.push_back(ms_since(t0));
   }
+  const std::vector<PeriodFigures> period_figures = measure_period_reads(*client, db, o.rounds);
   host.child.stop();
 
   const double ipc_med = median(ipc_ms), cli_med = median(cli_ms);
@@ -329,11 +441,18 @@ void bench_list(const Options& o) {
   CashflowQuery by_day = first_page;
   by_day.search = "1403/05";
   by_day.match_date = true;
+  CashflowQuery by_month = first_page;
+  by_month.date_from = kMonthFirst;
+  by_month.date_to = kMonthLast;
   const struct {
     const char* what;
     const CashflowQuery& query;
-  } pages[] = {{"unfiltered", first_page}, {"search of a description", searched}, {"search of a Jalali month", by_day}};
+  } pages[] = {{"unfiltered", first_page},
+               {"search of a description", searched},
+               {"search of a Jalali month", by_day},
+               {"filter by a Jalali month", by_month}};
   line("get_expenses_page via /ipc, first page unfiltered (median)", median(page_ipc_ms), "ms");
+  print_period_reads(period_figures);
   for (const auto& p : pages) {
     std::vector<double> t_page;
     int64_t total = 0;
@@ -364,8 +483,8 @@ class BareBook {
     insert_ = prepare(
         "INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, description, "
         "payment_method, payment_status, reference_number, receipt_number, supplier_name, supplier_phone, "
-        "supplier_address, tax_amount, notes, account_id, imprest_period_id, created_by) VALUES "
-        "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
+        "supplier_address, tax_amount, notes, account_id, imprest_period_id, created_by, expense_day) VALUES "
+        "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)");
     ledger_ = prepare(
         "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id, "
         "counterparty_account_id, description) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
@@ -394,6 +513,7 @@ class BareBook {
     sqlite3_bind_int64(insert_, 16, account);
     sqlite3_bind_null(insert_, 17);
     sqlite3_bind_null(insert_, 18);
+    sqlite3_bind_text(insert_, 19, date.c_str(), -1, SQLITE_TRANSIENT);  // the day of an ISO date is the date
     run(insert_);
     const int64_t id = sqlite3_last_insert_rowid(db_);
     sqlite3_bind_int64(ledger_, 1, account);

@@ -5,7 +5,8 @@
 //
 // The book is the one the program would open under $XDG_DATA_HOME (which must hold no book yet).
 // Every record goes through run_command_blocking with the JSON arguments the page sends, so the
-// rows, the ledger entries and the balances are exactly what the program itself writes. Only one
+// rows (each record's stored day among them), the ledger entries and the balances are exactly what
+// the program itself writes; run.sh makes the book again whenever this file changes. Only one
 // thing differs from a normal run: the generator's connection commits without waiting for the disk
 // (PRAGMA synchronous=OFF), which turns hours of syncs into a minute; the file is synced once at the
 // end.
