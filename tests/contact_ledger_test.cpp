@@ -36,7 +36,7 @@ INSERT INTO documents (id, contact_id, date, invoice_number, type, document_type
 INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date,
                                      payment_method, description, status, is_auto_credit) VALUES
   (30, 1, 'pay_to_customer', 800, 500, '2024-03-04', 'cash', NULL, 'active', 0),
-  (31, 1, 'pay_to_customer', 200, 0, '2024-03-06', 'cash', NULL, 'settled', 0),
+  (31, 1, 'pay_to_customer', 350, 0, '2024-03-06', 'cash', NULL, 'settled', 0),
   (33, 1, 'receive_from_customer', 100, 100, '2024-01-05', 'cash', NULL, 'cancelled', 0),
   (34, 1, 'receive_from_customer', 60, 0, '2024-01-06', 'card', 'رسید', 'settled', 0),
   (35, 2, 'receive_from_customer', 70, 70, '2024-01-06', 'cash', NULL, 'active', 0);
@@ -113,16 +113,17 @@ TEST_F(ContactLedgerTest, EverySourceGivesItsLinesNewestFirstInSourceOrder) {
       "cheque-issued-70|2024-06-02|چک پرداختی شماره I-1|120|debit| cashed ",
       "cheque-recv-60|2024-06-01|چک دریافتی شماره C-1|700|neutral|pending",
       // One date: the instalment before the debt, as the sources go.
-      "inst-41|2024-05-01|قسط 2 — فاکتور 57|125|credit|paid (مانده: 0)",
+      "inst-41|2024-05-01|قسط 2 — فاکتور 57|125|neutral|paid (مانده: 0)",
       "mdebt-51|2024-05-01|سند طلب (قرض دادهشده)|300|debit|active (مانده: 300)",
-      // A payment to the contact with nothing open is a line too, its invoice payment inside it.
-      "manual-32|2024-03-06|اعتبار مازاد پرداختی (طلب از طرفحساب)|150|debit|active (مانده: 150)",
-      "manual-31|2024-03-06|پرداخت به مشتری|200|debit|settled (مانده: 0)",
+      // A payment to the contact with nothing open is a line too, its invoice payment and the credit
+      // it left inside it; the credit's own line counts nowhere.
+      "manual-32|2024-03-06|اعتبار مازاد پرداختی (طلب از طرفحساب)|150|neutral|active (مانده: 150)",
+      "manual-31|2024-03-06|پرداخت به مشتری|350|debit|settled (مانده: 0)",
       "pay-21|2024-03-05||10|debit|completed",
       "manual-30|2024-03-04|پرداخت به مشتری|800|debit|active (مانده: 500)",
       "pay-23|2024-03-03|دریافت فاکتور فروش X-14|40|credit|completed",
       // A date with a time sorts before the same date alone, whatever the source.
-      "inst-40|2024-03-01 10:00|قسط 1 — فاکتور 57|125|debit|unpaid (مانده: 125)",
+      "inst-40|2024-03-01 10:00|قسط 1 — فاکتور 57|125|neutral|unpaid (مانده: 125)",
       "doc-11|2024-03-01|فاکتور خرید 12|400|credit|paid",
       "doc-10|2024-03-01|فاکتور فروش S-1|1000|debit|partial",
       "pay-20|2024-03-01|دریافت فاکتور فروش S-1|300|credit|completed",
@@ -161,11 +162,13 @@ TEST_F(ContactLedgerTest, EverySourceGivesItsLinesNewestFirstInSourceOrder) {
       {"doc-57", "document_id", "57"},
       {"pay-23", "document_type", R"("service")"},
       {"manual-31", "allocations", R"([{"document_id":11,"invoice_number":"12","amount":200}])"},
-      {"manual-31", "credit_portion", "null"},
+      {"manual-31", "credit_portion", "150"},
+      {"manual-31", "paid_amount", "150"},
       {"manual-32", "manual_payment_id", "31"},
       {"manual-32", "allocations", "null"},
       {"manual-32", "credit_portion", "150"},
       {"manual-34", "credit_portion", "null"},
+      {"manual-34", "paid_amount", "null"},
       {"manual-34", "payment_method", R"("card")"},
       {"mdebt-50", "paid_amount", "600000"},
       {"mdebt-50", "remaining_amount", "400000"},
@@ -199,22 +202,25 @@ TEST_F(ContactLedgerTest, TheSummaryFoldsTheStatementIntoItsFigures) {
 
   EXPECT_EQ(s.contact.id, 1);
   EXPECT_EQ(without_zwnj(s.contact.name), without_zwnj("تأمین‌کننده"));
-  // Debits: invoices 1000 + 250, the invoice payment 10, the settled payment's allocation 200, the
-  // partly open payment with its allocation 300 + 500, the credit 150, the receivable debt 300 and
-  // the cheque paid out 120.
+  // Debits: invoices 1000 + 250, the invoice payment 10, the settled payment's allocation 200 with
+  // the credit 150 it left, the partly open payment with its allocation 300 + 500, the receivable
+  // debt 300 and the cheque paid out 120.
   // Credits: invoices 400 + 90, invoice payments 300 + 40 and the payable debt's open 400000; the
   // cancelled receipt and the settled one count nothing, instalments never.
   EXPECT_EQ(s.net_balance, 2830 - 400830);
   EXPECT_EQ(s.total_sales, 1250);
   EXPECT_EQ(s.total_purchases, 490);
-  EXPECT_EQ(s.total_received, 150 + 100 + 60 + 300 + 40);
-  // Each payment to the contact by its whole amount, the settled one (200) with it.
-  EXPECT_EQ(s.total_paid, 800 + 200 + 10 + 120);
+  // The settled receipt and the invoice payments received; neither the cancelled receipt nor the
+  // credit (money of ours) was received.
+  EXPECT_EQ(s.total_received, 60 + 300 + 40);
+  // Each payment to the contact by its whole amount, the settled one (350) with it.
+  EXPECT_EQ(s.total_paid, 800 + 350 + 10 + 120);
   EXPECT_EQ(s.invoice_debt, 0);
   EXPECT_EQ(s.total_receivable, 0);
   EXPECT_EQ(s.total_payable, 398000);
   EXPECT_EQ(s.installment_debt, 250);
-  EXPECT_EQ(s.manual_balance, 500 - 150);
+  // What is open of the payment and the credit: both money of ours the contact holds.
+  EXPECT_EQ(s.manual_balance, 500 + 150);
 
   ContactSummaries summaries;
   summaries[1];

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <iostream>
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -466,7 +467,8 @@ TEST_F(ContactPaymentsTest, PayingWhileACreditIsOpenMovesTheNetByTheAmountPaid) 
 // contacts: every payment moves its contact's net balance by exactly its amount and its account by
 // minus that (a cheque moves no account), every cancellation gives back exactly what its payment
 // moved or is refused with the credit's text and changes nothing, every debt, invoice or receipt
-// moves the net by minus its amount, and the contact list and the ledgers agree throughout.
+// moves the net by minus its amount, each statement adds up to its ledger, and the contact list and
+// the ledgers agree throughout.
 TEST_F(ContactPaymentsTest, RandomPaymentsAndCancellationsMoveTheNetByExactlyWhatWasPaid) {
   conn().execute("INSERT INTO contacts (id, name) VALUES (3, 'سوم')");
   const uint32_t seed = std::random_device{}();
@@ -523,6 +525,7 @@ TEST_F(ContactPaymentsTest, RandomPaymentsAndCancellationsMoveTheNetByExactlyWha
       EXPECT_EQ(build_contact_ledger(conn(), contact).net_balance, net - amount) << "step " << step << ": receipt";
     }
     ASSERT_TRUE(testing::ledger_balanced(conn())) << "step " << step;
+    ASSERT_TRUE(testing::statement_adds_up(app_, contact)) << "step " << step;
     if (step % 25 == 0) {
       ASSERT_TRUE(testing::contact_summaries_follow_ledgers(app_)) << "step " << step;
     }
@@ -533,6 +536,75 @@ TEST_F(ContactPaymentsTest, RandomPaymentsAndCancellationsMoveTheNetByExactlyWha
   EXPECT_GT(with_credit, 10);
   std::cout << "[ContactPayments] " << payments << " payments, " << with_credit << " with a credit open, "
             << refusals << " cancellations refused" << std::endl;
+}
+
+// A contact with a line of every source, and payments that paid a receipt, debts and invoices, left
+// a credit and set it against a later invoice: its statement as the screen reads it adds up to the
+// ledger's net balance, the payments card to the ledger's total paid, and the contact list agrees.
+TEST_F(ContactPaymentsTest, TheStatementAddsUpToItsNetBalanceAndItsCards) {
+  conn().execute_batch(R"SQL(
+INSERT INTO documents (id, contact_id, date, invoice_number, type, document_type, invoice_kind, payable_amount,
+                       paid_amount, remaining_amount, payment_status, payment_type) VALUES
+  (81, 1, '2024-01-01', 'S', 'sale', 'sale', 'invoice', 2000000, 300000, 1700000, 'partial', 'credit'),
+  (82, 1, '2024-01-02', 'P1', 'purchase', 'purchase', 'invoice', 500000, 0, 500000, 'unpaid', 'credit'),
+  (83, 1, '2024-01-03', 'RS', 'return_sale', 'return_sale', 'invoice', 100000, 0, 100000, 'unpaid', 'credit'),
+  (84, 1, '2024-01-04', 'RP', 'return_purchase', 'return_purchase', 'invoice', 50000, 0, 50000, 'unpaid', 'credit'),
+  (85, 1, '2024-01-05', 'PF', 'sale', 'sale', 'proforma', 900000, 0, 900000, 'unpaid', 'credit');
+INSERT INTO document_payments (id, document_id, payment_date, payment_amount, payment_method, status) VALUES
+  (86, 81, '2024-01-06', 300000, 'cash', 'completed');
+INSERT INTO installment_sales (id, document_id, total_with_profit, paid_amount, remaining_amount,
+                               number_of_installments, start_date, remaining_installments, status)
+  VALUES (87, 81, 2000000, 300000, 1700000, 2, '2024-02-01', 2, 'active');
+INSERT INTO installments (id, installment_sale_id, document_id, installment_number, due_date, amount,
+                          remaining_amount, status) VALUES
+  (88, 87, 81, 1, '2024-02-01', 850000, 850000, 'unpaid'), (89, 87, 81, 2, '2024-03-01', 850000, 0, 'paid');
+INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, status)
+  VALUES (90, 1, 'receive_from_customer', 200000, 200000, '2024-01-07', 'active'),
+         (91, 1, 'receive_from_customer', 70000, 70000, '2024-01-07', 'cancelled');
+INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, status)
+  VALUES (92, 1, 'x', 'receivable', 80000, 80000, '2024-01-08', 'active');
+INSERT INTO cheques_received (id, cheque_number, bank_name, amount, issue_date, due_date, contact_id, contact_name,
+                              status) VALUES (93, 'R', 'B', 70000, '2024-01-01', '2024-04-01', 1, 'x', 'pending');
+INSERT INTO cheques_issued (id, cheque_number, bank_name, amount, issue_date, due_date, contact_id, payee_name,
+                            document_id, document_number, status) VALUES
+  (94, 'I', 'B', 40000, '2024-01-01', '2024-04-02', 1, 'x', NULL, NULL, 'cashed'),
+  (95, 'J', 'B', 60000, '2024-01-01', '2024-04-03', 1, 'x', 82, 'P1', 'issued');
+)SQL");
+  const int64_t debt = create_manual_debt(conn(), ManualDebtInput{kContact, 600000, "2024-01-09", {}, {}});
+  // 600,000: the receipt, then 400,000 of the debt. 1,000,000: the rest of the debt, the invoice,
+  // and a credit of 300,000. A later invoice of 400,000 is paid with that credit and 100,000.
+  const int64_t first = apply_contact_payment_out(conn(), kContact, payment(600000));
+  apply_contact_payment_out(conn(), kContact, payment(1000000));
+  const int64_t credit = number("SELECT MAX(id) FROM contact_manual_payments WHERE is_auto_credit != 0");
+  add_purchase_invoice(conn(), kContact, 400000, "P2");
+  apply_contact_payment_out(conn(), kContact, payment(100000));
+
+  const ContactLedgerSummary s = build_contact_ledger(conn(), kContact);
+  // Debits: the sale 2,000,000, the returned purchase 50,000, the payments 1,700,000, the
+  // receivable debt 80,000 and the cheque paid out 40,000. Credits: the purchases 500,000 +
+  // 400,000, the returned sale 100,000, the invoice payment 300,000, the receipt 200,000 and the
+  // debt 600,000.
+  EXPECT_EQ(s.net_balance, 3870000 - 2100000);
+  EXPECT_EQ(s.total_paid, 1700000 + 40000);
+  EXPECT_EQ(s.total_received, 200000 + 300000);
+  EXPECT_TRUE(testing::statement_adds_up(app_, kContact));
+  EXPECT_TRUE(testing::contact_summaries_follow_ledgers(app_));
+
+  // Each payment's line shows what was paid and moves the balance by it; the credit's line says what
+  // it is and counts nowhere; the debt the payments paid is a line of all they paid of it.
+  std::map<std::string, std::string> lines;
+  for (const ContactTransaction& t : build_contact_transactions(conn(), kContact))
+    lines[t.row_key] = std::to_string(t.amount) + "|" + t.flow + "|" + without_zwnj(t.title) + "|" +
+                       (t.paid_amount ? std::to_string(*t.paid_amount) : "-") + "|" +
+                       (t.credit_portion ? std::to_string(*t.credit_portion) : "-");
+  const auto key = [](const char* prefix, int64_t id) { return prefix + std::to_string(id); };
+  EXPECT_EQ(lines[key("manual-", first)], without_zwnj("600000|debit|پرداخت به مشتری|600000|-"));
+  EXPECT_EQ(lines[key("manual-", first + 1)], without_zwnj("1000000|debit|پرداخت به مشتری|500000|-"));
+  EXPECT_EQ(lines[key("manual-", credit)], without_zwnj("300000|neutral|" + std::string(kAutoCreditText) + "|-|-"));
+  EXPECT_EQ(lines[key("mdebt-", debt)], without_zwnj("600000|credit|سند بدهی (قرض گرفته‌شده)|600000|-"));
+  EXPECT_EQ(lines["manual-90"], without_zwnj("200000|credit|دریافت از مشتری|200000|-"));
+  EXPECT_EQ(lines["inst-88"].substr(0, 14), "850000|neutral");
+  EXPECT_EQ(lines.count("doc-85"), 0u);
 }
 
 TEST_F(ContactPaymentsTest, AFailedCancellationChangesNothing) {
@@ -615,13 +687,19 @@ TEST_F(ContactPaymentsTest, APaymentSpentWhollyOnDebtsIsALineOfItsOwn) {
   const int64_t paid = apply_contact_payment_out(conn(), kContact, payment(900));
 
   std::vector<ContactTransaction> rows = build_contact_transactions(conn(), kContact);
-  ASSERT_EQ(rows.size(), 1u);
+  // The debts it paid stay lines with what it paid of them, so that the payment's line and theirs
+  // add up.
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(without_zwnj(rows[1].row_key + "|" + std::to_string(rows[1].amount) + "|" + rows[1].flow + "|" +
+                         rows[1].status.value_or("")),
+            "mdebt-22|400|credit|paid (مانده: 0)");
+  EXPECT_EQ(rows[2].row_key + "|" + std::to_string(rows[2].amount), "mdebt-21|500");
   const Json line = rows[0].to_json();
   EXPECT_EQ(line["row_key"], "manual-" + std::to_string(paid));
   EXPECT_EQ(without_zwnj(line["title"].get<std::string>()), without_zwnj("پرداخت به مشتری"));
   EXPECT_EQ(without_zwnj(line["status"].get<std::string>()), "settled (مانده: 0)");
   for (const auto& [member, value] : std::vector<std::pair<const char*, Json>>{
-           {"amount", 900}, {"flow", "debit"}, {"remaining_amount", 0}, {"manual_payment_id", paid},
+           {"amount", 900}, {"flow", "debit"}, {"remaining_amount", 0}, {"paid_amount", 900}, {"manual_payment_id", paid},
            {"manual_payment_type", "pay_to_customer"}, {"allocations", nullptr}, {"credit_portion", nullptr}})
     EXPECT_EQ(line[member], value) << member;
   ContactLedgerSummary s = build_contact_ledger(conn(), kContact);

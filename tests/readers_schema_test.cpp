@@ -60,7 +60,7 @@ TEST_F(ReadersOnBook, EveryQueryRunsOnTheRealTables) {
       {"collect_contact_invoice_payment_rows", [&] { collect_contact_invoice_payment_rows(db, 1); }},
       {"collect_contact_manual_payment_rows", [&] { collect_contact_manual_payment_rows(db, 1); }},
       {"collect_contact_installment_rows", [&] { collect_contact_installment_rows(db, 1); }},
-      {"collect_contact_open_debt_rows", [&] { collect_contact_open_debt_rows(db, 1); }},
+      {"collect_contact_debt_rows", [&] { collect_contact_debt_rows(db, 1); }},
       {"collect_contact_cheque_rows received", [&] { collect_contact_cheque_rows(db, ChequeRegister::Received, 1); }},
       {"collect_contact_cheque_rows issued", [&] { collect_contact_cheque_rows(db, ChequeRegister::Issued, 1); }},
       {"collect_open_invoices_of_contact", [&] { collect_open_invoices_of_contact(db, 1, "purchase"); }},

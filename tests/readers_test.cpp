@@ -81,11 +81,12 @@ TEST(SingleRowReaders, ValuesAndOutcomes) {
       status TEXT, remaining_amount INTEGER);
     INSERT INTO installment_sales VALUES (1, 5, 1500, 'active', 400), (2, 6, 100, NULL, -5);
     CREATE TABLE contact_manual_payments (id INTEGER PRIMARY KEY, contact_id INTEGER, amount INTEGER,
-      remaining_amount INTEGER, status TEXT, payment_type TEXT);
-    INSERT INTO contact_manual_payments VALUES
+      remaining_amount INTEGER, status TEXT, payment_type TEXT, is_auto_credit INTEGER DEFAULT 0);
+    INSERT INTO contact_manual_payments (id, contact_id, amount, remaining_amount, status, payment_type) VALUES
       (1, 4, 100, 100, 'active', 'pay_to_customer'), (2, 4, 50, 30, 'active', 'receive_from_customer'),
       (3, 4, 70, 70, 'cancelled', 'pay_to_customer'), (4, 4, 9, 9, 'active', 'other'),
       (5, 4, 9, 9, NULL, 'other');
+    INSERT INTO contact_manual_payments VALUES (6, 4, 25, 20, 'active', 'receive_from_customer', 1);
     CREATE TABLE users (id INTEGER PRIMARY KEY, username TEXT);
     INSERT INTO users VALUES (1, 'sara'), (5, ' ADMIN '), (6, 'admin');
     CREATE TABLE roles (id INTEGER PRIMARY KEY, name TEXT);
@@ -159,7 +160,8 @@ TEST(SingleRowReaders, ValuesAndOutcomes) {
       {"NULL payable", [&] { return n(query_document_payable_and_kind(db, 6).payable_amount); },
        "error: Invalid column type Null at index: 0, name: payable_amount"},
       {"instalment debt counts positive remainders", [&] { return n(sum_contact_installment_debt(db, 4)); }, "400"},
-      {"manual balance", [&] { return n(sum_contact_manual_balance(db, 4)); }, "70"},
+      // Paid to the customer 100, received 30, and an automatic credit 20 (money of ours it holds).
+      {"manual balance", [&] { return n(sum_contact_manual_balance(db, 4)); }, "90"},
       {"manual balance of nobody", [&] { return n(sum_contact_manual_balance(db, 8)); }, "0"},
       {"manual amounts",
        [&] {

@@ -969,6 +969,10 @@ std::vector<OpeningStep> build_opening_steps() {
       {"idx_manual_debts_contact", "CREATE INDEX IF NOT EXISTS idx_manual_debts_contact ON manual_debts(contact_id)"},
       {"idx_document_payments_manual_payment",
        "CREATE INDEX IF NOT EXISTS idx_document_payments_manual_payment ON document_payments(manual_payment_id)"},
+      // What the payments to a contact took of each receipt, credit and debt, read with its line.
+      {"idx_contact_payment_consumptions_consumed",
+       "CREATE INDEX IF NOT EXISTS idx_contact_payment_consumptions_consumed "
+       "ON contact_payment_consumptions(consumed_id, consumed_kind)"},
   };
   for (const auto& [name, sql] : kContactIndexes) s.push_back(statement(sql, ignore, name));
   // The category tables' rebuild and the default categories.

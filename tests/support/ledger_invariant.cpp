@@ -2,6 +2,8 @@
 // expenses and incomes checked against their records.
 #include "support/ledger_invariant.h"
 
+#include <algorithm>
+
 #include "dispatch/dispatcher.h"
 
 namespace varqesh::testing {
@@ -75,6 +77,39 @@ std::string without_zwnj(std::string text) {
   }
   if (report.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "contact list and ledgers differ:" << report;
+}
+
+::testing::AssertionResult statement_adds_up(AppHandle& app, int64_t contact_id) {
+  const Reply ledger = run_command_blocking(app, "get_contact_ledger", Json{{"contactId", contact_id}});
+  const Reply lines = run_command_blocking(app, "get_contact_transactions", Json{{"contactId", contact_id}});
+  if (!ledger.ok || !lines.ok) return ::testing::AssertionFailure() << ledger.error << " " << lines.error;
+  int64_t balance = 0, paid = 0;
+  for (const Json& t : lines.answer()) {
+    const bool manual = t["source"] == "manual";
+    const bool cancelled = t["status"].is_string() && t["status"].get<std::string>().find("cancelled") != std::string::npos;
+    int64_t shown = t["amount"].get<int64_t>();
+    if (manual) {
+      shown = 0;
+      if (!cancelled) {
+        for (const Json& a : t["allocations"].is_array() ? t["allocations"] : Json::array()) shown += a["amount"].get<int64_t>();
+        const int64_t base = t["remaining_amount"].is_null() ? t["amount"].get<int64_t>() : t["remaining_amount"].get<int64_t>();
+        shown += std::max<int64_t>(base, 0) + (t["paid_amount"].is_null() ? 0 : t["paid_amount"].get<int64_t>());
+      }
+    }
+    if (t["flow"] == "debit") balance += shown;
+    if (t["flow"] == "credit") balance -= shown;
+    const bool payment = manual ? t["manual_payment_type"] == "pay_to_customer" && !cancelled
+                                : (t["source"] == "document_payment" || t["source"] == "cheque_issued") && t["flow"] == "debit";
+    if (payment) paid += t["amount"].get<int64_t>();
+  }
+  const Json summary = ledger.answer();
+  std::string report;
+  if (balance != summary["net_balance"].get<int64_t>())
+    report += " lines add up to " + std::to_string(balance) + ", net balance " + summary["net_balance"].dump() + ";";
+  if (paid != summary["total_paid"].get<int64_t>())
+    report += " payments add up to " + std::to_string(paid) + ", total paid " + summary["total_paid"].dump() + ";";
+  if (report.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "contact " << contact_id << ":" << report;
 }
 
 int64_t LedgerBookTest::add_account_row(const std::string& name, bool is_default, bool is_active) {

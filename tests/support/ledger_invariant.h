@@ -28,6 +28,13 @@ namespace varqesh::testing {
 // of its own ledger (get_contact_ledger); otherwise a failure naming each contact that differs.
 ::testing::AssertionResult contact_summaries_follow_ledgers(AppHandle& app);
 
+// Success when the contact's statement, read as the ledger screen reads it, adds up to its ledger:
+// the debit lines less the credit lines, each by what its columns show (a manual payment: nothing
+// once cancelled, else its allocations, what is open of it and its paid_amount; any other line its
+// amount), give get_contact_ledger's net balance, and the payments to the contact (those not
+// cancelled, the invoice payments and issued cheques on the debit side) give its total_paid.
+::testing::AssertionResult statement_adds_up(AppHandle& app, int64_t contact_id);
+
 // The text with every U+200C removed: texts are compared without the zero-width non-joiner.
 std::string without_zwnj(std::string text);
 

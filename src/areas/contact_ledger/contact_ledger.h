@@ -31,6 +31,8 @@ inline constexpr const char* kCreditAlreadyUsedText =
     "اعتبار مازاد این پرداخت در پرداخت دیگری به کار رفته است؛ ابتدا آن پرداخت را لغو کنید";
 // The description of a payment to the contact that has none of its own, taken by its credit.
 inline constexpr const char* kPayToCustomerText = "پرداخت به مشتری";
+// The title of an automatic credit's line.
+inline constexpr const char* kAutoCreditText = "اعتبار مازاد پرداختی (طلب از طرف‌حساب)";
 
 // One of "sale", "purchase", "return_sale", "return_purchase": the text trimmed of white space when
 // it is exactly one of the last three (case-sensitive), "sale" for anything else.
@@ -44,13 +46,18 @@ std::string canonical_document_type(std::string_view document_type);
 // line, a payment to the contact with nothing open too, but not one that is also cancelled (its
 // status mentions "cancelled"). An invoice payment that a manual payment made is shown inside that
 // payment's allocations when the payment is itself a line of the statement, and as an invoice
-// payment of its own otherwise, so its money always counts once.
+// payment of its own otherwise, so its money always counts once. What the payments to the contact
+// recorded of a manual payment beyond its allocations and open remainder is its `paid_amount`
+// (see append_manual_payments); the automatic credit a payment left is inside the payment's line
+// and its own line is neutral; a debt that payments paid stays a line with what they paid of it;
+// instalments are neutral. So each line moves the balance by what it did, and the lines add up.
 // A figure beyond the 64-bit range fails with kAmountTooLargeText.
 std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int64_t contact_id);
 
 // The fold: instalment lines and manual payments whose status mentions "cancelled" are skipped; a
-// manual payment counts with its allocations plus its open remainder (its amount when it has none)
-// when that is positive; every other line with its amount; values of 0 or less count nowhere.
+// manual payment counts with its allocations, plus its open remainder (its amount when it has none)
+// when that is positive, plus its paid_amount; every other line with its amount; values of 0 or less
+// count nowhere; "debit" lines add, "credit" lines take away, others count nowhere.
 // A total beyond the 64-bit range fails with kAmountTooLargeText.
 ContactTransactionTotals summarize_contact_transactions(const std::vector<ContactTransaction>& rows);
 

@@ -69,6 +69,8 @@ ContactManualPaymentRow map_manual_payment(const Row& r) {
   m.remaining_amount = r.integer(7);
   m.is_auto_credit = r.integer(8);
   m.batch_source_id = r.opt_integer(9);
+  m.settled = r.wide_integer(10);
+  m.taken = r.wide_integer(11);
   return m;
 }
 
@@ -95,6 +97,7 @@ ContactManualDebtRow map_manual_debt(const Row& r) {
   d.due_date = r.opt_text(5);
   d.description = r.opt_text(6);
   d.status = r.text(7);
+  d.paid_by_payments = r.wide_integer(8);
   return d;
 }
 
@@ -143,9 +146,14 @@ std::vector<ContactInvoicePaymentRow> collect_contact_invoice_payment_rows(Conne
 
 std::vector<ContactManualPaymentRow> collect_contact_manual_payment_rows(Connection& conn, int64_t contact_id) {
   return collect_source_rows(conn, "manual",
-                             "SELECT id, payment_type, payment_date, amount, payment_method, description, status, "
-                             "remaining_amount, is_auto_credit, batch_source_id FROM contact_manual_payments "
-                             "WHERE contact_id = ?1 ORDER BY payment_date DESC, id DESC",
+                             "SELECT m.id, m.payment_type, m.payment_date, m.amount, m.payment_method, m.description, "
+                             "m.status, m.remaining_amount, m.is_auto_credit, m.batch_source_id, "
+                             "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.payment_id = m.id "
+                             "AND c.consumed_kind IN ('" VQ_CONSUMED_RECEIPT "', '" VQ_CONSUMED_DEBT "')), "
+                             "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "
+                             "AND c.consumed_kind IN ('" VQ_CONSUMED_RECEIPT "', '" VQ_CREDIT_SPENT "')) "
+                             "FROM contact_manual_payments m WHERE m.contact_id = ?1 "
+                             "ORDER BY m.payment_date DESC, m.id DESC",
                              contact_id, map_manual_payment);
 }
 
@@ -157,11 +165,15 @@ std::vector<ContactInstallmentRow> collect_contact_installment_rows(Connection& 
                              contact_id, map_installment);
 }
 
-std::vector<ContactManualDebtRow> collect_contact_open_debt_rows(Connection& conn, int64_t contact_id) {
+std::vector<ContactManualDebtRow> collect_contact_debt_rows(Connection& conn, int64_t contact_id) {
   return collect_source_rows(conn, "manual_debt",
                              "SELECT id, debt_type, amount, remaining_amount, issue_date, due_date, description, "
-                             "status FROM manual_debts WHERE contact_id = ?1 AND status = 'active' AND "
-                             "remaining_amount > 0 ORDER BY issue_date DESC, id DESC",
+                             "status, paid FROM (SELECT m.*, (SELECT wide_sum(c.amount) FROM "
+                             "contact_payment_consumptions c WHERE c.consumed_id = m.id AND c.consumed_kind IN ('"
+                             VQ_CONSUMED_DEBT "', '" VQ_CREDIT_ON_DEBT "')) AS paid "
+                             "FROM manual_debts m WHERE m.contact_id = ?1) "
+                             "WHERE (status = 'active' AND remaining_amount > 0) OR paid > 0 "
+                             "ORDER BY issue_date DESC, id DESC",
                              contact_id, map_manual_debt);
 }
 
@@ -237,9 +249,8 @@ int64_t sum_contact_installment_debt(Connection& conn, int64_t contact_id) {
 
 int64_t sum_contact_manual_balance(Connection& conn, int64_t contact_id) {
   return conn.query_integer(
-      "SELECT COALESCE(SUM(CASE payment_type "
-      "WHEN 'pay_to_customer' THEN remaining_amount "
-      "WHEN 'receive_from_customer' THEN -remaining_amount "
+      "SELECT COALESCE(SUM(CASE WHEN payment_type = 'pay_to_customer' OR is_auto_credit != 0 THEN remaining_amount "
+      "WHEN payment_type = 'receive_from_customer' THEN -remaining_amount "
       "ELSE 0 END), 0) "
       "FROM contact_manual_payments WHERE contact_id = ?1 AND status = 'active'",
       {contact_id});

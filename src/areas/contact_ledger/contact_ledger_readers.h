@@ -45,7 +45,8 @@ struct ContactInvoicePaymentRow {
   std::optional<int64_t> manual_payment_id;
 };
 
-// A manual payment of the contact, of any status.
+// A manual payment of the contact, of any status, with what the payments to the contact recorded
+// of it (contact_payment_consumptions).
 struct ContactManualPaymentRow {
   int64_t id = 0;
   std::string payment_type;
@@ -57,6 +58,8 @@ struct ContactManualPaymentRow {
   int64_t remaining_amount = 0;
   int64_t is_auto_credit = 0;
   std::optional<int64_t> batch_source_id;
+  __int128 settled = 0;  // what its own money took back of receipts and paid of debts
+  __int128 taken = 0;    // what payments to the contact took of it (a receipt, or a credit)
 };
 
 // An instalment on one of the contact's documents, of any status and kind.
@@ -71,7 +74,8 @@ struct ContactInstallmentRow {
   std::optional<std::string> invoice_number;
 };
 
-// An active manual debt of the contact with something open.
+// A manual debt of the contact that is active with something open, or that payments to the contact
+// paid (in part).
 struct ContactManualDebtRow {
   int64_t id = 0;
   std::string debt_type;
@@ -81,6 +85,7 @@ struct ContactManualDebtRow {
   std::optional<std::string> due_date;
   std::optional<std::string> description;
   std::string status;
+  __int128 paid_by_payments = 0;  // what payments to the contact paid of it, with their money or a credit
 };
 
 // A cheque received from or issued to the contact, of any status.
@@ -110,7 +115,7 @@ std::vector<ContactManualPaymentRow> collect_contact_manual_payment_rows(Connect
 // Latest due date first, then the highest id.
 std::vector<ContactInstallmentRow> collect_contact_installment_rows(Connection& conn, int64_t contact_id);
 // Latest issue date first, then the highest id.
-std::vector<ContactManualDebtRow> collect_contact_open_debt_rows(Connection& conn, int64_t contact_id);
+std::vector<ContactManualDebtRow> collect_contact_debt_rows(Connection& conn, int64_t contact_id);
 // Latest due date first, then the highest id.
 std::vector<ContactChequeRow> collect_contact_cheque_rows(Connection& conn, ChequeRegister which, int64_t contact_id);
 
@@ -146,10 +151,15 @@ std::vector<OpenItemRow> collect_open_payable_debts_of_contact(Connection& conn,
 // What one payment to the contact did with the money of the contact's open items
 // (contact_payment_consumptions): what its own money took back of a receipt and paid of a debt, and
 // what of the contact's open credits it set against debts and invoices with it.
-inline constexpr const char* kConsumedReceipt = "manual_payment";  // a receipt (id) its money took back
-inline constexpr const char* kConsumedDebt = "manual_debt";        // a debt (id) its money paid
-inline constexpr const char* kCreditOnDebt = "credit_debt";        // a debt (id) paid with a credit
-inline constexpr const char* kCreditSpent = "credit";              // a credit (id) spent on those debts
+// The kinds are also written into the statements' SQL text, hence the macros.
+#define VQ_CONSUMED_RECEIPT "manual_payment"
+#define VQ_CONSUMED_DEBT "manual_debt"
+#define VQ_CREDIT_ON_DEBT "credit_debt"
+#define VQ_CREDIT_SPENT "credit"
+inline constexpr const char* kConsumedReceipt = VQ_CONSUMED_RECEIPT;  // a receipt (id) its money took back
+inline constexpr const char* kConsumedDebt = VQ_CONSUMED_DEBT;        // a debt (id) its money paid
+inline constexpr const char* kCreditOnDebt = VQ_CREDIT_ON_DEBT;       // a debt (id) paid with a credit
+inline constexpr const char* kCreditSpent = VQ_CREDIT_SPENT;          // a credit (id) spent on those debts
 // An invoice payment (id) made from a credit; what it still holds goes back to its credit.
 inline constexpr const char* kCreditOnInvoice = "credit_invoice_payment";
 struct PaymentConsumptionRow {
@@ -190,7 +200,8 @@ CreditInvoicePaymentRow query_credit_invoice_payment(Connection& conn, int64_t i
 std::string query_manual_payment_status(Connection& conn, int64_t manual_payment_id);
 // The open remainders of the instalment sales on the contact's documents; 0 when there are none.
 int64_t sum_contact_installment_debt(Connection& conn, int64_t contact_id);
-// The active manual payments' remainders: paid to the customer counts positive, received negative.
+// The active manual payments' remainders: paid to the customer and automatic credits (money of ours
+// the contact holds) count positive, received from the customer negative.
 int64_t sum_contact_manual_balance(Connection& conn, int64_t contact_id);
 
 }  // namespace varqesh

@@ -17,8 +17,9 @@ using contact_ledger_detail::checked_sub;
 // What one line adds to its flow's total (0 or less: nothing).
 int64_t fold_value(const ContactTransaction& t) {
   if (t.source == "manual") {
-    // A manual payment counts with what went to invoices and what is still open, not its full amount.
-    int64_t value = 0;
+    // A manual payment counts with what went to invoices, what is still open and what the payments
+    // to the contact recorded of it besides.
+    int64_t value = t.paid_amount.value_or(0);
     for (const InvoiceAllocation& a : t.allocations) value = checked_add(value, a.amount);
     const int64_t base = t.remaining_amount ? *t.remaining_amount : t.amount;
     if (base > 0) value = checked_add(value, base);
@@ -74,7 +75,9 @@ ContactLedgerSummary build_contact_ledger(Connection& conn, int64_t contact_id) 
   const std::vector<ContactTransaction> rows = build_contact_transactions(conn, contact_id);
   s.net_balance = summarize_contact_transactions(rows).net_balance;
 
-  // The four totals take every matching line as it is, unlike the fold.
+  // The four totals take the lines' own amounts: what was sold, bought, received and paid. A
+  // cancelled manual payment was neither received nor paid, and an automatic credit is no money
+  // received but part of the payment that left it.
   for (const ContactTransaction& t : rows) {
     if (t.source == "document") {
       const std::string canonical = canonical_document_type(t.document_type.value_or("sale"));
@@ -83,9 +86,10 @@ ContactLedgerSummary build_contact_ledger(Connection& conn, int64_t contact_id) 
       else
         s.total_purchases = checked_add(s.total_purchases, t.amount);
     } else if (t.source == "manual") {
+      if (is_skipped_by_fold(t)) continue;
       if (t.manual_payment_type == std::optional<std::string>(kPayToCustomer))
         s.total_paid = checked_add(s.total_paid, t.amount);
-      else
+      else if (t.flow == "credit")
         s.total_received = checked_add(s.total_received, t.amount);
     } else if (t.source == "document_payment") {
       if (t.flow == "credit") s.total_received = checked_add(s.total_received, t.amount);

@@ -1,5 +1,6 @@
 // A contact's statement: one line per row of its seven sources, sorted newest date first.
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -13,6 +14,7 @@ namespace varqesh {
 
 namespace {
 
+using contact_ledger_detail::checked_add;
 using contact_ledger_detail::checked_sub;
 
 constexpr const char* kDebit = "debit";
@@ -40,6 +42,13 @@ const char* invoice_title_label(const std::string& canonical) {
 // The stored status followed by the open remainder: "active (مانده: 250000)".
 std::string status_with_remainder(const std::string& status, int64_t remainder) {
   return status + " (مانده: " + std::to_string(remainder) + ")";
+}
+
+// A total the book recorded, as money: beyond the 64-bit range it is refused, never wrapped.
+int64_t money_of(__int128 total) {
+  if (total > std::numeric_limits<int64_t>::max() || total < std::numeric_limits<int64_t>::min())
+    throw AppError(kAmountTooLargeText);
+  return static_cast<int64_t>(total);
 }
 
 ContactTransaction line(std::string prefix, int64_t id, const char* source, std::string date, int64_t amount) {
@@ -94,38 +103,88 @@ void append_invoice_payments(std::vector<ContactInvoicePaymentRow> payments,
 // debts or invoices (what it put on invoices is then in its allocations), except such a payment
 // once cancelled with nothing open. "Cancelled" is read as the fold reads it, so no line the fold
 // skips keeps an invoice payment out of the statement.
+bool is_cancelled(const ContactManualPaymentRow& m) { return m.status.find("cancelled") != std::string::npos; }
+
 bool is_listed(const ContactManualPaymentRow& m) {
-  const bool cancelled = m.status.find("cancelled") != std::string::npos;
-  return !(m.payment_type == "pay_to_customer" && m.remaining_amount == 0 && cancelled);
+  return !(m.payment_type == "pay_to_customer" && m.remaining_amount == 0 && is_cancelled(m));
 }
 
+// The automatic credits a payment to the contact left, as its own line carries them: the payment
+// counts with their whole amount (money that went out with it), and what is still open of them.
+struct CreditsLeft {
+  int64_t amount = 0;
+  int64_t open = 0;
+};
+
+// The credits inside the payment that left them: a credit of a payment that is a line of this
+// statement and not cancelled. A credit without such a payment stands for itself.
+std::map<int64_t, CreditsLeft> credits_inside_payments(const std::vector<ContactManualPaymentRow>& payments) {
+  std::set<int64_t> payers;
+  for (const ContactManualPaymentRow& m : payments)
+    if (m.payment_type == "pay_to_customer" && m.is_auto_credit == 0 && !is_cancelled(m)) payers.insert(m.id);
+  std::map<int64_t, CreditsLeft> inside;
+  for (const ContactManualPaymentRow& m : payments) {
+    if (m.is_auto_credit == 0 || !m.batch_source_id || !payers.count(*m.batch_source_id) || is_cancelled(m)) continue;
+    CreditsLeft& c = inside[*m.batch_source_id];
+    c.amount = checked_add(c.amount, m.amount);
+    if (m.remaining_amount > 0) c.open = checked_add(c.open, m.remaining_amount);
+  }
+  return inside;
+}
+
+bool is_inside_its_payment(const ContactManualPaymentRow& m, const std::map<int64_t, CreditsLeft>& inside) {
+  return m.is_auto_credit != 0 && m.batch_source_id && inside.count(*m.batch_source_id) && !is_cancelled(m);
+}
+
+// A manual payment's line counts with its invoice allocations, what is open of it and
+// `paid_amount`: what the book recorded of it beyond those, so that the line moves the balance by
+// everything it did. A payment to the contact: what its money took back of receipts and paid of
+// debts, and the whole of the credits it left. A receipt, or a credit standing for itself: what
+// payments to the contact took of it. The credit a payment left is inside the payment's line: its
+// own line counts nowhere ("neutral").
 void append_manual_payments(Connection& conn, int64_t contact_id, std::vector<ContactManualPaymentRow> payments,
                             std::vector<ContactTransaction>& out) {
   if (payments.empty()) return;
   std::map<int64_t, std::vector<InvoiceAllocation>> allocations =
       collect_contact_manual_payment_allocations(conn, contact_id);
+  const std::map<int64_t, CreditsLeft> inside = credits_inside_payments(payments);
   for (ContactManualPaymentRow& m : payments) {
     if (!is_listed(m)) continue;
     ContactTransaction t = line("manual-", m.id, "manual", std::move(m.payment_date), m.amount);
     const char* label = nullptr;
+    int64_t recorded = 0;
+    int64_t open = m.remaining_amount > 0 ? m.remaining_amount : 0;
     if (m.is_auto_credit != 0) {
-      label = "اعتبار مازاد پرداختی (طلب از طرف‌حساب)";
-      t.flow = kDebit;
+      label = kAutoCreditText;
+      if (is_inside_its_payment(m, inside)) {
+        t.flow = kNeutral;
+      } else {
+        t.flow = kDebit;
+        recorded = money_of(m.taken);
+      }
     } else if (m.payment_type == "pay_to_customer") {
-      label = "پرداخت به مشتری";
+      label = kPayToCustomerText;
       t.flow = kDebit;
+      recorded = money_of(m.settled);
+      if (const auto left = inside.find(m.id); left != inside.end()) {
+        recorded = checked_add(recorded, left->second.amount);
+        open = checked_add(open, left->second.open);
+      }
     } else {
       label = "دریافت از مشتری";
       t.flow = kCredit;
+      recorded = money_of(m.taken);
     }
-    t.title = m.description ? std::move(*m.description) : std::string(label);
+    // A credit's line says what it is; the payment's description is on the payment's line.
+    t.title = m.description && m.is_auto_credit == 0 ? std::move(*m.description) : std::string(label);
     t.status = status_with_remainder(m.status, m.remaining_amount);
     t.manual_payment_id = m.batch_source_id ? *m.batch_source_id : m.id;
     t.payment_method = std::move(m.payment_method);
+    if (recorded > 0) t.paid_amount = recorded;
     t.remaining_amount = m.remaining_amount;
     t.manual_payment_type = std::move(m.payment_type);
     if (const auto made = allocations.find(m.id); made != allocations.end()) t.allocations = std::move(made->second);
-    if (m.remaining_amount > 0) t.credit_portion = m.remaining_amount;
+    if (open > 0) t.credit_portion = open;
     out.push_back(std::move(t));
   }
 }
@@ -135,7 +194,9 @@ void append_installments(Connection& conn, int64_t contact_id, std::vector<Conta
     ContactTransaction t = line("inst-", i.id, "installment", std::move(i.due_date), i.amount);
     t.title = "قسط " + std::to_string(i.installment_number) + " — فاکتور " +
               invoice_label(i.invoice_number, i.document_id);
-    t.flow = i.remaining_amount > 0 ? kDebit : kCredit;
+    // An instalment is a date of its invoice's schedule: the invoice and the payments made on it
+    // move the balance, so the instalment is shown and counts nowhere.
+    t.flow = kNeutral;
     t.status = status_with_remainder(i.status, i.remaining_amount);
     t.document_id = i.document_id;
     t.invoice_number = std::move(i.invoice_number);
@@ -144,10 +205,15 @@ void append_installments(Connection& conn, int64_t contact_id, std::vector<Conta
   }
 }
 
-void append_open_debts(Connection& conn, int64_t contact_id, std::vector<ContactTransaction>& out) {
-  for (ContactManualDebtRow& d : collect_contact_open_debt_rows(conn, contact_id)) {
+// A debt's line counts with what is open of it and what payments to the contact paid of it (with
+// their money or with a credit), so that the payments' lines and the debts they paid add up; a debt
+// paid otherwise, outside this book's payments, counts with its open part alone.
+void append_debts(Connection& conn, int64_t contact_id, std::vector<ContactTransaction>& out) {
+  for (ContactManualDebtRow& d : collect_contact_debt_rows(conn, contact_id)) {
     std::string date = d.due_date && !trim_unicode_whitespace(*d.due_date).empty() ? *d.due_date : d.issue_date;
-    ContactTransaction t = line("mdebt-", d.id, "manual_debt", std::move(date), d.remaining_amount);
+    const int64_t open = d.status == "active" && d.remaining_amount > 0 ? d.remaining_amount : 0;
+    ContactTransaction t =
+        line("mdebt-", d.id, "manual_debt", std::move(date), checked_add(open, money_of(d.paid_by_payments)));
     const bool payable = d.debt_type == "payable";
     const std::string description = d.description ? trim_unicode_whitespace(*d.description) : std::string();
     if (!description.empty())
@@ -212,7 +278,7 @@ std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int
   append_invoice_payments(std::move(invoice_payments), listed, out);
   append_manual_payments(conn, contact_id, std::move(manual_payments), out);
   append_installments(conn, contact_id, out);
-  append_open_debts(conn, contact_id, out);
+  append_debts(conn, contact_id, out);
   append_cheques(conn, contact_id, ChequeRegister::Received, out);
   append_cheques(conn, contact_id, ChequeRegister::Issued, out);
   std::stable_sort(out.begin(), out.end(), [](const ContactTransaction& a, const ContactTransaction& b) {
