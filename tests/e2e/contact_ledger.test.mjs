@@ -1,9 +1,10 @@
 // The contact ledger in Debian's chromium against the page host's real back end: a contact with two
 // unpaid manual debts is paid part of them through the four-step wizard (each step photographed); the
-// ledger shows the payment by its whole amount, what is left of the debts and the running balance; a
-// second payment beyond the debts is listed with its credit; both are cancelled from their rows, which
-// gives back every figure they moved; the full statement is previewed and the ledger exported as CSV
-// through the scripted save dialog.
+// ledger shows the payment by its whole amount, the debts it paid and the running balance, which both
+// move; a second payment beyond the debts shows the credit it left inside its line, and the credit's
+// own line counts nowhere; both are cancelled from their rows, which gives back every figure they
+// moved; the full statement is previewed and the ledger exported as CSV through the scripted save
+// dialog.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -24,7 +25,6 @@ let newerId;
 const ipc = (cmd, args) => session.host.ipc(cmd, args);
 
 // A whole amount as the screen writes it: Persian digits in groups of three.
-const digits = (n) => String(n).replace(/[0-9]/g, (d) => String.fromCharCode(0x06f0 + Number(d)));
 const fa = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '\u066c').replace(/[0-9]/g, (d) => String.fromCharCode(0x06f0 + Number(d)));
 
 before(async () => {
@@ -115,28 +115,31 @@ test('pay part of two debts through the wizard, see the ledger, cancel, print an
   const left = whole - PAID;
   await waitForBalanceTag(owedToContact(left));
   let rows = await ledgerRows();
-  assert.equal(rows.find((r) => r[0] === `mdebt-${olderId}`), undefined, 'the paid debt is no longer open');
-  // The payment went wholly on the debts: its line shows all of it and moves the balance by nothing.
+  // The payment went wholly on the debts: its line shows all of it and moves the balance by it; the
+  // debts it paid stay lines, the older one paid, the newer one with what is left of it.
   const firstLines = rows.filter((r) => r[0].startsWith('manual-'));
   assert.equal(firstLines.length, 1, JSON.stringify(rows));
   const firstKey = firstLines[0][0];
   assert.deepEqual([firstLines[0][4], firstLines[0][5], plain(firstLines[0][6])], [fa(PAID), '—', plain(`${fa(left)} بستانکار`)]);
-  assert.deepEqual(rows.filter((r) => r[0].startsWith('mdebt-')).map((r) => [r[0], r[5], r[6]]),
-    [[`mdebt-${newerId}`, fa(left), `${fa(left)} بستانکار`]]);
-  assert.match(plain(rows.find((r) => r[0] === `mdebt-${newerId}`)[3]), new RegExp(plain(`وضعیت: فعال \\(مانده: ${digits(left)}\\)`)));
+  assert.deepEqual(rows.filter((r) => r[0].startsWith('mdebt-')).map((r) => [r[0], r[5], r[6]]), [
+    [`mdebt-${olderId}`, fa(OLDER_DEBT), `${fa(OLDER_DEBT)} بستانکار`],
+    [`mdebt-${newerId}`, fa(NEWER_DEBT), `${fa(whole)} بستانکار`],
+  ]);
+  assert.match(plain(rows.find((r) => r[0] === `mdebt-${olderId}`)[3]), new RegExp(plain('وضعیت: تسویه \\(مانده: ۰\\)')));
+  assert.match(plain(rows.find((r) => r[0] === `mdebt-${newerId}`)[3]), new RegExp(plain(`وضعیت: فعال \\(مانده: ${fa(left)}\\)`)));
   assert.equal(await cashBalance(), CASH_START - PAID);
   assert.equal((await ipc('get_contact_ledger', { contactId })).net_balance, -left);
   await screenshot(page, 'contact-ledger-paid');
 
-  // A second payment beyond what is still owed: the rest of the debt is paid and the excess is the
-  // payment's line, a credit on the contact that the running balance counts.
+  // A second payment beyond what is still owed: the rest of the debt is paid and the excess is a
+  // credit on the contact, inside the payment's line, which moves the balance by the whole payment.
   const second = 400_000;
   await payThroughWizard(second);
   const credit = second - left;
   await waitForBalanceTag(`مانده: ${fa(credit)} تومان — طرف‌حساب به شما بدهکار است`);
   rows = await ledgerRows();
-  assert.equal(rows.filter((r) => r[0].startsWith('mdebt-')).length, 0, JSON.stringify(rows));
-  // Its credit is a line of its own, next to the payment's line.
+  assert.equal(rows.filter((r) => r[0].startsWith('mdebt-')).length, 2, JSON.stringify(rows));
+  // Its credit has a line of its own that says what it is and shows no amount.
   const creditRow = (await ipc('get_contact_transactions', { contactId }))
     .find((t) => t.source === 'manual' && t.manual_payment_type === 'receive_from_customer');
   assert.ok(creditRow);
@@ -144,10 +147,12 @@ test('pay part of two debts through the wizard, see the ledger, cancel, print an
   assert.ok(line, JSON.stringify(rows));
   const secondLine = rows.find((r) => r[0] === `manual-${creditRow.manual_payment_id}`);
   assert.ok(secondLine, JSON.stringify(rows));
-  assert.deepEqual([secondLine[4], secondLine[5]], [fa(second), '—']);
+  assert.deepEqual([secondLine[4], secondLine[5], plain(secondLine[6])], [fa(second), '—', plain(`${fa(credit)} بدهکار`)]);
+  assert.match(secondLine[3], new RegExp(`اعتبار مازاد: ${fa(credit)}`));
   assert.ok(rows.find((r) => r[0] === firstKey), JSON.stringify(rows));
-  assert.match(line[3], /^پرداخت #[۰-۹]+ — پرداخت به مشتری/);
-  assert.deepEqual([line[4], line[5], plain(line[6])], [fa(credit), '—', plain(`${fa(credit)} بدهکار`)]);
+  assert.equal(line[2], 'اعتبار مازاد');
+  assert.match(plain(line[3]), new RegExp(`^پرداخت #[۰-۹]+ — ${plain('اعتبار مازاد پرداختی \\(طلب از طرف‌حساب\\)')}`));
+  assert.deepEqual([line[4], line[5], plain(line[6])], ['—', '—', plain(`${fa(credit)} بدهکار`)]);
   assert.equal(await cashBalance(), CASH_START - PAID - second);
   await screenshot(page, 'contact-ledger-credit');
 
@@ -158,7 +163,8 @@ test('pay part of two debts through the wizard, see the ledger, cancel, print an
   await waitForBalanceTag(owedToContact(left));
   rows = await ledgerRows();
   assert.deepEqual(rows.map((r) => [r[0], r[5], r[6]]), [
-    [`mdebt-${newerId}`, fa(left), `${fa(left)} بستانکار`],
+    [`mdebt-${olderId}`, fa(OLDER_DEBT), `${fa(OLDER_DEBT)} بستانکار`],
+    [`mdebt-${newerId}`, fa(NEWER_DEBT), `${fa(whole)} بستانکار`],
     [firstKey, '—', `${fa(left)} بستانکار`],
   ]);
   assert.equal(await cashBalance(), CASH_START - PAID);
@@ -203,7 +209,7 @@ test('pay part of two debts through the wizard, see the ledger, cancel, print an
   const lines = text.slice(1).split('\n');
   assert.equal(lines[0], '"ردیف","تاریخ","نوع تراکنش","شرح","بدهکار (تومان)","بستانکار (تومان)","مانده (تومان)","وضعیت"');
   assert.deepEqual(lines.slice(1), [
-    `"1","۱۴۰۲/۱۰/۲۰","سند بدهی","وام اول","","${OLDER_DEBT}","-${OLDER_DEBT}","فعال (مانده: ${OLDER_DEBT})"`,
-    `"2","۱۴۰۲/۱۱/۲۱","سند بدهی","وام دوم","","${NEWER_DEBT}","-${whole}","فعال (مانده: ${NEWER_DEBT})"`,
+    `"1","۱۴۰۲/۱۰/۲۰","سند بدهی","وام اول","","${OLDER_DEBT}","-${OLDER_DEBT}","فعال (مانده: ${fa(OLDER_DEBT)})"`,
+    `"2","۱۴۰۲/۱۱/۲۱","سند بدهی","وام دوم","","${NEWER_DEBT}","-${whole}","فعال (مانده: ${fa(NEWER_DEBT)})"`,
   ]);
 });

@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor, within } from '@testing-library/rea
 import { MemoryRouter, Route, Routes } from 'react-router-dom';
 import { ContactLedgerPage, SUMMARY_OPEN_KEY } from './ContactLedgerPage';
 import type { ContactTransaction } from './contactLedgerStore';
-import { debtRow, ledgerSummary, paymentRow, txRow } from './testRows';
+import { creditRow, debtRow, ledgerSummary, paymentRow } from './testRows';
 import { settingsStore } from '../settings/settingsStore';
 import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
 import { plain, squeezed } from '../test/text';
@@ -35,24 +35,33 @@ function ledgerBridge(rows: () => ContactTransaction[], extra: Record<string, Ha
 }
 
 test('the ledger: the header, rows oldest first with their running balance, the totals line and the tabs', async () => {
+  // A debt of 900 of which a payment of 1,000 paid 400, the rest of the payment a credit of 600.
   const calls = ledgerBridge(() => [
-    paymentRow(9, '2024-02-01', 1000, 600),
-    txRow({ row_key: 'manual-10', source: 'manual', transaction_date: '2024-02-01', title: 'اعتبار مازاد پرداختی (طلب از طرف‌حساب)', amount: 600, remaining_amount: 600, flow: 'debit', manual_payment_id: 9, status: 'active (مانده: 600)', manual_payment_type: 'receive_from_customer' }),
-    debtRow(2, '2024-01-10', 900, 'وام'),
-  ]);
+    { ...paymentRow(9, '2024-02-01', 1000, 0), credit_portion: 600 },
+    creditRow(10, 9, '2024-02-01', 600, 600),
+    { ...debtRow(2, '2024-01-10', 500, 'وام'), amount: 900, paid_amount: 400 },
+  ], { get_contact_ledger: () => ledgerSummary({ net_balance: 100, total_receivable: 100, total_paid: 1000 }) });
   renderAt('/contacts/7/ledger');
   await waitFor(() => expect(tableRows()).toHaveLength(3));
   expect(calls.slice(0, 2)).toEqual([['get_contact_ledger', { contactId: 7 }], ['get_contact_transactions', { contactId: 7 }]]);
   expect(plain(document.querySelector('[data-ledger-header]')!.textContent)).toContain('حساب طرفحساب: شرکت آلفا');
-  expect(plain(document.querySelector('[data-ledger-balance]')!.textContent)).toBe('مانده: ۳۰۰ تومان — شما به طرفحساب بدهکارید');
+  expect(plain(document.querySelector('[data-ledger-balance]')!.textContent)).toBe('مانده: ۱۰۰ تومان — طرفحساب به شما بدهکار است');
   const rows = tableRows();
+  // The payment moves the balance by all it paid, the debt by all it was, and the credit is inside
+  // the payment's line; the last balance is the header's.
   expect(rows.map((r) => r.slice(0, 6))).toEqual([
-    ['۱۴۰۲/۱۰/۲۰', 'سند بدهی', 'سند #۲ — واموضعیت: فعال (مانده: ۹۰۰)', '—', '۹۰۰', '۹۰۰ بستانکار'],
-    ['۱۴۰۲/۱۱/۱۲', 'عملیات دستی', 'پرداخت #۹ — اعتبار مازاد پرداختی (طلب از طرفحساب)بخشی از #۹ — جمع ۱٬۰۰۰', '۶۰۰', '—', '۳۰۰ بستانکار'],
-    ['۱۴۰۲/۱۱/۱۲', 'پرداخت به طرفحساب', 'پرداخت #۹ — پرداخت به مشترینقدبخشی از #۹ — جمع ۱٬۰۰۰', '۱٬۰۰۰', '—', '۳۰۰ بدهکار'],
+    ['۱۴۰۲/۱۰/۲۰', 'سند بدهی', 'سند #۲ — واموضعیت: فعال (مانده: ۵۰۰)', '—', '۹۰۰', '۹۰۰ بستانکار'],
+    ['۱۴۰۲/۱۱/۱۲', 'اعتبار مازاد', 'پرداخت #۹ — اعتبار مازاد پرداختی (طلب از طرفحساب)نقداعتبار مازاد: ۶۰۰بخشی از #۹ — جمع ۱٬۰۰۰', '—', '—', '۹۰۰ بستانکار'],
+    ['۱۴۰۲/۱۱/۱۲', 'پرداخت به طرفحساب', 'پرداخت #۹ — پرداخت به مشترینقداعتبار مازاد: ۶۰۰بخشی از #۹ — جمع ۱٬۰۰۰', '۱٬۰۰۰', '—', '۱۰۰ بدهکار'],
   ]);
   const totals = [...document.querySelectorAll('[data-ledger-totals] td')].map((td) => td.textContent);
-  expect(totals.slice(0, 3)).toEqual(['جمع (۳ ردیف)', '۱٬۶۰۰', '۹۰۰']);
+  expect(totals.slice(0, 3)).toEqual(['جمع (۳ ردیف)', '۱٬۰۰۰', '۹۰۰']);
+
+  // The cards: the balance of the header, the payment made (not the debt).
+  fireEvent.click(screen.getByRole('button', { name: /خلاصه و نمودار/ }));
+  const card = (name: string) => plain(squeezed(document.querySelector(`[data-card="${name}"] .ant-card-body`)!.textContent));
+  expect(card('balance')).toBe(plain('۱۰۰ تومانطرف‌حساب به شما بدهکار است'));
+  expect(card('payments')).toBe('۱٬۰۰۰ تومان۱ پرداخت');
 
   fireEvent.click(screen.getByRole('tab', { name: /اسناد بدهی \(۱\)/ }));
   await waitFor(() => expect(tableRows()).toHaveLength(1));
@@ -61,7 +70,7 @@ test('the ledger: the header, rows oldest first with their running balance, the 
   await waitFor(() => expect(tableRows()).toHaveLength(2));
   fireEvent.change(screen.getByPlaceholderText('جستجو شرح، مبلغ، تاریخ...'), { target: { value: 'مازاد' } });
   await waitFor(() => expect(tableRows()).toHaveLength(1));
-  expect(tableRows()[0][5]).toBe('۳۰۰ بستانکار');
+  expect(tableRows()[0][5]).toBe('۹۰۰ بستانکار');
 });
 
 test.each([

@@ -16,8 +16,8 @@ import { formatMoney, paymentMethodLabel, toPersianDigits } from '../shell/persi
 import { useMoneyFormat } from '../shell/useMoneyFormat';
 import { useSettingsStore } from '../settings/settingsStore';
 import {
-  PERIOD_OPTIONS, balancePhrase, displayAmount, filterLines, flowTotals, rowReference, splitPayments, statusLabel, tabCounts,
-  typeTag, withRunningBalance, type LedgerLine, type Period, type Tab,
+  PERIOD_OPTIONS, balancePhrase, filterLines, flowTotals, ledgerAmount, lineDetails, rowReference,
+  splitPayments, statusLabel, tabCounts, typeTag, withRunningBalance, type LedgerLine, type Period, type Tab,
 } from './ledgerFigures';
 import { ledgerCsv, ledgerCsvName, saveLedgerCsv } from './ledgerCsv';
 import { LedgerSummaryPanel } from './LedgerSummaryPanel';
@@ -184,6 +184,7 @@ export function ContactLedgerPage() {
         const second = row.source === 'manual_debt' && row.status
           ? `وضعیت: ${toPersianDigits(statusLabel(row.status))}${method ? ` | ${method}` : ''}`
           : method;
+        const details = lineDetails(row, format.precision);
         const split = row.manual_payment_id !== null ? splits.get(row.manual_payment_id) : undefined;
         return (
           <div>
@@ -192,6 +193,7 @@ export function ContactLedgerPage() {
               {row.title ? `${reference ? ' — ' : ''}${row.title}` : ''}
             </div>
             {second && <Typography.Text type="secondary" style={{ fontSize: 12 }}>{second}</Typography.Text>}
+            {details && <div data-line-details><Typography.Text type="secondary" style={{ fontSize: 12 }}>{details}</Typography.Text></div>}
             {split && (
               <Tooltip title={`بخشی از یک پرداخت واحد که بین ${toPersianDigits(split.count)} ردیف تقسیم شده`}>
                 <Tag color="purple" data-split-tag>{`بخشی از #${toPersianDigits(row.manual_payment_id)} — جمع ${amount(split.total)}`}</Tag>
@@ -204,12 +206,12 @@ export function ContactLedgerPage() {
     {
       title: <Tooltip title="رویدادهایی که بدهی طرف‌حساب به شما را افزایش می‌دهد">{`بدهکار (${format.currencyLabel})`}</Tooltip>,
       key: 'debit', width: 140,
-      render: (_, { row }) => (row.flow === 'debit' ? amount(displayAmount(row)) : '—'),
+      render: (_, { row }) => (row.flow === 'debit' ? amount(ledgerAmount(row)) : '—'),
     },
     {
       title: <Tooltip title="پرداخت به طرف‌حساب یا هر رویدادی که بدهی طرف‌حساب را کاهش می‌دهد">{`بستانکار (${format.currencyLabel})`}</Tooltip>,
       key: 'credit', width: 140,
-      render: (_, { row }) => (row.flow === 'credit' ? amount(displayAmount(row)) : '—'),
+      render: (_, { row }) => (row.flow === 'credit' ? amount(ledgerAmount(row)) : '—'),
     },
     { title: `مانده (${format.currencyLabel})`, key: 'balance', width: 170, render: (_, { balance }) => balanceCell(balance) },
     {
@@ -228,7 +230,7 @@ export function ContactLedgerPage() {
     },
   ];
 
-  const totals = flowTotals(shown, displayAmount);
+  const totals = flowTotals(shown);
   const dashZero = (n: number) => (n === 0 ? '—' : amount(n));
 
   return (

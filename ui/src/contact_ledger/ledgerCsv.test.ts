@@ -1,6 +1,6 @@
 import { ledgerCsv, ledgerCsvName, saveLedgerCsv, textCell } from './ledgerCsv';
 import { withRunningBalance } from './ledgerFigures';
-import { debtRow, paymentRow, txRow } from './testRows';
+import { creditRow, debtRow, paymentRow, txRow } from './testRows';
 import { fakeBridge } from '../test/fakeBridge';
 
 test.each([
@@ -19,15 +19,18 @@ test('the export: a byte-order mark, quoted cells, the amount in its column and 
     debtRow(2, '2024-01-10', 900, 'وام "کوتاه"'),
     paymentRow(9, '2024-02-01', 1000, 200),
     txRow({ row_key: 'doc-3', transaction_date: '2024-02-05', title: '=cmd|calc', amount: 50, status: 'paid' }),
+    // The credit the payment left is inside the payment's amount: no amount of its own.
+    creditRow(10, 9, '2024-02-01', 200, 200),
   ]);
   const text = ledgerCsv(lines, 'ریال');
   expect(text.startsWith('\ufeff')).toBe(true);
   expect(text.endsWith('\n')).toBe(false);
   expect(text.slice(1).split('\n')).toEqual([
     '"ردیف","تاریخ","نوع تراکنش","شرح","بدهکار (ریال)","بستانکار (ریال)","مانده (ریال)","وضعیت"',
-    '"1","۱۴۰۲/۱۰/۲۰","سند بدهی","وام ""کوتاه""","","900","-900","فعال (مانده: 900)"',
-    '"2","۱۴۰۲/۱۱/۱۲","پرداخت به طرف‌حساب","پرداخت به مشتری","1000","","-700","تسویه‌شده (مانده: 200)"',
-    '"3","۱۴۰۲/۱۱/۱۶","عملیات دستی","\'=cmd|calc","50","","-650","تسویه"',
+    '"1","۱۴۰۲/۱۰/۲۰","سند بدهی","وام ""کوتاه""","","900","-900","فعال (مانده: ۹۰۰)"',
+    '"2","۱۴۰۲/۱۱/۱۲","اعتبار مازاد","اعتبار مازاد پرداختی (طلب از طرف‌حساب)","","","-900","فعال (مانده: ۲۰۰)"',
+    '"3","۱۴۰۲/۱۱/۱۲","پرداخت به طرف‌حساب","پرداخت به مشتری","1000","","100","تسویه‌شده (مانده: ۲۰۰)"',
+    '"4","۱۴۰۲/۱۱/۱۶","عملیات دستی","\'=cmd|calc","50","","150","تسویه"',
   ]);
 });
 

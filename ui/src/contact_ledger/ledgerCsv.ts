@@ -7,7 +7,7 @@ import { formatJalaliDate } from '../shell/dates';
 import { fileSafe } from '../shell/print';
 import { withExtension } from '../shell/pdfExport';
 import { bytesToBase64 } from '../shell/spreadsheetExport';
-import { displayAmount, statusLabel, typeLabel, type LedgerLine } from './ledgerFigures';
+import { isInsideItsPayment, ledgerAmount, statusLabel, typeLabel, type LedgerLine } from './ledgerFigures';
 
 // A text cell that a spreadsheet would read as a formula gets a leading apostrophe, so that a
 // title typed as "=HYPERLINK(...)" stays the text it was.
@@ -23,7 +23,7 @@ const quoted = (cell: string) => `"${cell.replaceAll('"', '""')}"`;
 export function ledgerCsv(lines: readonly LedgerLine[], currencyLabel: string): string {
   const header = ['ردیف', 'تاریخ', 'نوع تراکنش', 'شرح', `بدهکار (${currencyLabel})`, `بستانکار (${currencyLabel})`, `مانده (${currencyLabel})`, 'وضعیت'];
   const body = lines.map(({ row, balance }, i) => {
-    const amount = String(displayAmount(row));
+    const amount = isInsideItsPayment(row) ? '' : String(ledgerAmount(row));
     const isCredit = row.flow === 'credit';
     return [
       String(i + 1),

@@ -1,45 +1,63 @@
 import {
-  balancePhrase, contactAddressLine, daysAgoText, displayAmount, filterLines, lastTransaction, ledgerAmount, paymentsCard,
-  periodStart, sixMonthTrend, splitPayments, statusLabel, tabCounts, typeTag, withRunningBalance, type Period,
+  balancePhrase, contactAddressLine, daysAgoText, filterLines, finalBalance, flowTotals, lastTransaction, ledgerAmount, lineDetails,
+  paymentsCard, periodStart, sixMonthTrend, splitPayments, statusLabel, tabCounts, typeTag, withRunningBalance, type Period,
 } from './ledgerFigures';
-import { debtRow, paymentRow, txRow } from './testRows';
-import { plain } from '../test/text';
+import { statementHtml } from './statementReports';
+import { creditRow, debtRow, everySource, paymentRow, txRow } from './testRows';
+import { plain, squeezed } from '../test/text';
 
-describe('what a row moves and what it shows', () => {
+describe('what a row moves and shows', () => {
   test.each([
-    ['an invoice', txRow({ row_key: 'doc-1', amount: 400 }), 400, 400],
-    ['an invoice with an unreadable amount', txRow({ row_key: 'doc-1', amount: Number.NaN }), 0, 0],
-    ['a payment with part still open', paymentRow(3, '2024-01-01', 1000, 250), 250, 1000],
-    ['a settled payment', paymentRow(3, '2024-01-01', 1000, 0), 0, 1000],
-    ['a payment with a negative remainder', paymentRow(3, '2024-01-01', 1000, -5), 0, 1000],
-    ['a payment without a remainder', txRow({ row_key: 'manual-3', source: 'manual', amount: 700, remaining_amount: null }), 700, 700],
-    ['a cancelled payment', paymentRow(3, '2024-01-01', 1000, 250, 'cancelled'), 0, 0],
+    ['an invoice', txRow({ row_key: 'doc-1', amount: 400 }), 400],
+    ['an invoice with an unreadable amount', txRow({ row_key: 'doc-1', amount: Number.NaN }), 0],
+    ['a payment with part still open and the rest spent on debts', paymentRow(3, '2024-01-01', 1000, 250), 1000],
+    ['a payment spent wholly on debts and receipts', paymentRow(3, '2024-01-01', 1000, 0), 1000],
+    ['a payment of an older book that recorded nothing of what it paid', paymentRow(3, '2024-01-01', 1000, 250, 'active', null), 250],
+    ['a payment with a negative remainder', paymentRow(3, '2024-01-01', 1000, -5, 'settled', 1000), 1000],
+    ['a payment without a remainder', txRow({ row_key: 'manual-3', source: 'manual', amount: 700, remaining_amount: null }), 700],
+    ['a cancelled payment', paymentRow(3, '2024-01-01', 1000, 250, 'cancelled'), 0],
     ['a receipt that paid invoices, with the rest open',
       txRow({ row_key: 'manual-4', source: 'manual', amount: 1000, remaining_amount: 300, flow: 'credit', status: 'active (مانده: 300)',
-        allocations: [{ document_id: 5, invoice_number: 'S-5', amount: 500 }, { document_id: 6, invoice_number: null, amount: 200 }] }), 1000, 1000],
-    ['an open debt', debtRow(2, '2024-01-01', 300), 300, 300],
-  ])('%s', (_, row, moved, shown) => {
+        allocations: [{ document_id: 5, invoice_number: 'S-5', amount: 500 }, { document_id: 6, invoice_number: null, amount: 200 }] }), 1000],
+    ['a receipt a payment to the contact took back',
+      txRow({ row_key: 'manual-4', source: 'manual', amount: 300, remaining_amount: 0, paid_amount: 300, flow: 'credit' }), 300],
+    ['an open debt', debtRow(2, '2024-01-01', 300), 300],
+  ])('%s', (_, row, moved) => {
     expect(ledgerAmount(row)).toBe(moved);
-    expect(displayAmount(row)).toBe(shown);
   });
 
   test.each([
-    [{ source: 'manual', manual_payment_type: 'pay_to_customer' }, 'پرداخت به طرف‌حساب', '#13c2c2'],
-    [{ source: 'manual', manual_payment_type: 'receive_from_customer' }, 'عملیات دستی', '#fa8c16'],
-    [{ source: 'manual_debt', manual_payment_type: null }, 'سند بدهی', '#eb2f96'],
-    [{ source: 'document', manual_payment_type: null }, 'عملیات دستی', '#fa8c16'],
+    [{ source: 'manual', manual_payment_type: 'pay_to_customer', row_key: 'manual-3', manual_payment_id: 3 }, 'پرداخت به طرف‌حساب', '#13c2c2'],
+    [{ source: 'manual', manual_payment_type: 'receive_from_customer', row_key: 'manual-4', manual_payment_id: 4 }, 'عملیات دستی', '#fa8c16'],
+    [{ source: 'manual', manual_payment_type: 'receive_from_customer', row_key: 'manual-5', manual_payment_id: 3 }, 'اعتبار مازاد', '#722ed1'],
+    [{ source: 'manual_debt', manual_payment_type: null, row_key: 'mdebt-2', manual_payment_id: null }, 'سند بدهی', '#eb2f96'],
+    [{ source: 'document', manual_payment_type: null, row_key: 'doc-1', manual_payment_id: null }, 'عملیات دستی', '#fa8c16'],
   ])('the type of %j', (row, label, color) => {
     expect(typeTag(row)).toEqual({ label, color });
   });
 
   test.each([
     ['paid', 'تسویه'],
-    ['active (مانده: 250000)', 'فعال (مانده: 250000)'],
-    ['settled (مانده: 0)', 'تسویه‌شده (مانده: 0)'],
+    ['active (مانده: 250000)', 'فعال (مانده: ۲۵۰٬۰۰۰)'],
+    ['settled (مانده: 0)', 'تسویه‌شده (مانده: ۰)'],
+    ['active (مانده: -1500)', 'فعال (مانده: \u200e\u2212۱٬۵۰۰)'],
     ['returned', 'returned'],
     [null, ''],
   ])('status %j reads %j', (status, label) => {
     expect(statusLabel(status)).toBe(label);
+  });
+
+  test.each([
+    ['a payment that paid invoices and left a credit still open',
+      { ...paymentRow(3, '2024-01-01', 1000, 0, 'settled', 400), allocations: [{ document_id: 5, invoice_number: 'P-5', amount: 600 }], credit_portion: 400 },
+      'فاکتور P-5: ۶۰۰ · اعتبار مازاد: ۴۰۰'],
+    ['a credit, with what it paid since', creditRow(4, 3, '2024-01-01', 400, 100, [{ document_id: 6, invoice_number: null, amount: 300 }]),
+      'فاکتور 6: ۳۰۰ · اعتبار مازاد: ۱۰۰'],
+    ['a receipt open in part', txRow({ row_key: 'manual-5', source: 'manual', amount: 90, remaining_amount: 40, credit_portion: 40, flow: 'credit' }), ''],
+    ['a cancelled payment', { ...paymentRow(3, '2024-01-01', 1000, 0, 'cancelled'), credit_portion: 400 }, ''],
+    ['an invoice', txRow({ row_key: 'doc-1', amount: 400 }), ''],
+  ])('the details inside the line of %s', (_, row, details) => {
+    expect(lineDetails(row)).toBe(details);
   });
 
   test.each([
@@ -65,6 +83,7 @@ describe('the running balance', () => {
     const lines = withRunningBalance([
       paymentRow(9, '2024-02-01', 1000, 200),
       txRow({ row_key: 'cheque-recv-1', source: 'cheque_received', transaction_date: '2024-02-01', amount: 5000, flow: 'neutral' }),
+      creditRow(10, 9, '2024-02-01', 200, 200),
       debtRow(2, '2024-01-10', 900),
       paymentRow(8, '2024-01-20', 300, 300, 'cancelled'),
       txRow({ row_key: 'doc-1', transaction_date: '2024-01-05', amount: 400 }),
@@ -74,8 +93,30 @@ describe('the running balance', () => {
       ['mdebt-2', -500],
       ['manual-8', -500],
       ['cheque-recv-1', -500],
-      ['manual-9', -300],
+      ['manual-10', -500],
+      ['manual-9', 500],
     ]);
+  });
+
+  test('over a statement with a line of every source: the ledger\'s net balance = the last running balance = the columns\' totals = the printed totals, and the payments card is the ledger\'s total paid', () => {
+    const { rows, summary } = everySource();
+    const lines = withRunningBalance(rows);
+    const totals = flowTotals(lines);
+    expect(finalBalance(lines)).toBe(summary.net_balance);
+    expect(totals.debit - totals.credit).toBe(summary.net_balance);
+    expect(totals).toEqual({ debit: 3870000, credit: 2100000 });
+    expect(paymentsCard(rows)).toEqual({ total: summary.total_paid, count: 4 });
+
+    const format = { currencyLabel: 'تومان', precision: 0 as const };
+    const printed = (key: 'full' | 'compact' | 'summary') => new DOMParser().parseFromString(
+      statementHtml(key, 'landscape', { contact: summary.contact, contactId: 7, summary, rows, format }), 'text/html');
+    const footer = (doc: Document) => [...doc.querySelector<HTMLTableRowElement>('table.ledger tfoot tr')!.cells].map((c) => plain(squeezed(c.textContent)));
+    expect(footer(printed('full')).slice(1, 4)).toEqual(['۳٬۸۷۰٬۰۰۰ تومان', '۲٬۱۰۰٬۰۰۰ تومان', '۱٬۷۷۰٬۰۰۰ تومان']);
+    expect(footer(printed('summary')).slice(1, 4)).toEqual(['۳٬۸۷۰٬۰۰۰ تومان', '۲٬۱۰۰٬۰۰۰ تومان', '۱٬۷۷۰٬۰۰۰ تومان']);
+    // The compact report leaves out the cancelled receipt, which moves nothing.
+    expect(footer(printed('compact')).slice(1, 4)).toEqual(['۳٬۸۷۰٬۰۰۰ تومان', '۲٬۱۰۰٬۰۰۰ تومان', plain('۱٬۷۷۰٬۰۰۰ تومان — طرف‌حساب بدهکار')]);
+    const box = [...printed('full').querySelectorAll('.summary-item .value')].map((v) => plain(squeezed(v.textContent)));
+    expect(box).toEqual(['۱٬۷۴۰٬۰۰۰ تومان', '۱٬۷۷۰٬۰۰۰ تومان', plain('۱٬۷۷۰٬۰۰۰ تومان طرف‌حساب بدهکار')]);
   });
 
   const rows = [
@@ -87,12 +128,12 @@ describe('the running balance', () => {
   const now = new Date(2024, 2, 25);
 
   test.each([
-    [{ period: 'month', tab: 'all', search: '' }, ['mdebt-2', 'manual-9'], [-500, -300]],
-    [{ period: 'all', tab: 'payments', search: '' }, ['manual-9'], [-300]],
+    [{ period: 'month', tab: 'all', search: '' }, ['mdebt-2', 'manual-9'], [-500, 500]],
+    [{ period: 'all', tab: 'payments', search: '' }, ['manual-9'], [500]],
     [{ period: 'all', tab: 'debts', search: '' }, ['mdebt-2'], [-500]],
     [{ period: 'all', tab: 'all', search: '  وام ' }, ['mdebt-2'], [-500]],
     [{ period: 'all', tab: 'all', search: '۱۴۰۲/۱۰/۱۵' }, ['doc-1'], [400]],
-    [{ period: 'all', tab: 'all', search: '1000' }, ['manual-9'], [-300]],
+    [{ period: 'all', tab: 'all', search: '1000' }, ['manual-9'], [500]],
     [{ period: 'all', tab: 'all', search: 'سند بدهی' }, ['mdebt-2'], [-500]],
     [{ period: 'all', tab: 'payments', search: 'وام' }, [], []],
   ] as const)('filter %j keeps each row with its balance in the whole account', (filter, keys, balances) => {
@@ -117,10 +158,19 @@ test.each([
 });
 
 describe('the summary cards', () => {
-  test('payments: the credit rows, or none', () => {
-    expect(paymentsCard([paymentRow(1, '2024-01-01', 10, 10)])).toBeNull();
-    expect(paymentsCard([debtRow(1, '2024-01-01', 300), debtRow(2, '2024-01-02', 200), paymentRow(1, '2024-01-01', 10, 10)]))
-      .toEqual({ total: 500, count: 2 });
+  test('payments: what was paid to the contact, not its bills or its debts; none without a payment', () => {
+    const bills = [debtRow(1, '2024-01-01', 300), txRow({ row_key: 'doc-4', amount: 1200000, flow: 'credit', document_type: 'purchase' })];
+    expect(paymentsCard(bills)).toBeNull();
+    expect(paymentsCard([
+      ...bills,
+      paymentRow(1, '2024-01-01', 600000, 0),
+      paymentRow(2, '2024-01-02', 900, 0, 'cancelled'),
+      creditRow(3, 1, '2024-01-01', 100, 100),
+      txRow({ row_key: 'pay-5', source: 'document_payment', amount: 70, flow: 'debit' }),
+      txRow({ row_key: 'pay-6', source: 'document_payment', amount: 80, flow: 'credit' }),
+      txRow({ row_key: 'cheque-issued-7', source: 'cheque_issued', amount: 40, flow: 'debit' }),
+      txRow({ row_key: 'cheque-issued-8', source: 'cheque_issued', amount: 50, flow: 'neutral' }),
+    ])).toEqual({ total: 600110, count: 3 });
   });
 
   test('the last transaction counts whole days from its date', () => {

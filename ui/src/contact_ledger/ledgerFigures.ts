@@ -4,7 +4,7 @@
 
 import type { ContactTransaction } from './contactLedgerStore';
 import { JALALI_MONTHS, formatDatePattern, formatJalaliDate, jalaliPartsOf, readDate } from '../shell/dates';
-import { fieldsMatch, labelIn, toPersianDigits } from '../shell/persian';
+import { fieldsMatch, formatMoney, formatNumber, labelIn, toPersianDigits } from '../shell/persian';
 
 const finite = (value: unknown): number | null => {
   if (value === null || value === undefined || value === '') return null;
@@ -14,22 +14,30 @@ const finite = (value: unknown): number | null => {
 
 export const isCancelled = (row: Pick<ContactTransaction, 'status'>) => String(row.status ?? '').includes('cancelled');
 
-// What a row moves in the running balance, the monthly figures and the payments card: what the
-// net balance counts of it. A manual payment moves by what it put on invoices (its allocations,
-// which are then no rows of their own) and what is still open of it; nothing once cancelled.
+// The automatic credit a payment to the contact left: a manual row of the payment's id that is not
+// the payment's own row.
+export const isAutoCredit = (row: Pick<ContactTransaction, 'source' | 'row_key' | 'manual_payment_id' | 'manual_payment_type'>) =>
+  row.source === 'manual' && row.manual_payment_type !== 'pay_to_customer' && row.manual_payment_id !== null &&
+  row.manual_payment_id !== undefined && row.row_key !== `manual-${row.manual_payment_id}`;
+
+// A credit whose amount is inside the line of the payment that left it: its own line shows no
+// amount anywhere, so nothing reads as paid twice.
+export const isInsideItsPayment = (row: ContactTransaction) => row.flow === 'neutral' && isAutoCredit(row);
+
+// What a row moves in the running balance and shows in its debit or credit column, the one figure
+// that the columns' totals, the monthly figures and the printed statements add up, as the net
+// balance counts it. A manual payment moves by what it put on invoices (its allocations, which are
+// then no rows of their own), what is still open of it and what the book recorded of it besides
+// (paid_amount: what a payment took back of receipts and paid of debts and the credit it left;
+// what payments took of a receipt); nothing once cancelled. So a payment moves the balance by all
+// it did, and the debts and receipts it settled keep what they were.
 export function ledgerAmount(row: ContactTransaction): number {
   if (row.source !== 'manual') return finite(row.amount) ?? 0;
   if (isCancelled(row)) return 0;
   const allocated = (row.allocations ?? []).reduce((sum, a) => sum + (finite(a.amount) ?? 0), 0);
   const remaining = finite(row.remaining_amount);
   const open = remaining === null ? finite(row.amount) ?? 0 : remaining;
-  return allocated + Math.max(0, open);
-}
-
-// What the debit and credit columns show: a manual payment's whole amount, unless cancelled.
-export function displayAmount(row: ContactTransaction): number {
-  if (row.source === 'manual') return isCancelled(row) ? 0 : finite(row.amount) ?? 0;
-  return ledgerAmount(row);
+  return allocated + Math.max(0, open) + (finite(row.paid_amount) ?? 0);
 }
 
 export interface TypeTag {
@@ -37,13 +45,16 @@ export interface TypeTag {
   color: string;
 }
 
-export function typeTag(row: Pick<ContactTransaction, 'source' | 'manual_payment_type'>): TypeTag {
+type TypedRow = Pick<ContactTransaction, 'source' | 'manual_payment_type' | 'row_key' | 'manual_payment_id'>;
+
+export function typeTag(row: TypedRow): TypeTag {
   if (row.source === 'manual' && row.manual_payment_type === 'pay_to_customer') return { label: 'پرداخت به طرف‌حساب', color: '#13c2c2' };
+  if (isAutoCredit(row)) return { label: 'اعتبار مازاد', color: '#722ed1' };
   if (row.source === 'manual_debt') return { label: 'سند بدهی', color: '#eb2f96' };
   return { label: 'عملیات دستی', color: '#fa8c16' };
 }
 
-export const typeLabel = (row: Pick<ContactTransaction, 'source' | 'manual_payment_type'>) => typeTag(row).label;
+export const typeLabel = (row: TypedRow) => typeTag(row).label;
 
 export const STATUS_LABELS: Readonly<Record<string, string>> = {
   paid: 'تسویه',
@@ -59,14 +70,16 @@ export const STATUS_LABELS: Readonly<Record<string, string>> = {
 };
 
 // A status labelled from a table. The back end writes the open remainder behind some statuses
-// ("active (مانده: 250000)"): the part before the "(" is labelled and the remark kept behind it.
-// A status the table does not name shows as stored; none shows as empty.
+// ("active (مانده: 250000)"): the part before the "(" is labelled and the remark kept behind it,
+// the remainder grouped by thousands in Persian digits ("(مانده: ۲۵۰٬۰۰۰)"). A status the table
+// does not name shows as stored; none shows as empty.
 export function labelledStatus(status: string | null | undefined, labels: Readonly<Record<string, string>>): string {
   const text = String(status ?? '');
   if (!text) return '';
   const cut = text.indexOf('(');
   if (cut < 0) return labelIn(labels, text.trim());
-  return `${labelIn(labels, text.slice(0, cut).trim())} ${text.slice(cut)}`;
+  const remark = text.slice(cut).replace(/(مانده: )(-?\d+)/g, (_, label, digits) => label + formatNumber(Number(digits), 0));
+  return `${labelIn(labels, text.slice(0, cut).trim())} ${remark}`;
 }
 
 export const statusLabel = (status: string | null | undefined) => labelledStatus(status, STATUS_LABELS);
@@ -174,11 +187,31 @@ export function balancePhrase(netBalance: number): string {
 
 // ---- summary cards ----
 
-// The sum and count of the credit rows, what the contact was paid or credited.
+// A payment made to the contact: a payment to the contact that is not cancelled, an invoice
+// payment of ours (on the debit side) and a cheque paid out to it; the ledger's total_paid.
+export const isPaymentToContact = (row: ContactTransaction) =>
+  row.source === 'manual'
+    ? row.manual_payment_type === 'pay_to_customer' && !isCancelled(row)
+    : (row.source === 'document_payment' || row.source === 'cheque_issued') && row.flow === 'debit';
+
+// The sum and count of the payments made to the contact, by what each paid; none when there are none.
 export function paymentsCard(rows: readonly ContactTransaction[]): { total: number; count: number } | null {
-  const credit = rows.filter((r) => r.flow === 'credit');
-  if (credit.length === 0) return null;
-  return { total: credit.reduce((sum, r) => sum + ledgerAmount(r), 0), count: credit.length };
+  const payments = rows.filter(isPaymentToContact);
+  if (payments.length === 0) return null;
+  return { total: payments.reduce((sum, r) => sum + (finite(r.amount) ?? 0), 0), count: payments.length };
+}
+
+// What a payment's line holds besides its title: the invoices it paid and the credit still open of
+// it (or, on a credit's own line, of the credit), as "فاکتور 17: ۲۰۰ · اعتبار مازاد: ۳۰۰"; empty
+// for other rows.
+export function lineDetails(row: ContactTransaction, precision = 0): string {
+  if (row.source !== 'manual' || isCancelled(row)) return '';
+  const money = (n: unknown) => formatMoney(n, { currencyLabel: '', precision });
+  const parts = (row.allocations ?? []).map((a) => `فاکتور ${a.invoice_number ?? a.document_id}: ${money(a.amount)}`);
+  const credit = finite(row.credit_portion);
+  if (credit !== null && credit > 0 && (row.manual_payment_type === 'pay_to_customer' || isAutoCredit(row)))
+    parts.push(`اعتبار مازاد: ${money(credit)}`);
+  return parts.join(' · ');
 }
 
 // The newest row's date and the whole days from that date's midnight (UTC) to now.

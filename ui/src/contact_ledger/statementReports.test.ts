@@ -1,5 +1,5 @@
 import { previewTitle, printedStatus, reportFileName, sanitizeReport, statementHtml, type ReportKey } from './statementReports';
-import { debtRow, ledgerSummary, paymentRow, txRow } from './testRows';
+import { creditRow, debtRow, ledgerSummary, paymentRow, txRow } from './testRows';
 import { plain, squeezed } from '../test/text';
 
 const format = { currencyLabel: 'تومان', precision: 0 as const };
@@ -14,7 +14,7 @@ const rows = [
 
 const parse = (html: string) => new DOMParser().parseFromString(html, 'text/html');
 const build = (key: ReportKey, extra: Partial<Parameters<typeof statementHtml>[2]> = {}) =>
-  parse(statementHtml(key, key === 'summary' ? 'portrait' : 'landscape', { contact: ledgerSummary().contact, contactId: 7, summary: ledgerSummary({ total_paid: 1000, total_payable: 500, net_balance: -500 }), rows, format, now, ...extra }));
+  parse(statementHtml(key, key === 'summary' ? 'portrait' : 'landscape', { contact: ledgerSummary().contact, contactId: 7, summary: ledgerSummary({ total_paid: 1000, total_receivable: 100, net_balance: 100 }), rows, format, now, ...extra }));
 const cells = (doc: Document, selector: string) =>
   [...doc.querySelectorAll<HTMLTableRowElement>(selector)].map((tr) => [...tr.cells].map((td) => squeezed(td.textContent)));
 
@@ -24,10 +24,11 @@ test('the full report lists every row oldest first with its method, status and r
   expect(cells(doc, 'table.ledger tbody tr')).toEqual([
     ['۱', '۱۴۰۲/۱۰/۲۰', 'سند بدهی', 'وام', '—', '۹۰۰', '\u200e\u2212۹۰۰', 'فعال (مانده: ۹۰۰)'],
     ['۲', '۱۴۰۲/۱۰/۳۰', 'پرداخت به طرفحساب', 'پرداخت به مشتری (نقد)', '۰', '—', '\u200e\u2212۹۰۰', 'لغو شده (مانده: ۳۰۰)'],
-    ['۳', '۱۴۰۲/۱۱/۱۲', 'پرداخت به طرفحساب', 'پرداخت به مشتری (نقد)', '۱٬۰۰۰', '—', '\u200e\u2212۷۰۰', 'تسویهشده (مانده: ۲۰۰)'],
-    ['۴', '۱۴۰۲/۱۱/۱۴', 'عملیات دستی', '(cheque)', '۷۰', '—', '\u200e\u2212۷۰۰', 'برگشتی'],
+    // The payment by all it paid: the columns' totals below are what the balance moved.
+    ['۳', '۱۴۰۲/۱۱/۱۲', 'پرداخت به طرفحساب', 'پرداخت به مشتری (نقد)', '۱٬۰۰۰', '—', '۱۰۰', 'تسویهشده (مانده: ۲۰۰)'],
+    ['۴', '۱۴۰۲/۱۱/۱۴', 'عملیات دستی', '(cheque)', '۷۰', '—', '۱۰۰', 'برگشتی'],
   ].map((r) => r.map(plain)));
-  expect(cells(doc, 'table.ledger tfoot tr')[0].map(plain)).toEqual(['جمع کل', '۲۰۰ تومان', '۹۰۰ تومان', '\u200e\u2212۷۰۰ تومان', 'طرفحساب طلبکار']);
+  expect(cells(doc, 'table.ledger tfoot tr')[0].map(plain)).toEqual(['جمع کل', '۱٬۰۰۰ تومان', '۹۰۰ تومان', '۱۰۰ تومان', 'طرفحساب بدهکار']);
   // The neutral cheque prints under debit, in amber.
   expect(doc.querySelectorAll<HTMLTableRowElement>('table.ledger tbody tr')[3].cells[4].getAttribute('style')).toContain('#d48806');
   expect(doc.title).toBe('گزارش حساب طرف‌حساب: شرکت آلفا');
@@ -46,25 +47,25 @@ test.each([
   expect(items.map((i) => i.map(plain))).toEqual([
     ['جمع پرداختها', '۱٬۰۰۰ تومان'],
     [label, value],
-    ['تراز نهایی', plain('۷۰۰ تومان طرف‌حساب طلبکار')],
+    ['تراز نهایی', plain('۱۰۰ تومان طرف‌حساب بدهکار')],
   ]);
 });
 
 test('without a summary the box takes its figures from the final balance', () => {
   const doc = build('full', { summary: null });
   const values = [...doc.querySelectorAll('.summary-item')].map((i) => [plain(i.querySelector('.label')?.textContent), squeezed(i.querySelector('.value')?.textContent)]);
-  expect(values.slice(0, 2)).toEqual([['جمع پرداختها', '۰ تومان'], ['طلب طرف حساب', '۷۰۰ تومان']]);
+  expect(values.slice(0, 2)).toEqual([['جمع پرداختها', '۰ تومان'], ['بدهی طرف حساب', '۱۰۰ تومان']]);
 });
 
 test('the compact report leaves out cancelled rows but keeps their place in the balance', () => {
   const doc = build('compact');
   expect(cells(doc, 'table.ledger tbody tr').map((r) => r.map(plain))).toEqual([
     ['۱', '۱۴۰۲/۱۰/۲۰', 'سند #۲ — وام', '—', '۹۰۰', '۹۰۰ بس'],
-    ['۲', '۱۴۰۲/۱۱/۱۲', 'پرداخت #۹ — پرداخت به مشتری', '۱٬۰۰۰', '—', '۷۰۰ بس'],
-    ['۳', '۱۴۰۲/۱۱/۱۴', 'عملیات دستی', '۷۰', '—', '۷۰۰ بس'],
+    ['۲', '۱۴۰۲/۱۱/۱۲', 'پرداخت #۹ — پرداخت به مشتری', '۱٬۰۰۰', '—', '۱۰۰ بد'],
+    ['۳', '۱۴۰۲/۱۱/۱۴', 'عملیات دستی', '۷۰', '—', '۱۰۰ بد'],
   ]);
   expect(doc.querySelector('table.ledger tbody b')?.textContent).toBe('سند #۲');
-  expect(cells(doc, 'table.ledger tfoot tr')[0].map(plain)).toEqual(['جمع کل', '۲۰۰ تومان', '۹۰۰ تومان', plain('۷۰۰ تومان — طرف‌حساب طلبکار')]);
+  expect(cells(doc, 'table.ledger tfoot tr')[0].map(plain)).toEqual(['جمع کل', '۱٬۰۰۰ تومان', '۹۰۰ تومان', plain('۱۰۰ تومان — طرف‌حساب بدهکار')]);
   expect(squeezed(doc.querySelector('.report-footer')?.textContent)).toContain(plain('تعداد تراکنش‌ها: ۳'));
   expect(doc.title).toBe('گزارش نیمه‌خلاصه حساب طرف‌حساب: شرکت آلفا');
 });
@@ -74,11 +75,11 @@ test('the summary report groups by Jalali month and by type', () => {
   const [monthly, byType] = [...doc.querySelectorAll('table')];
   expect(cells(doc, 'table.ledger tbody tr').map((r) => r.map(plain))).toEqual([
     ['دی ۱۴۰۲', '۲', '—', '۹۰۰', '\u200e\u2212۹۰۰'],
-    ['بهمن ۱۴۰۲', '۲', '۲۰۰', '—', '\u200e\u2212۷۰۰'],
+    ['بهمن ۱۴۰۲', '۲', '۱٬۰۰۰', '—', '۱۰۰'],
   ]);
   expect(monthly.classList.contains('ledger')).toBe(true);
   expect([...byType.querySelectorAll<HTMLTableRowElement>('tbody tr')].map((tr) => [...tr.cells].map((td) => plain(td.textContent)))).toEqual([
-    ['پرداخت به طرفحساب', '۲', '۲۰۰', '—'],
+    ['پرداخت به طرفحساب', '۲', '۱٬۰۰۰', '—'],
     ['سند بدهی', '۱', '—', '۹۰۰'],
     ['عملیات دستی', '۱', '—', '—'],
   ]);
@@ -112,11 +113,34 @@ test('texts from the book stay text, and the page keeps nothing that runs', () =
 
 test.each([
   ['cashed', 'نقد شده'],
-  ['active (مانده: 10)', 'فعال (مانده: 10)'],
+  ['active (مانده: 10000)', 'فعال (مانده: ۱۰٬۰۰۰)'],
   [' transferred (واگذار به بانک)', 'واگذار شده (واگذار به بانک)'],
   ['returned', 'returned'],
 ])('printed status %j', (status, label) => {
   expect(printedStatus(status)).toBe(label);
+});
+
+test('every report keeps 8 mm margins: the page box when printed, the page itself in the preview and the PDF', () => {
+  for (const key of ['full', 'compact', 'summary'] as const) {
+    const style = build(key).querySelector('style')!.textContent!;
+    expect(style).toMatch(/@page \{ size: A4 (landscape|portrait); margin: 8mm; \}/);
+    expect(style).toMatch(/body \{[^}]*padding: 8mm;/);
+    expect(style).toContain('@media print { body { padding: 0; } }');
+  }
+});
+
+test('a payment shows inside its line the invoices it paid and the credit it left; the credit\'s own line shows no amount', () => {
+  const doc = build('full', {
+    rows: [
+      { ...paymentRow(9, '2024-02-01', 1000, 0, 'settled', 400), allocations: [{ document_id: 5, invoice_number: 'P-5', amount: 600 }], credit_portion: 400 },
+      creditRow(10, 9, '2024-02-01', 400, 400),
+    ],
+  });
+  expect(cells(doc, 'table.ledger tbody tr').map((r) => r.map(plain))).toEqual([
+    ['۱', '۱۴۰۲/۱۱/۱۲', 'اعتبار مازاد', plain('اعتبار مازاد پرداختی (طلب از طرف‌حساب) (نقد)اعتبار مازاد: ۴۰۰'), '—', '—', '۰', 'فعال (مانده: ۴۰۰)'],
+    ['۲', '۱۴۰۲/۱۱/۱۲', 'پرداخت به طرفحساب', 'پرداخت به مشتری (نقد)فاکتور P-5: ۶۰۰ · اعتبار مازاد: ۴۰۰', '۱٬۰۰۰', '—', '۱٬۰۰۰', 'تسویهشده (مانده: ۰)'],
+  ].map((r) => r.map(plain)));
+  expect(cells(doc, 'table.ledger tfoot tr')[0].map(plain).slice(1, 4)).toEqual(['۱٬۰۰۰ تومان', '۰ تومان', '۱٬۰۰۰ تومان']);
 });
 
 test('the preview title and the PDF name', () => {

@@ -8,11 +8,11 @@ import DOMPurify from 'dompurify';
 import type { ContactLedgerSummary, ContactTransaction } from './contactLedgerStore';
 import type { ContactRow } from '../contacts/contactsStore';
 import { formatDateTime, formatJalaliDate, todayJalali } from '../shell/dates';
-import { formatMoney, formatNumber, labelIn, toPersianDigits, type MoneyFormat } from '../shell/persian';
+import { formatMoney, labelIn, toPersianDigits, type MoneyFormat } from '../shell/persian';
 import { PRINT_FONT_FAMILY, escapeHtml, fileSafe, printDocument, printLayouts } from '../shell/print';
 import {
-  STATUS_LABELS, contactAddressLine, labelledStatus, displayAmount, finalBalance, flowTotals, ledgerAmount, monthlyFigures,
-  rowReference, typeLabel, withRunningBalance, type LedgerLine,
+  STATUS_LABELS, contactAddressLine, finalBalance, flowTotals, isInsideItsPayment, labelledStatus, ledgerAmount, lineDetails,
+  monthlyFigures, rowReference, typeLabel, withRunningBalance, type LedgerLine,
 } from './ledgerFigures';
 
 export type ReportKey = 'full' | 'compact' | 'summary';
@@ -70,13 +70,15 @@ interface Figures {
   money: (n: number) => string;
   amount: (n: number) => string;
   currency: string;
+  precision: number;
 }
 
 function figuresOf(format: MoneyFormat): Figures {
   return {
     money: (n) => formatMoney(n, format),
-    amount: (n) => formatNumber(n, format.precision),
+    amount: (n) => formatMoney(n, { currencyLabel: '', precision: format.precision }),
     currency: format.currencyLabel,
+    precision: format.precision,
   };
 }
 
@@ -112,9 +114,11 @@ const headings = (cells: string[]) => `<thead><tr>${cells.map((c) => `<th>${t(c)
 
 const amountHeadings = (currency: string) => [`بدهکار (${currency})`, `بستانکار (${currency})`];
 
-// The debit and credit cells of a row: neutral rows print under debit, in amber.
+// The debit and credit cells of a row: neutral rows print under debit, in amber; a credit inside
+// its payment's line prints no amount.
 function amountCells(row: ContactTransaction, f: Figures): string {
-  const amount = f.amount(displayAmount(row));
+  if (isInsideItsPayment(row)) return '<td class="num">—</td><td class="num">—</td>';
+  const amount = f.amount(ledgerAmount(row));
   if (row.flow === 'credit') return `<td class="num">—</td><td class="num credit">${t(amount)}</td>`;
   if (row.flow === 'debit') return `<td class="num debit">${t(amount)}</td><td class="num">—</td>`;
   return `<td class="num" style="color:${AMBER}">${t(amount)}</td><td class="num">—</td>`;
@@ -125,8 +129,9 @@ const balanceColor = (balance: number) => (balance > 0 ? RED : balance < 0 ? GRE
 function fullBody(lines: LedgerLine[], f: Figures): string {
   const rows = lines.map(({ row, balance }, i) => {
     const method = row.payment_method ? ` (${labelIn(PRINTED_METHOD_LABELS, row.payment_method)})` : '';
+    const details = lineDetails(row, f.precision);
     return `<tr><td>${t(i + 1)}</td><td>${t(formatJalaliDate(row.transaction_date))}</td><td>${t(typeLabel(row))}</td>`
-      + `<td>${typed(row.title ?? '')}${t(method)}</td>${amountCells(row, f)}`
+      + `<td>${typed(row.title ?? '')}${t(method)}${details ? `<div class="details">${typed(details)}</div>` : ''}</td>${amountCells(row, f)}`
       + `<td class="num" style="color:${balanceColor(balance)}">${t(f.amount(balance))}</td><td>${t(printedStatus(row.status))}</td></tr>`;
   });
   const totals = flowTotals(lines);
@@ -213,7 +218,9 @@ ${types.length ? types.join('\n') : emptyRow(4)}
 
 function styleOf(orientation: Orientation): string {
   return `@page { size: A4 ${orientation}; margin: 8mm; }
-body { font-family: ${PRINT_FONT_FAMILY}; margin: 0; color: #222; font-size: 12px; }
+body { font-family: ${PRINT_FONT_FAMILY}; margin: 0; padding: 8mm; color: #222; font-size: 12px; }
+@media print { body { padding: 0; } }
+.details { font-size: 10px; color: #666; }
 h1 { font-size: 17px; margin: 0 0 4px; }
 h2 { font-size: 14px; margin: 14px 0 4px; }
 .contact { font-size: 15px; font-weight: bold; }
