@@ -1,8 +1,8 @@
-// The program's command table against the program's 151 commands.
+// The program's command table against the program's 152 commands.
 //
 // The declared table (what the areas register through dispatch/command.h) must print exactly as the
 // golden listing tests/data/commands.txt: one line per command in byte order of the names, with its
-// kind and its parameter keys in declared order; the declared ones are exactly the program's 151
+// kind and its parameter keys in declared order; the declared ones are exactly the program's 152
 // commands. A change to the commands regenerates the golden listing from the program:
 //
 //   VARQESH_UPDATE_GOLDEN=1 build/tests/varqesh_tests --gtest_filter='CommandNames.*'
@@ -47,7 +47,7 @@ TEST(CommandNames, DeclaredAreTheWholeProgram) {
   };
   for (const CommandEntry* entry : CommandTable::global().all())
     count(entry->name, entry->kind == CommandKind::Sync ? "sync" : "async");
-  EXPECT_EQ(names.size(), 151u);
+  EXPECT_EQ(names.size(), 152u);
   // Six commands run in place on the calling thread: the five contact-ledger commands and
   // force_exit. The six calendar commands are async on purpose: a command run in place runs on the
   // window's main loop, and one waiting there for the book's lock would freeze the window, so they

@@ -47,7 +47,8 @@ const std::set<std::string> kServedNames = {
     "cancel_contact_manual_payment", "create_manual_debt_command",
     "add_attachment", "get_attachments", "get_attachment_counts", "delete_attachment", "reassign_attachments",
     "get_attachments_dir",
-    "get_setting", "set_setting", "get_database_path", "get_database_health", "reclaim_database_space",
+    "get_setting", "get_settings", "set_setting", "get_database_path", "get_database_health",
+    "reclaim_database_space",
     "get_connection_status", "update_connection_heartbeat", "remove_connection_session",
     "get_calendar_reminders", "add_calendar_reminder", "update_calendar_reminder", "toggle_calendar_reminder",
     "delete_calendar_reminder", "get_financial_events",
@@ -63,7 +64,7 @@ TEST(LanServedCommands, AreTheProgramsLanListLessOpeningAttachments) {
     EXPECT_TRUE(served.insert(std::string(c.command)).second) << c.command << " twice";
   }
   EXPECT_EQ(served, kServedNames);
-  EXPECT_EQ(served.size(), 85u);
+  EXPECT_EQ(served.size(), 86u);
 
   // The parameter forms cover exactly the served commands.
   std::set<std::string> with_form;
@@ -164,6 +165,8 @@ TEST_F(LanDispatchTest, ParameterFormsAndTheirTexts) {
        "error: Invalid param (transfer_id): invalid type: null, expected i64"},
       {"delete_user", Json{{"id", 1}}, "error: Invalid param (user_id): invalid type: null, expected i64"},
       {"get_setting", Json{{"key", 5}}, "error: Invalid param (key): invalid type: integer `5`, expected a string"},
+      {"get_settings", Json{{"keys", "theme"}},
+       "error: Invalid param (keys): invalid type: string \"theme\", expected a sequence"},
       {"get_attachment_counts", Json::object(),
        "error: Invalid param (entity_type): invalid type: null, expected a string"},
       {"remove_connection_session", Json::object(),
@@ -424,6 +427,7 @@ TEST_F(LanDispatchTest, NetworkSettingsAreRefusedOverTheLan) {
   }
   EXPECT_EQ(run("set_setting", Json{{"key", "fund_name"}, {"value", "x"}}), "null");
   EXPECT_EQ(run("get_setting", Json{{"key", "fund_name"}}), R"("x")");
+  EXPECT_EQ(run("get_settings", Json{{"keys", {"fund_name", "never_written"}}}), R"(["x",null])");
 }
 
 TEST_F(LanDispatchTest, EachRoleMayRunWhatItsPermissionsAllow) {
@@ -470,6 +474,8 @@ TEST_F(LanDispatchTest, EachRoleMayRunWhatItsPermissionsAllow) {
       {nobody, "get_contacts", nullptr, ""},
       {viewer, "get_financial_accounts", nullptr, ""},
       {viewer, "get_session_info", nullptr, ""},
+      {nobody, "get_setting", Json{{"key", "theme"}}, ""},
+      {nobody, "get_settings", Json{{"keys", {"theme"}}}, ""},
       {viewer, "update_connection_heartbeat", Json{{"client_id", "pc-2"}}, ""},
       // Writes the role holds.
       {keeper, "add_expense", Json{{"expense", expense()}}, ""},

@@ -43,11 +43,36 @@ TEST_F(SettingsTest, AnyKeyIsStoredAsItComesAndReadBack) {
   }
 }
 
+// Several keys in one read: each key's answer is what get_setting answers for it, in the order of
+// the keys, a key named twice answered twice.
+TEST_F(SettingsTest, SeveralKeysReadAtOnceAnswerAsEachReadAlone) {
+  ASSERT_TRUE(run("set_setting", {{"key", "theme"}, {"value", "dark"}}).ok);
+  ASSERT_TRUE(run("set_setting", {{"key", ""}, {"value", "empty key"}}).ok);
+  conn().execute("INSERT OR REPLACE INTO settings (key, value) VALUES ('held_null', NULL)");
+  const std::vector<std::string> keys = {"theme", "never_written", "seller_name", "", "held_null", "theme"};
+  const Reply all = run("get_settings", {{"keys", keys}});
+  ASSERT_TRUE(all.ok) << all.error;
+  Json one_by_one = Json::array();
+  for (const std::string& key : keys) one_by_one.push_back(run("get_setting", {{"key", key}}).value);
+  EXPECT_EQ(all.value, one_by_one);
+  EXPECT_EQ(all.value, Json::parse(R"(["dark", null, "", "empty key", null, "dark"])"));
+  EXPECT_EQ(run("get_settings", {{"keys", Json::array()}}).value, Json::array());
+
+  // A stored value that is not text fails the read as get_setting fails it.
+  conn().execute("INSERT OR REPLACE INTO settings (key, value) VALUES ('a_blob', X'00')");
+  const Reply blob = run("get_settings", {{"keys", {"theme", "a_blob"}}});
+  EXPECT_FALSE(blob.ok);
+  EXPECT_EQ(blob.error, run("get_setting", {{"key", "a_blob"}}).error);
+}
+
 TEST_F(SettingsTest, ArgumentsOfTheWrongTypeAreRefusedBeforeTheBody) {
   const std::pair<const char*, Json> cases[] = {
       {"set_setting", {{"key", "theme"}, {"value", 1}}},
       {"set_setting", {{"key", "theme"}}},
       {"get_setting", Json::object()},
+      {"get_settings", Json::object()},
+      {"get_settings", {{"keys", "theme"}}},
+      {"get_settings", {{"keys", {"theme", 1}}}},
       {"set_server_port", {{"port", -1}}},
       {"set_server_port", {{"port", 65536}}},
       {"set_server_port", {{"port", "8080"}}},

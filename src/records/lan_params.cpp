@@ -258,6 +258,7 @@ constexpr LanCommandForm kLanCommandForms[] = {
     {"get_attachment_counts", F::Single, "entity_type"},
     {"delete_attachment", F::Single, "id"},
     {"get_setting", F::Single, "key"},
+    {"get_settings", F::Single, "keys"},
     {"remove_connection_session", F::Single, "client_id"},
     {"delete_calendar_reminder", F::Single, "id"},
     {"bootstrap_admin", F::Single, "password"},

@@ -87,6 +87,7 @@ constexpr ServedLanCommand kServedCommands[] = {
     {"get_attachments_dir", kOpen},
     // Settings and maintenance. set_setting itself refuses the keys only this PC may change.
     {"get_setting", kOpen},
+    {"get_settings", kOpen},
     {"set_setting", kSettingsUpdate},
     {"get_database_path", kOpen},
     {"get_database_health", kOpen},

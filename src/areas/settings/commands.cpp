@@ -2,6 +2,8 @@
 // presence, and the book's path, health and space. The LAN channel calls the same bodies; the one
 // body whose rule depends on the channel (set_setting) is given the channel by the declaration.
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "areas/settings/database.h"
 #include "areas/settings/presence.h"
@@ -14,6 +16,7 @@ namespace {
 
 const CommandRegistrar settings_commands({
     async_command("get_setting", &get_setting, param<std::string>("key")),
+    async_command("get_settings", &get_settings, param<std::vector<std::string>>("keys")),
     async_command("set_setting", &set_setting, param<std::string>("key"), param<std::string>("value")),
     async_command("get_network_mode", &get_network_mode),
     async_command("set_network_mode", &set_network_mode, param<std::string>("mode")),

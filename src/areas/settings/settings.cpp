@@ -15,6 +15,13 @@ std::optional<std::string> get_setting(AppHandle& app, const std::string& key) {
   return query_setting_value(db.conn(), key);
 }
 
+Json get_settings(AppHandle& app, const std::vector<std::string>& keys) {
+  auto db = app.lock_db();
+  Json values = Json::array();
+  for (const std::string& key : keys) values.push_back(json_or_null(query_setting_value(db.conn(), key)));
+  return values;
+}
+
 void store_setting(Connection& conn, const std::string& key, const std::string& value) {
   conn.execute("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", {key, value});
 }

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dispatch/channel.h"
+#include "util/json.h"
 
 namespace varqesh {
 
@@ -20,6 +22,11 @@ inline constexpr const char* kSettingLocalOnlyText = "Setting is local-only: ";
 // The stored text of the key; none when the key has no row (or holds NULL). A stored value that is
 // not text fails with the column-type text.
 std::optional<std::string> get_setting(AppHandle& app, const std::string& key);
+
+// What get_setting answers for each of the keys, in their order (a key named twice is answered
+// twice), read under one hold of the book's lock: a JSON array of texts, with null for a key without
+// a row. Fails as get_setting fails, on the first key whose value is not text.
+Json get_settings(AppHandle& app, const std::vector<std::string>& keys);
 
 // Stores the pair as it comes (no key or value is checked), replacing any row of the key. Over the
 // LAN the two network settings, the announcement service's address and time-out and the SMS

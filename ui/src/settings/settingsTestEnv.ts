@@ -16,6 +16,7 @@ export function fakeEnv(settings: Record<string, string | null> = {}, stored: Re
       calls.push([name, args]);
       if (handlers[name]) return handlers[name](args);
       if (name === 'get_setting') return settings[args.key as string] ?? null;
+      if (name === 'get_settings') return (args.keys as string[]).map((key) => settings[key] ?? null);
       if (name === 'set_setting') { settings[args.key as string] = args.value as string; return null; }
       if (name === 'get_connection_status') return { database_path: '/home/u/.local/share/com.varqesh.app/varqesh.db', file_exists: true, active_users: 1 };
       if (name === 'update_connection_heartbeat') return 1;

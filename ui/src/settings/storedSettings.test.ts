@@ -18,11 +18,28 @@ describe('loadSettings', () => {
     expect(f.intervals).toEqual([HEARTBEAT_INTERVAL_MS, AUTO_BACKUP_CHECK_MS]);
     expect(namesOf(f.calls)).toContain('update_connection_heartbeat');
     expect(s.databasePath).toBe('/home/u/.local/share/com.varqesh.app/varqesh.db');
-    // one get_setting per key, one after another, the first keys first
-    const keys = f.calls.filter(([n]) => n === 'get_setting').map(([, a]) => a.key);
+    // every key in one read, before anything is saved; no key read alone
+    expect(namesOf(f.calls).filter((n) => n.startsWith('get_setting'))).toEqual(['get_settings']);
+    expect(namesOf(f.calls).slice(0, 2)).toEqual(['get_settings', 'set_setting']);
+    const keys = f.calls[0][1].keys as string[];
     expect(keys.slice(0, 3)).toEqual(['font_family', 'theme', 'dashboard_layout']);
     expect(keys.slice(-2)).toEqual(['seller_profiles', 'default_seller_profile_id']);
+    expect(keys).toHaveLength(61);
     expect(new Set(keys).size).toBe(keys.length);
+  });
+
+  test('the whole load reaches the screens as one change of the store', async () => {
+    const f = fakeEnv({ theme: 'dark', ui_zoom: '120', currency_label: 'ریال', seller_name: 'تعاونی' });
+    const store = createSettingsStore(f.env);
+    const changes: string[] = [];
+    store.subscribe((s, before) => {
+      if (s.theme !== before.theme || s.currencyLabel !== before.currencyLabel) changes.push(`${s.theme} ${s.currencyLabel}`);
+    });
+    await store.getState().loadSettings();
+    expect(changes).toEqual(['dark ریال']);
+    expect(store.getState()).toMatchObject({ uiZoom: 120, sellerName: 'تعاونی', sellerProfiles: [{ title: 'تعاونی' }] });
+    // the restored zoom when the store was made, then the loaded one
+    expect([f.themes, f.zooms]).toEqual([['dark'], [1, 1.2]]);
   });
 
   test.each([
@@ -95,19 +112,20 @@ describe('loadSettings', () => {
     expect(s.sellerProfiles[0]).toMatchObject({ title: 'تعاونی', seller_name: 'تعاونی', seller_address_detail: 'تهران' });
   });
 
-  test('a failing read stops the sequence, keeps what was applied and starts no timer', async () => {
+  test('a failing read leaves every field as it was and starts no timer', async () => {
     const f = fakeEnv({ theme: 'dark', currency_label: 'ریال' }, {}, {
-      get_setting: (a) => {
-        if (a.key === 'seller_name') throw 'Authentication required';
-        return ({ theme: 'dark', currency_label: 'ریال' } as Record<string, string>)[a.key as string] ?? null;
+      get_settings: () => {
+        throw 'Authentication required';
       },
     });
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     const store = createSettingsStore(f.env);
     await store.getState().loadSettings();
-    expect(store.getState().theme).toBe('dark');
+    expect(store.getState().theme).toBe('light');
     expect(store.getState().currencyLabel).toBe('تومان');
+    expect(store.getState().sellerProfiles).toEqual([]);
     expect(f.intervals).toEqual([]);
+    expect(namesOf(f.calls)).toEqual(['get_settings']);
     expect(errors).toHaveBeenCalledWith('Error loading settings:', 'Authentication required');
     errors.mockRestore();
   });

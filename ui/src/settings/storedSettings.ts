@@ -1,7 +1,8 @@
-// The back end's key/value settings mirrored into typed fields, and their load. Every key is read
-// with its own get_setting, one after another in a fixed order, and turned into its field by a load
-// rule; the fields of the other concerns (look, backups) are loaded here too, by the same table.
-// A change is saved with set_setting by the action that makes it.
+// The back end's key/value settings mirrored into typed fields, and their load. Every key the page
+// needs is read in one get_settings at start and turned into its field by a load rule, in a fixed
+// order, and the fields are set in one step (the screens draw once for the whole load); the fields of
+// the other concerns (look, backups) are loaded here too, by the same table. A change is saved with
+// set_setting by the action that makes it.
 //
 // The database is shared with the maker's invoicing product, so this store also loads and keeps
 // that product's preferences and organisation profiles; no screen of ours acts on them.
@@ -245,8 +246,8 @@ const RULES: Record<string, Rule> = {
 // Keys that take an empty text as a value; every other key leaves its field on null or "".
 const EMPTY_ALLOWED = new Set(['auto_backup_path', 'auto_backup_last_run']);
 
-// The keys read first: all of them are read before any is applied, so that the look changes in one
-// step. The precision of stock quantities follows, then the later keys, each applied as it comes.
+// The keys in the order their rules apply: the look and the switches first, then the precision of
+// stock quantities, then the later keys (a rule may read a field an earlier one set).
 export const FIRST_KEYS = [
   'font_family', 'theme', 'dashboard_layout', 'last_backup', 'draft_qty_input_mode', 'product_code_mode',
   'allow_out_over_stock', 'show_product_note_in_list', 'show_zero_negative_in_reports', 'expiry_warning_days',
@@ -264,6 +265,12 @@ export const LATER_KEYS = [
   'print_unofficial_orientation', 'print_official_page_size', 'print_official_orientation',
   'print_receipt_width_mm', 'barcode_label_width_mm', 'barcode_label_height_mm', 'sms_thank_you_template',
 ];
+
+const FIELD_KEYS = [...FIRST_KEYS, 'stock_qty_precision', ...LATER_KEYS];
+const PROFILE_KEYS = ['seller_profiles', 'default_seller_profile_id'];
+
+// Every key the load reads, in one get_settings.
+export const START_KEYS: readonly string[] = [...FIELD_KEYS, ...PROFILE_KEYS];
 
 export function applyLoadRule(state: SettingsFields, key: string, value: unknown): Partial<SettingsFields> | undefined {
   if (value === null || value === undefined) return undefined;
@@ -321,44 +328,41 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
     }
   };
 
-  const getSetting = (key: string) => env.invoke<string | null>('get_setting', { key });
-
-  const applyAndSet = (key: string, value: unknown) => {
-    const patch = applyLoadRule(get(), key, value);
-    if (!patch) return;
-    set(patch);
-    applyLook(env, patch);
-  };
-
   const makeId = () => newSellerProfileId(env.now(), env.random);
 
   return {
     ...storedSettingsDefaults(),
 
-    // Reads every key (a failed read ends the load, keeping what was applied), then the
-    // organisation profiles, then starts the presence heartbeat and the automatic-backup check.
+    // Reads every key at once (a failed read ends the load, leaving every field as it was), applies
+    // them with the organisation profiles in one step, then starts the presence heartbeat and the
+    // automatic-backup check.
     loadSettings: async () => {
       try {
-        const first: unknown[] = [];
-        for (const key of FIRST_KEYS) first.push(await getSetting(key));
-        FIRST_KEYS.forEach((key, i) => applyAndSet(key, first[i]));
-        applyAndSet('stock_qty_precision', await getSetting('stock_qty_precision'));
-        for (const key of LATER_KEYS) applyAndSet(key, await getSetting(key));
+        const values = await env.invoke<Array<string | null>>('get_settings', { keys: START_KEYS });
+        const stored = new Map(START_KEYS.map((key, i) => [key, values?.[i] ?? null]));
 
-        const state = get();
-        if (!state.sellerAddressDetail.trim() && state.sellerAddress.trim()) {
-          set({ sellerAddressDetail: state.sellerAddress });
+        // The rules run over a draft of the state, in their order, so each sees what the ones before
+        // it set; the store takes the result once.
+        let draft = get();
+        const patch: Partial<SettingsFields> = {};
+        const take = (change: Partial<SettingsFields> | undefined) => {
+          if (!change) return;
+          Object.assign(patch, change);
+          draft = { ...draft, ...change };
+        };
+        for (const key of FIELD_KEYS) take(applyLoadRule(draft, key, stored.get(key)));
+        if (!draft.sellerAddressDetail.trim() && draft.sellerAddress.trim()) {
+          take({ sellerAddressDetail: draft.sellerAddress });
         }
 
-        const storedProfiles = await getSetting('seller_profiles');
-        const storedDefaultId = (await getSetting('default_seller_profile_id')) ?? '';
-        let profiles = parseSellerProfiles(storedProfiles, makeId);
-        if (profiles.length === 0) {
-          profiles = [profileFromFields(get(), makeId(), get().sellerName.trim() || 'فروشگاه اصلی')];
-          await saveSetting('seller_profiles', JSON.stringify(profiles));
-        }
+        const storedDefaultId = stored.get('default_seller_profile_id') ?? '';
+        let profiles = parseSellerProfiles(stored.get('seller_profiles'), makeId);
+        const madeProfile = profiles.length === 0;
+        if (madeProfile) profiles = [profileFromFields(draft, makeId(), draft.sellerName.trim() || 'فروشگاه اصلی')];
         const active = profiles.find((p) => p.id === storedDefaultId) ?? profiles[0];
-        set({ sellerProfiles: profiles, defaultSellerProfileId: active.id, ...fieldsFromProfile(active) });
+        set({ ...patch, sellerProfiles: profiles, defaultSellerProfileId: active.id, ...fieldsFromProfile(active) });
+        applyLook(env, patch);
+        if (madeProfile) await saveSetting('seller_profiles', JSON.stringify(profiles));
         if (active.id !== storedDefaultId) await saveSetting('default_seller_profile_id', active.id);
 
         await get().refreshConnectionStatus();

@@ -16,8 +16,8 @@ test('the page starts against a back end without its commands, right-to-left, on
   }
   expect(document.querySelector('.ant-layout-sider')?.closest('[class*="-rtl"]') ?? document.querySelector('.ant-menu-rtl')).not.toBeNull();
   expect(document.documentElement.getAttribute('data-density')).toMatch(/compact|mid|normal/);
-  await waitFor(() => expect(namesOf(calls)).toEqual(expect.arrayContaining(['get_setting', 'get_contacts', 'get_notifications'])));
-  expect(errors).toHaveBeenCalledWith('Error loading settings:', 'Command get_setting not found');
+  await waitFor(() => expect(namesOf(calls)).toEqual(expect.arrayContaining(['get_settings', 'get_contacts', 'get_notifications'])));
+  expect(errors).toHaveBeenCalledWith('Error loading settings:', 'Command get_settings not found');
   expect(screen.queryByText('نمایش این بخش با خطا روبه‌رو شد')).toBeNull();
   errors.mockRestore();
 });

@@ -70,7 +70,7 @@ test('a failed backup before exit is reported and the user may still leave', asy
 });
 
 test('with the prompt off the request is not held', async () => {
-  const d = desktop({ get_setting: () => null });
+  const d = desktop({ get_settings: (a) => (a.keys as string[]).map(() => null) });
   act(() => settingsStore.setState({ closeBackupPromptEnabled: false }));
   render(<Root />);
   await waitFor(() => expect(d.listening()).toBe(true));
