@@ -677,6 +677,10 @@ WebKitWebView* create_web_view(const std::filesystem::path& folder) {
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The page is forms and tables, drawn well without the compositor: without its GL context the web
+  // process needs about 110 MiB less and draws the first screen sooner (and where there is no GPU,
+  // as under a virtual display, that context is a software renderer on the processor).
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_developer_extras(settings, std::getenv("VARQESH_DEVTOOLS") != nullptr);
   if (test_script && *test_script) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
