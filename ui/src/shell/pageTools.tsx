@@ -1,6 +1,13 @@
 // The page's own export and print functions under one global name, so that the end-to-end tests
 // can drive them before every screen that uses them exists. They reach nothing the screens
-// cannot: every call still goes through the same commands and dialogs. Loaded on first use.
+// cannot: every call still goes through the same commands and dialogs. Loaded on first use, but for
+// the kit's parts the preview needs, which the first screen has loaded already: imported here by
+// name, since a dynamic import of the whole kit would put every one of its components into the
+// page's first script.
+
+import { createRoot } from 'react-dom/client';
+import { ConfigProvider } from 'antd';
+import faIR from 'antd/es/locale/fa_IR';
 
 export interface PageTools {
   renderPdf: (html: string) => Promise<ArrayBuffer>;
@@ -12,9 +19,7 @@ export interface PageTools {
 }
 
 async function openPrintPreview(html: string, options: { paginate?: boolean; title?: string; fileName?: string } = {}) {
-  const [{ createRoot }, { ConfigProvider }, { default: faIR }, { PrintPreviewModal }] = await Promise.all([
-    import('react-dom/client'), import('antd'), import('antd/es/locale/fa_IR'), import('./PrintPreviewModal'),
-  ]);
+  const { PrintPreviewModal } = await import('./PrintPreviewModal');
   const host = document.createElement('div');
   document.body.appendChild(host);
   const root = createRoot(host);

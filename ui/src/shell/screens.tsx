@@ -1,24 +1,36 @@
-// The screens behind the routes.
+// The screens behind the routes. The first screen (cashflow) is in the page's first script; every
+// other one is a chunk of its own, loaded from the page's files when its route is first opened, so
+// that the start parses, compiles and holds only what the first screen draws.
 
-import type { ComponentType } from 'react';
+import { lazy, Suspense, type ComponentType } from 'react';
 import { CashflowScreen } from '../cashflow/CashflowScreen';
-import { AccountsPage } from '../accounts/AccountsPage';
-import { CalendarScreen } from '../calendar/CalendarScreen';
-import { CrmScreen } from '../crm/CrmScreen';
-import { SettingsScreen } from '../settings/SettingsScreen';
-import { SmsCampaignsPage } from '../sms/SmsCampaignsPage';
-import { ContactLedgerPage } from '../contact_ledger/ContactLedgerPage';
-import { ContactFormPage, ContactsPage } from '../contacts/ContactsPage';
+
+// A screen loaded on first use; nothing is drawn in its place meanwhile (a chunk of the embedded
+// page arrives within a frame or two).
+function later(load: () => Promise<ComponentType>): ComponentType {
+  const Screen = lazy(async () => ({ default: await load() }));
+  return function LaterScreen() {
+    return (
+      <Suspense fallback={null}>
+        <Screen />
+      </Suspense>
+    );
+  };
+}
+
+const contactsChunk = () => import('../contacts/ContactsPage');
+// One component for both form routes, as before: moving from one to the other keeps the form.
+const contactForm = later(async () => (await contactsChunk()).ContactFormPage);
 
 export const screens: Record<string, ComponentType> = {
-  contacts: ContactsPage,
-  contactNew: ContactFormPage,
-  contactEdit: ContactFormPage,
-  contactLedger: ContactLedgerPage,
+  contacts: later(async () => (await contactsChunk()).ContactsPage),
+  contactNew: contactForm,
+  contactEdit: contactForm,
+  contactLedger: later(async () => (await import('../contact_ledger/ContactLedgerPage')).ContactLedgerPage),
   cashflow: CashflowScreen,
-  accounts: AccountsPage,
-  calendar: CalendarScreen,
-  crm: CrmScreen,
-  smsCampaigns: SmsCampaignsPage,
-  settings: SettingsScreen,
+  accounts: later(async () => (await import('../accounts/AccountsPage')).AccountsPage),
+  calendar: later(async () => (await import('../calendar/CalendarScreen')).CalendarScreen),
+  crm: later(async () => (await import('../crm/CrmScreen')).CrmScreen),
+  smsCampaigns: later(async () => (await import('../sms/SmsCampaignsPage')).SmsCampaignsPage),
+  settings: later(async () => (await import('../settings/SettingsScreen')).SettingsScreen),
 };
