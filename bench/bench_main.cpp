@@ -1,7 +1,8 @@
 // The benchmarks of the book at scale. Each works on its own copy of a generated book (see
 // gen_book.cpp) and prints its figures as plain "name: value" lines.
 //
-//   varqesh-bench --book FILE --page-host EXE --work DIR [--window EXE] [--rounds N] [--adds N]
+//   varqesh-bench --book FILE --page-host EXE --work DIR [--window EXE [--bare-view EXE --page-dir DIR]]
+//                 [--rounds N] [--adds N]
 //
 //   list     get_expenses through the page host's POST /ipc, beside the same statement printed by the
 //            sqlite3 command-line tool in JSON mode, round by round in the same run; then where the
@@ -19,9 +20,12 @@
 //            /api/health, in turns on the same server in the same run.
 //   backup   backup_database of a fresh book with 100 MiB of attachments, beside `zip -r` of the same
 //            files (the book's file and its attachments folder), round by round in the same run.
-//   window   the real window on a display of its own (Xvfb), started on an empty book and on the
-//            book in turns: from the start to the first rows of the expense table drawn, and the
-//            proportional memory of the program with its web processes then and 5 s later.
+//   window   the real window on a display of its own (Xvfb), started in turns beside a bare web view
+//            (bare_view.cpp: the same window loading a static page of the page's size), on an empty
+//            book and on the book: from the start to the first rows of the expense table drawn (the
+//            bare page drawn), and the proportional memory of each process tree then and 5 s later.
+//            Then the bridge's round trip in the window: 1,000 small calls one after another, and
+//            ten list reads sent together.
 //
 // The page host and the LAN server listen on 127.0.0.1 only; every child is stopped before the
 // program ends.
@@ -41,10 +45,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -340,7 +346,7 @@ void print_period_reads(const std::vector<PeriodFigures>& figures) {
 }
 
 struct Options {
-  fs::path book, page_host, work, window;
+  fs::path book, page_host, work, window, bare, page_dir;
   int rounds = 7;
   int adds = 300;
 };
@@ -717,15 +723,58 @@ double pss_mib(const std::vector<pid_t>& pids) {
 
 // The page script of a measured start: once the cashflow lists are in the page's store and the
 // expense table shows its rows (or its empty text, for a book without expenses) with no spinner, it
-// waits for the next frame to be painted and reports.
+// waits for the next frame to be painted and reports. The bare web view's page is drawn from its
+// static document, so there it reports at the first frame.
 const char* kRowsDrawnScript = R"JS((function () {
   const post = (m) => window.webkit.messageHandlers.varqeshTest.postMessage(JSON.stringify(m));
-  const loaded = () => performance.getEntriesByName('varqesh:cashflow-lists-loaded').length > 0;
-  const drawn = () => document.querySelector('.ant-table-tbody tr.ant-table-row, .ant-table-tbody .ant-table-placeholder') &&
+  const bare = location.protocol === 'bare:';
+  const loaded = () => bare || performance.getEntriesByName('varqesh:cashflow-lists-loaded').length > 0;
+  const drawn = () => bare ? document.querySelector('tr.row') :
+    document.querySelector('.ant-table-tbody tr.ant-table-row, .ant-table-tbody .ant-table-placeholder') &&
     !document.querySelector('.ant-table-wrapper .ant-spin-spinning');
   (function check() {
     if (loaded() && drawn()) requestAnimationFrame(() => setTimeout(() => post({ log: 'rows-drawn' }), 0));
     else setTimeout(check, 5);
+  })();
+})();)JS";
+
+// The page script of the bridge's round trip, on the empty book once the first screen is drawn and
+// a second and a half has let the start-up reads end: 1,000 calls of one small command one after
+// another, each sent when the one before has answered (a read of one setting through a worker, and
+// a shell command answered on the main loop), and ten list reads sent together, as the shell's
+// start sends them (the median of 21 turns of the last answer).
+const char* kRoundTripScript = R"JS((function () {
+  const post = (m) => window.webkit.messageHandlers.varqeshTest.postMessage(JSON.stringify(m));
+  const bridge = window.__VARQESH_BRIDGE__;
+  const report = (name, ms) => post({ log: 'figure ' + name + ' ' + ms.toFixed(4) });
+  async function oneAfterAnother(name, args, calls) {
+    const t0 = performance.now();
+    for (let i = 0; i < calls; i++) await bridge.invoke(name, args);
+    return (performance.now() - t0) / calls;
+  }
+  const LISTS = ['get_contacts', 'get_expense_categories', 'get_income_categories', 'get_imprest_periods',
+    'get_financial_accounts', 'get_accounts_summary', 'get_pending_expense_total', 'get_notifications',
+    'get_tags', 'get_default_financial_account_id'];
+  async function together() {
+    const t0 = performance.now();
+    const each = await Promise.all(LISTS.map((name) => bridge.invoke(name, {}).then(() => performance.now() - t0)));
+    return Math.max(...each);
+  }
+  async function run() {
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await oneAfterAnother('get_setting', { key: 'theme' }, 100);  // warm-up
+    report('get_setting', await oneAfterAnother('get_setting', { key: 'theme' }, 1000));
+    report('plugin', await oneAfterAnother('plugin:window|is_maximized', {}, 1000));
+    const slowest = [];
+    for (let i = 0; i < 21; i++) slowest.push(await together());
+    slowest.sort((a, b) => a - b);
+    report('together', slowest[10]);
+    post({ log: 'round-trip-done' });
+  }
+  (function check() {
+    const drawn = document.querySelector('.ant-table-tbody .ant-table-placeholder, .ant-table-tbody tr.ant-table-row');
+    if (drawn && bridge) run().catch((e) => post({ log: 'figure error ' + String(e) }));
+    else setTimeout(check, 20);
   })();
 })();)JS";
 
@@ -741,20 +790,91 @@ fs::path make_empty_book(const fs::path& work) {
   return home / "com.varqesh.app" / "varqesh.db";
 }
 
+void write_text_file(const fs::path& path, const char* text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) fail("cannot write " + path.string());
+  std::fputs(text, f);
+  std::fclose(f);
+}
+
+// The bytes the page loads from its scheme before its first screen: the document, the scripts it
+// names (the entry and the chunks it preloads) and its style sheets, as the page build wrote them.
+struct PageSizes {
+  std::uintmax_t html = 0, script = 0, style = 0;
+};
+
+PageSizes page_sizes(const fs::path& dist) {
+  PageSizes sizes;
+  const fs::path index = dist / "index.html";
+  std::ifstream in(index, std::ios::binary);
+  if (!in) fail("no page build at " + dist.string() + " (run npm run build in ui/)");
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string html = text.str();
+  sizes.html = html.size();
+  // Every "/assets/..." the document names.
+  for (size_t at = html.find("\"/assets/"); at != std::string::npos; at = html.find("\"/assets/", at + 1)) {
+    const size_t end = html.find('"', at + 1);
+    const std::string name = html.substr(at + 2, end - at - 2);
+    const std::uintmax_t size = fs::file_size(dist / name);
+    if (name.ends_with(".js")) sizes.script += size;
+    else if (name.ends_with(".css")) sizes.style += size;
+  }
+  return sizes;
+}
+
+// Starts `args` on a display and waits for `mark` in its output; gives the time from the start, the
+// output, and the PSS of its process tree then and 5 s later.
+struct Start {
+  double ms = 0, pss_drawn = 0, pss_settled = 0;
+  std::string out;
+};
+
+Start start_and_wait(const std::vector<std::string>& args, const fs::path& home, const std::string& display,
+                     const fs::path& script, const std::string& mark, bool settle) {
+  Start s;
+  const auto t0 = Clock::now();
+  Child child = Child::spawn(args, home, {display, "VARQESH_TEST_SCRIPT=" + script.string()});
+  s.out = child.read_until([&](const std::string& out) { return out.find(mark) != std::string::npos; }, 180000);
+  s.ms = ms_since(t0);
+  const bool ok = s.out.find(mark) != std::string::npos;
+  const std::vector<pid_t> processes = descendants_of(child.pid);
+  s.pss_drawn = pss_mib(processes);
+  if (settle && ok) {
+    child.read_until([](const std::string&) { return false; }, 5000);  // keeps its output flowing meanwhile
+    s.pss_settled = pss_mib(descendants_of(child.pid));
+  }
+  child.stop();
+  for (const pid_t pid : processes) kill(pid, SIGKILL);  // a web process left behind
+  if (!ok) fail(args[0] + " did not report " + mark + ": " + s.out.substr(0, 2000));
+  return s;
+}
+
+// A "[Test] figure NAME VALUE" line of the output, or a failure of the run.
+double figure_in(const std::string& out, const std::string& name) {
+  const std::string key = "[Test] figure " + name + " ";
+  const size_t at = out.find(key);
+  if (at == std::string::npos) fail("no figure " + name + " in: " + out.substr(0, 2000));
+  return std::atof(out.c_str() + at + key.size());
+}
+
 void bench_window(const Options& o) {
-  std::printf("== the window: start to first rows drawn, and memory ==\n");
+  std::printf("== the window: start to first rows drawn and memory, beside a bare web view ==\n");
   if (o.window.empty()) {
     line_text("skipped", "no window program given (--window)");
     return;
   }
-  const fs::path script = o.work / "rows-drawn.js";
-  {
-    FILE* f = std::fopen(script.c_str(), "w");
-    if (!f) fail("cannot write " + script.string());
-    std::fputs(kRowsDrawnScript, f);
-    std::fclose(f);
-  }
+  const fs::path drawn_script = o.work / "rows-drawn.js", trip_script = o.work / "round-trip.js";
+  write_text_file(drawn_script, kRowsDrawnScript);
+  write_text_file(trip_script, kRoundTripScript);
   const fs::path empty = make_empty_book(o.work);
+  std::vector<std::string> bare;
+  if (!o.bare.empty()) {
+    const PageSizes sizes = page_sizes(o.page_dir);
+    bare = {o.bare.string(), "--html-bytes", std::to_string(sizes.html), "--script-bytes", std::to_string(sizes.script),
+            "--style-bytes", std::to_string(sizes.style)};
+    line("page at start: document, scripts, styles", (sizes.html + sizes.script + sizes.style) / 1024.0, "KiB");
+  }
   Child xvfb = Child::spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, std::nullopt);
   const std::string number = xvfb.read_until([](const std::string& out) { return out.find('\n') != std::string::npos; }, 20000);
   if (number.find('\n') == std::string::npos) {
@@ -762,51 +882,73 @@ void bench_window(const Options& o) {
     fail("Xvfb did not start");
   }
   const std::string display = "DISPLAY=:" + number.substr(0, number.find('\n'));
+  const fs::path home = o.work / "window";
 
   struct Figures {
     std::vector<double> drawn_ms, pss_drawn, pss_settled;
-  };
-  // One start on a copy of `book`: the time to the rows drawn, the memory then and 5 s later.
-  auto start_once = [&](const fs::path& book, Figures& f) {
-    const fs::path home = o.work / "window";
-    fresh_copy(book, home);
-    const auto t0 = Clock::now();
-    Child window = Child::spawn({o.window.string()}, home, {display, "VARQESH_TEST_SCRIPT=" + script.string()});
-    const std::string out =
-        window.read_until([](const std::string& s) { return s.find("[Test] rows-drawn") != std::string::npos; }, 180000);
-    const double took = ms_since(t0);
-    const bool ok = out.find("[Test] rows-drawn") != std::string::npos;
-    const std::vector<pid_t> processes = descendants_of(window.pid);
-    const double at_drawn = pss_mib(processes);
-    window.read_until([](const std::string&) { return false; }, 5000);  // keeps its output flowing meanwhile
-    const double settled = pss_mib(descendants_of(window.pid));
-    window.stop();
-    for (const pid_t pid : processes) kill(pid, SIGKILL);  // a web process left behind
-    if (!ok) {
-      xvfb.stop();
-      fail("the window did not draw its rows: " + out.substr(0, 2000));
+    void add(const Start& s) {
+      drawn_ms.push_back(s.ms);
+      pss_drawn.push_back(s.pss_drawn);
+      pss_settled.push_back(s.pss_settled);
     }
-    f.drawn_ms.push_back(took);
-    f.pss_drawn.push_back(at_drawn);
-    f.pss_settled.push_back(settled);
   };
-  Figures small, big;
-  start_once(empty, small);  // warm-up of the page's files and fonts in the system's caches
-  small = Figures{};
+  auto program_once = [&](const fs::path& book, const fs::path& script, const std::string& mark, bool settle) {
+    fresh_copy(book, home);
+    return start_and_wait({o.window.string()}, home, display, script, mark, settle);
+  };
+  auto bare_once = [&]() {
+    fs::remove_all(home);
+    fs::create_directories(home);
+    return start_and_wait(bare, home, display, drawn_script, "[Test] rows-drawn", true);
+  };
+  // Warm-up of the page's files and fonts in the system's caches.
+  program_once(empty, drawn_script, "[Test] rows-drawn", false);
+  if (!bare.empty()) bare_once();
+  Figures plain, small, big;
   for (int r = 0; r < std::max(3, o.rounds / 2); ++r) {
-    start_once(empty, small);
-    start_once(o.book, big);
+    if (!bare.empty()) plain.add(bare_once());
+    small.add(program_once(empty, drawn_script, "[Test] rows-drawn", true));
+    big.add(program_once(o.book, drawn_script, "[Test] rows-drawn", true));
+  }
+  std::vector<double> trip, plugin, together;
+  for (int r = 0; r < 3; ++r) {
+    const Start s = program_once(empty, trip_script, "[Test] round-trip-done", false);
+    trip.push_back(figure_in(s.out, "get_setting"));
+    plugin.push_back(figure_in(s.out, "plugin"));
+    together.push_back(figure_in(s.out, "together"));
   }
   xvfb.stop();
-  line("empty book: start to rows drawn (median)", median(small.drawn_ms), "ms");
+  if (!bare.empty()) {
+    line("bare web view: start to page drawn (median)", median(plain.drawn_ms), "ms");
+    line("empty book: start to rows drawn (median)", median(small.drawn_ms), "ms");
+    line("ratio empty book : bare web view (target <= 1.5)", median(small.drawn_ms) / median(plain.drawn_ms), "x");
+    line("bare web view: PSS at page drawn (median)", median(plain.pss_drawn), "MiB");
+    line("empty book: PSS at rows drawn (median)", median(small.pss_drawn), "MiB");
+    line("ratio empty book : bare, PSS at drawn (target <= 1.3)", median(small.pss_drawn) / median(plain.pss_drawn), "x");
+    line("bare web view: PSS 5 s later (median)", median(plain.pss_settled), "MiB");
+    line("empty book: PSS 5 s later (median)", median(small.pss_settled), "MiB");
+    line("ratio empty book : bare, PSS 5 s later", median(small.pss_settled) / median(plain.pss_settled), "x");
+  } else {
+    line("empty book: start to rows drawn (median)", median(small.drawn_ms), "ms");
+    line("empty book: PSS at rows drawn (median)", median(small.pss_drawn), "MiB");
+    line("empty book: PSS 5 s later (median)", median(small.pss_settled), "MiB");
+  }
   line("100k book: start to rows drawn (median)", median(big.drawn_ms), "ms");
   line("ratio 100k : empty (target <= 1.5)", median(big.drawn_ms) / median(small.drawn_ms), "x");
-  line("empty book: PSS at rows drawn (median)", median(small.pss_drawn), "MiB");
   line("100k book: PSS at rows drawn (median)", median(big.pss_drawn), "MiB");
-  line("empty book: PSS 5 s later (median)", median(small.pss_settled), "MiB");
   line("100k book: PSS 5 s later (median)", median(big.pss_settled), "MiB");
   line("ratio 100k : empty, PSS at rows drawn (target <= 2)", median(big.pss_drawn) / median(small.pss_drawn), "x");
   line("ratio 100k : empty, PSS 5 s later", median(big.pss_settled) / median(small.pss_settled), "x");
+  line("bridge: get_setting, 1000 one after another (per call)", median(trip), "ms");
+  line("bridge: a shell command, 1000 one after another (per call)", median(plugin), "ms");
+  line("bridge: ten list reads sent together, the last answer", median(together), "ms");
+  line_text("target: one small call's round trip under 1 ms", median(trip) < 1 ? "met" : "missed");
+  if (!bare.empty()) {
+    line_text("target: start within 1.5x of the bare web view",
+              median(small.drawn_ms) / median(plain.drawn_ms) <= 1.5 ? "met" : "missed");
+    line_text("target: PSS within 1.3x of the bare web view",
+              median(small.pss_drawn) / median(plain.pss_drawn) <= 1.3 ? "met" : "missed");
+  }
 }
 
 // Calls per second of `clients` kept-alive connections, each calling `call` in a loop for `seconds`.
@@ -1031,12 +1173,15 @@ int run(int argc, char** argv) {
     else if (a == "--page-host") o.page_host = value();
     else if (a == "--work") o.work = value();
     else if (a == "--window") o.window = value();
+    else if (a == "--bare-view") o.bare = value();
+    else if (a == "--page-dir") o.page_dir = value();
     else if (a == "--rounds") o.rounds = std::max(2, std::atoi(value().c_str()));
     else if (a == "--adds") o.adds = std::max(10, std::atoi(value().c_str()));
     else which.push_back(a);
   }
   if (o.book.empty() || o.page_host.empty() || o.work.empty())
-    fail("usage: varqesh-bench --book FILE --page-host EXE --work DIR [--window EXE] [--rounds N] [--adds N] "
+    fail("usage: varqesh-bench --book FILE --page-host EXE --work DIR [--window EXE [--bare-view EXE --page-dir DIR]] "
+         "[--rounds N] [--adds N] "
          "[list|add|startup|lan|backup|window...]");
   signal(SIGPIPE, SIG_IGN);
   o.book = fs::absolute(o.book);

@@ -24,8 +24,9 @@ targets=(varqesh-bench-gen varqesh-bench varqesh-page-host)
 window=()
 # The window is built where GTK and WebKitGTK are installed (the test command installs them).
 if grep -q '^build varqesh:' "$BUILD_DIR/build.ninja"; then
-  targets+=(varqesh)
-  window=(--window "$(realpath "$BUILD_DIR")/varqesh")
+  targets+=(varqesh varqesh-bench-bare-view)
+  window=(--window "$(realpath "$BUILD_DIR")/varqesh" --bare-view "$(realpath "$BUILD_DIR")/varqesh-bench-bare-view"
+    --page-dir "$(realpath ui/dist)")
 fi
 cmake --build "$BUILD_DIR" -j"${JOBS:-3}" --target "${targets[@]}"
 

@@ -8,4 +8,10 @@ if(VARQESH_BENCH)
   pkg_check_modules(BENCH_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   add_executable(varqesh-bench ${CMAKE_SOURCE_DIR}/bench/bench_main.cpp)
   target_link_libraries(varqesh-bench PRIVATE varqesh_core PkgConfig::BENCH_HTTPLIB)
+
+  # The bare web view the window benchmark measures the program against; only where the window is built.
+  if(VARQESH_DESKTOP)
+    add_executable(varqesh-bench-bare-view ${CMAKE_SOURCE_DIR}/bench/bare_view.cpp)
+    target_link_libraries(varqesh-bench-bare-view PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
+  endif()
 endif()
