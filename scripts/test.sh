@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the back end's tests through CTest (the window and
-# browser tests among them), then the page's own tests.
+# Builds everything and runs every test: the page's own tests, then the back end's tests through
+# CTest (the window and browser tests among them).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/build.sh
 status=0
+page_log=build/page-tests.txt
 if [ -f ui/package.json ]; then
-  (cd ui && npm test --silent) || status=1
+  (cd ui && npm test --silent) 2>&1 | tee "$page_log" || status=1
 fi
 rm -f build/reliability-counts.txt
 ctest --test-dir build --output-on-failure -j"$(nproc)" || status=1
 # What the fuzz, load and kill tests counted.
 if [ -f build/reliability-counts.txt ]; then sort build/reliability-counts.txt; fi
+# The page's failed tests again, last, where a short view of this output still shows them.
+if [ -f "$page_log" ] && grep -q -E 'FAIL|Failed Tests' "$page_log"; then
+  echo "Page tests that failed:"
+  sed 's/\x1b\[[0-9;]*m//g' "$page_log" | grep -E '(FAIL|×) ' | sort -u | head -40
+fi
 exit $status
