@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,70 @@ TEST_F(ContactLedgerTest, TheSummaryFoldsTheStatementIntoItsFigures) {
   EXPECT_EQ(summaries[2].net_balance, 5000 - 70 - 500);
 
   EXPECT_EQ(error_text_of([&] { build_contact_ledger(conn(), 99); }), "شخص یافت نشد");
+}
+
+// Contacts whose rows name each other: a payment of contact 3 that paid contact 3's debt, took back
+// its receipt, left a credit of 3 and paid an invoice of contact 4; a credit of contact 4 that names
+// 3's payment (it stands for itself) and that a payment of 4 spent; a cancelled payment of 4 whose
+// credit stays; rows that do not read (an amount in letters, an invoice without a status); and
+// contact 5 with nothing.
+constexpr const char* kCrossedBook = R"SQL(
+INSERT INTO contacts (id, name) VALUES (3, 'سوم'), (4, 'چهارم'), (5, 'پنجم');
+INSERT INTO documents (id, contact_id, date, invoice_number, type, document_type, invoice_kind, payable_amount,
+                       paid_amount, remaining_amount, payment_status) VALUES
+  (100, 4, '2024-04-01', 'P-4', 'purchase', 'purchase', 'invoice', 900, 200, 700, 'partial'),
+  (101, 4, '2024-04-02', 'S-4', 'sale', 'sale', 'invoice', 75, 0, 75, NULL);
+INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, status)
+  VALUES (110, 3, 'x', 'payable', 400, 0, '2024-04-01', 'paid'), (111, 4, 'x', 'payable', 160, 60, '2024-04-01', 'active');
+INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date,
+                                     payment_method, status, is_auto_credit, batch_source_id) VALUES
+  (120, 3, 'receive_from_customer', 100, 0, '2024-04-01', 'cash', 'settled', 0, NULL),
+  (121, 3, 'pay_to_customer', 1000, 0, '2024-04-02', 'cash', 'settled', 0, NULL),
+  (122, 3, 'receive_from_customer', 300, 300, '2024-04-02', 'cash', 'active', 1, 121),
+  (123, 4, 'receive_from_customer', 90, 40, '2024-04-02', 'cash', 'active', 1, 121),
+  (124, 4, 'pay_to_customer', 500, 0, '2024-04-03', 'cash', 'settled', 0, NULL),
+  (125, 4, 'pay_to_customer', 70, 0, '2024-04-04', 'cash', 'cancelled', 0, NULL),
+  (126, 4, 'receive_from_customer', 30, 30, '2024-04-04', 'cash', 'active', 1, 125),
+  (127, 4, 'receive_from_customer', 'many', 0, '2024-04-05', 'cash', 'active', 0, NULL);
+INSERT INTO contact_payment_consumptions (payment_id, consumed_kind, consumed_id, amount) VALUES
+  (121, 'manual_payment', 120, 100), (121, 'manual_debt', 110, 400), (124, 'credit', 123, 50),
+  (124, 'credit_debt', 111, 50), (124, 'manual_debt', 111, 50);
+INSERT INTO document_payments (id, document_id, payment_date, payment_amount, payment_method, status,
+                               manual_payment_id) VALUES
+  (130, 100, '2024-04-02', 200, 'cash', 'completed', 121), (131, 100, '2024-04-03', 450, 'cash', 'completed', 124);
+)SQL";
+
+TEST_F(ContactLedgerTest, TheNetBalancesOfManyContactsAreEachOnesOwnFold) {
+  conn().execute_batch(kStatementBook);
+  conn().execute_batch(kCrossedBook);
+  ::testing::internal::CaptureStderr();
+  ContactSummaries every;
+  for (int64_t id = 1; id <= 5; ++id) every[id].net_balance = 12345;
+  fill_contact_net_balances(conn(), every);
+  // A few of them: the others are neither read into nor added.
+  ContactSummaries some;
+  some[4];
+  some[2];
+  fill_contact_net_balances(conn(), some);
+  std::map<int64_t, int64_t> own;
+  for (int64_t id = 1; id <= 5; ++id) own[id] = build_contact_ledger(conn(), id).net_balance;
+  const std::string left_out = ::testing::internal::GetCapturedStderr();
+
+  for (int64_t id = 1; id <= 5; ++id) EXPECT_EQ(every[id].net_balance, own[id]) << "contact " << id;
+  EXPECT_EQ(some.size(), 2u);
+  EXPECT_EQ(some[4].net_balance, own[4]);
+  EXPECT_EQ(some[2].net_balance, own[2]);
+  // By hand. Contact 3: its payment of 1000 (the receipt it took back, the debt it paid, its credit
+  // and the invoice payment it made for contact 4) less the receipt 100 and the debt 400. Contact 4:
+  // the purchase 900 and the debt 160 (60 open, 100 paid) against the invoice payment of 3's payment
+  // 200, its own payment 500 (450 on the invoice, 50 on the debt), and the credits that stand for
+  // themselves: 90 (50 of it spent on the debt) and the cancelled payment's 30. The sale without a
+  // status and the receipt in letters are left out.
+  EXPECT_EQ(own[3], 1000 - 100 - 400);
+  EXPECT_EQ(own[4], 200 + 500 + 90 + 30 - 900 - 160);
+  EXPECT_EQ(own[5], 0);
+  EXPECT_NE(left_out.find("document row 101 left out"), std::string::npos) << left_out;
+  EXPECT_NE(left_out.find("manual row 127 left out"), std::string::npos) << left_out;
 }
 
 TEST_F(ContactLedgerTest, TheFoldOfSingleLines) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "areas/contact_ledger/contact_ledger_records.h"
@@ -61,6 +62,17 @@ std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int
 // A total beyond the 64-bit range fails with kAmountTooLargeText.
 ContactTransactionTotals summarize_contact_transactions(const std::vector<ContactTransaction>& rows);
 
+// What the fold counts of a manual payment's line that is not cancelled: its paid_amount (0 when it
+// has none), its allocations (none: null) and its open remainder `base` when positive.
+int64_t manual_line_fold_value(int64_t paid, const std::vector<InvoiceAllocation>* allocations, int64_t base);
+
+// The fold of many contacts' statements at once: adds to each entry of `totals` the debit and credit
+// totals that summarize_contact_transactions(build_contact_transactions(conn, id)) gives the contact
+// (net_balance is left for the caller), with the same rules, the same rows left out and the same
+// refusals, from one reading of each source that counts for all of them. Rows of a contact without
+// an entry are passed over. Only reads; call it inside one transaction for figures of one moment.
+void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, ContactTransactionTotals>& totals);
+
 // The contact as the contact list gives it; kContactNotFoundText when it cannot be loaded for any
 // reason.
 Contact load_contact(Connection& conn, int64_t contact_id);
@@ -70,8 +82,10 @@ Contact load_contact(Connection& conn, int64_t contact_id);
 // (each 0 when it cannot be read).
 ContactLedgerSummary build_contact_ledger(Connection& conn, int64_t contact_id);
 
-// Writes each listed contact's net balance into its entry, reconciling its instalment-sale invoices
-// first; the first failure ends it with its text.
+// Writes each listed contact's net balance into its entry, as build_contact_ledger gives it, after
+// reconciling the listed contacts' instalment-sale invoices; all of it in one transaction (a
+// savepoint inside the caller's), set-wise (fold_every_contact_statement). The first failure ends it
+// with its text and leaves nothing reconciled.
 void fill_contact_net_balances(Connection& conn, ContactSummaries& summaries);
 
 // ---- Paying a contact ----

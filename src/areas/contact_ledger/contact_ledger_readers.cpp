@@ -1,6 +1,7 @@
 // Readers of the contact ledger's sources and figures.
 #include "areas/contact_ledger/contact_ledger_readers.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string_view>
 
@@ -19,13 +20,23 @@ std::string id_for_report(const Row& row) {
   }
 }
 
-// The rows of a source's statement for one contact, as the header says.
+// The rows of a source's statement, as the header says: one contact's (`params` its id) or every
+// contact's (no parameters).
 template <class F>
-auto collect_source_rows(Connection& conn, std::string_view source, std::string_view sql, int64_t contact_id,
+auto collect_source_rows(Connection& conn, std::string_view source, std::string_view sql, const SqlParams& params,
                          F&& mapper) {
-  return conn.collect_rows(sql, {contact_id}, std::forward<F>(mapper), [source](const Row& row, const AppError& e) {
+  return conn.collect_rows(sql, params, std::forward<F>(mapper), [source](const Row& row, const AppError& e) {
     std::cerr << "[ContactLedger] " << source << " row " << id_for_report(row) << " left out: " << e.what()
               << std::endl;
+  });
+}
+
+// The rows of every contact: the source's row and, in the column after the row's own, its contact.
+template <class R, int ContactColumn>
+std::vector<OfContact<R>> collect_every_contact_rows(Connection& conn, std::string_view source, std::string_view sql,
+                                                     R (*mapper)(const Row&)) {
+  return collect_source_rows(conn, source, sql, {}, [mapper](const Row& r) {
+    return OfContact<R>{r.integer(ContactColumn), mapper(r)};
   });
 }
 
@@ -116,45 +127,54 @@ ContactChequeRow map_cheque(const Row& r) {
   return c;
 }
 
+// Each source's statement up to its choice of contacts, which follows: the row's columns, then the
+// contact's.
+#define VQ_INVOICE_ROWS                                                                                        \
+  "SELECT d.id, d.date, d.invoice_number, d.payable_amount, d.payment_status, d.paid_amount, d.remaining_amount, " \
+  VQ_DOCUMENT_TYPE ", d.contact_id FROM documents d WHERE " VQ_NOT_PROFORMA " AND " VQ_TRADING_TYPE " AND "
+#define VQ_INVOICE_PAYMENT_ROWS                                                                                 \
+  "SELECT dp.id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.description, dp.status, dp.document_id, " \
+  "d.invoice_number, " VQ_DOCUMENT_TYPE ", dp.manual_payment_id, d.contact_id "                                \
+  "FROM document_payments dp INNER JOIN documents d ON d.id = dp.document_id WHERE " VQ_NOT_PROFORMA " AND "
+#define VQ_MANUAL_PAYMENT_ROWS                                                                                     \
+  "SELECT m.id, m.payment_type, m.payment_date, m.amount, m.payment_method, m.description, m.status, "            \
+  "m.remaining_amount, m.is_auto_credit, m.batch_source_id, "                                                      \
+  "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.payment_id = m.id "                     \
+  "AND c.consumed_kind IN ('" VQ_CONSUMED_RECEIPT "', '" VQ_CONSUMED_DEBT "')), "                                  \
+  "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "                    \
+  "AND c.consumed_kind IN ('" VQ_CONSUMED_RECEIPT "', '" VQ_CREDIT_SPENT "')), m.contact_id "                      \
+  "FROM contact_manual_payments m WHERE "
+// A debt's statement is closed by VQ_DEBT_ROWS_END after its choice of contacts.
+#define VQ_DEBT_ROWS                                                                                        \
+  "SELECT id, debt_type, amount, remaining_amount, issue_date, due_date, description, status, paid, contact_id " \
+  "FROM (SELECT m.*, (SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.consumed_id = m.id " \
+  "AND c.consumed_kind IN ('" VQ_CONSUMED_DEBT "', '" VQ_CREDIT_ON_DEBT "')) AS paid FROM manual_debts m WHERE "
+// Rows of any contact, read in the table's order: the unary + keeps SQLite from walking the contact
+// index, which would fetch every row of the table on its own instead of page after page.
+#define VQ_ANY_CONTACT(column) "+" column " IS NOT NULL"
+#define VQ_DEBT_ROWS_END ") WHERE ((status = 'active' AND remaining_amount > 0) OR paid > 0)"
 #define VQ_CHEQUE_COLUMNS \
   "SELECT id, cheque_number, bank_name, amount, issue_date, due_date, document_id, document_number, status, " \
-  "description FROM "
+  "description, contact_id FROM "
 #define VQ_CHEQUE_ORDER " WHERE contact_id = ?1 ORDER BY due_date DESC, id DESC"
 
 }  // namespace
 
 std::vector<ContactInvoiceRow> collect_contact_invoice_rows(Connection& conn, int64_t contact_id) {
-  return collect_source_rows(conn, "document",
-                             "SELECT d.id, d.date, d.invoice_number, d.payable_amount, d.payment_status, "
-                             "d.paid_amount, d.remaining_amount, " VQ_DOCUMENT_TYPE
-                             " FROM documents d "
-                             "WHERE d.contact_id = ?1 AND " VQ_NOT_PROFORMA " AND " VQ_TRADING_TYPE
-                             " ORDER BY d.date DESC, d.id DESC",
-                             contact_id, map_invoice);
+  return collect_source_rows(conn, "document", VQ_INVOICE_ROWS "d.contact_id = ?1 ORDER BY d.date DESC, d.id DESC",
+                             {contact_id}, map_invoice);
 }
 
 std::vector<ContactInvoicePaymentRow> collect_contact_invoice_payment_rows(Connection& conn, int64_t contact_id) {
   return collect_source_rows(conn, "document_payment",
-                             "SELECT dp.id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.description, "
-                             "dp.status, dp.document_id, d.invoice_number, " VQ_DOCUMENT_TYPE
-                             ", dp.manual_payment_id "
-                             "FROM document_payments dp INNER JOIN documents d ON d.id = dp.document_id "
-                             "WHERE d.contact_id = ?1 AND " VQ_NOT_PROFORMA
-                             " ORDER BY dp.payment_date DESC, dp.id DESC",
-                             contact_id, map_invoice_payment);
+                             VQ_INVOICE_PAYMENT_ROWS "d.contact_id = ?1 ORDER BY dp.payment_date DESC, dp.id DESC",
+                             {contact_id}, map_invoice_payment);
 }
 
 std::vector<ContactManualPaymentRow> collect_contact_manual_payment_rows(Connection& conn, int64_t contact_id) {
   return collect_source_rows(conn, "manual",
-                             "SELECT m.id, m.payment_type, m.payment_date, m.amount, m.payment_method, m.description, "
-                             "m.status, m.remaining_amount, m.is_auto_credit, m.batch_source_id, "
-                             "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.payment_id = m.id "
-                             "AND c.consumed_kind IN ('" VQ_CONSUMED_RECEIPT "', '" VQ_CONSUMED_DEBT "')), "
-                             "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "
-                             "AND c.consumed_kind IN ('" VQ_CONSUMED_RECEIPT "', '" VQ_CREDIT_SPENT "')) "
-                             "FROM contact_manual_payments m WHERE m.contact_id = ?1 "
-                             "ORDER BY m.payment_date DESC, m.id DESC",
-                             contact_id, map_manual_payment);
+                             VQ_MANUAL_PAYMENT_ROWS "m.contact_id = ?1 ORDER BY m.payment_date DESC, m.id DESC",
+                             {contact_id}, map_manual_payment);
 }
 
 std::vector<ContactInstallmentRow> collect_contact_installment_rows(Connection& conn, int64_t contact_id) {
@@ -162,27 +182,49 @@ std::vector<ContactInstallmentRow> collect_contact_installment_rows(Connection& 
                              "SELECT i.id, i.due_date, i.amount, i.remaining_amount, i.status, i.installment_number, "
                              "d.id, d.invoice_number FROM installments i INNER JOIN documents d ON d.id = i.document_id "
                              "WHERE d.contact_id = ?1 ORDER BY i.due_date DESC, i.id DESC",
-                             contact_id, map_installment);
+                             {contact_id}, map_installment);
 }
 
 std::vector<ContactManualDebtRow> collect_contact_debt_rows(Connection& conn, int64_t contact_id) {
   return collect_source_rows(conn, "manual_debt",
-                             "SELECT id, debt_type, amount, remaining_amount, issue_date, due_date, description, "
-                             "status, paid FROM (SELECT m.*, (SELECT wide_sum(c.amount) FROM "
-                             "contact_payment_consumptions c WHERE c.consumed_id = m.id AND c.consumed_kind IN ('"
-                             VQ_CONSUMED_DEBT "', '" VQ_CREDIT_ON_DEBT "')) AS paid "
-                             "FROM manual_debts m WHERE m.contact_id = ?1) "
-                             "WHERE (status = 'active' AND remaining_amount > 0) OR paid > 0 "
-                             "ORDER BY issue_date DESC, id DESC",
-                             contact_id, map_manual_debt);
+                             VQ_DEBT_ROWS "m.contact_id = ?1" VQ_DEBT_ROWS_END " ORDER BY issue_date DESC, id DESC",
+                             {contact_id}, map_manual_debt);
 }
 
 std::vector<ContactChequeRow> collect_contact_cheque_rows(Connection& conn, ChequeRegister which, int64_t contact_id) {
   if (which == ChequeRegister::Received)
     return collect_source_rows(conn, "cheque_received", VQ_CHEQUE_COLUMNS "cheques_received" VQ_CHEQUE_ORDER,
-                               contact_id, map_cheque);
-  return collect_source_rows(conn, "cheque_issued", VQ_CHEQUE_COLUMNS "cheques_issued" VQ_CHEQUE_ORDER, contact_id,
+                               {contact_id}, map_cheque);
+  return collect_source_rows(conn, "cheque_issued", VQ_CHEQUE_COLUMNS "cheques_issued" VQ_CHEQUE_ORDER, {contact_id},
                              map_cheque);
+}
+
+std::vector<OfContact<ContactInvoiceRow>> collect_every_contact_invoice_rows(Connection& conn) {
+  return collect_every_contact_rows<ContactInvoiceRow, 8>(conn, "document", VQ_INVOICE_ROWS VQ_ANY_CONTACT("d.contact_id"),
+                                                          map_invoice);
+}
+
+std::vector<OfContact<ContactInvoicePaymentRow>> collect_every_contact_invoice_payment_rows(Connection& conn) {
+  return collect_every_contact_rows<ContactInvoicePaymentRow, 10>(
+      conn, "document_payment", VQ_INVOICE_PAYMENT_ROWS VQ_ANY_CONTACT("d.contact_id"), map_invoice_payment);
+}
+
+std::vector<OfContact<ContactManualPaymentRow>> collect_every_contact_manual_payment_rows(Connection& conn) {
+  // Sorted here, not by the statement (see VQ_ANY_CONTACT).
+  std::vector<OfContact<ContactManualPaymentRow>> rows = collect_every_contact_rows<ContactManualPaymentRow, 12>(
+      conn, "manual", VQ_MANUAL_PAYMENT_ROWS VQ_ANY_CONTACT("m.contact_id"), map_manual_payment);
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.contact_id < b.contact_id; });
+  return rows;
+}
+
+std::vector<OfContact<ContactManualDebtRow>> collect_every_contact_debt_rows(Connection& conn) {
+  return collect_every_contact_rows<ContactManualDebtRow, 9>(
+      conn, "manual_debt", VQ_DEBT_ROWS VQ_ANY_CONTACT("m.contact_id") VQ_DEBT_ROWS_END, map_manual_debt);
+}
+
+std::vector<OfContact<ContactChequeRow>> collect_every_contact_issued_cheque_rows(Connection& conn) {
+  return collect_every_contact_rows<ContactChequeRow, 10>(
+      conn, "cheque_issued", VQ_CHEQUE_COLUMNS "cheques_issued WHERE " VQ_ANY_CONTACT("contact_id"), map_cheque);
 }
 
 std::vector<OpenItemRow> collect_open_receipts_of_contact(Connection& conn, int64_t contact_id) {

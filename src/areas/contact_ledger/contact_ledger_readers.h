@@ -119,6 +119,24 @@ std::vector<ContactManualDebtRow> collect_contact_debt_rows(Connection& conn, in
 // Latest due date first, then the highest id.
 std::vector<ContactChequeRow> collect_contact_cheque_rows(Connection& conn, ChequeRegister which, int64_t contact_id);
 
+// ---- The same sources for every contact at once ----
+// Each reads the rows of every contact that names one, each beside its contact's id, with the
+// columns, the conditions and the rows left out of its reader above (the same line on standard
+// error); the statements that count towards a net balance only.
+
+template <class R>
+struct OfContact {
+  int64_t contact_id = 0;
+  R row;
+};
+
+std::vector<OfContact<ContactInvoiceRow>> collect_every_contact_invoice_rows(Connection& conn);
+std::vector<OfContact<ContactInvoicePaymentRow>> collect_every_contact_invoice_payment_rows(Connection& conn);
+// By contact id, lowest first; within a contact in no particular order.
+std::vector<OfContact<ContactManualPaymentRow>> collect_every_contact_manual_payment_rows(Connection& conn);
+std::vector<OfContact<ContactManualDebtRow>> collect_every_contact_debt_rows(Connection& conn);
+std::vector<OfContact<ContactChequeRow>> collect_every_contact_issued_cheque_rows(Connection& conn);
+
 // ---- Pools a payment to the contact is spread over, and what it consumed ----
 // The pools are collected silently: a row that does not read is left out, a failing step ends the
 // list. What a payment made or consumed is read whole: the first row that does not read fails the

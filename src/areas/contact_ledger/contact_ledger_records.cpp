@@ -96,7 +96,11 @@ Json ContactSummary::to_json() const {
 
 Json contact_summaries_json(const ContactSummaries& summaries) {
   Json j = Json::object();
-  for (const auto& [contact_id, summary] : summaries) j[std::to_string(contact_id)] = summary.to_json();
+  // The ids are distinct and in order: each member is appended, not first looked for among those
+  // before it (which made the object cost the square of the contacts).
+  Json::object_t& members = j.get_ref<Json::object_t&>();
+  members.reserve(summaries.size());
+  for (const auto& [contact_id, summary] : summaries) members.emplace_back(std::to_string(contact_id), summary.to_json());
   return j;
 }
 

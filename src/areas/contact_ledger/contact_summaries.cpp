@@ -1,9 +1,10 @@
 // The money figures of every contact for the contact list: passes over the documents, manual
-// payments, instalment sales, the other sources of a contact's ledger and cheque payments, then each
-// contact's net balance from its ledger.
+// payments, instalment sales, the other sources of a contact's ledger and cheque payments, then the
+// contacts' net balances from one fold of every statement.
 #include "app/app.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "db/readers.h"
+#include "db/schema.h"
 #include "util/money.h"
 
 namespace varqesh {
@@ -92,9 +93,15 @@ ContactSummaries load_contact_summaries(Connection& conn) {
 }
 
 Json get_contact_summaries(AppHandle& app) {
-  auto db = app.lock_db();
-  ContactSummaries summaries = load_contact_summaries(db.conn());
-  fill_contact_net_balances(db.conn(), summaries);
+  ContactSummaries summaries;
+  {
+    auto db = app.lock_db();
+    // Every figure from one reading of the book.
+    Savepoint read(db.conn(), "contact_summaries");
+    summaries = load_contact_summaries(db.conn());
+    fill_contact_net_balances(db.conn(), summaries);
+    read.release();
+  }
   return contact_summaries_json(summaries);
 }
 

@@ -5,26 +5,24 @@
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contact_ledger/contact_ledger_readers.h"
 #include "areas/contacts/contact_readers.h"
+#include "areas/payments/payment_readers.h"
 #include "areas/payments/payments.h"
+#include "db/schema.h"
 
 namespace varqesh {
 
 namespace {
 
+using contact_ledger_detail::add_to_fold;
 using contact_ledger_detail::checked_add;
 using contact_ledger_detail::checked_sub;
 
-// What one line adds to its flow's total (0 or less: nothing).
+// What one line adds to its flow's total (0 or less: nothing). A manual payment counts with what
+// went to invoices, what is still open and what the payments to the contact recorded of it besides.
 int64_t fold_value(const ContactTransaction& t) {
-  if (t.source == "manual") {
-    // A manual payment counts with what went to invoices, what is still open and what the payments
-    // to the contact recorded of it besides.
-    int64_t value = t.paid_amount.value_or(0);
-    for (const InvoiceAllocation& a : t.allocations) value = checked_add(value, a.amount);
-    const int64_t base = t.remaining_amount ? *t.remaining_amount : t.amount;
-    if (base > 0) value = checked_add(value, base);
-    return value;
-  }
+  if (t.source == "manual")
+    return manual_line_fold_value(t.paid_amount.value_or(0), &t.allocations,
+                                  t.remaining_amount ? *t.remaining_amount : t.amount);
   return t.amount;
 }
 
@@ -45,17 +43,18 @@ int64_t figure_or_zero(F&& read) {
 
 }  // namespace
 
+int64_t manual_line_fold_value(int64_t paid, const std::vector<InvoiceAllocation>* allocations, int64_t base) {
+  int64_t value = paid;
+  if (allocations)
+    for (const InvoiceAllocation& a : *allocations) value = checked_add(value, a.amount);
+  if (base > 0) value = checked_add(value, base);
+  return value;
+}
+
 ContactTransactionTotals summarize_contact_transactions(const std::vector<ContactTransaction>& rows) {
   ContactTransactionTotals totals;
-  for (const ContactTransaction& t : rows) {
-    if (is_skipped_by_fold(t)) continue;
-    const int64_t value = fold_value(t);
-    if (value <= 0) continue;
-    if (t.flow == "debit")
-      totals.debit_total = checked_add(totals.debit_total, value);
-    else if (t.flow == "credit")
-      totals.credit_total = checked_add(totals.credit_total, value);
-  }
+  for (const ContactTransaction& t : rows)
+    if (!is_skipped_by_fold(t)) add_to_fold(totals, t.flow, fold_value(t));
   totals.net_balance = checked_sub(totals.debit_total, totals.credit_total);
   return totals;
 }
@@ -108,10 +107,19 @@ ContactLedgerSummary build_contact_ledger(Connection& conn, int64_t contact_id) 
 }
 
 void fill_contact_net_balances(Connection& conn, ContactSummaries& summaries) {
+  if (summaries.empty()) return;
+  Savepoint unit(conn, "contact_net_balances");
+  for (const OfContactDocument& d : collect_installment_documents_of_every_contact(conn))
+    if (summaries.count(d.contact_id)) reconcile_document_payments(conn, d.document_id);
+  std::unordered_map<int64_t, ContactTransactionTotals> totals;
+  totals.reserve(summaries.size());
+  for (const auto& entry : summaries) totals.emplace(entry.first, ContactTransactionTotals{});
+  fold_every_contact_statement(conn, totals);
   for (auto& [contact_id, summary] : summaries) {
-    reconcile_contact_installment_documents(conn, contact_id);
-    summary.net_balance = summarize_contact_transactions(build_contact_transactions(conn, contact_id)).net_balance;
+    const ContactTransactionTotals& t = totals.at(contact_id);
+    summary.net_balance = checked_sub(t.debit_total, t.credit_total);
   }
+  unit.release();
 }
 
 JsonText get_contact_transactions(AppHandle& app, int64_t contact_id, KeyOrder order) {

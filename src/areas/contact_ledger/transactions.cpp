@@ -1,8 +1,8 @@
 // A contact's statement: one line per row of its seven sources, sorted newest date first.
 #include <algorithm>
-#include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "areas/contact_ledger/checked_money.h"
 #include "areas/contact_ledger/contact_ledger.h"
@@ -14,8 +14,10 @@ namespace varqesh {
 
 namespace {
 
+using contact_ledger_detail::add_to_fold;
 using contact_ledger_detail::checked_add;
 using contact_ledger_detail::checked_sub;
+using contact_ledger_detail::money_of;
 
 constexpr const char* kDebit = "debit";
 constexpr const char* kCredit = "credit";
@@ -44,13 +46,6 @@ std::string status_with_remainder(const std::string& status, int64_t remainder) 
   return status + " (مانده: " + std::to_string(remainder) + ")";
 }
 
-// A total the book recorded, as money: beyond the 64-bit range it is refused, never wrapped.
-int64_t money_of(__int128 total) {
-  if (total > std::numeric_limits<int64_t>::max() || total < std::numeric_limits<int64_t>::min())
-    throw AppError(kAmountTooLargeText);
-  return static_cast<int64_t>(total);
-}
-
 ContactTransaction line(std::string prefix, int64_t id, const char* source, std::string date, int64_t amount) {
   ContactTransaction t;
   t.row_key = std::move(prefix) + std::to_string(id);
@@ -60,12 +55,14 @@ ContactTransaction line(std::string prefix, int64_t id, const char* source, std:
   return t;
 }
 
+const char* invoice_flow(const ContactInvoiceRow& d) { return is_purchase_side(d.document_type) ? kCredit : kDebit; }
+
 void append_invoices(Connection& conn, int64_t contact_id, std::vector<ContactTransaction>& out) {
   for (ContactInvoiceRow& d : collect_contact_invoice_rows(conn, contact_id)) {
     ContactTransaction t = line("doc-", d.id, "document", std::move(d.date), d.payable_amount);
     t.title = std::string(invoice_title_label(canonical_document_type(d.document_type))) + " " +
               invoice_label(d.invoice_number, d.id);
-    t.flow = is_purchase_side(d.document_type) ? kCredit : kDebit;
+    t.flow = invoice_flow(d);
     t.document_id = d.id;
     t.invoice_number = std::move(d.invoice_number);
     t.status = std::move(d.payment_status);
@@ -74,6 +71,11 @@ void append_invoices(Connection& conn, int64_t contact_id, std::vector<ContactTr
     t.document_type = std::move(d.document_type);
     out.push_back(std::move(t));
   }
+}
+
+// A payment on a purchase or a returned sale is money paid to the contact.
+const char* invoice_payment_flow(const ContactInvoicePaymentRow& p) {
+  return is_purchase_side(p.document_type) ? kDebit : kCredit;
 }
 
 // `listed_manual_payments`: the manual payments that are lines of this statement; a payment one of
@@ -89,7 +91,7 @@ void append_invoice_payments(std::vector<ContactInvoicePaymentRow> payments,
     else
       t.title = std::string(purchase_side ? "پرداخت فاکتور خرید " : "دریافت فاکتور فروش ") +
                 invoice_label(p.invoice_number, p.document_id);
-    t.flow = purchase_side ? kDebit : kCredit;
+    t.flow = invoice_payment_flow(p);
     t.document_id = p.document_id;
     t.invoice_number = std::move(p.invoice_number);
     t.status = std::move(p.status);
@@ -141,7 +143,43 @@ bool is_inside_its_payment(const ContactManualPaymentRow& m, const std::map<int6
 // everything it did. A payment to the contact: what its money took back of receipts and paid of
 // debts, and the whole of the credits it left. A receipt, or a credit standing for itself: what
 // payments to the contact took of it. The credit a payment left is inside the payment's line: its
-// own line counts nowhere ("neutral").
+// own line counts nowhere ("neutral"). The figures of the line: its flow, what the book recorded of
+// it beyond its allocations and its open remainder (its paid_amount when above 0), and what is open
+// of it and of the credits inside it (its credit_portion when above 0).
+struct ManualLineFigures {
+  const char* label = nullptr;
+  const char* flow = nullptr;
+  int64_t recorded = 0;
+  int64_t open = 0;
+};
+
+ManualLineFigures manual_line_figures(const ContactManualPaymentRow& m, const std::map<int64_t, CreditsLeft>& inside) {
+  ManualLineFigures f;
+  f.open = m.remaining_amount > 0 ? m.remaining_amount : 0;
+  if (m.is_auto_credit != 0) {
+    f.label = kAutoCreditText;
+    if (is_inside_its_payment(m, inside)) {
+      f.flow = kNeutral;
+    } else {
+      f.flow = kDebit;
+      f.recorded = money_of(m.taken);
+    }
+  } else if (m.payment_type == "pay_to_customer") {
+    f.label = kPayToCustomerText;
+    f.flow = kDebit;
+    f.recorded = money_of(m.settled);
+    if (const auto left = inside.find(m.id); left != inside.end()) {
+      f.recorded = checked_add(f.recorded, left->second.amount);
+      f.open = checked_add(f.open, left->second.open);
+    }
+  } else {
+    f.label = "دریافت از مشتری";
+    f.flow = kCredit;
+    f.recorded = money_of(m.taken);
+  }
+  return f;
+}
+
 void append_manual_payments(Connection& conn, int64_t contact_id, std::vector<ContactManualPaymentRow> payments,
                             std::vector<ContactTransaction>& out) {
   if (payments.empty()) return;
@@ -151,40 +189,18 @@ void append_manual_payments(Connection& conn, int64_t contact_id, std::vector<Co
   for (ContactManualPaymentRow& m : payments) {
     if (!is_listed(m)) continue;
     ContactTransaction t = line("manual-", m.id, "manual", std::move(m.payment_date), m.amount);
-    const char* label = nullptr;
-    int64_t recorded = 0;
-    int64_t open = m.remaining_amount > 0 ? m.remaining_amount : 0;
-    if (m.is_auto_credit != 0) {
-      label = kAutoCreditText;
-      if (is_inside_its_payment(m, inside)) {
-        t.flow = kNeutral;
-      } else {
-        t.flow = kDebit;
-        recorded = money_of(m.taken);
-      }
-    } else if (m.payment_type == "pay_to_customer") {
-      label = kPayToCustomerText;
-      t.flow = kDebit;
-      recorded = money_of(m.settled);
-      if (const auto left = inside.find(m.id); left != inside.end()) {
-        recorded = checked_add(recorded, left->second.amount);
-        open = checked_add(open, left->second.open);
-      }
-    } else {
-      label = "دریافت از مشتری";
-      t.flow = kCredit;
-      recorded = money_of(m.taken);
-    }
+    const ManualLineFigures f = manual_line_figures(m, inside);
+    t.flow = f.flow;
     // A credit's line says what it is; the payment's description is on the payment's line.
-    t.title = m.description && m.is_auto_credit == 0 ? std::move(*m.description) : std::string(label);
+    t.title = m.description && m.is_auto_credit == 0 ? std::move(*m.description) : std::string(f.label);
     t.status = status_with_remainder(m.status, m.remaining_amount);
     t.manual_payment_id = m.batch_source_id ? *m.batch_source_id : m.id;
     t.payment_method = std::move(m.payment_method);
-    if (recorded > 0) t.paid_amount = recorded;
+    if (f.recorded > 0) t.paid_amount = f.recorded;
     t.remaining_amount = m.remaining_amount;
     t.manual_payment_type = std::move(m.payment_type);
     if (const auto made = allocations.find(m.id); made != allocations.end()) t.allocations = std::move(made->second);
-    if (open > 0) t.credit_portion = open;
+    if (f.open > 0) t.credit_portion = f.open;
     out.push_back(std::move(t));
   }
 }
@@ -208,25 +224,41 @@ void append_installments(Connection& conn, int64_t contact_id, std::vector<Conta
 // A debt's line counts with what is open of it and what payments to the contact paid of it (with
 // their money or with a credit), so that the payments' lines and the debts they paid add up; a debt
 // paid otherwise, outside this book's payments, counts with its open part alone.
+int64_t debt_line_amount(const ContactManualDebtRow& d) {
+  const int64_t open = d.status == "active" && d.remaining_amount > 0 ? d.remaining_amount : 0;
+  return checked_add(open, money_of(d.paid_by_payments));
+}
+
+const char* debt_flow(const ContactManualDebtRow& d) { return d.debt_type == "payable" ? kCredit : kDebit; }
+
+// What was paid of the debt by any means.
+int64_t debt_paid(const ContactManualDebtRow& d) { return checked_sub(d.amount, d.remaining_amount); }
+
 void append_debts(Connection& conn, int64_t contact_id, std::vector<ContactTransaction>& out) {
   for (ContactManualDebtRow& d : collect_contact_debt_rows(conn, contact_id)) {
     std::string date = d.due_date && !trim_unicode_whitespace(*d.due_date).empty() ? *d.due_date : d.issue_date;
-    const int64_t open = d.status == "active" && d.remaining_amount > 0 ? d.remaining_amount : 0;
-    ContactTransaction t =
-        line("mdebt-", d.id, "manual_debt", std::move(date), checked_add(open, money_of(d.paid_by_payments)));
+    ContactTransaction t = line("mdebt-", d.id, "manual_debt", std::move(date), debt_line_amount(d));
     const bool payable = d.debt_type == "payable";
     const std::string description = d.description ? trim_unicode_whitespace(*d.description) : std::string();
     if (!description.empty())
       t.title = description;
     else
       t.title = payable ? "سند بدهی (قرض گرفته‌شده)" : "سند طلب (قرض داده‌شده)";
-    t.flow = payable ? kCredit : kDebit;
+    t.flow = debt_flow(d);
     t.status = status_with_remainder(d.status, d.remaining_amount);
     t.manual_debt_id = d.id;
-    t.paid_amount = checked_sub(d.amount, d.remaining_amount);
+    t.paid_amount = debt_paid(d);
     t.remaining_amount = d.remaining_amount;
     out.push_back(std::move(t));
   }
+}
+
+// A cheque counts nowhere, but one paid to the contact outside any invoice is money paid to it
+// once it is out.
+const char* cheque_flow(ChequeRegister which, const ContactChequeRow& c) {
+  if (which == ChequeRegister::Received || c.document_id) return kNeutral;
+  const std::string status = trim_unicode_whitespace(c.status);
+  return status == "issued" || status == "cashed" || status == "delivered" ? kDebit : kNeutral;
 }
 
 void append_cheques(Connection& conn, int64_t contact_id, ChequeRegister which, std::vector<ContactTransaction>& out) {
@@ -238,12 +270,7 @@ void append_cheques(Connection& conn, int64_t contact_id, ChequeRegister which, 
       t.title = std::move(*c.description);
     else
       t.title = std::string(received ? "چک دریافتی شماره " : "چک پرداختی شماره ") + c.cheque_number;
-    t.flow = kNeutral;
-    if (!received && !c.document_id) {
-      // A cheque paid to the contact outside any invoice is money paid to it once it is out.
-      const std::string status = trim_unicode_whitespace(c.status);
-      if (status == "issued" || status == "cashed" || status == "delivered") t.flow = kDebit;
-    }
+    t.flow = cheque_flow(which, c);
     t.document_id = c.document_id;
     t.invoice_number = std::move(c.document_number);
     t.status = std::move(c.status);
@@ -285,6 +312,65 @@ std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int
     return a.transaction_date > b.transaction_date;
   });
   return out;
+}
+
+void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, ContactTransactionTotals>& totals) {
+  const auto wanted = [&totals](int64_t contact_id) -> ContactTransactionTotals* {
+    const auto it = totals.find(contact_id);
+    return it == totals.end() ? nullptr : &it->second;
+  };
+  for (const OfContact<ContactInvoiceRow>& d : collect_every_contact_invoice_rows(conn))
+    if (ContactTransactionTotals* t = wanted(d.contact_id)) add_to_fold(*t, invoice_flow(d.row), d.row.payable_amount);
+
+  // The manual payments a contact at a time, as its statement takes them: which are lines, the
+  // credits inside the payments that left them, and what each line moves unless cancelled.
+  std::vector<OfContact<ContactManualPaymentRow>> manual = collect_every_contact_manual_payment_rows(conn);
+  const std::map<int64_t, std::vector<InvoiceAllocation>> allocations =
+      manual.empty() ? std::map<int64_t, std::vector<InvoiceAllocation>>{}
+                     : collect_every_manual_payment_allocations(conn);
+  std::unordered_map<int64_t, int64_t> listed;  // a manual payment that is a line: its contact
+  std::vector<ContactManualPaymentRow> payments;
+  for (size_t i = 0; i < manual.size();) {
+    const int64_t contact_id = manual[i].contact_id;
+    payments.clear();
+    for (; i < manual.size() && manual[i].contact_id == contact_id; ++i) payments.push_back(std::move(manual[i].row));
+    ContactTransactionTotals* t = wanted(contact_id);
+    if (!t) continue;
+    const std::map<int64_t, CreditsLeft> inside = credits_inside_payments(payments);
+    for (const ContactManualPaymentRow& m : payments) {
+      if (!is_listed(m)) continue;
+      listed.emplace(m.id, contact_id);
+      const ManualLineFigures f = manual_line_figures(m, inside);
+      if (is_cancelled(m)) continue;
+      const auto made = allocations.find(m.id);
+      add_to_fold(*t, f.flow,
+                  manual_line_fold_value(f.recorded > 0 ? f.recorded : 0,
+                                         made == allocations.end() ? nullptr : &made->second, m.remaining_amount));
+    }
+  }
+
+  for (const OfContact<ContactInvoicePaymentRow>& p : collect_every_contact_invoice_payment_rows(conn)) {
+    ContactTransactionTotals* t = wanted(p.contact_id);
+    if (!t) continue;
+    if (p.row.manual_payment_id) {
+      // Inside the line of the manual payment that made it, when that is a line of this contact.
+      const auto made_by = listed.find(*p.row.manual_payment_id);
+      if (made_by != listed.end() && made_by->second == p.contact_id) continue;
+    }
+    add_to_fold(*t, invoice_payment_flow(p.row), p.row.payment_amount);
+  }
+
+  for (const OfContact<ContactManualDebtRow>& d : collect_every_contact_debt_rows(conn)) {
+    ContactTransactionTotals* t = wanted(d.contact_id);
+    if (!t) continue;
+    debt_paid(d.row);  // refused beyond the money range, as the debt's line refuses it
+    add_to_fold(*t, debt_flow(d.row), debt_line_amount(d.row));
+  }
+
+  // Instalments and received cheques are neutral lines: they count nowhere.
+  for (const OfContact<ContactChequeRow>& c : collect_every_contact_issued_cheque_rows(conn))
+    if (ContactTransactionTotals* t = wanted(c.contact_id))
+      add_to_fold(*t, cheque_flow(ChequeRegister::Issued, c.row), c.row.amount);
 }
 
 }  // namespace varqesh

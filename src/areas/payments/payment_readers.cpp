@@ -133,18 +133,44 @@ std::vector<InvoiceAllocation> collect_manual_payment_allocations(Connection& co
       {manual_payment_id}, map_manual_payment_allocation_row);
 }
 
-std::map<int64_t, std::vector<InvoiceAllocation>> collect_contact_manual_payment_allocations(Connection& conn,
-                                                                                              int64_t contact_id) {
+namespace {
+
+// The invoice payments made from manual payments, up to the payments' choice, which follows; lowest
+// payment id first, then the lowest id.
+#define VQ_ALLOCATION_ROWS                                                           \
+  "SELECT dp.document_id, d.invoice_number, dp.payment_amount, dp.manual_payment_id " \
+  "FROM document_payments dp LEFT JOIN documents d ON d.id = dp.document_id WHERE dp.manual_payment_id "
+#define VQ_ALLOCATION_ORDER " ORDER BY dp.manual_payment_id ASC, dp.id ASC"
+
+std::map<int64_t, std::vector<InvoiceAllocation>> allocations_by_payment(Connection& conn, std::string_view sql,
+                                                                         const SqlParams& params) {
   std::map<int64_t, std::vector<InvoiceAllocation>> out;
-  for (auto& [payment, allocation] : conn.collect_rows(
-           "SELECT dp.document_id, d.invoice_number, dp.payment_amount, dp.manual_payment_id "
-           "FROM document_payments dp LEFT JOIN documents d ON d.id = dp.document_id "
-           "WHERE dp.manual_payment_id IN (SELECT id FROM contact_manual_payments WHERE contact_id = ?1) "
-           "ORDER BY dp.manual_payment_id ASC, dp.id ASC",
-           {contact_id},
-           [](const Row& r) { return std::pair{r.integer(3), map_manual_payment_allocation_row(r)}; }))
+  for (auto& [payment, allocation] : conn.collect_rows(sql, params, [](const Row& r) {
+         return std::pair{r.integer(3), map_manual_payment_allocation_row(r)};
+       }))
     out[payment].push_back(std::move(allocation));
   return out;
+}
+
+}  // namespace
+
+std::map<int64_t, std::vector<InvoiceAllocation>> collect_contact_manual_payment_allocations(Connection& conn,
+                                                                                              int64_t contact_id) {
+  return allocations_by_payment(
+      conn,
+      VQ_ALLOCATION_ROWS "IN (SELECT id FROM contact_manual_payments WHERE contact_id = ?1)" VQ_ALLOCATION_ORDER,
+      {contact_id});
+}
+
+std::map<int64_t, std::vector<InvoiceAllocation>> collect_every_manual_payment_allocations(Connection& conn) {
+  return allocations_by_payment(conn, VQ_ALLOCATION_ROWS "IS NOT NULL" VQ_ALLOCATION_ORDER, {});
+}
+
+std::vector<OfContactDocument> collect_installment_documents_of_every_contact(Connection& conn) {
+  return conn.collect_rows(
+      "SELECT ist.document_id, d.contact_id FROM installment_sales ist "
+      "INNER JOIN documents d ON d.id = ist.document_id WHERE d.contact_id IS NOT NULL ORDER BY d.id",
+      {}, [](const Row& r) { return OfContactDocument{r.integer(1), r.integer(0)}; });
 }
 
 std::vector<int64_t> collect_installment_documents_of_contact(Connection& conn, int64_t contact_id) {

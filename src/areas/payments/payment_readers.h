@@ -114,8 +114,16 @@ std::vector<InvoiceAllocation> collect_manual_payment_allocations(Connection& co
 // has no entry): one reading for a whole statement.
 std::map<int64_t, std::vector<InvoiceAllocation>> collect_contact_manual_payment_allocations(Connection& conn,
                                                                                               int64_t contact_id);
+// The same for every manual payment that made one, of every contact.
+std::map<int64_t, std::vector<InvoiceAllocation>> collect_every_manual_payment_allocations(Connection& conn);
 // The documents of the contact's instalment sales, lowest document id first.
 std::vector<int64_t> collect_installment_documents_of_contact(Connection& conn, int64_t contact_id);
+// The same for every contact, beside each document its contact, lowest document id first.
+struct OfContactDocument {
+  int64_t contact_id = 0;
+  int64_t document_id = 0;
+};
+std::vector<OfContactDocument> collect_installment_documents_of_every_contact(Connection& conn);
 // The contact's invoices of one document type (document_type, else type) that a payment to the
 // contact can pay: kind exactly "invoice" (NULL counts as one), no instalment sale, something
 // open. What is open is the smaller of the stored remaining_amount and the payable amount less the
