@@ -1,5 +1,5 @@
 # Benchmarks of the book at scale: a generator that fills a book through the commands, and the
-# benchmark program. Built only on request (-DVARQESH_BENCH=ON); bench/run.sh does that and runs them.
+# benchmark programs. Built only on request (-DVARQESH_BENCH=ON); bench/run.sh does that and runs them.
 option(VARQESH_BENCH "Build the benchmark programs under bench/" OFF)
 if(VARQESH_BENCH)
   add_executable(varqesh-bench-gen ${CMAKE_SOURCE_DIR}/bench/gen_book.cpp)
@@ -14,4 +14,7 @@ if(VARQESH_BENCH)
     add_executable(varqesh-bench-bare-view ${CMAKE_SOURCE_DIR}/bench/bare_view.cpp)
     target_link_libraries(varqesh-bench-bare-view PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
   endif()
+
+  add_executable(varqesh-bench-summaries ${CMAKE_SOURCE_DIR}/bench/contact_summaries.cpp)
+  target_link_libraries(varqesh-bench-summaries PRIVATE varqesh_core)
 endif()
