@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +112,21 @@ TEST_F(SmsSendingTest, MissingCredentialsRefuseASendBeforeAnythingGoesOut) {
   send(input);
   EXPECT_EQ(fake.requests().size(), 1u);
   EXPECT_EQ(Json::parse(fake.requests()[0].body)["lineNumber"], " ");
+}
+
+TEST_F(SmsSendingTest, AKeyOfBlanksIsRefusedAsNoKeyBeforeAnythingGoesOut) {
+  FakeGateway fake;
+  use_gateway(fake);
+  save_credentials(" \t\u00a0 ");
+  const int64_t contact = add_contact("c", "0912");
+  EXPECT_EQ(without_zwnj(failure("send_bulk_sms", {{"input", {{"phones", {"0912"}}, {"message", "m"}}}})),
+            without_zwnj(kMissingCredentialsText));
+  EXPECT_EQ(without_zwnj(failure("create_sms_campaign",
+                                 {{"campaign", {{"title", "t"}, {"message_text", "m"}, {"contact_ids", {contact}}}}})),
+            without_zwnj(kMissingCredentialsText));
+  EXPECT_EQ(failure("test_sms_connection"), kApiKeyNotSetText);
+  EXPECT_TRUE(fake.requests().empty());
+  EXPECT_EQ(value("SELECT COUNT(*) FROM sms_campaigns"), "0");
 }
 
 TEST_F(SmsSendingTest, AnAcceptedSendLogsEveryNumberWithItsContactByPosition) {
@@ -284,6 +300,71 @@ TEST_F(SmsSendingTest, EveryChunkRefusedOrSilentEndsFailed) {
   ASSERT_EQ(recipients.size(), 2u);
   EXPECT_EQ(recipients[0]["error_message"],
             std::string("خطا در اتصال به سرویس ") + kSmsGatewayDisplayName + ": " + kGatewayTimeoutText);
+}
+
+TEST_F(SmsSendingTest, ACampaignFillsEachRecipientsNamePhoneAndDebtAndLogsWhatEachGot) {
+  FakeGateway fake;
+  use_gateway(fake);
+  save_credentials();
+  const int64_t ali = add_contact("علی", " 0912 111 2222 ");
+  const int64_t sara = add_contact("سارا", std::nullopt, "09350000000");
+  const int64_t reza = add_contact("رضا", "09190000000");
+  // Sara owes a sale of 1,250,000; Reza is owed (his balance is below zero), so he owes nothing.
+  conn().execute(
+      "INSERT INTO documents (contact_id, date, invoice_number, type, document_type, invoice_kind, payable_amount, "
+      "paid_amount, remaining_amount, payment_status, payment_type) VALUES "
+      "(?1, '2024-03-01', 'S-1', 'sale', 'sale', 'invoice', 1250000, 0, 1250000, 'unpaid', 'credit')",
+      {sara});
+  conn().execute(
+      "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, payment_date, "
+      "payment_method, status, is_auto_credit) VALUES (?1, 'receive_from_customer', 500, 500, '2024-01-05', 'cash', "
+      "'active', 0)",
+      {reza});
+  conn().execute("UPDATE settings SET value = 'ریال' WHERE key = 'currency_label'");
+
+  const int64_t id = campaign({{"title", "t"},
+                               {"message_text", " سلام {name} ({phone})، بدهی شما {debt} است. {other} "},
+                               {"contact_ids", {ali, sara, reza}}});
+  // One text per recipient, so one request each, in the recipients' order.
+  std::map<std::string, std::string> sent;
+  for (const GatewayRequest& r : fake.requests()) {
+    const Json body = Json::parse(r.body);
+    ASSERT_EQ(body["mobiles"].size(), 1u);
+    sent[body["mobiles"][0]] = body["messageText"];
+  }
+  EXPECT_EQ(sent, (std::map<std::string, std::string>{
+                      {"989121112222", " سلام علی (0912 111 2222)، بدهی شما ۰ ریال است. {other} "},
+                      {"989350000000", " سلام سارا (09350000000)، بدهی شما ۱,۲۵۰,۰۰۰ ریال است. {other} "},
+                      {"989190000000", " سلام رضا (09190000000)، بدهی شما ۰ ریال است. {other} "}}));
+  EXPECT_EQ(campaign_row(id)["status"], "completed");
+  EXPECT_EQ(campaign_row(id)["message_text"], "سلام {name} ({phone})، بدهی شما {debt} است. {other}");
+  const std::string c = std::to_string(id);
+  EXPECT_EQ(value("SELECT group_concat(message, '/') FROM (SELECT message FROM sms_log WHERE campaign_id = " + c +
+                  " ORDER BY contact_id)"),
+            "سلام علی (0912 111 2222)، بدهی شما ۰ ریال است. {other}/"
+            "سلام سارا (09350000000)، بدهی شما ۱,۲۵۰,۰۰۰ ریال است. {other}/"
+            "سلام رضا (09190000000)، بدهی شما ۰ ریال است. {other}");
+}
+
+TEST_F(SmsSendingTest, ANameHoldingAMarkerIsNotFilledAgain) {
+  EXPECT_EQ(fill_sms_markers("{name}{name}-{phone}", {"{phone}", "0912", ""}), "{phone}{phone}-0912");
+  EXPECT_EQ(fill_sms_markers("{name", {"x", "", ""}), "{name");
+  EXPECT_EQ(fill_sms_markers("", {"x", "", ""}), "");
+}
+
+TEST_F(SmsSendingTest, RecipientsWithOneFilledTextShareTheirChunks) {
+  FakeGateway fake;
+  use_gateway(fake);
+  save_credentials();
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 60; ++i) ids.push_back(add_contact(i % 2 ? "زهرا" : "مریم", "0912000" + std::to_string(1000 + i)));
+  campaign({{"title", "t"}, {"message_text", "سلام {name}"}, {"contact_ids", ids}});
+  std::vector<std::pair<std::string, size_t>> requests;
+  for (const GatewayRequest& r : fake.requests()) {
+    const Json body = Json::parse(r.body);
+    requests.emplace_back(body["messageText"], body["mobiles"].size());
+  }
+  EXPECT_EQ(requests, (std::vector<std::pair<std::string, size_t>>{{"سلام مریم", 30}, {"سلام زهرا", 30}}));
 }
 
 TEST_F(SmsSendingTest, TheBookIsFreeWhileAChunkIsOut) {

@@ -1,8 +1,10 @@
 // The SMS screen in Debian's chromium against the page host's real back end, whose gateway setting
-// points at a fake gateway this test runs on 127.0.0.1: a template made in the templates tab, and a
-// campaign sent from the new-campaign tab to the contacts of one tag, in two chunks of which the
-// gateway accepts the first and refuses the second, so the campaigns tab shows it partial and its
-// recipients dialog the status of each number.
+// points at a fake gateway this test runs on 127.0.0.1: a template with the variables {name},
+// {phone} and {debt} made in the templates tab, and a campaign sent from the new-campaign tab to the
+// seventy contacts of one tag, each of whom gets the template filled with their own name, phone and
+// debt, and twenty of whom the gateway refuses: the tab says the campaign went out partly, the
+// campaigns tab shows it partial, its recipients dialog the status of each number and the log the
+// text each one got.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
@@ -13,14 +15,22 @@ let page;
 let gateway;
 const requests = [];
 
-// The fake gateway: notes each request and accepts every bulk send but the second.
+// The number of the i-th contact of the tag, and as the gateway gets it.
+const phoneOf = (i) => `0912${String(i).padStart(7, '0')}`;
+const mobileOf = (i) => `98${phoneOf(i).slice(1)}`;
+const CONTACTS_WITH_TAG = 70;
+const REFUSED_FROM = 51; // the gateway refuses the numbers of contacts 51 to 70
+const OWED = 1250000; // what contact 1 owes: paid to it, with no debt of the business to take it
+
+// The fake gateway: notes each request and refuses a bulk send to the numbers of the last twenty.
 function startGateway() {
   const server = createServer((req, res) => {
     let body = '';
     req.on('data', (d) => { body += d; });
     req.on('end', () => {
       requests.push({ method: req.method, path: req.url, headers: req.headers, body });
-      const refuse = req.url === '/v1/send/bulk' && requests.filter((r) => r.path === '/v1/send/bulk').length === 2;
+      const refuse = req.url === '/v1/send/bulk' &&
+        JSON.parse(body).mobiles.some((m) => Number(m.slice(-7)) >= REFUSED_FROM);
       res.writeHead(refuse ? 503 : 200, { 'Content-Type': 'application/json' });
       res.end(refuse ? JSON.stringify({ message: 'سامانه در دسترس نیست' }) : JSON.stringify({ data: 2500 }));
     });
@@ -29,8 +39,6 @@ function startGateway() {
     server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}` }));
   });
 }
-
-const CONTACTS_WITH_TAG = 60;
 
 before(async () => {
   gateway = await startGateway();
@@ -44,8 +52,13 @@ before(async () => {
       await host.ipc('set_sms_setting', { key: 'line_number', value: '3000505' });
       const tag = await host.ipc('add_tag', { name: 'مشتری ویژه' });
       for (let i = 1; i <= CONTACTS_WITH_TAG; i++) {
-        const id = await host.ipc('add_contact', { contact: { name: `مشتری ${i}`, phone_fax: `0912${String(i).padStart(7, '0')}` } });
+        const id = await host.ipc('add_contact', { contact: { name: `مشتری ${i}`, phone_fax: phoneOf(i) } });
         await host.ipc('set_contact_tags', { payload: { contact_id: id, tag_ids: [tag] } });
+        if (i === 1) {
+          await host.ipc('apply_contact_payment_out_command', {
+            contactId: id, payment: { payment_date: '2024-03-10', payment_amount: OWED, payment_method: 'cash' },
+          });
+        }
       }
       await host.ipc('add_contact', { contact: { name: 'بدون برچسب', phone_fax: '09350000000' } });
     },
@@ -68,22 +81,26 @@ async function expectMessage(text) {
   await page.locator('.ant-message-notice').filter({ hasText: text }).first().waitFor();
 }
 
+const TEMPLATE = 'سلام {name} ({phone})، مانده بدهی شما {debt} است';
+// The text the i-th contact gets.
+const filled = (i, debt) => `سلام مشتری ${i} (${phoneOf(i)})، مانده بدهی شما ${debt} تومان است`;
+
 test('a template made in the templates tab is listed with its trimmed text', async () => {
   await tab('قالب').click();
   await page.getByRole('button', { name: 'قالب جدید' }).click();
   await formItem(modal(), 'نام قالب').locator('input').fill('  خوشامد  ');
-  await formItem(modal(), 'متن قالب').locator('textarea').fill('سلام {name}، به باشگاه خوش آمدید');
+  await formItem(modal(), 'متن قالب').locator('textarea').fill(TEMPLATE);
   await modal().getByRole('button', { name: 'ذخیره' }).click();
   await expectMessage('قالب اضافه شد');
   const row = page.locator('[data-tab="templates"] tbody tr.ant-table-row').first();
   await row.waitFor();
   const cells = await row.locator('td').allInnerTexts();
   assert.equal(cells[0].trim(), 'خوشامد');
-  assert.equal(cells[1].trim(), 'سلام {name}، به باشگاه خوش آمدید');
+  assert.equal(cells[1].trim(), TEMPLATE);
   await screenshot(page, 'sms-templates');
 });
 
-test('a campaign to one tag goes out in two chunks and shows partial with a status per recipient', async () => {
+test('a campaign to one tag fills each recipient\'s text, and says it went out partly when some were refused', async () => {
   await tab('کمپین جدید').click();
   const form = page.locator('[data-tab="new_campaign"]');
   await formItem(form, 'عنوان کمپین').locator('input').fill('جشنواره بهار');
@@ -91,36 +108,42 @@ test('a campaign to one tag goes out in two chunks and shows partial with a stat
   await formItem(form, 'قالب پیامک').locator('.ant-select-selector').click();
   await page.locator(`${openList} .ant-select-item-option[title="خوشامد"]`).click();
   await page.waitForFunction(
-    () => document.querySelector('[data-tab="new_campaign"] textarea')?.value === 'سلام {name}، به باشگاه خوش آمدید');
+    (text) => document.querySelector('[data-tab="new_campaign"] textarea')?.value === text, TEMPLATE);
   await formItem(form, 'انتخاب با برچسب').locator('.ant-select-selector').click();
   await page.locator(`${openList} .ant-select-item-option[title="مشتری ویژه"]`).click();
   await page.keyboard.press('Escape');
   await form.getByRole('button', { name: /افزودن مخاطبین این برچسب/ }).click();
-  await expectMessage(`${'۶۰'} مخاطب بر اساس برچسب انتخاب شد`);
+  await expectMessage(`${'۷۰'} مخاطب بر اساس برچسب انتخاب شد`);
   await screenshot(page, 'sms-new-campaign');
   await form.getByRole('button', { name: 'ارسال کمپین' }).click();
-  await expectMessage('کمپین با موفقیت ارسال شد');
+  await expectMessage('ارسال ناقص: ۵۰ از ۷۰');
+  assert.equal(await page.locator('.ant-message-notice').filter({ hasText: 'کمپین با موفقیت ارسال شد' }).count(), 0);
 
-  // The gateway saw two chunks of 50 and 10 numbers with the stored key and the template's text.
+  // Every recipient got its own text, with its name, its number and what it owes.
   const sends = requests.filter((r) => r.path === '/v1/send/bulk');
-  assert.equal(sends.length, 2);
-  assert.deepEqual(sends.map((r) => JSON.parse(r.body).mobiles.length), [50, 10]);
+  assert.equal(sends.length, CONTACTS_WITH_TAG);
+  const textOf = new Map();
   for (const r of sends) {
     assert.equal(r.method, 'POST');
     assert.equal(r.headers['x-api-key'], 'e2e-key');
     assert.equal(r.headers['content-type'], 'application/json');
     const body = JSON.parse(r.body);
     assert.equal(body.lineNumber, '3000505');
-    assert.equal(body.messageText, 'سلام {name}، به باشگاه خوش آمدید');
     assert.equal(body.sendDateTime, null);
+    assert.equal(body.mobiles.length, 1);
+    textOf.set(body.mobiles[0], body.messageText);
   }
+  assert.equal(textOf.get(mobileOf(1)), filled(1, '۱,۲۵۰,۰۰۰'));
+  assert.equal(textOf.get(mobileOf(7)), filled(7, '۰'));
+  assert.equal(textOf.get(mobileOf(70)), filled(70, '۰'));
+  assert.ok(![...textOf.values()].some((t) => /\{(name|phone|debt)\}/.test(t)), 'a variable went out unfilled');
 
   // The campaigns tab is shown again with the campaign as the back end finished it.
   const row = page.locator('[data-tab="campaigns"] tbody tr.ant-table-row').first();
   await row.waitFor();
   assert.match(plain(await row.innerText()), /جشنواره بهار/);
   assert.match(plain(await row.innerText()), /جزئی/);
-  assert.match(plain(await row.innerText()), /ارسال: ۵۰ \| ناموفق: ۱۰ \| کل: ۶۰/);
+  assert.match(plain(await row.innerText()), /ارسال: ۵۰ \| ناموفق: ۲۰ \| کل: ۷۰/);
   const counters = plain(await page.locator('.list-page-toolbar').innerText());
   assert.match(counters, /کمپینها:\s*۱/);
   assert.match(counters, /تکمیلشده:\s*۰/);
@@ -132,9 +155,9 @@ test('a campaign to one tag goes out in two chunks and shows partial with a stat
   await dialog.waitFor();
   await dialog.locator('tbody tr.ant-table-row').first().waitFor();
   const switchText = plain(await dialog.locator('.ant-segmented').innerText());
-  assert.match(switchText, /همه \(۶۰\)/);
+  assert.match(switchText, /همه \(۷۰\)/);
   assert.match(switchText, /موفق \(۵۰\)/);
-  assert.match(switchText, /ناموفق \(۱۰\)/);
+  assert.match(switchText, /ناموفق \(۲۰\)/);
   assert.doesNotMatch(switchText, /در انتظار/);
   // Failed rows come first, each with the gateway's error.
   const first = plain(await dialog.locator('tbody tr.ant-table-row').first().innerText());
@@ -148,10 +171,15 @@ test('a campaign to one tag goes out in two chunks and shows partial with a stat
   await screenshot(page, 'sms-campaign-recipients');
   await page.keyboard.press('Escape');
 
-  // The log tab lists the sixty numbers, ten of them failed.
+  // The log tab lists the seventy numbers, each with the text it got.
   await tab('سابقه پیامک').click();
   await page.locator('[data-tab="sms_log"] tbody tr.ant-table-row').first().waitFor();
-  await page.waitForFunction(() => document.querySelector('[data-tab="sms_log"] h5')?.textContent?.includes('۶۰'));
+  await page.waitForFunction(() => document.querySelector('[data-tab="sms_log"] h5')?.textContent?.includes('۷۰'));
+  const search = page.locator('[data-tab="sms_log"] input[placeholder="جستجو در شماره یا پیام..."]');
+  await search.fill(mobileOf(1));
+  await page.waitForFunction(() => document.querySelectorAll('[data-tab="sms_log"] tbody tr.ant-table-row').length === 1);
+  assert.match(await page.locator('[data-tab="sms_log"] tbody tr.ant-table-row').innerText(), /سلام مشتری 1 \(09120000001\)/);
+  await search.fill('');
 });
 
 test('the settings screen\'s SMS panel shows the stored key only masked and tests it against the gateway', async () => {

@@ -1,18 +1,25 @@
 // SMS campaigns. create_sms_campaign runs to its end before it answers:
 //   - the credentials, then the chosen contacts with their main phones, each under its own hold of
 //     the lock; no contact, or none with a phone, refuses the campaign before anything is written;
-//   - the campaign row ("sending") and its recipient rows ("pending"), written in one transaction,
-//     so a failed insert leaves no campaign behind;
-//   - the numbers in chunks of 50, one request at a time and never under the lock; the numbers of an
-//     accepted chunk turn "sent" with one local time, those of a refused one "failed" with the error,
-//     each with its log row; a refused chunk never stops the next;
+//   - each recipient's own text: the markers {name}, {phone} and {debt} filled with its contact's
+//     values (the debts, and the currency label, read only when the text asks for them);
+//   - the campaign row ("sending", with the text as typed) and its recipient rows ("pending"),
+//     written in one transaction, so a failed insert leaves no campaign behind;
+//   - the recipients that got one text together, in chunks of 50, one request at a time and never
+//     under the lock; the numbers of an accepted chunk turn "sent" with one local time, those of a
+//     refused one "failed" with the error, each with its log row holding the text it got; a refused
+//     chunk never stops the next;
 //   - the counters and the final status, written once after the last chunk. Whatever goes wrong
 //     while sending counts against its chunk, so the campaign always reaches its final status.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
 
 #include "app/app.h"
+#include "app/book.h"
+#include "areas/calendar/amount_texts.h"
+#include "areas/contact_ledger/contact_ledger.h"
 #include "areas/sms/sms.h"
 #include "areas/sms/sms_readers.h"
 #include "util/error.h"
@@ -31,6 +38,67 @@ constexpr const char* kRecipientSelect =
     "LEFT JOIN contacts c ON c.id = r.contact_id ";
 constexpr const char* kRecipientOrder =
     " ORDER BY CASE r.status WHEN 'failed' THEN 0 WHEN 'pending' THEN 1 WHEN 'sent' THEN 2 ELSE 3 END, r.id";
+
+constexpr const char* kDefaultCurrencyLabel = "تومان";
+
+// What each recipient owes, as the {debt} marker shows it: the ledger's net balance when the contact
+// owes (above zero), else 0, grouped in Persian digits and followed by the book's currency label.
+// The balances are the contact list's own (instalment invoices reconciled first); the first that
+// cannot be worked out fails the campaign before anything of it is written.
+std::map<int64_t, std::string> recipient_debts(Connection& conn, const std::vector<CampaignRecipient>& recipients) {
+  ContactSummaries summaries;
+  for (const CampaignRecipient& r : recipients) summaries[r.contact_id];
+  fill_contact_net_balances(conn, summaries);
+  std::string label = kDefaultCurrencyLabel;
+  try {
+    if (const auto stored = query_setting_value(conn, "currency_label")) label = trim_unicode_whitespace(*stored);
+  } catch (const AppError&) {
+  }
+  std::map<int64_t, std::string> debts;
+  for (const auto& [contact_id, summary] : summaries) {
+    const std::string amount = format_thousands(std::max<int64_t>(0, summary.net_balance));
+    debts[contact_id] = label.empty() ? amount : amount + " " + to_persian_digits(label);
+  }
+  return debts;
+}
+
+// The text each recipient gets, in the recipients' order.
+std::vector<std::string> recipient_texts(AppHandle& app, const std::string& message,
+                                         const std::vector<CampaignRecipient>& recipients) {
+  std::map<int64_t, std::string> debts;
+  if (message.find(kSmsDebtMarker) != std::string::npos) {
+    auto db = app.lock_db();
+    debts = recipient_debts(db.conn(), recipients);
+  }
+  std::vector<std::string> texts;
+  texts.reserve(recipients.size());
+  for (const CampaignRecipient& r : recipients) {
+    const auto debt = debts.find(r.contact_id);
+    texts.push_back(fill_sms_markers(message, {r.name, r.shown_phone, debt == debts.end() ? "" : debt->second}));
+  }
+  return texts;
+}
+
+// The recipients grouped by the text they get, each group in the recipients' order, the groups in
+// the order of their first recipient, each cut into chunks of kCampaignChunkSize.
+std::vector<std::vector<size_t>> campaign_chunks(const std::vector<std::string>& texts) {
+  std::vector<std::vector<size_t>> groups;
+  std::map<std::string_view, size_t> group_of;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const auto [it, added] = group_of.emplace(texts[i], groups.size());
+    if (added) groups.emplace_back();
+    groups[it->second].push_back(i);
+  }
+  std::vector<std::vector<size_t>> chunks;
+  for (const std::vector<size_t>& group : groups) {
+    for (size_t start = 0; start < group.size(); start += kCampaignChunkSize) {
+      const size_t end = std::min(group.size(), start + kCampaignChunkSize);
+      chunks.emplace_back(group.begin() + static_cast<std::ptrdiff_t>(start),
+                          group.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+  }
+  return chunks;
+}
 
 std::string local_timestamp() {
   const std::time_t now = std::time(nullptr);
@@ -105,7 +173,30 @@ std::vector<CampaignRecipient> collect_campaign_recipients(const std::vector<Cam
   std::vector<CampaignRecipient> out;
   for (const CampaignContact& c : contacts) {
     if (!c.phone || trim_unicode_whitespace(*c.phone).empty()) continue;
-    out.push_back(CampaignRecipient{c.id, c.name, normalize_phone_number(*c.phone)});
+    out.push_back(CampaignRecipient{c.id, c.name, normalize_phone_number(*c.phone), trim_unicode_whitespace(*c.phone)});
+  }
+  return out;
+}
+
+std::string fill_sms_markers(std::string_view text, const SmsMarkerValues& values) {
+  const std::pair<std::string_view, const std::string*> markers[] = {
+      {kSmsNameMarker, &values.name}, {kSmsPhoneMarker, &values.phone}, {kSmsDebtMarker, &values.debt}};
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    bool filled = false;
+    if (text[i] == '{') {
+      for (const auto& [marker, value] : markers) {
+        if (text.substr(i, marker.size()) == marker) {
+          out += *value;
+          i += marker.size();
+          filled = true;
+          break;
+        }
+      }
+    }
+    if (!filled) out += text[i++];
   }
   return out;
 }
@@ -118,7 +209,9 @@ std::string campaign_final_status(int64_t sent_count, int64_t failed_count) {
 
 int64_t create_sms_campaign(AppHandle& app, const SmsCampaignInput& input) {
   const SmsCredentials credentials = read_sms_credentials(app);
-  if (credentials.api_key.empty() || credentials.line_number.empty()) throw AppError(kMissingCredentialsText);
+  if (!is_given_api_key(credentials.api_key) || credentials.line_number.empty()) {
+    throw AppError(kMissingCredentialsText);
+  }
 
   std::vector<CampaignContact> contacts;
   {
@@ -128,28 +221,28 @@ int64_t create_sms_campaign(AppHandle& app, const SmsCampaignInput& input) {
   if (contacts.empty()) throw AppError(kNoContactText);
   const std::vector<CampaignRecipient> recipients = collect_campaign_recipients(contacts);
   if (recipients.empty()) throw AppError(kNoPhoneText);
+  const std::vector<std::string> texts = recipient_texts(app, input.message_text, recipients);
 
-  const std::string logged_message = trim_unicode_whitespace(input.message_text);
   const int64_t campaign_id = insert_sms_campaign(app, trim_unicode_whitespace(input.title), input.template_id,
-                                                  logged_message, recipients);
+                                                  trim_unicode_whitespace(input.message_text), recipients);
 
   int64_t sent = 0;
   int64_t failed = 0;
-  for (size_t start = 0; start < recipients.size(); start += kCampaignChunkSize) {
-    const size_t end = std::min(recipients.size(), start + kCampaignChunkSize);
-    std::vector<std::string> chunk;
-    for (size_t i = start; i < end; ++i) chunk.push_back(recipients[i].phone);
+  for (const std::vector<size_t>& chunk : campaign_chunks(texts)) {
+    std::vector<std::string> phones;
+    for (const size_t i : chunk) phones.push_back(recipients[i].phone);
+    const std::string& text = texts[chunk.front()];
     std::optional<std::string> error;
     try {
-      error = sms_gateway_send_bulk(credentials.endpoint, credentials.api_key, credentials.line_number, chunk,
-                                    input.message_text)
+      error = sms_gateway_send_bulk(credentials.endpoint, credentials.api_key, credentials.line_number, phones, text)
                   .error;
     } catch (const std::exception& e) {
       error = e.what();
     }
     const std::optional<std::string> sent_at = error ? std::nullopt : std::optional<std::string>(local_timestamp());
     (error ? failed : sent) += static_cast<int64_t>(chunk.size());
-    for (const std::string& phone : chunk) mark_campaign_phone(app, campaign_id, phone, logged_message, sent_at, error);
+    const std::string logged = trim_unicode_whitespace(text);
+    for (const std::string& phone : phones) mark_campaign_phone(app, campaign_id, phone, logged, sent_at, error);
   }
 
   try {

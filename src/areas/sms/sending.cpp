@@ -37,7 +37,9 @@ std::vector<std::string> normalize_phone_list(const std::vector<std::string>& ph
 
 BulkSmsResult send_bulk_sms(AppHandle& app, const BulkSmsInput& input) {
   const SmsCredentials credentials = read_sms_credentials(app);
-  if (credentials.api_key.empty() || credentials.line_number.empty()) throw AppError(kMissingCredentialsText);
+  if (!is_given_api_key(credentials.api_key) || credentials.line_number.empty()) {
+    throw AppError(kMissingCredentialsText);
+  }
   const std::vector<std::string> phones = normalize_phone_list(input.phones);
   const auto count = static_cast<int64_t>(phones.size());
 

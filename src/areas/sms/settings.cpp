@@ -6,6 +6,7 @@
 #include "areas/sms/sms.h"
 #include "areas/sms/sms_readers.h"
 #include "util/error.h"
+#include "util/text.h"
 
 namespace varqesh {
 
@@ -72,6 +73,10 @@ std::optional<std::string> read_sms_setting(Connection& conn, const std::string&
   }
 }
 
+// A key of blanks only is no key: the gateway would refuse it, and the user would be told of a
+// gateway error instead of the missing key.
+bool is_given_api_key(const std::string& value) { return !trim_unicode_whitespace(value).empty(); }
+
 SmsCredentials read_sms_credentials(AppHandle& app) {
   SmsCredentials c;
   auto db = app.lock_db();
@@ -89,7 +94,7 @@ double test_sms_connection(AppHandle& app) {
     api_key = read_sms_setting(db.conn(), kApiKeySetting).value_or("");
     endpoint = read_gateway_endpoint(db.conn());
   }
-  if (api_key.empty()) throw AppError(kApiKeyNotSetText);
+  if (!is_given_api_key(api_key)) throw AppError(kApiKeyNotSetText);
   return sms_gateway_get_credit(endpoint, api_key);
 }
 

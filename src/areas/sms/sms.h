@@ -55,6 +55,9 @@ struct SmsCredentials {
 // The API key, the line number and the gateway endpoint, read under one hold of the lock.
 SmsCredentials read_sms_credentials(AppHandle& app);
 
+// Whether an API key counts as given: a key of blanks only is none, as an empty one is.
+bool is_given_api_key(const std::string& api_key);
+
 // The gateway credit of the stored API key; kApiKeyNotSetText when there is none.
 double test_sms_connection(AppHandle& app);
 
@@ -109,8 +112,26 @@ BulkSmsResult send_bulk_sms(AppHandle& app, const BulkSmsInput& input);
 
 inline constexpr size_t kCampaignChunkSize = 50;
 
-// Builds the campaign and its recipients, sends them in chunks of kCampaignChunkSize and answers the
-// campaign's id once every chunk is answered. See campaigns.cpp for the order of its steps.
+// The markers a campaign's text may hold: each recipient gets the text with the contact's name, its
+// phone as the contact card holds it, and what it owes (its ledger's net balance when above zero,
+// else 0) grouped in Persian digits with the book's currency label.
+inline constexpr std::string_view kSmsNameMarker = "{name}";
+inline constexpr std::string_view kSmsPhoneMarker = "{phone}";
+inline constexpr std::string_view kSmsDebtMarker = "{debt}";
+
+struct SmsMarkerValues {
+  std::string name;
+  std::string phone;
+  std::string debt;
+};
+
+// `text` with every marker replaced by its value, in one pass from the left: a value that itself
+// holds a marker stays as it is. Any other text in braces is kept.
+std::string fill_sms_markers(std::string_view text, const SmsMarkerValues& values);
+
+// Builds the campaign and its recipients, sends each recipient its own filled text, those that got
+// one text together in chunks of kCampaignChunkSize, and answers the campaign's id once every chunk
+// is answered. See campaigns.cpp for the order of its steps.
 int64_t create_sms_campaign(AppHandle& app, const SmsCampaignInput& input);
 // Newest first.
 std::vector<SmsCampaign> get_sms_campaigns(AppHandle& app);
@@ -122,7 +143,7 @@ std::vector<SmsCampaignRecipient> get_sms_campaign_recipients(AppHandle& app, in
 void delete_sms_campaign(AppHandle& app, int64_t id);
 
 // The recipients of the chosen contacts, in their order: those with a phone that is not blank, the
-// phone normalised.
+// phone normalised (and as the contact card holds it, trimmed, for the {phone} marker).
 std::vector<CampaignRecipient> collect_campaign_recipients(const std::vector<CampaignContact>& contacts);
 
 // "completed" when nothing failed, "failed" when nothing was sent, else "partial".

@@ -124,11 +124,13 @@ struct CampaignContact {
   std::optional<std::string> phone;
 };
 
-// A campaign recipient: the contact and its normalised number.
+// A campaign recipient: the contact, its normalised number and the number as the contact's card
+// holds it.
 struct CampaignRecipient {
   int64_t contact_id = 0;
   std::string name;
   std::string phone;
+  std::string shown_phone;
 };
 
 }  // namespace varqesh

@@ -61,7 +61,7 @@ export function GatewaySettingsTab() {
         message={`برای استفاده از سرویس پیامک، ابتدا باید در پنل ${SMS_GATEWAY_DISPLAY_NAME} حساب کاربری ایجاد و کلید API دریافت کنید.`}
         action={<Button size="small" icon={<LinkOutlined />} onClick={openGatewayPanel}>{`پنل ${SMS_GATEWAY_DISPLAY_NAME}`}</Button>} />
       <Form form={form} layout="vertical">
-        <Form.Item name="api_key" label="کلید API" rules={[{ required: true, message: 'کلید API الزامی است' }]}>
+        <Form.Item name="api_key" label="کلید API" rules={[{ required: true, whitespace: true, message: 'کلید API الزامی است' }]}>
           <Input.Password placeholder="کلید API خود را وارد کنید" autoComplete="off" />
         </Form.Item>
         <Form.Item name="line_number" label="شماره خط" rules={[{ required: true, message: 'شماره خط الزامی است' }]}>

@@ -8,6 +8,7 @@ import { errorText } from '../shell/commandClient';
 import { formatNumber } from '../shell/persian';
 import { useContactsStore } from '../contacts/contactsStore';
 import { campaignCandidates, candidateLabel, tagsInUse } from './campaignContacts';
+import { campaignOutcomeMessage } from './smsLabels';
 import { useSmsStore } from './smsStore';
 
 interface CampaignForm {
@@ -60,13 +61,15 @@ export function NewCampaignTab({ onSent }: { onSent: () => void }) {
       return;
     }
     try {
-      await useSmsStore.getState().createCampaign({
+      const id = await useSmsStore.getState().createCampaign({
         title: values.title,
         template_id: values.template_id ?? null,
         message_text: values.message_text,
         contact_ids: chosenContacts,
       });
-      message.success('کمپین با موفقیت ارسال شد');
+      // The back end has sent it to its end: the campaign read again says how that went.
+      const { kind, text } = campaignOutcomeMessage(useSmsStore.getState().campaigns.find((c) => c.id === id));
+      message[kind](text);
       form.resetFields();
       setChosenContacts([]);
       onSent();

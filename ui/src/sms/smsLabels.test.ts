@@ -1,4 +1,4 @@
-import { campaignProgress, campaignStatusTag, formatBookTime, logStatusTag, recipientCounts, recipientStatusTag, recipientStatusText, shownRecipients } from './smsLabels';
+import { campaignOutcomeMessage, campaignProgress, campaignStatusTag, formatBookTime, logStatusTag, recipientCounts, recipientStatusTag, recipientStatusText, shownRecipients } from './smsLabels';
 import { smsCampaignExportName, recipientSheetRows } from './campaignExport';
 import { campaignCandidates, candidateLabel, tagsInUse } from './campaignContacts';
 import type { SmsCampaignRecipient } from './smsStore';
@@ -18,6 +18,15 @@ test('recipient and log statuses', () => {
   expect(logStatusTag('sent').label).toBe('ارسال شده');
   expect(logStatusTag('pending').label).toBe('ناموفق');
   expect([recipientStatusText('sent'), recipientStatusText('queued'), recipientStatusText(null)]).toEqual(['ارسال شده', 'queued', '']);
+});
+
+test.each([
+  [{ status: 'completed', sent_count: 70, recipient_count: 70 }, 'success', 'کمپین با موفقیت ارسال شد'],
+  [{ status: 'partial', sent_count: 50, recipient_count: 70 }, 'warning', 'ارسال ناقص: ۵۰ از ۷۰'],
+  [{ status: 'failed', sent_count: 0, recipient_count: 70 }, 'error', 'ارسال کمپین ناموفق بود: ۰ از ۷۰'],
+  [undefined, 'info', 'کمپین ارسال شد؛ نتیجه آن را در فهرست کمپین‌ها ببینید'],
+])('a campaign sent as %j is told as %s: %s', (campaign, kind, text) => {
+  expect(campaignOutcomeMessage(campaign)).toEqual({ kind, text });
 });
 
 test('progress is a whole percentage of the answered numbers, with no recipient counted as one', () => {

@@ -2,6 +2,7 @@
 // kept apart from the components so that each rule is tested on its own.
 
 import { formatJalaliDate } from '../shell/dates';
+import { formatNumber } from '../shell/persian';
 import type { SmsCampaign, SmsCampaignRecipient } from './smsStore';
 
 export interface StatusTag {
@@ -68,4 +69,18 @@ export function formatBookTime(value: string | null | undefined, pattern: string
   if (!m) return formatJalaliDate(value, pattern);
   const [y, mo, d, hh, mi, ss] = m.slice(1).map(Number);
   return formatJalaliDate(new Date(Date.UTC(y, mo - 1, d, hh, mi, ss)), pattern);
+}
+
+// What the new-campaign tab tells once a campaign has gone out, from the campaign as the back end
+// finished it: all sent, some refused (how many of how many went), or none; unknown when the list
+// could not be read again.
+export function campaignOutcomeMessage(
+  campaign: Pick<SmsCampaign, 'status' | 'sent_count' | 'recipient_count'> | undefined,
+): { kind: 'success' | 'warning' | 'error' | 'info'; text: string } {
+  if (!campaign) return { kind: 'info', text: 'کمپین ارسال شد؛ نتیجه آن را در فهرست کمپین‌ها ببینید' };
+  const sentOfAll = `${formatNumber(campaign.sent_count)} از ${formatNumber(campaign.recipient_count)}`;
+  if (campaign.status === 'completed') return { kind: 'success', text: 'کمپین با موفقیت ارسال شد' };
+  if (campaign.status === 'partial') return { kind: 'warning', text: `ارسال ناقص: ${sentOfAll}` };
+  if (campaign.status === 'failed') return { kind: 'error', text: `ارسال کمپین ناموفق بود: ${sentOfAll}` };
+  return { kind: 'info', text: `کمپین هنوز در حال ارسال است: ${sentOfAll}` };
 }
