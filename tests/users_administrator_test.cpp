@@ -171,7 +171,8 @@ TEST(RecoveryCodeForm, CharactersNormalisationAndHash) {
   const std::array<uint8_t, 6> bytes = {0, 31, 32, 255, 8, 14};
   EXPECT_EQ(recovery_code_from_bytes(bytes), "A9A9JQ");
   EXPECT_EQ(normalize_recovery_code("ab2c-DE9f gh\tjk-mn"), "AB2CDE9FGHJKMN");
-  EXPECT_EQ(normalize_recovery_code("ABCD-۲۳۴۵-EFGH"), "ABCDEFGH") << "Persian digits are dropped";
+  EXPECT_EQ(normalize_recovery_code("ABCD-۲۳۴۵-EFGH"), "ABCD2345EFGH") << "Persian digits read as Latin";
+  EXPECT_EQ(normalize_recovery_code("ab‏-٢٣٤٥  ef"), "AB2345EF") << "Arabic-Indic digits, marks and blanks";
   EXPECT_EQ(normalize_recovery_code("ÄBC"), "BC");
   EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -213,6 +214,25 @@ TEST_F(AdministratorTest, CodesFromIssueToTheirOneUse) {
   EXPECT_EQ(reset(codes[0], "another secret"), kCodeRefused) << "a code of the older set";
   EXPECT_EQ(reset(next[9], "رمزی"), "null") << "four Persian letters";
   EXPECT_EQ(info(), R"({"unused_count":9,"has_codes":true})");
+
+  // Typed as a page in the Persian font shows it: Persian digits, or the Arabic-Indic ones of an
+  // Arabic keyboard, with the dashes or spaces between the groups.
+  const auto with_digits = [](const std::string& code, const char* const digits[10]) {
+    std::string out;
+    for (char c : code) out += c >= '0' && c <= '9' ? std::string(digits[c - '0']) : std::string(1, c == '-' ? ' ' : c);
+    return out;
+  };
+  const char* const persian[10] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
+  const char* const arabic[10] = {"٠", "١", "٢", "٣", "٤", "٥", "٦", "٧", "٨", "٩"};
+  std::vector<std::string> with_a_digit;
+  for (size_t i = 0; i < 9; ++i) {
+    if (next[i].find_first_of("23456789") != std::string::npos) with_a_digit.push_back(next[i]);
+  }
+  ASSERT_GE(with_a_digit.size(), 2u);
+  EXPECT_EQ(reset(with_digits(with_a_digit[0], persian), "third secret"), "null");
+  EXPECT_EQ(reset(with_digits(with_a_digit[1], arabic), "fourth secret"), "null");
+  EXPECT_TRUE(verify_password("fourth secret", admin_hash()));
+  EXPECT_EQ(info(), R"({"unused_count":7,"has_codes":true})");
 }
 
 TEST_F(AdministratorTest, ResetRefusalsSpendNothing) {
@@ -228,7 +248,8 @@ TEST_F(AdministratorTest, ResetRefusalsSpendNothing) {
   const Case cases[] = {
       {"a blank password", codes[0], " \t ", kShortPassword},
       {"three Persian letters with blanks", codes[0], " رمز ", kShortPassword},
-      {"Persian digits drop out of the code", "ABCD-EFGH-۲۳۴۵", "new secret", kCodeMalformed},
+      {"Persian digits count as digits of a code never issued", "ABCD-EFGH-۲۳۴۵", "new secret", kCodeRefused},
+      {"too short, its Persian letters dropped", "ABCD-EFGH-۲۳ب", "new secret", kCodeMalformed},
       {"too long", codes[0] + "A", "new secret", kCodeMalformed},
       {"letters no code holds", "OOOO-IIII-0011", "new secret", kCodeRefused},
       {"a well-formed code that was never issued", "AAAA-AAAA-AAAA", "new secret", kCodeRefused},

@@ -1,6 +1,8 @@
 // The users-and-roles panel of the settings screen in Debian's chromium against the page host's
 // real back end: sign in as the administrator made by the bootstrap, create an account with a role,
-// see it listed, give it another role, then switch it off.
+// see it listed, give it another role, then switch it off; issue recovery codes, shown left to right
+// in Latin digits, and give the administrator a new password with one typed as the page's own font
+// would have drawn it, in Persian digits.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, screenshot, plain, waitUntil } from './harness.mjs';
@@ -85,4 +87,40 @@ test('an account made with a role, listed, given another role and switched off',
   assert.deepEqual([off.role_ids, off.full_name], [[5], 'کارمند صندوق']);
   await screenshot(page, 'users-roles-panel');
   await assert.rejects(ipc('login', { payload: { username: 'clerk', password: 'clerk secret' } }), /کاربر غیرفعال است/);
+});
+
+// A code's digits as the page's Persian font draws them.
+const persianDigits = (text) => text.replace(/[0-9]/g, (d) => String.fromCharCode(0x06f0 + Number(d)));
+
+test('recovery codes show in Latin digits, and one typed in Persian digits sets a new password', { timeout: 120000 }, async () => {
+  await page.locator('[data-users-panel] .ant-tabs-tab').filter({ hasText: 'کدهای بازیابی مدیر' }).click();
+  await page.getByRole('button', { name: /صدور ۱۰ کد جدید/ }).click();
+  await page.locator('.ant-popover').getByRole('button', { name: 'صدور' }).click();
+  const shown = page.locator('[data-issued-code]');
+  await shown.first().waitFor();
+  const codes = (await shown.allInnerTexts()).map((t) => t.trim());
+  assert.equal(codes.length, 10);
+  for (const code of codes) assert.match(code, /^[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}$/);
+  // Drawn left to right in a font of Latin digits, not the page's Persian-digit one.
+  const look = await shown.first().evaluate((el) => ({ font: getComputedStyle(el).fontFamily, direction: getComputedStyle(el).direction }));
+  assert.doesNotMatch(look.font, /Vazirmatn/);
+  assert.match(look.font, /monospace/);
+  assert.equal(look.direction, 'ltr');
+  await screenshot(page, 'users-recovery-codes');
+  await modal().locator('.ant-modal-close').click();
+  await shown.first().waitFor({ state: 'detached' });
+
+  // Signed out, the administrator's password is set anew with a code typed in Persian digits.
+  const code = codes.find((c) => /[2-9]/.test(c)) ?? codes[0];
+  await page.getByRole('button', { name: /خروج/ }).click();
+  await page.getByRole('button', { name: 'بازیابی رمز مدیر با کد بازیابی' }).click();
+  const typed = formItem(modal(), 'کد بازیابی').locator('input');
+  await typed.fill(persianDigits(code).replaceAll('-', ' '));
+  // The field shows what was typed with Latin digits, as the code was shown.
+  assert.equal(await typed.inputValue(), code.replaceAll('-', ' '));
+  await formItem(modal(), 'رمز عبور جدید').locator('input').fill('recovered secret');
+  await modal().getByRole('button', { name: 'تغییر رمز' }).click();
+  await expectMessage('رمز مدیر تغییر کرد؛ اکنون با رمز جدید وارد شوید');
+  const signedIn = await ipc('login', { payload: { username: 'admin', password: 'recovered secret' } });
+  assert.equal(signedIn.user.username, 'admin');
 });

@@ -49,11 +49,14 @@ std::string recovery_code_from_bytes(std::span<const uint8_t> bytes) {
 }
 
 std::string normalize_recovery_code(std::string_view code) {
+  // The search key has every Persian and Arabic-Indic digit made Latin and the letters lower-cased,
+  // so a code typed on a Persian keyboard, or copied from a page that shows Persian digits, reads
+  // as the code it shows.
   std::string out;
-  for (char c : code) {
+  for (char c : search_key(code)) {
     if (c >= 'a' && c <= 'z') {
       out += static_cast<char>(c - 'a' + 'A');
-    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+    } else if (c >= '0' && c <= '9') {
       out += c;
     }
   }

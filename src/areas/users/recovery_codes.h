@@ -5,8 +5,9 @@
 //
 // A code is 12 characters of the alphabet "ABCDEFGHJKLMNPQRSTUVWXYZ23456789" (no I, O, 0 or 1),
 // each chosen by one byte of the system's random source (the byte AND 31: every character equally
-// likely), shown as three groups of four joined by "-". As typed it is normalised first: its ASCII
-// letters and digits in order, letters upper-cased, everything else dropped.
+// likely), shown as three groups of four joined by "-". As typed it is normalised first: its letters
+// and digits in order, Persian and Arabic-Indic digits made Latin, letters upper-cased, everything
+// else (dashes, blanks, direction marks) dropped.
 //
 // Codes are issued on the desktop only: over the LAN they would cross the network in the clear.
 #pragma once

@@ -10,6 +10,14 @@ import { useModalSave } from '../shell/useModalSave';
 import { formatNumber } from '../shell/persian';
 import { isAdministrator, useUsersStore } from './usersStore';
 
+// A code reads left to right in Latin digits: the page's font draws digits in their Persian shapes,
+// and a code copied from such a page would not be the code it shows.
+export const RECOVERY_CODE_STYLE = {
+  fontFamily: 'ui-monospace, "DejaVu Sans Mono", "Liberation Mono", monospace',
+  direction: 'ltr',
+  unicodeBidi: 'isolate',
+} as const;
+
 export function RecoveryCodes() {
   const info = useUsersStore((s) => s.recoveryInfo);
   const administrator = useUsersStore((s) => isAdministrator(s.session));
@@ -43,9 +51,9 @@ export function RecoveryCodes() {
       )}
       <Modal title="کدهای بازیابی جدید" open={codes !== null} onCancel={() => setCodes(null)} footer={null} destroyOnHidden>
         <Alert type="warning" showIcon style={{ marginBottom: 12 }} message="این کدها فقط همین یک بار نمایش داده می‌شوند؛ آن‌ها را جای امنی یادداشت کنید." />
-        <Space direction="vertical" data-issued-codes style={{ fontFamily: 'monospace', direction: 'ltr' }}>
+        <Space direction="vertical" data-issued-codes style={{ direction: 'ltr' }}>
           {(codes ?? []).map((code) => (
-            <Typography.Text key={code} copyable>
+            <Typography.Text key={code} copyable data-issued-code style={RECOVERY_CODE_STYLE}>
               {code}
             </Typography.Text>
           ))}

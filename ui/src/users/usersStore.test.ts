@@ -1,4 +1,4 @@
-import { useUsersStore, type SessionInfo, type User } from './usersStore';
+import { shownRecoveryCode, useUsersStore, type SessionInfo, type User } from './usersStore';
 import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
 
 const user = (id: number, username: string, roles: [number, string][] = [], extra: Partial<User> = {}): User => ({
@@ -100,6 +100,20 @@ test('a new set of codes is answered once and the count is read again', async ()
   fakeBridge({ generate_admin_recovery_codes: () => codes, get_admin_recovery_codes_info: () => ({ unused_count: 10, has_codes: true }) });
   await expect(s().issueRecoveryCodes()).resolves.toEqual(codes);
   expect(s().recoveryInfo).toEqual({ unused_count: 10, has_codes: true });
+});
+
+test('a recovery code is sent as the code it shows, whatever digits, case and separators it was typed with', async () => {
+  const cases = [
+    ['۵۲P۸-Y۶AV-SPRB', '52P8Y6AVSPRB'],
+    ['٥٢p٨ y٦av sprb', '52P8Y6AVSPRB'],
+    [' 52p8-y6av-sprb ', '52P8Y6AVSPRB'],
+  ];
+  for (const [typed, sent] of cases) {
+    const calls = fakeBridge({ reset_admin_password_with_recovery_code: () => null });
+    await s().resetAdminPassword(typed, 'new secret');
+    expect(calls).toEqual([['reset_admin_password_with_recovery_code', { payload: { recovery_code: sent, new_password: 'new secret' } }]]);
+  }
+  expect(shownRecoveryCode('۵۲p۸-y۶av')).toBe('52P8-Y6AV');
 });
 
 test('signing out forgets the session and every list', async () => {

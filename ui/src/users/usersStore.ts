@@ -7,6 +7,7 @@
 
 import { create } from 'zustand';
 import { errorText, invokeCommand } from '../shell/commandClient';
+import { searchKey } from '../shell/persian';
 import { changeThenRead, readAfterChange } from '../shell/storeChanges';
 
 export interface User {
@@ -73,6 +74,13 @@ export interface UpdateUserInput {
 export const ADMIN_ROLE_NAME = 'admin';
 export const ADMIN_ROLE_ID = 1;
 export const USERS_MANAGE = 'users.manage';
+
+// A recovery code as the user types it: Persian and Arabic-Indic digits made Latin and letters in
+// upper case, so that it shows as the issued code is shown; the dashes and blanks stay where typed.
+export const shownRecoveryCode = (typed: unknown) => searchKey(typed).toUpperCase();
+
+// The code's letters and digits alone, as the back end compares them.
+export const typedRecoveryCode = (typed: string) => shownRecoveryCode(typed).replace(/[^A-Z0-9]/g, '');
 
 const NO_SESSION: SessionInfo = { user: null, permissions: [] };
 
@@ -147,7 +155,7 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
 
   resetAdminPassword: async (recoveryCode, newPassword) => {
     await invokeCommand('reset_admin_password_with_recovery_code', {
-      payload: { recovery_code: recoveryCode, new_password: newPassword },
+      payload: { recovery_code: typedRecoveryCode(recoveryCode), new_password: newPassword },
     });
   },
 
