@@ -1,5 +1,6 @@
-// The page shell in Debian's chromium against the page host: right-to-left Persian, the four menu
-// entries, today's Jalali date in the header, the zoom buttons, and a screenshot of the first screen.
+// The page shell in Debian's chromium against the page host: right-to-left Persian, a menu entry
+// for every screen that opens it, the view menu's dashboard layouts, today's Jalali date in the
+// header, the zoom buttons, and a screenshot of the first screen.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, screenshot, plain, waitUntil } from './harness.mjs';
@@ -43,11 +44,49 @@ test('the page is right-to-left Persian with the sidebar on the right', async ()
   assert.match(font, /Vazirmatn FD/);
 });
 
-test('the menu has its four entries in order, and the cashflow entry is selected', async () => {
+// Each menu entry, in order, with what its screen draws.
+const MENU = [
+  ['هزینه‌ها', /\/cashflow$/, '.cashflow-screen'],
+  ['صندوق و بانک', /\/accounts$/, '[data-screen="accounts"]'],
+  ['طرف‌حساب‌ها', /\/contacts$/, '[data-screen="contacts"]'],
+  ['تقویم مالی', /\/calendar$/, '[data-screen="calendar"]'],
+  ['ارتباط با مشتریان', /\/crm$/, '[data-crm-screen]'],
+  ['پیامک', /\/sms-campaigns$/, '[data-screen="sms-campaigns"]'],
+  ['تنظیمات', /\/settings$/, '[data-screen="settings"]'],
+];
+
+test('the menu has an entry for every screen, in order, and the cashflow entry is selected', async () => {
   const { page } = session;
   const entries = await page.locator('.ant-menu-item').evaluateAll((items) => items.map((i) => i.textContent.trim()));
-  assert.deepEqual(entries.map(plain), ['هزینه‌ها', 'صندوق و بانک', 'طرف‌حساب‌ها', 'تنظیمات'].map(plain));
+  assert.deepEqual(entries.map(plain), MENU.map(([label]) => plain(label)));
   assert.equal(plain(await page.locator('.ant-menu-item-selected').textContent()), plain('هزینه‌ها'));
+});
+
+test('every menu entry opens its screen and is then the selected one', async () => {
+  const { page } = session;
+  for (const [label, address, screen] of [...MENU.slice(1), MENU[0]]) {
+    await page.locator('.ant-menu-item').filter({ hasText: label }).click();
+    await page.waitForURL(address);
+    await page.locator(screen).first().waitFor();
+    assert.equal(plain(await page.locator('.ant-menu-item-selected').textContent()), plain(label), label);
+  }
+});
+
+test("the view menu's dashboard layouts each open their screen and are kept", async () => {
+  const { page, host } = session;
+  const choose = async (label) => {
+    await page.getByRole('button', { name: 'نمایش' }).click();
+    await page.locator('.ant-dropdown-menu-submenu-title').filter({ hasText: 'طرح داشبورد' }).hover();
+    await page.locator('.ant-dropdown-menu-item').filter({ hasText: label }).click();
+  };
+  await choose('تقویم مالی');
+  await page.waitForURL(/\/calendar$/);
+  await page.locator('[data-screen="calendar"]').waitFor();
+  await waitUntil(() => host.ipc('get_setting', { key: 'dashboard_layout' }), (v) => v === 'calendar', 'the stored layout');
+  await choose('تنخواه');
+  await page.waitForURL(/\/cashflow$/);
+  await page.locator('.cashflow-screen').waitFor();
+  await waitUntil(() => host.ipc('get_setting', { key: 'dashboard_layout' }), (v) => v === 'imprest', 'the stored layout');
 });
 
 test("the header shows today's long Jalali date in Persian digits", async () => {

@@ -85,6 +85,25 @@ test('after deleting the last notification the panel is empty and offers neither
   expect(screen.queryByRole('button', { name: 'علامت‌گذاری همه به‌عنوان خوانده‌شده' })).toBeNull();
 });
 
+test('clearing all asks first: no keeps every notification, yes clears them and says so', async () => {
+  useNotificationsStore.setState({ unreadCount: 2, notifications: [row(2), row(1)] });
+  const calls = fakeBridge({ clear_all_notifications: () => null });
+  await openPanel();
+  fireEvent.click(screen.getByRole('button', { name: 'پاک کردن همه' }));
+  const question = await screen.findByText(plain('همه اعلان‌ها پاک شوند؟'), { normalizer: plain });
+  expect(calls).toEqual([]);
+  fireEvent.click(screen.getByRole('button', { name: 'انصراف' }));
+  await waitFor(() => expect(question).not.toBeVisible());
+  expect(calls).toEqual([]);
+  expect(document.querySelectorAll('[data-notification]')).toHaveLength(2);
+
+  fireEvent.click(screen.getByRole('button', { name: 'پاک کردن همه' }));
+  fireEvent.click(await screen.findByRole('button', { name: 'پاک کردن' }));
+  await waitFor(() => expect(plain(document.body.textContent)).toContain(plain('همه اعلان‌ها پاک شد')));
+  expect(namesOf(calls)).toEqual(['clear_all_notifications']);
+  expect(useNotificationsStore.getState().unreadCount).toBe(0);
+});
+
 test('the check button shows on an empty list, spins and stays disabled while the check runs, then tells the count', async () => {
   let answer: (count: number) => void = () => {};
   const calls = fakeBridge({

@@ -7,7 +7,7 @@
 // the system's browser, never inside the window.
 
 import type { MouseEvent } from 'react';
-import { Badge, Button, Empty, List, Popover, Tooltip, Typography, message as toast } from 'antd';
+import { Badge, Button, Empty, List, Popconfirm, Popover, Tooltip, Typography, message as toast } from 'antd';
 import {
   BellOutlined, CheckCircleFilled, CheckOutlined, CloseCircleFilled, DeleteOutlined, ExclamationCircleFilled,
   InfoCircleFilled, SyncOutlined,
@@ -99,6 +99,14 @@ function Panel() {
   const syncing = useNotificationsStore((s) => s.syncingAnnouncements);
   const store = useNotificationsStore.getState;
 
+  // Clearing cannot be undone: it asks first, then says what happened (a failed clearing leaves
+  // the list as it was).
+  const clearAll = async () => {
+    await store().clearAll();
+    if (store().notifications.length === 0) toast.success('همه اعلان‌ها پاک شد');
+    else toast.error('پاک کردن اعلان‌ها انجام نشد');
+  };
+
   const check = async () => {
     const { kind, text } = announcementCheckMessage(await store().syncRemoteAnnouncements());
     toast[kind](text);
@@ -121,9 +129,12 @@ function Panel() {
                   onClick={() => void store().markAllAsRead()}
                 />
               </Tooltip>
-              <Tooltip title="پاک کردن همه">
-                <Button type="text" size="small" icon={<DeleteOutlined />} aria-label="پاک کردن همه" onClick={() => void store().clearAll()} />
-              </Tooltip>
+              <Popconfirm title="همه اعلان‌ها پاک شوند؟" okText="پاک کردن" cancelText="انصراف" okButtonProps={{ danger: true }}
+                onConfirm={() => void clearAll()}>
+                <Tooltip title="پاک کردن همه">
+                  <Button type="text" size="small" icon={<DeleteOutlined />} aria-label="پاک کردن همه" />
+                </Tooltip>
+              </Popconfirm>
             </>
           )}
         </span>

@@ -2,7 +2,7 @@
 // restore, sample data and emptying the book; the automatic backup's settings.
 
 import { useState } from 'react';
-import { Alert, Button, Descriptions, Divider, Modal, Space, Tag, Typography, message } from 'antd';
+import { Alert, Button, Descriptions, Modal, Space, Tag, Typography, message } from 'antd';
 import { CloudDownloadOutlined, CloudUploadOutlined, DatabaseOutlined, DeleteOutlined } from '@ant-design/icons';
 import { showFailure } from '../shell/actionFeedback';
 import { forceExit } from '../shell/desktopShell';
@@ -134,9 +134,6 @@ export function DataPanel() {
       <ClearAllDataDialog open={clearOpen} onClose={() => setClearOpen(false)} />
       <RestoreDoneDialog open={restored} />
       <SampleDataDialogs asking={askingSample} onCancel={() => setAskingSample(false)} onConfirm={createSample} made={sampleMade} />
-      <Divider />
-      <Typography.Text strong>ورود از کاوند</Typography.Text>
-      <div data-import-from-sibling style={{ minHeight: 24 }} />
     </div>
   );
 }

@@ -7,10 +7,11 @@ import { Button, Input, Space, Typography, message } from 'antd';
 import { DeleteOutlined } from '@ant-design/icons';
 import { useAttachmentsStore } from '../attachments/attachmentsStore';
 
-// The last two parts of a path, separated by a backslash whatever the path used.
+// The last two parts of a path, joined by the separator the path itself uses: "/" on this system,
+// a backslash for a path that has only those (one stored by a Windows PC).
 export function shortenPath(path: string): string {
-  const parts = path.replace(/\//g, '\\').split('\\').filter(Boolean);
-  return parts.slice(-2).join('\\');
+  const separator = path.includes('\\') && !path.includes('/') ? '\\' : '/';
+  return path.split(/[\\/]/).filter(Boolean).slice(-2).join(separator);
 }
 
 interface Props {
@@ -53,7 +54,7 @@ export function SettingsImagePicker({ label, path, onPick, onChange, removedMess
     <div className="settings-image-picker" data-image-picker={label}>
       <Typography.Text strong style={{ display: 'block', marginBottom: 4 }}>{label}</Typography.Text>
       <Space.Compact style={{ width: '100%' }}>
-        <Input readOnly value={shortenPath(path)} title={path || undefined} />
+        <Input readOnly dir="ltr" value={shortenPath(path)} title={path || undefined} />
         <Button onClick={pick}>انتخاب</Button>
         {path && <Button danger icon={<DeleteOutlined />} title="حذف" aria-label="حذف" onClick={() => onChange('', removedMessage)} />}
       </Space.Compact>

@@ -2,7 +2,7 @@
 
 import { useEffect, useState } from 'react';
 import { Button, Dropdown, Space, Tooltip } from 'antd';
-import { EyeOutlined, MoonOutlined, SearchOutlined, SunOutlined, ZoomInOutlined, ZoomOutOutlined } from '@ant-design/icons';
+import { CheckOutlined, EyeOutlined, MoonOutlined, SearchOutlined, SunOutlined, ZoomInOutlined, ZoomOutOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router-dom';
 import { settingsStore, useSettingsStore, type DashboardLayout } from '../../settings/settingsStore';
 import { useContactsStore } from '../../contacts/contactsStore';
@@ -10,9 +10,10 @@ import { todayLongJalali } from '../dates';
 import { NotificationBell } from '../../notifications/NotificationBell';
 import { SearchDialog } from './SearchDialog';
 
-export const DASHBOARD_LAYOUTS: ReadonlyArray<{ id: DashboardLayout; label: string; description: string }> = [
-  { id: 'imprest', label: 'تنخواه', description: 'نمای دوره‌های تنخواه، مانده و هزینه‌های اخیر' },
-  { id: 'calendar', label: 'تقویم مالی', description: 'نمایش تقویم مالی با رویدادها و یادآوری‌ها' },
+// Each layout is shown by a screen of its own: choosing one opens it.
+export const DASHBOARD_LAYOUTS: ReadonlyArray<{ id: DashboardLayout; label: string; description: string; path: string }> = [
+  { id: 'imprest', label: 'تنخواه', description: 'نمای دوره‌های تنخواه، مانده و هزینه‌های اخیر', path: '/cashflow' },
+  { id: 'calendar', label: 'تقویم مالی', description: 'نمایش تقویم مالی با رویدادها و یادآوری‌ها', path: '/calendar' },
 ];
 
 export const ZOOM_MIN = 70;
@@ -53,8 +54,13 @@ export function AppHeader() {
   };
 
   const chooseLayout = (id: DashboardLayout) => {
-    settingsStore.getState().setDashboardLayout(id);
-    void settingsStore.getState().saveSetting('dashboard_layout', id);
+    const layout = DASHBOARD_LAYOUTS.find((l) => l.id === id);
+    if (!layout) return;
+    if (id !== dashboardLayout) {
+      settingsStore.getState().setDashboardLayout(id);
+      void settingsStore.getState().saveSetting('dashboard_layout', id);
+    }
+    navigate(layout.path);
   };
 
   const viewMenu = {
@@ -65,7 +71,7 @@ export function AppHeader() {
         children: DASHBOARD_LAYOUTS.map((l) => ({
           key: `layout:${l.id}`,
           label: <span title={l.description}>{l.label}</span>,
-          disabled: l.id === dashboardLayout,
+          icon: l.id === dashboardLayout ? <CheckOutlined /> : undefined,
         })),
       },
       { key: 'appearance', label: 'تنظیمات ظاهر' },

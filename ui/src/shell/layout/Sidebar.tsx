@@ -3,8 +3,8 @@
 import { useState } from 'react';
 import { Button, Layout, Menu, Modal, Space } from 'antd';
 import {
-  BankOutlined, CustomerServiceOutlined, MenuFoldOutlined, MenuUnfoldOutlined, SettingOutlined,
-  TeamOutlined, WalletOutlined,
+  BankOutlined, CalendarOutlined, CustomerServiceOutlined, MenuFoldOutlined, MenuUnfoldOutlined, MessageOutlined,
+  SettingOutlined, SolutionOutlined, TeamOutlined, WalletOutlined,
 } from '@ant-design/icons';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { useSettingsStore } from '../../settings/settingsStore';
@@ -15,10 +15,14 @@ import { DOCS_CATEGORY_PAGE, DOWNLOAD_PAGE, PRODUCT_NAME, PRODUCT_TAGLINE, PRODU
 export const SIDEBAR_WIDTH_COLLAPSED = 80;
 export const SIDEBAR_WIDTH_EXPANDED = 200;
 
+// One entry per screen, so that none is reached only by typing its address.
 export const MENU_ENTRIES = [
   { key: '/cashflow', label: 'هزینه‌ها', icon: <WalletOutlined /> },
   { key: '/accounts', label: 'صندوق و بانک', icon: <BankOutlined /> },
   { key: '/contacts', label: 'طرف‌حساب‌ها', icon: <TeamOutlined /> },
+  { key: '/calendar', label: 'تقویم مالی', icon: <CalendarOutlined /> },
+  { key: '/crm', label: 'ارتباط با مشتریان', icon: <SolutionOutlined /> },
+  { key: '/sms-campaigns', label: 'پیامک', icon: <MessageOutlined /> },
   { key: '/settings', label: 'تنظیمات', icon: <SettingOutlined /> },
 ];
 
