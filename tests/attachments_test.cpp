@@ -257,7 +257,7 @@ TEST_F(AttachmentsTest, TheLimitHoldsForTheBytesCopiedNotForWhatTheMetadataSaid)
   EXPECT_FALSE(fs::exists(target));
   EXPECT_GT(copy_attachment_source("/proc/self/status", target, kAttachmentSizeLimit), 16);
   EXPECT_EQ(error_text_of([&] { copy_attachment_source("/proc/self/status", target, kAttachmentSizeLimit); }),
-            "کپی فایل پیوست ناموفق بود: File exists (os error 17)");
+            testing::without_zwnj("کپی فایل پیوست ناموفق بود: فایلی با همین نام از قبل وجود دارد (File exists, os error 17)"));
   EXPECT_TRUE(fs::exists(target));  // an existing file is never replaced, nor removed by the refusal
 }
 

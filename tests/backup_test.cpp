@@ -1033,7 +1033,7 @@ TEST_F(HostileArchiveTest, NonDatabaseFileLeftExactlyAsItWasAndTheBookStays) {
     const fs::path file = out_ / "chosen.db";
     write_text_file(file, content);
     EXPECT_EQ(error_text_of([&] { restore_database(app_, file.string()); }),
-              without_zwnj("خطا در آماده‌سازی دیتابیس: file is not a database"));
+              without_zwnj("خطا در آماده‌سازی دیتابیس: این فایل دیتابیس برنامه نیست (file is not a database)"));
     EXPECT_EQ(read_text_file(file), content);
     EXPECT_EQ(std::distance(fs::directory_iterator(out_), {}), 1) << "no -wal, -shm or journal beside it";
     EXPECT_FALSE(fs::exists(home_.app_dir() / "database_path.txt"));
@@ -1084,7 +1084,9 @@ TEST_F(HostileArchiveTest, DiskFullStopsCleanly) {
     const rlimit limit{1 << 20, 1 << 20};
     setrlimit(RLIMIT_FSIZE, &limit);
     const std::string error = error_text_of([&] { restore_database(app_, archive.string()); });
-    _exit(error.rfind(without_zwnj("استخراج فایل پشتیبان ناموفق بود: File too large"), 0) == 0 ? 0 : 1);
+    _exit(error.rfind(without_zwnj("استخراج فایل پشتیبان ناموفق بود: فایل بیش از اندازه مجاز بزرگ است (File too large"), 0) == 0
+              ? 0
+              : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -226,7 +226,8 @@ TEST_F(DatabaseHealthTest, UnreadablePagesAreProblemsNeverAHealthyAnswer) {
     ASSERT_FALSE(h.integrity_errors.empty());
     for (const std::string& e : h.integrity_errors) EXPECT_NE(e, "ok");
   }
-  EXPECT_EQ(health_of(cases[0].file).integrity_errors, std::vector<std::string>{"database disk image is malformed"});
+  EXPECT_EQ(health_of(cases[0].file).integrity_errors,
+            std::vector<std::string>{"فایل دیتابیس آسیب دیده است (database disk image is malformed)"});
 }
 
 TEST_F(DatabaseHealthTest, ACheckThatStopsBeforeItsFirstRowIsNeverHealthy) {

@@ -202,13 +202,13 @@ TEST_F(FilesTest, WritesAndReadsWholeFiles) {
     const char* error;
   } failures[] = {
       {"write_file_bytes", {{"path", (dir_ / "missing" / "x").string()}, {"bytes", {1}}},
-       "No such file or directory (os error 2)"},
+       "چنین فایل یا پوشه‌ای وجود ندارد (No such file or directory, os error 2)"},
       {"write_file_bytes", {{"path", target.string()}, {"bytes", {1, 256}}},
        "invalid args `bytes` for command `write_file_bytes`: invalid value: integer `256`, expected u8"},
       {"write_file_bytes", {{"path", target.string()}, {"bytes", "aGk="}},
        R"(invalid args `bytes` for command `write_file_bytes`: invalid type: string "aGk=", expected a sequence)"},
-      {"read_file_bytes", {{"path", (dir_ / "none").string()}}, "No such file or directory (os error 2)"},
-      {"read_file_bytes", {{"path", dir_.string()}}, "Is a directory (os error 21)"},
+      {"read_file_bytes", {{"path", (dir_ / "none").string()}}, "چنین فایل یا پوشه‌ای وجود ندارد (No such file or directory, os error 2)"},
+      {"read_file_bytes", {{"path", dir_.string()}}, "این مسیر یک پوشه است، نه فایل (Is a directory, os error 21)"},
       {"read_file_bytes", {{"path", 5}},
        "invalid args `path` for command `read_file_bytes`: invalid type: integer `5`, expected a string"},
   };
@@ -265,7 +265,7 @@ TEST_F(FilesTest, WritesGoThroughSymbolicLinksToTheFileTheyName) {
   fs::create_symlink("loop2.lnk", dir_ / "loop1.lnk");
   fs::create_symlink("loop1.lnk", dir_ / "loop2.lnk");
   EXPECT_EQ(answer("write_file_bytes", {{"path", (dir_ / "loop1.lnk").string()}, {"bytes", {1}}}),
-            "Too many levels of symbolic links (os error 40)");
+            "پیوندهای این مسیر بی‌پایان به هم می‌رسند (Too many levels of symbolic links, os error 40)");
   EXPECT_TRUE(fs::is_symlink(dir_ / "loop1.lnk"));
 }
 
@@ -295,10 +295,10 @@ TEST_F(FilesTest, WhatIsNoRegularFileIsNeitherWrittenNorRead) {
       {"write_file_bytes", fifo, refusal},
       {"write_file_base64", socket_path, refusal},
       {"write_file_bytes", dir_ / "pipe.lnk", refusal},
-      {"write_file_bytes", dir_, "Is a directory (os error 21)"},
+      {"write_file_bytes", dir_, "این مسیر یک پوشه است، نه فایل (Is a directory, os error 21)"},
       {"read_file_bytes", fifo, refusal},
       {"read_file_bytes", dir_ / "pipe.lnk", refusal},
-      {"read_file_bytes", socket_path, "No such device or address (os error 6)"},
+      {"read_file_bytes", socket_path, plain("این مسیر به دستگاهی در دسترس اشاره نمی‌کند (No such device or address, os error 6)")},
       {"read_file_bytes", "/dev/null", refusal},
       {"read_file_bytes", "/dev/zero", refusal},
   };
@@ -346,7 +346,7 @@ TEST_F(FilesTest, FailedWriteLeavesTheOldFile) {
   const Reply r = run("write_file_bytes", {{"path", target.string()}, {"bytes", std::vector<int>(5000, 65)}});
   setrlimit(RLIMIT_FSIZE, &old_limit);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, "File too large (os error 27)");
+  EXPECT_EQ(r.error, "فایل بیش از اندازه مجاز بزرگ است (File too large, os error 27)");
   EXPECT_EQ(read_text_file(target), "old content");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary left
 }
@@ -503,3 +503,18 @@ TEST_F(FilesTest, OpensTheFolderThatHoldsAPath) {
 
 }  // namespace
 }  // namespace varqesh
+
+TEST(SystemErrorTexts, ThePersianSentenceFirstTheSystemsWordsAndNumberInBrackets) {
+  const struct {
+    int err;
+    const char* text;
+  } cases[] = {
+      {ENOTDIR, "بخشی از این مسیر پوشه نیست (Not a directory, os error 20)"},
+      {EPERM, "اجازه این کار داده نشد (Operation not permitted, os error 1)"},
+      {EACCES, "اجازه دسترسی به این مسیر وجود ندارد (Permission denied, os error 13)"},
+      {ENOSPC, "فضای دیسک پر است (No space left on device, os error 28)"},
+      {EROFS, "این دیسک فقط‌خواندنی است (Read-only file system, os error 30)"},
+      {ECHILD, "سیستم عامل این کار را انجام نداد (No child processes, os error 10)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(varqesh::system_error_text(c.err), c.text) << c.err;
+}

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -166,6 +167,7 @@ TEST(HttpsClient, RefusesAServerWhoseCertificateIsNotTrusted) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.failure, HttpsFailure::Transport);
   EXPECT_FALSE(got.error.empty());
+  EXPECT_EQ(got.error.rfind("اتصال امن با سرویس برقرار نشد؛ گواهی سرویس پذیرفته نشد (", 0), 0u) << got.error;
   EXPECT_TRUE(service.requests().empty()) << "the request went out over an untrusted connection";
 }
 
@@ -180,6 +182,7 @@ TEST(HttpsClient, GivesUpWhenNoReplyComesInTime) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.failure, HttpsFailure::TimedOut);
   EXPECT_FALSE(got.error.empty());
+  EXPECT_EQ(got.error.rfind("پاسخی در مهلت مقرر از سرویس دریافت نشد (", 0), 0u) << got.error;
 }
 
 TEST(HttpsClient, AReplyWhoseBodyStopsComingIsIncomplete) {
@@ -205,6 +208,9 @@ TEST(HttpsClient, AServiceNobodyListensAtGivesNoReply) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.failure, HttpsFailure::Transport);
   EXPECT_FALSE(got.error.empty());
+  // The user's sentence, then libcurl's words in brackets.
+  EXPECT_TRUE(std::regex_match(got.error, std::regex("اتصال به سرویس برقرار نشد \\(.*127\\.0\\.0\\.1.*\\)")))
+      << got.error;
 }
 
 TEST(HttpsClient, ServiceSettingsFallBackWhenTheyLeaveNothingUsable) {

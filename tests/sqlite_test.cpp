@@ -2,6 +2,7 @@
 // binding with its count check, transactions and statements.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "db/sqlite.h"
@@ -253,4 +254,42 @@ TEST(WideSum, TotalsAreExactPast64Bits) {
     const std::string got = read_value(db, expr, [](const Row& r) { return r.wide_integer(0) == 0 ? "0" : "other"; });
     EXPECT_EQ(got.rfind("error: Invalid column type", 0), 0u) << expr << ": " << got;
   }
+}
+
+TEST(EngineFailures, FileAndMachineFailuresAreToldInPersianWithTheEnginesWordsBehind) {
+  varqesh::testing::TempHome home;
+  const std::string not_a_book = (home.root() / "notes.db").string();
+  {
+    std::FILE* f = std::fopen(not_a_book.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("these are plain notes, long enough to fill a database header and more than that", f);
+    std::fclose(f);
+  }
+  const auto failure_of = [](const std::function<void()>& work) {
+    try {
+      work();
+    } catch (const AppError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no failure");
+  };
+  Connection notes(not_a_book, SQLITE_OPEN_READWRITE);
+  EXPECT_EQ(failure_of([&] { notes.execute("SELECT COUNT(*) FROM sqlite_master"); }),
+            "این فایل دیتابیس برنامه نیست (file is not a database)");
+  EXPECT_EQ(failure_of([&] { notes.execute_batch("CREATE TABLE t(x)"); }),
+            "این فایل دیتابیس برنامه نیست (file is not a database)");
+
+  const std::string missing_folder = (home.root() / "no such folder" / "book.db").string();
+  EXPECT_EQ(failure_of([&] { Connection(missing_folder, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); }),
+            "فایل دیتابیس باز نشد (unable to open database file)");
+
+  // A statement's own mistake or a refused row keeps the engine's words alone, as the commands tell them.
+  Connection db = memory_db();
+  db.execute_batch("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT NOT NULL)");
+  EXPECT_EQ(failure_of([&] { db.execute("INSERT INTO t(name) VALUES (NULL)"); }), "NOT NULL constraint failed: t.name");
+  EXPECT_EQ(failure_of([&] { db.execute("SELECT missing FROM t"); }), "no such column: missing");
+  EXPECT_EQ(database_error_text(SQLITE_FULL, "database or disk is full"),
+            "فضای دیسک برای دیتابیس کافی نیست (database or disk is full)");
+  EXPECT_EQ(database_error_text(SQLITE_IOERR_WRITE, "disk I/O error"),
+            "خواندن یا نوشتن فایل دیتابیس روی دیسک با خطا روبه‌رو شد (disk I/O error)");
 }

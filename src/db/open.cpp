@@ -115,7 +115,7 @@ std::unique_ptr<Connection> open_existing_database(const std::string& path) {
   check_path_text(path);
   std::error_code ec;
   if (!fs::is_regular_file(path, ec) || !has_sqlite_header(path)) {
-    throw AppError("file is not a database", ErrorKind::Database);
+    throw AppError(database_error_text(SQLITE_NOTADB, "file is not a database"), ErrorKind::Database);
   }
   auto conn = connect(path, 0);
   std::vector<std::string> problems = collect_integrity_check_messages(*conn);
@@ -127,7 +127,7 @@ std::unique_ptr<Connection> open_existing_database(const std::string& path) {
       if (shown == 3) break;
       text += (shown++ ? "; " : ": ") + problem;
     }
-    throw AppError(text, ErrorKind::Database);
+    throw AppError(database_error_text(SQLITE_CORRUPT, text), ErrorKind::Database);
   }
   migrate_database(*conn);
   return conn;

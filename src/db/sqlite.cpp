@@ -312,6 +312,35 @@ bool Statement::step() {
 
 void Statement::reset() { sqlite3_reset(stmt_); }
 
+// ---- Failures ----
+
+namespace {
+
+const char* persian_database_error(int primary_code) {
+  switch (primary_code) {
+    case SQLITE_NOTADB: return "این فایل دیتابیس برنامه نیست";
+    case SQLITE_CORRUPT: return "فایل دیتابیس آسیب دیده است";
+    case SQLITE_CANTOPEN: return "فایل دیتابیس باز نشد";
+    case SQLITE_READONLY: return "دیتابیس فقط‌خواندنی است و تغییری در آن ذخیره نمی‌شود";
+    case SQLITE_FULL: return "فضای دیسک برای دیتابیس کافی نیست";
+    case SQLITE_IOERR: return "خواندن یا نوشتن فایل دیتابیس روی دیسک با خطا روبه‌رو شد";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "دیتابیس در دست کار دیگری است؛ کمی بعد دوباره تلاش کنید";
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "اجازه دسترسی به فایل دیتابیس وجود ندارد";
+    case SQLITE_NOMEM: return "حافظه کافی نیست";
+    case SQLITE_NOLFS: return "این دیسک فایل به این بزرگی را نمی‌پذیرد";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string database_error_text(int code, const std::string& message) {
+  const char* sentence = persian_database_error(code & 0xff);
+  return sentence ? std::string(sentence) + " (" + message + ")" : message;
+}
+
 // ---- Connection ----
 
 Connection::Connection(const std::string& path, int flags) {
@@ -322,7 +351,7 @@ Connection::Connection(const std::string& path, int flags) {
     db_ = nullptr;
     throw AppError(message, ErrorKind::Database);
   };
-  if (rc != SQLITE_OK) fail(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+  if (rc != SQLITE_OK) fail(database_error_text(rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
   sqlite3_extended_result_codes(db_, 0);
   if (sqlite3_create_function_v2(db_, "wide_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                  wide_sum_step, wide_sum_final, nullptr) != SQLITE_OK)
@@ -384,14 +413,16 @@ void Connection::keep_statement(sqlite3_stmt* stmt) noexcept {
 
 std::string Connection::last_error_message() const { return sqlite3_errmsg(db_); }
 
-void Connection::throw_last_error() const { throw AppError(last_error_message(), ErrorKind::Database); }
+void Connection::throw_last_error() const {
+  throw AppError(database_error_text(sqlite3_errcode(db_), last_error_message()), ErrorKind::Database);
+}
 
 void Connection::execute_batch(const std::string& sql) {
   char* err = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
     std::string message = err ? err : last_error_message();
     sqlite3_free(err);
-    throw AppError(message, ErrorKind::Database);
+    throw AppError(database_error_text(rc, message), ErrorKind::Database);
   }
 }
 

@@ -108,6 +108,12 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The text of a failure of the engine. A failure of the file or of the machine beneath it (not a
+// database, damaged, cannot be opened, read-only, disk full, input/output, busy or locked, no
+// permission, out of memory) is the user's sentence with SQLite's own message in brackets; any
+// other (a constraint, a mistake in a statement) is SQLite's message alone, as the commands report it.
+std::string database_error_text(int code, const std::string& message);
+
 class Connection {
  public:
   // Opens the file with the given flags. Fails with SQLite's message. Every connection offers the

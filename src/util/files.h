@@ -9,8 +9,8 @@
 
 namespace varqesh {
 
-// The system's text for an error number, the way the standard library words it, with the number in
-// parentheses: "No such file or directory (os error 2)".
+// The text of an error number: the user's sentence, then in brackets the system's own wording and
+// the number: "چنین فایل یا پوشه‌ای وجود ندارد (No such file or directory, os error 2)".
 std::string system_error_text(int err);
 
 // The refusal of a write onto, or a read of, something that is no regular file: a FIFO, a socket, a

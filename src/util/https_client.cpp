@@ -15,8 +15,8 @@ namespace varqesh {
 namespace {
 
 constexpr const char* kAddressRefusedText =
-    "Refused address: only https, or plain http to this computer (127.0.0.1, ::1, localhost)";
-constexpr const char* kHeaderRefusedText = "Refused header: a line break or NUL in its name or value";
+    "نشانی سرویس پذیرفته نیست: فقط https، یا http به همین رایانه (127.0.0.1، ::1، localhost)";
+constexpr const char* kHeaderRefusedText = "سرآیند درخواست پذیرفته نیست: نام یا مقدار آن شکست خط یا NUL دارد";
 constexpr long kMaxServiceTimeoutMs = 600000;
 
 std::once_flag curl_global_once;
@@ -27,6 +27,31 @@ struct CurlFree {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
   void operator()(char* s) const { curl_free(s); }
 };
+
+// The user's sentence for what kept the exchange from its end; libcurl's own words follow it.
+const char* transport_failure_sentence(CURLcode rc) {
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return "نشانی سرویس پیدا نشد؛ اتصال اینترنت را بررسی کنید";
+    case CURLE_COULDNT_CONNECT: return "اتصال به سرویس برقرار نشد";
+    case CURLE_OPERATION_TIMEDOUT: return "پاسخی در مهلت مقرر از سرویس دریافت نشد";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CONNECT_ERROR: return "اتصال امن با سرویس برقرار نشد؛ گواهی سرویس پذیرفته نشد";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: return "ارتباط با سرویس در میانه کار قطع شد";
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_FAILED_INIT: return "ارتباط با سرویس آغاز نشد";
+    default: return "ارتباط با سرویس انجام نشد";
+  }
+}
+
+std::string transport_failure_text(CURLcode rc, const char* detail) {
+  return std::string(transport_failure_sentence(rc)) + " (" + (detail && *detail ? detail : curl_easy_strerror(rc)) + ")";
+}
 
 HttpsResponse failed(HttpsFailure failure, std::string text) {
   HttpsResponse response;
@@ -79,7 +104,7 @@ HttpsResponse https_exchange(const HttpsRequest& request) {
 
   std::call_once(curl_global_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   const std::unique_ptr<CURL, CurlFree> handle(curl_easy_init());
-  if (!handle) return failed(HttpsFailure::ClientUnavailable, curl_easy_strerror(CURLE_FAILED_INIT));
+  if (!handle) return failed(HttpsFailure::ClientUnavailable, transport_failure_text(CURLE_FAILED_INIT, nullptr));
   CURL* h = handle.get();
 
   std::unique_ptr<curl_slist, CurlFree> headers;
@@ -93,12 +118,12 @@ HttpsResponse https_exchange(const HttpsRequest& request) {
     // A value of blanks only would make libcurl drop the header; the "Name;" form sends it empty.
     const bool blank = value.find_first_not_of(" \t") == std::string::npos;
     if (!add_header(blank ? name + ";" : name + ": " + value)) {
-      return failed(HttpsFailure::ClientUnavailable, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+      return failed(HttpsFailure::ClientUnavailable, transport_failure_text(CURLE_OUT_OF_MEMORY, nullptr));
     }
   }
   // libcurl would otherwise add "Expect: 100-continue" to a larger body and wait for the answer.
   if (request.post_body && !add_header("Expect:")) {
-    return failed(HttpsFailure::ClientUnavailable, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    return failed(HttpsFailure::ClientUnavailable, transport_failure_text(CURLE_OUT_OF_MEMORY, nullptr));
   }
 
   HttpsResponse response;
@@ -130,7 +155,7 @@ HttpsResponse https_exchange(const HttpsRequest& request) {
     return response;
   }
   response.failure = rc == CURLE_OPERATION_TIMEDOUT ? HttpsFailure::TimedOut : HttpsFailure::Transport;
-  response.error = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(rc));
+  response.error = transport_failure_text(rc, error_buffer);
   return response;
 }
 

@@ -17,9 +17,9 @@
 
 namespace varqesh {
 
-// Why an exchange gave no (whole) reply. The texts that go with them are the client's own (English,
-// libcurl's wording for the transport); a caller that shows the user something maps the kind to
-// its own text.
+// Why an exchange gave no (whole) reply. The text that goes with it is a Persian sentence the user
+// can read, with libcurl's own wording in brackets behind it ("نشانی سرویس پیدا نشد؛ …
+// (Could not resolve host: …)"); a caller with words of its own for a kind maps the kind to them.
 enum class HttpsFailure {
   None,
   AddressRefused,     // not https, and not plain http to this PC; or not an address at all

@@ -215,7 +215,7 @@ TEST_P(BackupOntoAFullFolder, FailsClearlyAndKeepsTheEarlierArchiveAndTheBook) {
     });
   }
   SCOPED_TRACE(on_tmpfs ? "a full tmpfs" : "a file-size limit");
-  EXPECT_NE(error.find(on_tmpfs ? c.tmpfs_text : c.child_text), std::string::npos) << error;
+  EXPECT_NE(error.find(testing::without_zwnj(on_tmpfs ? c.tmpfs_text : c.child_text)), std::string::npos) << error;
   EXPECT_EQ(read_text_file(target), earlier) << "the earlier archive changed";
   EXPECT_EQ(folder_listing(folder), std::vector<std::string>{"book.zip"}) << "a temporary file was left";
   EXPECT_EQ(last_backup(), stamp);
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FullBackupCase{"the archive does not fit", 3 << 20, 0, 1 << 20, "No space left on device",
                                      "File too large"},
                       FullBackupCase{"the database copy does not fit", 0, 64 << 10, 128 << 10, "database or disk is full",
-                                     "Backup failed: "}),
+                                     "رونوشت‌برداری از دیتابیس انجام نشد: "}),
     [](const ::testing::TestParamInfo<FullBackupCase>& info) {
       return info.index == 0 ? std::string("ArchiveDoesNotFit") : std::string("DatabaseCopyDoesNotFit");
     });

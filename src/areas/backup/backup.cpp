@@ -67,6 +67,12 @@ Json BackupResult::to_json() const {
 
 namespace {
 
+// What each step of a backup says when it fails, before the reason.
+constexpr const char* kCheckpointFailedPrefix = "آماده‌سازی دیتابیس برای پشتیبان‌گیری انجام نشد: ";
+constexpr const char* kCreateBackupFailedPrefix = "ایجاد فایل پشتیبان ناموفق بود: ";
+constexpr const char* kCopyStartFailedPrefix = "آغاز رونوشت‌برداری از دیتابیس انجام نشد: ";
+constexpr const char* kCopyFailedPrefix = "رونوشت‌برداری از دیتابیس انجام نشد: ";
+
 // The live database and the files SQLite keeps beside it.
 std::vector<fs::path> live_database_files() {
   const fs::path db = resolve_database_path();
@@ -313,7 +319,7 @@ class ArchiveWriter {
     if (!za_) {
       const std::string text = zip_error_strerror(&ze);
       zip_error_fini(&ze);
-      throw AppError("ایجاد فایل پشتیبان ناموفق بود: " + text);
+      throw AppError(kCreateBackupFailedPrefix + text);
     }
     zip_error_fini(&ze);
     mtime_ = entry_time();
@@ -489,19 +495,22 @@ Snapshot take_snapshot(AppHandle& app, const fs::path& archive, const fs::path& 
   if (sqlite3_exec(source, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, &err) != SQLITE_OK) {
     const std::string text = err ? err : sqlite3_errmsg(source);
     sqlite3_free(err);
-    throw AppError("Checkpoint failed: " + text, ErrorKind::Database);
+    throw AppError(kCheckpointFailedPrefix + database_error_text(sqlite3_errcode(source), text), ErrorKind::Database);
   }
   sqlite3* target = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> target_guard(target, sqlite3_close_v2);
   if (rc != SQLITE_OK) {
-    throw AppError(std::string("Cannot create backup file: ") + (target ? sqlite3_errmsg(target) : sqlite3_errstr(rc)),
+    throw AppError(kCreateBackupFailedPrefix + database_error_text(rc, target ? sqlite3_errmsg(target) : sqlite3_errstr(rc)),
                    ErrorKind::Database);
   }
   // A scratch copy, zipped and removed right after: no need to wait for the disk on each step.
   sqlite3_exec(target, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
-  if (!backup) throw AppError(std::string("Backup init failed: ") + sqlite3_errmsg(target), ErrorKind::Database);
+  if (!backup) {
+    throw AppError(kCopyStartFailedPrefix + database_error_text(sqlite3_errcode(target), sqlite3_errmsg(target)),
+                   ErrorKind::Database);
+  }
   int step;
   do {
     step = sqlite3_backup_step(backup, 100);
@@ -510,7 +519,9 @@ Snapshot take_snapshot(AppHandle& app, const fs::path& archive, const fs::path& 
     progress.advance(static_cast<uint64_t>(total - sqlite3_backup_remaining(backup)));
   } while (step == SQLITE_OK || step == SQLITE_BUSY || step == SQLITE_LOCKED);
   sqlite3_backup_finish(backup);
-  if (step != SQLITE_DONE) throw AppError(std::string("Backup failed: ") + sqlite3_errmsg(target), ErrorKind::Database);
+  if (step != SQLITE_DONE) {
+    throw AppError(kCopyFailedPrefix + database_error_text(step, sqlite3_errmsg(target)), ErrorKind::Database);
+  }
   snapshot.files = list_attachment_files(db.conn(), snapshot.attachments);
   std::vector<std::string> packed;
   for (const AttachmentFile& f : snapshot.files) packed.push_back(f.path.filename().string());
@@ -572,7 +583,7 @@ BackupResult backup_database(AppHandle& app, const std::string& target_path) {
     try {
       return backup_files::create_unique_file(folder, "." + stem + ".", backup_files::kSnapshotSuffix);
     } catch (const AppError& e) {
-      throw AppError(std::string("Cannot create backup file: ") + e.text());
+      throw AppError(std::string(kCreateBackupFailedPrefix) + e.text());
     }
   }());
   const Snapshot snapshot = take_snapshot(app, archive, snapshot_file.path(), progress);
@@ -581,7 +592,7 @@ BackupResult backup_database(AppHandle& app, const std::string& target_path) {
     try {
       return backup_files::create_unique_file(folder, "." + name + ".", backup_files::kPartialSuffix);
     } catch (const AppError& e) {
-      throw AppError(std::string("ایجاد فایل پشتیبان ناموفق بود: ") + e.text());
+      throw AppError(std::string(kCreateBackupFailedPrefix) + e.text());
     }
   }());
   ::fchmod(partial.fd(), 0644);

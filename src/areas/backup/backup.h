@@ -52,8 +52,9 @@ std::string archive_description(const std::string& created_at, uint64_t attachme
 
 // Under the book's lock: checkpoints the write-ahead log into the file and copies the live database
 // into the new file `path` (which must not exist yet) through SQLite's online backup, 100 pages a
-// step. Fails with "Checkpoint failed: ", "Cannot create backup file: ", "Backup init failed: " or
-// "Backup failed: " and the database's text.
+// step. Fails with the failing step ("آماده‌سازی دیتابیس برای پشتیبان‌گیری انجام نشد: ", "ایجاد فایل
+// پشتیبان ناموفق بود: ", "آغاز رونوشت‌برداری از دیتابیس انجام نشد: " or "رونوشت‌برداری از دیتابیس
+// انجام نشد: ") and the database's text.
 void snapshot_database_to_file(AppHandle& app, const std::filesystem::path& path);
 
 // Stores the local time ("%Y-%m-%d %H:%M:%S") under last_backup.
