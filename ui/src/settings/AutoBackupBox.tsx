@@ -1,12 +1,30 @@
 // The automatic backup's settings: on or off, daily or weekly, the prompt when the window closes,
 // and the folder of the automatic and exit backups; a test button and the time of the last run.
 
-import { useEffect, useState } from 'react';
-import { Button, Input, Select, Space, Switch, Tooltip, Typography } from 'antd';
+import { useEffect, useRef, useState } from 'react';
+import { Button, Input, Select, Space, Switch, Tooltip, Typography, message } from 'antd';
 import { FolderOpenOutlined } from '@ant-design/icons';
 import { showFailure } from '../shell/actionFeedback';
 import { formatDateTime } from '../shell/dates';
-import { settingsStore, useSettingsStore } from './settingsStore';
+import { saveAndTell } from './saveFeedback';
+import { settingsStore, useSettingsStore, type BackupAnswer } from './settingsStore';
+
+const AUTO_BACKUP_SAVED = 'تنظیمات پشتیبان خودکار ذخیره شد';
+
+const save = (key: string, value: string) =>
+  saveAndTell(() => settingsStore.getState().saveField(key, value), AUTO_BACKUP_SAVED);
+
+// What the test button tells of the check it ran: the archive it wrote, or why it wrote none.
+export function autoBackupTestMessage(answer: BackupAnswer): { kind: 'success' | 'info' | 'warning'; text: string; path?: string } {
+  if ('success' in answer && answer.success) return { kind: 'success', text: 'پشتیبان خودکار ذخیره شد: ', path: answer.path };
+  if ('skipped' in answer && answer.reason === 'disabled') {
+    return { kind: 'warning', text: 'پشتیبان خودکار خاموش است؛ برای آزمودن، آن را فعال کنید.' };
+  }
+  if ('skipped' in answer && answer.reason === 'not_due') {
+    return { kind: 'info', text: 'هنوز زمان پشتیبان خودکار بعدی نرسیده است؛ پشتیبانی گرفته نشد.' };
+  }
+  return { kind: 'warning', text: 'پوشه‌ای برای پشتیبان خودکار پیدا نشد؛ مسیر پشتیبان‌گیری را انتخاب کنید.' };
+}
 
 const INTERVALS = [
   { value: 'daily', label: 'روزانه' },
@@ -35,22 +53,29 @@ export function AutoBackupBox() {
     setTyped((current) => (current.trim() === folder ? current : folder));
   }, [folder]);
 
-  const saveFolder = () => store.saveField('auto_backup_path', settingsStore.getState().autoBackupPath);
+  const saveFolder = () => save('auto_backup_path', settingsStore.getState().autoBackupPath);
+  // The folder typed is saved when the field is left, if it changed.
+  const folderAtFocus = useRef<string | null>(null);
 
   const chooseFolder = async () => {
     try {
       const chosen = await store.pickBackupFolder();
       if (!chosen) return;
       store.setAutoBackupPath(chosen);
-      saveFolder();
+      void saveFolder();
     } catch (error) {
       showFailure(error);
     }
   };
 
-  // The test backs up only when the backup is due, as the timer does; a failure is shown.
-  const test = () => {
-    settingsStore.getState().runAutoBackupIfDue(false).catch((error) => showFailure(error));
+  // The test backs up only when the backup is due, as the timer does, and tells what came of it.
+  const test = async () => {
+    try {
+      const { kind, text, path } = autoBackupTestMessage(await settingsStore.getState().runAutoBackupIfDue(false));
+      message[kind](path ? <span>{text}<bdi dir="ltr">{path}</bdi></span> : text);
+    } catch (error) {
+      showFailure(error);
+    }
   };
 
   return (
@@ -61,19 +86,19 @@ export function AutoBackupBox() {
           <Typography.Text>فعال</Typography.Text>
           <Switch size="small" checked={enabled} data-settings-switch="auto_backup_enabled" onChange={(on) => {
             store.setAutoBackupEnabled(on);
-            store.saveField('auto_backup_enabled', on ? 'true' : 'false');
+            void save('auto_backup_enabled', on ? 'true' : 'false');
           }} />
         </Space>
         <Select size="small" style={{ width: 90 }} value={interval} options={INTERVALS} aria-label="دوره پشتیبان خودکار"
           onChange={(v: string) => {
             store.setAutoBackupInterval(v);
-            store.saveField('auto_backup_interval', settingsStore.getState().autoBackupInterval);
+            void save('auto_backup_interval', settingsStore.getState().autoBackupInterval);
           }} />
         <Space size={4}>
           <Typography.Text>هنگام بستن</Typography.Text>
           <Switch size="small" checked={promptOnClose} data-settings-switch="close_backup_prompt_enabled" onChange={(on) => {
             store.setCloseBackupPromptEnabled(on);
-            store.saveField('close_backup_prompt_enabled', on ? 'true' : 'false');
+            void save('close_backup_prompt_enabled', on ? 'true' : 'false');
           }} />
         </Space>
         <Space.Compact size="small">
@@ -82,12 +107,18 @@ export function AutoBackupBox() {
               setTyped(e.target.value);
               store.setAutoBackupPath(e.target.value);
             }}
-            onBlur={saveFolder} />
+            onFocus={() => {
+              folderAtFocus.current = settingsStore.getState().autoBackupPath;
+            }}
+            onBlur={() => {
+              if (folderAtFocus.current !== settingsStore.getState().autoBackupPath) void saveFolder();
+              folderAtFocus.current = null;
+            }} />
           <Tooltip title="انتخاب پوشه">
             <Button size="small" icon={<FolderOpenOutlined />} aria-label="انتخاب پوشه" onClick={chooseFolder} />
           </Tooltip>
         </Space.Compact>
-        <Button size="small" onClick={test}>تست</Button>
+        <Button size="small" onClick={() => void test()}>تست</Button>
       </Space>
       <Typography.Paragraph type="secondary" style={{ marginTop: 8, marginBottom: 0 }} data-auto-backup-last-run>
         {`آخرین اجرا: ${shownTime(lastRun) ?? '—'}`}

@@ -2,18 +2,24 @@
 // the behaviour of manual payments and of expense attachments, and the currency of amounts. Every
 // change is saved at once, one key at a time; text fields save when they lose focus.
 
-import { Alert, Col, Divider, Input, Row, Select, Space, Switch, Typography, message } from 'antd';
+import { Alert, Col, Divider, Input, Row, Select, Space, Switch, Typography } from 'antd';
 import { OpenAttachmentsFolderButton } from '../attachments/OpenAttachmentsFolderButton';
 import { CURRENCY_PRECISIONS, CURRENCY_PRESETS, type CurrencyPreset } from './currency';
 import { SettingsCard } from './SettingsCard';
 import { SettingsImagePicker } from './SettingsImagePicker';
+import { saveAndTell, savedOnLeave } from './saveFeedback';
 import { settingsStore, useSettingsStore } from './settingsStore';
 
-// Saves one key (and the active organisation profile for an organisation key), then says so.
+const ORGANISATION_SAVED = 'اطلاعات مجموعه ذخیره شد';
+
+// Saves one key (and the active organisation profile for an organisation key), then says how it went.
 function saveField(key: string, value: string, done?: string) {
-  settingsStore.getState().saveField(key, value);
-  if (done) message.success(done);
+  return saveAndTell(() => settingsStore.getState().saveField(key, value), done);
 }
+
+// A text field's handlers that save `key` when the field is left changed.
+const savesOnLeave = (key: string, done?: string) =>
+  savedOnLeave((value) => settingsStore.getState().saveField(key, value), done);
 
 const fieldLabel = (text: string) => (
   <Typography.Text style={{ display: 'block', marginBottom: 4 }}>{text}</Typography.Text>
@@ -29,20 +35,18 @@ function OrganizationFields() {
       <Col xs={24} md={12}>
         {fieldLabel('نام شخص حقیقی / حقوقی')}
         <Input placeholder="نام فروشگاه یا فروشنده" value={sellerName} data-settings-field="seller_name"
-          onChange={(e) => setField('sellerName', e.target.value)}
-          onBlur={(e) => saveField('seller_name', e.target.value)} />
+          onChange={(e) => setField('sellerName', e.target.value)} {...savesOnLeave('seller_name', ORGANISATION_SAVED)} />
       </Col>
       <Col xs={24} md={12}>
         {fieldLabel('شماره تلفن / نمابر')}
-        <Input placeholder="مثال: 021-12345678" value={sellerPhone} data-settings-field="seller_phone"
-          onChange={(e) => setField('sellerPhone', e.target.value)}
-          onBlur={(e) => saveField('seller_phone', e.target.value)} />
+        <Input placeholder="مثال: 021-12345678" value={sellerPhone} data-settings-field="seller_phone" dir="ltr"
+          onChange={(e) => setField('sellerPhone', e.target.value)} {...savesOnLeave('seller_phone', ORGANISATION_SAVED)} />
       </Col>
       <Col span={24}>
         {fieldLabel('نشانی')}
         <Input.TextArea rows={2} value={address} data-settings-field="seller_address_detail"
           onChange={(e) => setField('sellerAddressDetail', e.target.value)}
-          onBlur={(e) => saveField('seller_address_detail', e.target.value)} />
+          {...savesOnLeave('seller_address_detail', ORGANISATION_SAVED)} />
       </Col>
     </Row>
   );
@@ -72,7 +76,7 @@ function OrganizationImages() {
             onPick={store.pickImageFile}
             onChange={(path, done) => {
               store.setField(field, path);
-              saveField(key, path, done);
+              void saveField(key, path, done);
             }}
           />
         </Col>
@@ -89,7 +93,7 @@ function SettingSwitch({ checked, settingKey, onChange, children }: {
     <Space align="start">
       <Switch checked={checked} data-settings-switch={settingKey} onChange={(on) => {
         onChange(on);
-        saveField(settingKey, on ? 'true' : 'false');
+        void saveField(settingKey, on ? 'true' : 'false');
       }} />
       <Typography.Text>{children}</Typography.Text>
     </Space>
@@ -106,25 +110,21 @@ function CurrencyFields() {
       <div>
         {fieldLabel('واحد پول')}
         <Select style={{ minWidth: 200 }} value={preset as CurrencyPreset} options={[...CURRENCY_PRESETS]} data-settings-field="currency_preset"
-          onChange={(value: CurrencyPreset) => {
-            store.setCurrencyPreset(value);
-            message.success('واحد پول بروزرسانی شد');
-          }} />
+          onChange={(value: CurrencyPreset) => void saveAndTell(() => store.setCurrencyPreset(value), 'واحد پول بروزرسانی شد')} />
       </div>
       {preset === 'custom' && (
         <Row gutter={12}>
           <Col xs={24} md={12}>
             {fieldLabel('برچسب واحد')}
             <Input value={label} data-settings-field="currency_label"
-              onChange={(e) => store.setField('currencyLabel', e.target.value)}
-              onBlur={(e) => saveField('currency_label', e.target.value)} />
+              onChange={(e) => store.setField('currencyLabel', e.target.value)} {...savesOnLeave('currency_label')} />
           </Col>
           <Col xs={24} md={12}>
             {fieldLabel('تعداد اعشار')}
             <Select style={{ width: '100%' }} value={precision} options={[...CURRENCY_PRECISIONS]} data-settings-field="currency_precision"
               onChange={(value: 0 | 2) => {
                 store.setField('currencyPrecision', value);
-                saveField('currency_precision', String(value));
+                void saveField('currency_precision', String(value));
               }} />
           </Col>
         </Row>

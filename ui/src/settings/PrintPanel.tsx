@@ -1,8 +1,10 @@
 // The printing panel: the colour of printed reports, and the paper size and orientation of the
 // ordinary and the official prints. Each choice is saved as it is made.
 
+import { useEffect, useRef } from 'react';
 import { Col, Row, Select, Space, Typography } from 'antd';
 import { SettingsCard } from './SettingsCard';
+import { saveAndTell } from './saveFeedback';
 import { settingsStore, useSettingsStore } from './settingsStore';
 import type { EditedField } from './storedSettings';
 
@@ -20,7 +22,7 @@ type PrintField = Extract<EditedField, `print${string}`>;
 function change(field: PrintField, key: string, value: string) {
   const store = settingsStore.getState();
   store.setField(field, value);
-  store.saveField(key, value);
+  void saveAndTell(() => store.saveField(key, value), 'تنظیمات چاپ ذخیره شد');
 }
 
 function PaperChoice({ title, sizeField, sizeKey, orientationField, orientationKey }: {
@@ -41,6 +43,24 @@ function PaperChoice({ title, sizeField, sizeKey, orientationField, orientationK
   );
 }
 
+// The colour shows as it is dragged; it is saved, and said so, once the picker closes on a colour
+// (the element's own change event), not at every step of the drag.
+function ThemeColorPicker({ color }: { color: string }) {
+  const picker = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    const element = picker.current;
+    if (!element) return undefined;
+    const chosen = () => change('printThemeColor', 'print_theme_color', element.value);
+    element.addEventListener('change', chosen);
+    return () => element.removeEventListener('change', chosen);
+  }, []);
+  return (
+    <input ref={picker} type="color" value={color} style={{ width: 48, height: 32, padding: 0, border: 'none', background: 'none' }}
+      aria-label="رنگ تم گزارش‌های چاپی" data-settings-field="print_theme_color"
+      onChange={(e) => settingsStore.getState().setField('printThemeColor', e.target.value)} />
+  );
+}
+
 export function PrintPanel() {
   const color = useSettingsStore((s) => s.printThemeColor);
   return (
@@ -49,9 +69,7 @@ export function PrintPanel() {
         <Row gutter={[16, 16]}>
           <Col xs={24} md={8}>
             <Typography.Text strong style={{ display: 'block', marginBottom: 4 }}>رنگ تم گزارش‌های چاپی</Typography.Text>
-            <input type="color" value={color} style={{ width: 48, height: 32, padding: 0, border: 'none', background: 'none' }}
-              aria-label="رنگ تم گزارش‌های چاپی" data-settings-field="print_theme_color"
-              onChange={(e) => change('printThemeColor', 'print_theme_color', e.target.value)} />
+            <ThemeColorPicker color={color} />
           </Col>
           <Col xs={24} md={8}>
             <PaperChoice title="چاپ عادی (پیش‌فرض: A4 عمودی)"

@@ -4,6 +4,7 @@ import { SettingsScreen } from './SettingsScreen';
 import { OrganizationPanel } from './OrganizationPanel';
 import { AppearancePanel } from './AppearancePanel';
 import { DataPanel } from './DataPanel';
+import { PrintPanel } from './PrintPanel';
 import { shortenPath } from './SettingsImagePicker';
 import { defaultFields, settingsStore } from './settingsStore';
 import { ZOOM_OVERRIDE_KEY } from '../shell/density';
@@ -33,8 +34,8 @@ const openModal = () => document.querySelector('.ant-modal-wrap:not([style*="dis
 
 test.each([
   ['C:\\Users\\Ali\\Pictures\\logo.png', 'Pictures\\logo.png'],
-  ['/home/ali/images/stamp.png', 'images\\stamp.png'],
-  ['//server//share/sign.png', 'share\\sign.png'],
+  ['/home/ali/images/stamp.png', 'images/stamp.png'],
+  ['//server//share/sign.png', 'share/sign.png'],
   ['logo.png', 'logo.png'],
   ['', ''],
 ])('shortenPath(%j) is %j', (path, short) => {
@@ -63,7 +64,9 @@ test('custom currency shows its label and decimals, saved when the label loses f
   fireEvent.blur(label);
   await waitFor(() => expect(savedKeys(calls)).toEqual([['currency_label', 'دلار']]));
 
-  act(() => settingsStore.getState().setCurrencyPreset('rial'));
+  act(() => {
+    void settingsStore.getState().setCurrencyPreset('rial');
+  });
   expect(document.querySelector('[data-settings-field="currency_label"]')).toBeNull();
 });
 
@@ -78,6 +81,40 @@ test('the address field shows an old single address and saves it as the detail, 
   expect(JSON.parse(String(savedKeys(calls)[1][1]))[0].seller_address_detail).toBe('تهران، خیابان آزادی');
 });
 
+test('an organisation field left changed is saved and says so; left as it was, nothing; a failed save says why', async () => {
+  let refuse = false;
+  const calls = fakeBridge({ set_setting: () => (refuse ? Promise.reject('دیتابیس فقط‌خواندنی است') : null) }, () => null);
+  render(<OrganizationPanel />);
+  const name = document.querySelector('[data-settings-field="seller_name"]') as HTMLInputElement;
+  fireEvent.focus(name);
+  fireEvent.blur(name);
+  await act(async () => {});
+  expect(savedKeys(calls)).toEqual([]);
+
+  fireEvent.focus(name);
+  fireEvent.change(name, { target: { value: 'دفتر مرکزی' } });
+  fireEvent.blur(name);
+  expect(await findText('اطلاعات مجموعه ذخیره شد')).toBeInTheDocument();
+  expect(savedKeys(calls).map(([k]) => k)).toEqual(['seller_name', 'seller_profiles']);
+
+  refuse = true;
+  const phone = document.querySelector('[data-settings-field="seller_phone"]') as HTMLInputElement;
+  fireEvent.focus(phone);
+  fireEvent.change(phone, { target: { value: '021-5555' } });
+  fireEvent.blur(phone);
+  expect(await findText('ذخیره تنظیمات انجام نشد: دیتابیس فقط‌خواندنی است')).toBeInTheDocument();
+});
+
+test('a paper choice is saved and says so', async () => {
+  const calls = fakeBridge({}, () => null);
+  render(<PrintPanel />);
+  const size = document.querySelector('[data-print-choice="print_official_page_size"] .ant-select-selector') as HTMLElement;
+  fireEvent.mouseDown(size);
+  fireEvent.click(await screen.findByTitle('A5'));
+  expect(await findText('تنظیمات چاپ ذخیره شد')).toBeInTheDocument();
+  expect(savedKeys(calls)).toEqual([['print_official_page_size', 'a5']]);
+});
+
 test('a logo picked, previewed and removed: the empty path is saved and the preview says none', async () => {
   const handlers: Record<string, Handler> = {
     pick_image_file: () => '/home/ali/pictures/logo.png',
@@ -89,7 +126,7 @@ test('a logo picked, previewed and removed: the empty path is saved and the prev
   fireEvent.click(buttonNamed('انتخاب', picker));
   await waitFor(() => expect(picker.querySelector('img')).not.toBeNull());
   expect(picker.querySelector('img')!.getAttribute('src')).toBe('data:image/png;base64,iVBORw==');
-  expect((picker.querySelector('input') as HTMLInputElement).value).toBe('pictures\\logo.png');
+  expect((picker.querySelector('input') as HTMLInputElement).value).toBe('pictures/logo.png');
   expect(savedKeys(calls)[0]).toEqual(['store_logo_path', '/home/ali/pictures/logo.png']);
 
   fireEvent.click(within(picker).getByTitle('حذف'));
@@ -213,6 +250,48 @@ describe('the data panel', () => {
     fireEvent.click(clear());
     await waitFor(() => expect(reloadPage).toHaveBeenCalledTimes(1));
     expect(namesOf(calls)).toContain('clear_all_data');
+  });
+
+  test('the book section shows no empty heading', () => {
+    fakeBridge({}, () => null);
+    render(<DataPanel />);
+    expect(plain(document.body.textContent)).not.toContain(plain('ورود از کاوند'));
+  });
+
+  test('the page that clearing starts afresh says the data were cleared, once', async () => {
+    settingsStore.setState({ reloadPage: () => {} });
+    fakeBridge({ clear_all_data: () => null }, () => null);
+    await settingsStore.getState().clearAllData();
+    const { unmount } = render(<MemoryRouter><SettingsScreen /></MemoryRouter>);
+    expect(await findText('همه داده‌ها پاک شد و برنامه از نو آغاز شد')).toBeInTheDocument();
+    unmount();
+    expect(settingsStore.getState().takeClearedNotice()).toBe(false);
+  });
+
+  test.each([
+    [{ autoBackupEnabled: false }, 'پشتیبان خودکار خاموش است؛ برای آزمودن، آن را فعال کنید.'],
+    [{ autoBackupEnabled: true, autoBackupLastRun: new Date().toISOString() }, 'هنوز زمان پشتیبان خودکار بعدی نرسیده است؛ پشتیبانی گرفته نشد.'],
+  ])('the automatic backup\'s test tells why it wrote nothing (%j)', async (state, text) => {
+    fakeBridge({}, () => null);
+    settingsStore.setState(state);
+    render(<DataPanel />);
+    fireEvent.click(buttonNamed('تست'));
+    expect(await findText(text)).toBeInTheDocument();
+  });
+
+  test('the automatic backup\'s test that wrote an archive names it', async () => {
+    const calls = fakeBridge({ backup_database: ({ targetPath }) => ({ path: targetPath, attachmentCount: 0, sizeBytes: 1 }) }, () => null);
+    settingsStore.setState({ autoBackupEnabled: true, autoBackupLastRun: '', autoBackupPath: '/home/u/backups' });
+    render(<DataPanel />);
+    fireEvent.click(buttonNamed('تست'));
+    const told = await waitFor(() => {
+      const found = [...document.querySelectorAll('.ant-message-notice')]
+        .find((n) => plain(n.textContent).startsWith(plain('پشتیبان خودکار ذخیره شد: ')));
+      if (!found) throw new Error('no message of the automatic backup');
+      return found;
+    });
+    expect(told.querySelector('bdi[dir="ltr"]')?.textContent).toMatch(/^\/home\/u\/backups\/.+\.zip$/);
+    expect(namesOf(calls)).toContain('backup_database');
   });
 
   test('a failed clearing shows its text and leaves the dialog open', async () => {

@@ -3,8 +3,8 @@
 // backups, the SMS gateway, users and roles, and the program's version. The screen keeps nothing
 // of its own: each panel reads and writes the settings store, one key at a time.
 
-import type { ReactNode } from 'react';
-import { Collapse } from 'antd';
+import { useEffect, type ReactNode } from 'react';
+import { Collapse, message } from 'antd';
 import { NetworkPanel } from '../network/NetworkPanel';
 import { HelpLink } from '../shell/HelpLink';
 import { SmsSettingsPanel } from '../sms/SmsSettingsPanel';
@@ -14,7 +14,7 @@ import { AppearancePanel } from './AppearancePanel';
 import { DataPanel } from './DataPanel';
 import { OrganizationPanel } from './OrganizationPanel';
 import { PrintPanel } from './PrintPanel';
-import { useSettingsStore } from './settingsStore';
+import { settingsStore, useSettingsStore } from './settingsStore';
 import './settings.css';
 
 interface Panel {
@@ -38,6 +38,10 @@ function settingsPanels(): Panel[] {
 
 export function SettingsScreen() {
   const dark = useSettingsStore((s) => s.theme === 'dark');
+  // Clearing all data starts the page afresh here; the new page says what was done.
+  useEffect(() => {
+    if (settingsStore.getState().takeClearedNotice()) message.success('همه داده‌ها پاک شد و برنامه از نو آغاز شد');
+  }, []);
   return (
     <div data-screen="settings" style={{ padding: 16 }}>
       <div style={{ display: 'flex', justifyContent: 'flex-end' }}>

@@ -90,10 +90,11 @@ export interface StoredSettingsActions {
   loadSettings: () => Promise<void>;
   saveSetting: (key: string, value: string) => Promise<void>;
   setField: <F extends EditedField>(field: F, value: StoredSettingsFields[F]) => void;
-  // Saves one key without waiting; an organisation key goes into the active profile as well.
-  saveField: (key: string, value: string) => void;
-  // Sets and saves the preset with the label and decimals it brings.
-  setCurrencyPreset: (preset: CurrencyPreset) => void;
+  // Saves one key; an organisation key goes into the active profile as well. Rejects with the
+  // back end's text when a save fails, so that the screen can say so.
+  saveField: (key: string, value: string) => Promise<void>;
+  // Sets and saves the preset with the label and decimals it brings; rejects as saveField does.
+  setCurrencyPreset: (preset: CurrencyPreset) => Promise<void>;
   setHardDeleteManualPayments: (on: boolean) => void;
   setRequireExpenseAttachment: (on: boolean) => void;
   setDefaultImprestPeriodId: (id: unknown) => Promise<void>;
@@ -101,6 +102,8 @@ export interface StoredSettingsActions {
   // The image file chosen for the logo, stamp or signature; null when the dialog was cancelled.
   pickImageFile: () => Promise<string | null>;
   clearAllData: () => Promise<void>;
+  // Whether the page was started afresh by clearing all data; true once, for the screen to say so.
+  takeClearedNotice: () => boolean;
   createSampleData: () => Promise<SampleDataResult>;
   // Starts the page afresh, every store with it.
   reloadPage: () => void;
@@ -316,13 +319,18 @@ function fieldsFromProfile(profile: SellerProfile): Record<OrganisationField, st
   return Object.fromEntries(ORGANISATION_KEYS.map(([field, key]) => [field, profile[key]])) as Record<OrganisationField, string>;
 }
 
+// Left in local storage by clearing all data for the page that the reload starts.
+const CLEARED_NOTICE_KEY = 'cleared_all_data_notice';
+
 // ---- the concern's part of the store ----
 
 export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSettingsActions> = (set, get, env) => {
+  const storeSetting = (key: string, value: string) => env.invoke('set_setting', { key, value });
+
   // A failed save is logged and swallowed: the field keeps its new value for this session.
   const saveSetting = async (key: string, value: string) => {
     try {
-      await env.invoke('set_setting', { key, value });
+      await storeSetting(key, value);
     } catch (error) {
       console.error('Error saving setting:', error);
     }
@@ -377,17 +385,19 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
 
     setField: (field, value) => set({ [field]: value } as Partial<StoredSettingsFields>),
 
-    saveField: (key, value) => {
-      void saveSetting(key, value);
-      if (ORGANISATION_KEY_SET.has(key)) void get().saveActiveSellerProfile({ [key]: value });
+    saveField: async (key, value) => {
+      await storeSetting(key, value);
+      if (ORGANISATION_KEY_SET.has(key)) await get().saveActiveSellerProfile({ [key]: value });
     },
 
-    setCurrencyPreset: (preset) => {
+    setCurrencyPreset: async (preset) => {
       const choice = currencyForPreset(preset, get());
       set(choice);
-      void saveSetting('currency_preset', choice.currencyPreset);
-      void saveSetting('currency_label', choice.currencyLabel);
-      void saveSetting('currency_precision', String(choice.currencyPrecision));
+      await Promise.all([
+        storeSetting('currency_preset', choice.currencyPreset),
+        storeSetting('currency_label', choice.currencyLabel),
+        storeSetting('currency_precision', String(choice.currencyPrecision)),
+      ]);
     },
 
     setHardDeleteManualPayments: (on) => set({ hardDeleteManualPayments: on === true }),
@@ -412,7 +422,7 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
         ? state.sellerProfiles.map((p) => (p.id === current.id ? profile : p))
         : [...state.sellerProfiles, profile];
       set({ sellerProfiles: profiles, defaultSellerProfileId: profile.id, ...fieldsFromProfile(profile) });
-      await saveSetting('seller_profiles', JSON.stringify(profiles));
+      await storeSetting('seller_profiles', JSON.stringify(profiles));
       return profile;
     },
 
@@ -420,14 +430,30 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
 
     reloadPage: () => env.reloadPage(),
 
-    // The page starts afresh on the emptied book.
+    // The page starts afresh on the emptied book, and is told so when it has.
     clearAllData: async () => {
       try {
         await env.invoke('clear_all_data');
       } catch (error) {
         throw new Error(`خطا در پاکسازی اطلاعات: ${errorText(error)}`);
       }
+      try {
+        env.storage()?.setItem(CLEARED_NOTICE_KEY, '1');
+      } catch {
+        // Without storage the reloaded page just does not say it.
+      }
       get().reloadPage();
+    },
+
+    takeClearedNotice: () => {
+      try {
+        const storage = env.storage();
+        if (!storage || storage.getItem(CLEARED_NOTICE_KEY) === null) return false;
+        storage.removeItem(CLEARED_NOTICE_KEY);
+        return true;
+      } catch {
+        return false;
+      }
     },
 
     createSampleData: async () => {

@@ -102,7 +102,7 @@ describe('footer', () => {
     fakeBridge({ get_connection_status: () => ({ database_path: path, file_exists: true, active_users: 1 }) }, () => []);
     act(() => settingsStore.setState({ databasePath: '' }));
     render(<MemoryRouter><MainLayout /></MemoryRouter>);
-    expect(screen.getByTestId('database-path')).toHaveTextContent('No connected database');
+    expect(screen.getByTestId('database-path')).toHaveTextContent('دیتابیسی متصل نیست');
 
     await act(() => settingsStore.getState().refreshConnectionStatus());
     const footer = screen.getByTestId('database-path');

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { SmsCampaignsPage } from './SmsCampaignsPage';
+import { SmsSettingsPanel } from './SmsSettingsPanel';
 import { useSmsStore } from './smsStore';
 import { fakeBridge, namesOf, type Args } from '../test/fakeBridge';
 import { plain } from '../test/text';
@@ -51,6 +52,34 @@ test('the settings tab shows the stored key masked and saves it back with the li
   expect(calls.filter(([name]) => name === 'set_sms_setting').map(([, args]) => args)).toEqual([
     { key: 'api_key', value: '••••••••' }, { key: 'line_number', value: '3000505' },
   ]);
+});
+
+test('a key of blanks is refused in the settings tab and in the settings panel, and nothing is saved', async () => {
+  const calls = serve();
+  render(<SmsCampaignsPage />);
+  fireEvent.click(tab('تنظیمات'));
+  const form = await waitFor(() => document.querySelector('[data-tab="settings"]') as HTMLElement);
+  const key = form.querySelector('input[type="password"]') as HTMLInputElement;
+  await waitFor(() => expect(key.value).toBe('••••••••'));
+  fireEvent.change(key, { target: { value: '   ' } });
+  fireEvent.click(button(form, 'ذخیره'));
+  expect(await screen.findByText('کلید API الزامی است')).toBeInTheDocument();
+
+  render(<SmsSettingsPanel />);
+  const panelKey = document.querySelector('[data-panel-field="api_key"]') as HTMLInputElement;
+  await waitFor(() => expect(panelKey.value).toBe('••••••••'));
+  fireEvent.focus(panelKey);
+  fireEvent.change(panelKey, { target: { value: ' \t ' } });
+  fireEvent.blur(panelKey);
+  expect(await screen.findByText(plain('ذخیره تنظیمات انجام نشد: کلید API نمی‌تواند فقط فاصله باشد'), { normalizer: plain })).toBeInTheDocument();
+  expect(namesOf(calls)).not.toContain('set_sms_setting');
+
+  const line = document.querySelector('[data-panel-field="line_number"]') as HTMLInputElement;
+  fireEvent.focus(line);
+  fireEvent.change(line, { target: { value: '3000606' } });
+  fireEvent.blur(line);
+  expect(await screen.findByText(plain('تنظیمات پیامک ذخیره شد'), { normalizer: plain })).toBeInTheDocument();
+  expect(calls.filter(([name]) => name === 'set_sms_setting').map(([, args]) => args)).toEqual([{ key: 'line_number', value: '3000606' }]);
 });
 
 test('typing in the log search asks for the first page again with the text as typed', async () => {

@@ -1,6 +1,6 @@
-// The SMS panel of the settings screen: the gateway's API key and line number, each saved as it
-// loses focus, the connection test, and the text of the expense form's thank-you SMS (an
-// application setting). Like the SMS screen's settings tab it gets a stored key back only as
+// The SMS panel of the settings screen: the gateway's API key and line number, each saved (and said
+// so) as it loses focus changed, the connection test, and the text of the expense form's thank-you
+// SMS (an application setting). Like the SMS screen's settings tab it gets a stored key back only as
 // API_KEY_MASK, which saves back as "keep the stored key".
 
 import { useEffect, useState } from 'react';
@@ -8,8 +8,12 @@ import { Alert, Button, Divider, Input, Space, Tag, Typography, message } from '
 import { ApiOutlined } from '@ant-design/icons';
 import { errorText } from '../shell/commandClient';
 import { formatNumber } from '../shell/persian';
+import { savedOnLeave } from '../settings/saveFeedback';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
 import { SMS_GATEWAY_DISPLAY_NAME, useSmsStore } from './smsStore';
+
+const SMS_SETTINGS_SAVED = 'تنظیمات پیامک ذخیره شد';
+const BLANK_KEY_TEXT = 'کلید API نمی‌تواند فقط فاصله باشد';
 
 const label = (text: string) => <Typography.Text style={{ display: 'block', marginBottom: 4 }}>{text}</Typography.Text>;
 
@@ -31,10 +35,13 @@ export function SmsSettingsPanel() {
       .catch(() => {});
   }, []);
 
-  // Leaving a field saves what it holds, without a message; a failure is not shown.
-  const saveOnLeave = (key: string, value: string) => {
-    useSmsStore.getState().setSetting(key, value).catch(() => {});
-  };
+  // Leaving a field changed saves what it holds and says how that went; a key of blanks only is
+  // no key, and is refused before it is saved.
+  const savesOnLeave = (key: string) =>
+    savedOnLeave(async (value) => {
+      if (key === 'api_key' && value !== '' && value.trim() === '') throw new Error(BLANK_KEY_TEXT);
+      await useSmsStore.getState().setSetting(key, value);
+    }, SMS_SETTINGS_SAVED);
 
   const test = async () => {
     try {
@@ -45,10 +52,6 @@ export function SmsSettingsPanel() {
     }
   };
 
-  const saveThankYou = (text: string) => {
-    void settingsStore.getState().saveSetting('sms_thank_you_template', text);
-    message.success('قالب پیامک ذخیره شد');
-  };
 
   return (
     <div data-sms-settings-panel style={{ maxWidth: 500 }}>
@@ -57,12 +60,12 @@ export function SmsSettingsPanel() {
       <div style={{ marginBottom: 12 }}>
         {label('کلید API')}
         <Input.Password placeholder="کلید API" autoComplete="off" value={apiKey} data-panel-field="api_key"
-          onChange={(e) => setApiKey(e.target.value)} onBlur={() => saveOnLeave('api_key', apiKey)} />
+          onChange={(e) => setApiKey(e.target.value)} {...savesOnLeave('api_key')} />
       </div>
       <div style={{ marginBottom: 12 }}>
         {label('شماره خط')}
         <Input placeholder="مثال: 3000505" dir="ltr" value={lineNumber} data-panel-field="line_number"
-          onChange={(e) => setLineNumber(e.target.value)} onBlur={() => saveOnLeave('line_number', lineNumber)} />
+          onChange={(e) => setLineNumber(e.target.value)} {...savesOnLeave('line_number')} />
       </div>
       <Space wrap>
         <Button icon={<ApiOutlined />} loading={testing} onClick={() => void test()}>تست اتصال و اعتبار</Button>
@@ -72,7 +75,7 @@ export function SmsSettingsPanel() {
       {label('قالب پیامک اطلاع‌رسانی')}
       <Input.TextArea rows={3} placeholder="متن پیامک تشکر..." value={thankYou} data-panel-field="sms_thank_you_template"
         onChange={(e) => settingsStore.setState({ smsThankYouTemplate: e.target.value })}
-        onBlur={(e) => saveThankYou(e.target.value)} />
+        {...savedOnLeave((text) => settingsStore.getState().saveField('sms_thank_you_template', text), 'قالب پیامک ذخیره شد')} />
       <Typography.Text type="secondary" style={{ fontSize: 12 }}>
         {'متغیرها: '}<code>{'{name}'}</code>{' (نام مشتری)، '}<code>{'{invoice_number}'}</code>{' (شماره فاکتور)، '}
         <code>{'{amount}'}</code>{' (مبلغ)'}

@@ -16,7 +16,7 @@ export function DatabasePath({ path }: { path: string }) {
   const text = (
     <Typography.Text type="secondary" data-testid="database-path" style={{ fontSize: 12, maxWidth: '100%' }} ellipsis>
       <DatabaseOutlined style={{ marginRight: 6 }} />
-      {path ? <bdi dir="ltr">{path}</bdi> : 'No connected database'}
+      {path ? <bdi dir="ltr">{path}</bdi> : 'دیتابیسی متصل نیست'}
     </Typography.Text>
   );
   return path ? <Tooltip title={<bdi dir="ltr">{path}</bdi>}>{text}</Tooltip> : text;
