@@ -63,9 +63,13 @@ test('a reminder added on a Jalali day shows on the grid and in the side panel',
   assert.match(await textOf(panel().locator('[data-day-long-date]')), new RegExp(`^\\S+ ${faDigits(10)} \\S+ ${faDigits(jalali.year)}$`));
   await panel().getByRole('button', { name: /افزودن یادآوری/ }).click();
   const form = page.getByRole('dialog');
-  await form.getByPlaceholder('مثال: جلسه با مشتری').fill('تمدید قرارداد اجاره');
+  // The title has the focus as the dialog opens; Enter in it saves.
+  const title = form.getByPlaceholder('مثال: جلسه با مشتری');
+  await page.waitForFunction(() => document.activeElement?.getAttribute('placeholder') === 'مثال: جلسه با مشتری');
   await form.getByPlaceholder('توضیحات...').fill('با مالک تماس گرفته شود');
-  await form.getByRole('button', { name: /ذخیره/ }).click();
+  await title.focus();
+  await page.keyboard.type('تمدید قرارداد اجاره');
+  await page.keyboard.press('Enter');
   await expectMessage('یادآوری ثبت شد');
   await form.waitFor({ state: 'detached' });
 
@@ -136,4 +140,16 @@ test('the bell counts the unread notification, opens its link with the system, a
   await badge.waitFor({ state: 'detached' });
   assert.equal(await item.getAttribute('data-unread'), null);
   assert.equal(await ipc('get_unread_notification_count'), 0);
+
+  // Clearing all asks first: declined, the notification stays; confirmed, all go and it says so.
+  const clearAll = page.locator('[data-notification-panel]').getByRole('button', { name: 'پاک کردن همه' });
+  const question = page.locator('.ant-popconfirm').filter({ hasText: 'همه اعلان‌ها پاک شوند؟' });
+  await clearAll.click();
+  await question.getByRole('button', { name: 'انصراف' }).click();
+  await question.waitFor({ state: 'hidden' });
+  assert.equal((await ipc('get_notifications', { limit: 10 })).length, 1);
+  await clearAll.click();
+  await question.getByRole('button', { name: 'پاک کردن' }).click();
+  await expectMessage('همه اعلان‌ها پاک شد');
+  assert.deepEqual(await ipc('get_notifications', { limit: 10 }), []);
 });

@@ -77,11 +77,18 @@ async function waitForRowNames(accept, what) {
   return waitUntil(rowNames, accept, what);
 }
 
+// The focused field's placeholder, once one has the focus.
+const focusedPlaceholder = () => page.waitForFunction(() => document.activeElement?.getAttribute('placeholder'))
+  .then((handle) => handle.jsonValue());
+
+// A new tag from the contact form's tag field: its name typed into the field that has the focus as
+// the dialog opens, and saved with Enter.
 async function newTag(name) {
   await modal().getByRole('button', { name: 'برچسب جدید' }).click();
   const dialog = page.locator('.ant-modal-wrap:visible .ant-modal').filter({ hasText: 'برچسب جدید' });
-  await dialog.getByPlaceholder('نام برچسب *').fill(name);
-  await dialog.getByRole('button', { name: 'ذخیره' }).click();
+  assert.equal(await focusedPlaceholder(), 'نام برچسب *');
+  await page.keyboard.type(name);
+  await page.keyboard.press('Enter');
   await dialog.waitFor({ state: 'hidden' });
 }
 
@@ -264,8 +271,10 @@ test('the expense form adds its debtor through the contact form and chooses it',
   await debtor.locator('.ant-select-selector').click();
   await page.locator('.ant-select-dropdown:not(.ant-select-dropdown-hidden)').getByRole('button', { name: 'طرف‌حساب جدید' }).click();
   const dialog = page.locator('.ant-modal-wrap:visible .ant-modal').filter({ hasText: 'طرف‌حساب جدید' }).filter({ has: page.locator('[data-contact-form]') });
-  await dialog.getByPlaceholder('نام شخص یا شرکت').fill('تعمیرگاه البرز');
-  await dialog.getByRole('button', { name: 'ذخیره' }).click();
+  // The name has the focus as the dialog opens, and Enter saves.
+  assert.equal(await focusedPlaceholder(), 'نام شخص یا شرکت');
+  await page.keyboard.type('تعمیرگاه البرز');
+  await page.keyboard.press('Enter');
   await expectMessage('شخص با موفقیت اضافه شد');
   await dialog.waitFor({ state: 'hidden' });
   await page.waitForFunction(() => [...document.querySelectorAll('.ant-select-selection-item')].some((e) => e.textContent === 'تعمیرگاه البرز'));

@@ -64,6 +64,8 @@ test('a call with today as its next-contact date is a due reminder until it is d
   await page.locator('[data-crm-header]').filter({ hasText: contact }).waitFor();
   await page.getByRole('button', { name: /ثبت تعامل/ }).click();
   const dialog = page.getByRole('dialog');
+  // The first field to type in has the focus as the dialog opens.
+  await page.waitForFunction(() => document.activeElement?.getAttribute('placeholder') === 'عنوان (اختیاری)');
   await dialog.locator('.ant-select').click();
   await page.locator('.ant-select-dropdown .ant-select-item-option').filter({ hasText: 'تماس' }).click();
   await dialog.getByPlaceholder('عنوان (اختیاری)').fill('پیگیری پیش‌فاکتور');
@@ -71,7 +73,8 @@ test('a call with today as its next-contact date is a due reminder until it is d
   await dialog.getByPlaceholder('انتخاب تاریخ تماس بعدی (اختیاری)').fill(today.jalali);
   await dialog.getByPlaceholder('عنوان (اختیاری)').click();
   await dialog.getByRole('switch').click();
-  await dialog.getByRole('button', { name: /ذخیره/ }).click();
+  // Enter in a field saves.
+  await dialog.getByPlaceholder('عنوان (اختیاری)').press('Enter');
   await expectMessage('تعامل ثبت شد');
   await dialog.waitFor({ state: 'hidden' });
 

@@ -3,6 +3,7 @@
 
 import { useEffect, useState } from 'react';
 import { Form, Input, Modal, Select, message } from 'antd';
+import { submitOnEnter, useFirstFieldFocus } from '../shell/formKeys';
 import { useModalSave } from '../shell/useModalSave';
 import type { CalendarReminder, CalendarReminderInput } from './calendarStore';
 import { REMINDER_COLORS, REMINDER_TYPES, typeLook } from './calendarMonth';
@@ -23,6 +24,7 @@ interface ReminderDialogProps {
 export function ReminderDialog({ open, date, editing, onClose, onSave }: ReminderDialogProps) {
   const [draft, setDraft] = useState<ReminderDraft>(newDraft);
   const { saving, run } = useModalSave();
+  const { fields, afterOpenChange } = useFirstFieldFocus();
 
   useEffect(() => {
     if (open) setDraft(editing ? draftOf(editing) : newDraft());
@@ -47,54 +49,57 @@ export function ReminderDialog({ open, date, editing, onClose, onSave }: Reminde
       confirmLoading={saving}
       onOk={save}
       onCancel={onClose}
+      afterOpenChange={afterOpenChange}
       destroyOnHidden
     >
-      <Form layout="vertical" data-reminder-form>
-        <Form.Item label="عنوان">
-          <Input
-            value={draft.title}
-            maxLength={TITLE_MAX}
-            placeholder="مثال: جلسه با مشتری"
-            onChange={(e) => setDraft({ ...draft, title: e.target.value })}
-          />
-        </Form.Item>
-        <Form.Item label="توضیحات (اختیاری)">
-          <Input.TextArea
-            rows={3}
-            value={draft.description}
-            maxLength={DESCRIPTION_MAX}
-            placeholder="توضیحات..."
-            onChange={(e) => setDraft({ ...draft, description: e.target.value })}
-          />
-        </Form.Item>
-        <Form.Item label="نوع رویداد">
-          <Select
-            value={draft.eventType}
-            onChange={(type: string) => setDraft(withType(draft, type))}
-            options={REMINDER_TYPES.map((t) => ({ value: t, label: typeLook(t).label }))}
-          />
-        </Form.Item>
-        <Form.Item label="رنگ">
-          <div style={{ display: 'flex', gap: 8 }} role="radiogroup" aria-label="رنگ">
-            {REMINDER_COLORS.map((color) => (
-              <button
-                key={color}
-                type="button"
-                role="radio"
-                aria-checked={draft.color === color}
-                aria-label={color}
-                data-swatch={color}
-                onClick={() => setDraft({ ...draft, color })}
-                style={{
-                  width: 24, height: 24, borderRadius: '50%', background: color, cursor: 'pointer', padding: 0,
-                  border: draft.color === color ? '2px solid #fff' : '2px solid transparent',
-                  boxShadow: draft.color === color ? `0 0 0 2px ${color}` : 'none',
-                }}
-              />
-            ))}
-          </div>
-        </Form.Item>
-      </Form>
+      <div ref={fields}>
+        <Form layout="vertical" data-reminder-form onKeyDownCapture={submitOnEnter(save)}>
+          <Form.Item label="عنوان">
+            <Input
+              value={draft.title}
+              maxLength={TITLE_MAX}
+              placeholder="مثال: جلسه با مشتری"
+              onChange={(e) => setDraft({ ...draft, title: e.target.value })}
+            />
+          </Form.Item>
+          <Form.Item label="توضیحات (اختیاری)">
+            <Input.TextArea
+              rows={3}
+              value={draft.description}
+              maxLength={DESCRIPTION_MAX}
+              placeholder="توضیحات..."
+              onChange={(e) => setDraft({ ...draft, description: e.target.value })}
+            />
+          </Form.Item>
+          <Form.Item label="نوع رویداد">
+            <Select
+              value={draft.eventType}
+              onChange={(type: string) => setDraft(withType(draft, type))}
+              options={REMINDER_TYPES.map((t) => ({ value: t, label: typeLook(t).label }))}
+            />
+          </Form.Item>
+          <Form.Item label="رنگ">
+            <div style={{ display: 'flex', gap: 8 }} role="radiogroup" aria-label="رنگ">
+              {REMINDER_COLORS.map((color) => (
+                <button
+                  key={color}
+                  type="button"
+                  role="radio"
+                  aria-checked={draft.color === color}
+                  aria-label={color}
+                  data-swatch={color}
+                  onClick={() => setDraft({ ...draft, color })}
+                  style={{
+                    width: 24, height: 24, borderRadius: '50%', background: color, cursor: 'pointer', padding: 0,
+                    border: draft.color === color ? '2px solid #fff' : '2px solid transparent',
+                    boxShadow: draft.color === color ? `0 0 0 2px ${color}` : 'none',
+                  }}
+                />
+              ))}
+            </div>
+          </Form.Item>
+        </Form>
+      </div>
     </Modal>
   );
 }

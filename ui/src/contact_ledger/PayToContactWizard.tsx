@@ -8,6 +8,7 @@ import { CheckCircleOutlined, DollarOutlined, FileTextOutlined, WalletOutlined }
 import dayjs from 'dayjs';
 import { AmountInput } from '../shell/AmountInput';
 import { entryRules, leftAFieldEmpty } from '../shell/fieldEntry';
+import { submitOnEnter, useFirstFieldFocus } from '../shell/formKeys';
 import { errorText } from '../shell/commandClient';
 import { formatJalaliDate } from '../shell/dates';
 import { fromPickerDate } from '../shell/pickerDates';
@@ -58,6 +59,7 @@ export function PayToContactWizard(props: PayToContactWizardProps) {
 
 function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onClose, onSubmit }: PayToContactWizardProps) {
   const [form] = Form.useForm<WizardValues>();
+  const { fields, afterOpenChange } = useFirstFieldFocus();
   const [step, setStep] = useState(0);
   const [review, setReview] = useState<WizardValues>({});
   const [sending, setSending] = useState(false);
@@ -126,6 +128,7 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
       width={640}
       destroyOnHidden
       onCancel={onClose}
+      afterOpenChange={afterOpenChange}
       footer={
         <div style={{ display: 'flex', justifyContent: 'space-between' }}>
           <Button onClick={onClose}>انصراف</Button>
@@ -140,7 +143,7 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
         </div>
       }
     >
-      <div data-payment-wizard data-step={step + 1}>
+      <div data-payment-wizard data-step={step + 1} ref={fields}>
         <Steps
           size="small"
           current={step}
@@ -150,7 +153,7 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
           items={STEP_TITLES.map((title, i) => ({ title, icon: STEP_ICONS[i] }))}
         />
         <Divider />
-        <Form form={form} layout="vertical" preserve>
+        <Form form={form} layout="vertical" preserve onKeyDownCapture={submitOnEnter(step < 3 ? next : submit)}>
           <div hidden={step !== 0}>
             {hint('ابتدا بدهی ثبت‌شده به طرف‌حساب تسویه می‌شود؛ اگر بدهی‌ای نباشد، مبلغ به‌عنوان علی‌الحساب (اعتبار) ثبت می‌شود.')}
             {contactName && (

@@ -12,6 +12,7 @@ import { useNavigate, useParams } from 'react-router-dom';
 import { Button, Card, Col, Collapse, Divider, Form, Input, Row, Space, message } from 'antd';
 import { ArrowRightOutlined, SaveOutlined } from '@ant-design/icons';
 import { errorText } from '../shell/commandClient';
+import { submitOnEnter } from '../shell/formKeys';
 import { useContactsStore } from './contactsStore';
 import { CONTACT_FIELD_LABELS } from './contactFields';
 import {
@@ -203,7 +204,8 @@ export function ContactForm({ dialog = false, onSuccess, onCancel, contactId = n
   };
 
   const body = (
-    <Form form={form} layout="vertical" onValuesChange={onValuesChange} data-contact-form initialValues={loaded.current}>
+    <Form form={form} layout="vertical" onValuesChange={onValuesChange} data-contact-form initialValues={loaded.current}
+      onKeyDownCapture={submitOnEnter(save)}>
       <Form.Item name="name" label={CONTACT_FIELD_LABELS.name} rules={[{ required: true, message: 'نام الزامی است' }]}>
         <Input placeholder="نام شخص یا شرکت" />
       </Form.Item>

@@ -2,6 +2,7 @@
 // of its own buttons only, and forgets its content when it closes.
 
 import { Modal } from 'antd';
+import { useFirstFieldFocus } from '../shell/formKeys';
 import { toPersianDigits } from '../shell/persian';
 import { ContactForm } from './ContactForm';
 
@@ -17,11 +18,15 @@ interface Props {
 
 export function ContactFormDialog({ open, contactId = null, title, initialName, onClose, onSaved }: Props) {
   const heading = title ?? (contactId ? `ویرایش شخص شماره ${toPersianDigits(contactId)}` : 'شخص جدید');
+  const { fields, afterOpenChange } = useFirstFieldFocus();
   return (
-    <Modal title={heading} open={open} width={820} footer={null} maskClosable={false} destroyOnHidden onCancel={onClose}>
-      {open && (
-        <ContactForm dialog contactId={contactId} initialName={initialName} onCancel={onClose} onSuccess={onSaved} />
-      )}
+    <Modal title={heading} open={open} width={820} footer={null} maskClosable={false} destroyOnHidden onCancel={onClose}
+      afterOpenChange={afterOpenChange}>
+      <div ref={fields}>
+        {open && (
+          <ContactForm dialog contactId={contactId} initialName={initialName} onCancel={onClose} onSuccess={onSaved} />
+        )}
+      </div>
     </Modal>
   );
 }

@@ -5,6 +5,7 @@ import { useEffect, useState } from 'react';
 import { Button, Form, Input, Modal, Select, Space, Tag as Badge } from 'antd';
 import { PlusOutlined } from '@ant-design/icons';
 import { errorText } from '../shell/commandClient';
+import { submitOnEnter, useFirstFieldFocus } from '../shell/formKeys';
 import { useTagsStore } from '../tags/tagsStore';
 import { MAX_TAGS } from './contactForm';
 
@@ -19,6 +20,7 @@ export function TagPicker({ value, onChange }: Props) {
   const [creating, setCreating] = useState(false);
   const [saving, setSaving] = useState(false);
   const [form] = Form.useForm<{ name: string }>();
+  const { fields, afterOpenChange } = useFirstFieldFocus();
 
   useEffect(() => {
     useTagsStore.getState().fetchTags().catch(() => {
@@ -78,14 +80,17 @@ export function TagPicker({ value, onChange }: Props) {
         onCancel={() => {
           if (!saving) close();
         }}
+        afterOpenChange={afterOpenChange}
         destroyOnHidden
         width={360}
       >
-        <Form form={form} preserve={false}>
-          <Form.Item name="name" rules={[{ required: true, whitespace: true, message: 'نام برچسب الزامی است' }]}>
-            <Input placeholder="نام برچسب *" autoFocus />
-          </Form.Item>
-        </Form>
+        <div ref={fields}>
+          <Form form={form} preserve={false} onKeyDownCapture={submitOnEnter(() => create().catch(() => {}))}>
+            <Form.Item name="name" rules={[{ required: true, whitespace: true, message: 'نام برچسب الزامی است' }]}>
+              <Input placeholder="نام برچسب *" />
+            </Form.Item>
+          </Form>
+        </div>
       </Modal>
     </>
   );

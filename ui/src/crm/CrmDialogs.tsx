@@ -10,6 +10,7 @@ import {
 } from '@ant-design/icons';
 import { JalaliDatePicker, type DateEntry } from '../shell/JalaliDatePicker';
 import { entryRules } from '../shell/fieldEntry';
+import { submitOnEnter, useFirstFieldFocus } from '../shell/formKeys';
 import { toIsoDate } from '../shell/dates';
 import { fromPickerDate } from '../shell/pickerDates';
 import type { ContactRow } from '../contacts/contactsStore';
@@ -64,6 +65,7 @@ interface InteractionDialogProps {
 
 export function InteractionDialog({ open, editing, contactId, saving, onCancel, onSave }: InteractionDialogProps) {
   const [form] = Form.useForm<InteractionValues>();
+  const { fields, afterOpenChange } = useFirstFieldFocus();
 
   useEffect(() => {
     if (!open) return;
@@ -114,48 +116,51 @@ export function InteractionDialog({ open, editing, contactId, saving, onCancel, 
         form.resetFields();
         onCancel();
       }}
+      afterOpenChange={afterOpenChange}
       forceRender
     >
-      <Form form={form} layout="vertical" data-interaction-form>
-        <Form.Item name="type" label="نوع" rules={[{ required: true }]}>
-          <Select
-            options={INTERACTION_TYPES.map((t) => ({
-              value: t.value,
-              label: (
-                <Space size={6}>
-                  {interactionTypeIcon(t.value)}
-                  {t.label}
-                </Space>
-              ),
-            }))}
-          />
-        </Form.Item>
-        <Form.Item name="title" label="عنوان">
-          <Input placeholder="عنوان (اختیاری)" />
-        </Form.Item>
-        <Form.Item name="body" label="توضیحات">
-          <Input.TextArea rows={3} placeholder="توضیحات..." />
-        </Form.Item>
-        <Form.Item
-          name="next_contact_date"
-          label={
-            <Space size={4}>
-              <CalendarOutlined />
-              {hinted('تاریخ تماس بعدی', 'تاریخ شمسی تماس یا پیگیری بعدی با این مخاطب')}
-            </Space>
-          }
-          rules={entryRules()}
-        >
-          <JalaliDatePicker placeholder="انتخاب تاریخ تماس بعدی (اختیاری)" allowClear />
-        </Form.Item>
-        <Form.Item
-          name="reminder_enabled"
-          label={hinted('یادآوری', 'در صورت فعال بودن، در زمان رسیدن تاریخ تماس بعدی هشدار داده می‌شود')}
-          valuePropName="checked"
-        >
-          <Switch checkedChildren="فعال" unCheckedChildren="غیرفعال" />
-        </Form.Item>
-      </Form>
+      <div ref={fields}>
+        <Form form={form} layout="vertical" data-interaction-form onKeyDownCapture={submitOnEnter(save)}>
+          <Form.Item name="type" label="نوع" rules={[{ required: true }]}>
+            <Select
+              options={INTERACTION_TYPES.map((t) => ({
+                value: t.value,
+                label: (
+                  <Space size={6}>
+                    {interactionTypeIcon(t.value)}
+                    {t.label}
+                  </Space>
+                ),
+              }))}
+            />
+          </Form.Item>
+          <Form.Item name="title" label="عنوان">
+            <Input placeholder="عنوان (اختیاری)" />
+          </Form.Item>
+          <Form.Item name="body" label="توضیحات">
+            <Input.TextArea rows={3} placeholder="توضیحات..." />
+          </Form.Item>
+          <Form.Item
+            name="next_contact_date"
+            label={
+              <Space size={4}>
+                <CalendarOutlined />
+                {hinted('تاریخ تماس بعدی', 'تاریخ شمسی تماس یا پیگیری بعدی با این مخاطب')}
+              </Space>
+            }
+            rules={entryRules()}
+          >
+            <JalaliDatePicker placeholder="انتخاب تاریخ تماس بعدی (اختیاری)" allowClear />
+          </Form.Item>
+          <Form.Item
+            name="reminder_enabled"
+            label={hinted('یادآوری', 'در صورت فعال بودن، در زمان رسیدن تاریخ تماس بعدی هشدار داده می‌شود')}
+            valuePropName="checked"
+          >
+            <Switch checkedChildren="فعال" unCheckedChildren="غیرفعال" />
+          </Form.Item>
+        </Form>
+      </div>
     </Modal>
   );
 }

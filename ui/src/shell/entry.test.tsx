@@ -3,7 +3,8 @@ import { readTypedAmount } from './AmountInput';
 import { readTypedDate } from './JalaliDatePicker';
 import { fromPickerDate } from './pickerDates';
 import { isRefusedEntry } from './fieldEntry';
-import { submitOnEnter } from './formKeys';
+import { createPortal } from 'react-dom';
+import { focusFirstField, submitOnEnter } from './formKeys';
 
 // The value of an entry as the tests compare it: the number or Jalali text it reads as, or its refusal.
 const shown = (entry: unknown) =>
@@ -64,4 +65,40 @@ test('Enter saves from a text field, but not from a text area, an open list or w
   expect(submit).not.toHaveBeenCalled();
   fireEvent.keyDown(screen.getByLabelText('text'), { key: 'Enter' });
   expect(submit).toHaveBeenCalledTimes(1);
+});
+
+test('Enter in a dialog drawn elsewhere but opened from the form is that dialog\'s, not the form\'s', () => {
+  const outer = vi.fn();
+  const inner = vi.fn();
+  render(
+    <form onKeyDownCapture={submitOnEnter(outer)}>
+      <input aria-label="name" />
+      {createPortal(
+        <form onKeyDownCapture={submitOnEnter(inner)}>
+          <input aria-label="new tag" />
+        </form>,
+        document.body,
+      )}
+    </form>,
+  );
+  fireEvent.keyDown(screen.getByLabelText('new tag'), { key: 'Enter' });
+  expect([outer.mock.calls.length, inner.mock.calls.length]).toEqual([0, 1]);
+  fireEvent.keyDown(screen.getByLabelText('name'), { key: 'Enter' });
+  expect([outer.mock.calls.length, inner.mock.calls.length]).toEqual([1, 1]);
+});
+
+test('the first field that takes typing gets the focus: not a hidden, disabled, read-only or tick field', () => {
+  const { container } = render(
+    <div>
+      <input type="hidden" aria-label="hidden" />
+      <input aria-label="off" disabled />
+      <input aria-label="shown only" readOnly />
+      <input aria-label="tick" type="checkbox" />
+      <input aria-label="amount" />
+      <input aria-label="date" />
+    </div>,
+  );
+  focusFirstField(container);
+  expect(document.activeElement).toBe(screen.getByLabelText('amount'));
+  focusFirstField(null);
 });

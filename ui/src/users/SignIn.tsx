@@ -4,8 +4,11 @@
 import { useState } from 'react';
 import { Button, Card, Form, Input, Space, Typography, message } from 'antd';
 import { LoginOutlined } from '@ant-design/icons';
+import { submitOnEnter } from '../shell/formKeys';
 import { useModalSave } from '../shell/useModalSave';
 import { USERNAME_RULES, passwordRules } from './accountForms';
+import { RECOVERY_CODE_STYLE } from './RecoveryCodes';
+import { shownRecoveryCode } from './usersStore';
 import { UsersDialog } from './UsersDialog';
 import { useUsersStore } from './usersStore';
 
@@ -62,7 +65,7 @@ function BootstrapModal({ open, onClose }: { open: boolean; onClose: () => void 
       <Typography.Paragraph type="secondary">
         فقط وقتی هنوز هیچ کاربری ثبت نشده، کاربر «admin» با این رمز ساخته می‌شود.
       </Typography.Paragraph>
-      <Form form={form} layout="vertical" preserve={false}>
+      <Form form={form} layout="vertical" preserve={false} onKeyDownCapture={submitOnEnter(save)}>
         <Form.Item name="password" label="رمز عبور مدیر" rules={passwordRules(true)}>
           <Input.Password autoComplete="new-password" />
         </Form.Item>
@@ -82,9 +85,10 @@ function ResetWithCodeModal({ open, onClose }: { open: boolean; onClose: () => v
     });
   return (
     <UsersDialog title="بازیابی رمز مدیر" open={open} okText="تغییر رمز" saving={saving} onOk={save} onClose={onClose}>
-      <Form form={form} layout="vertical" preserve={false}>
-        <Form.Item name="recovery_code" label="کد بازیابی" rules={[{ required: true, whitespace: true, message: 'کد بازیابی الزامی است' }]}>
-          <Input dir="ltr" placeholder="XXXX-XXXX-XXXX" autoComplete="off" />
+      <Form form={form} layout="vertical" preserve={false} onKeyDownCapture={submitOnEnter(save)}>
+        <Form.Item name="recovery_code" label="کد بازیابی" normalize={shownRecoveryCode}
+          rules={[{ required: true, whitespace: true, message: 'کد بازیابی الزامی است' }]}>
+          <Input dir="ltr" placeholder="XXXX-XXXX-XXXX" autoComplete="off" style={RECOVERY_CODE_STYLE} />
         </Form.Item>
         <Form.Item name="new_password" label="رمز عبور جدید" rules={passwordRules(true)}>
           <Input.Password autoComplete="new-password" />

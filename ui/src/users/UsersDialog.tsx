@@ -1,9 +1,10 @@
-// The frame of the users panel's dialogs: a title, the form, "انصراف" and the dialog's own button,
-// busy while its save runs. The content is made afresh at each opening unless `keepMounted` (a form
+// The frame of the users panel's dialogs: a title, the form (its first field focused as the dialog
+// opens), "انصراف" and the dialog's own button, busy while its save runs. The content is made afresh at each opening unless `keepMounted` (a form
 // that an effect fills while the dialog is closed).
 
 import type { ReactNode } from 'react';
 import { Modal } from 'antd';
+import { useFirstFieldFocus } from '../shell/formKeys';
 
 interface Props {
   title: string;
@@ -17,8 +18,10 @@ interface Props {
 }
 
 export function UsersDialog({ title, open, okText, saving, onOk, onClose, keepMounted = false, children }: Props) {
+  const { fields, afterOpenChange } = useFirstFieldFocus();
   return (
     <Modal
+      afterOpenChange={afterOpenChange}
       title={title}
       open={open}
       width={460}
@@ -30,7 +33,7 @@ export function UsersDialog({ title, open, okText, saving, onOk, onClose, keepMo
       destroyOnHidden={!keepMounted}
       forceRender={keepMounted}
     >
-      {children}
+      <div ref={fields}>{children}</div>
     </Modal>
   );
 }
