@@ -67,9 +67,8 @@ test('a reminder added on a Jalali day shows on the grid and in the side panel',
   const title = form.getByPlaceholder('مثال: جلسه با مشتری');
   await page.waitForFunction(() => document.activeElement?.getAttribute('placeholder') === 'مثال: جلسه با مشتری');
   await form.getByPlaceholder('توضیحات...').fill('با مالک تماس گرفته شود');
-  await title.focus();
-  await page.keyboard.type('تمدید قرارداد اجاره');
-  await page.keyboard.press('Enter');
+  await title.fill('تمدید قرارداد اجاره');
+  await title.press('Enter');
   await expectMessage('یادآوری ثبت شد');
   await form.waitFor({ state: 'detached' });
 

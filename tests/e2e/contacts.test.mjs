@@ -81,14 +81,15 @@ async function waitForRowNames(accept, what) {
 const focusedPlaceholder = () => page.waitForFunction(() => document.activeElement?.getAttribute('placeholder'))
   .then((handle) => handle.jsonValue());
 
-// A new tag from the contact form's tag field: its name typed into the field that has the focus as
-// the dialog opens, and saved with Enter.
+// A new tag from the contact form's tag field: the name field has the focus as the dialog opens, and
+// Enter in it saves.
 async function newTag(name) {
   await modal().getByRole('button', { name: 'برچسب جدید' }).click();
   const dialog = page.locator('.ant-modal-wrap:visible .ant-modal').filter({ hasText: 'برچسب جدید' });
   assert.equal(await focusedPlaceholder(), 'نام برچسب *');
-  await page.keyboard.type(name);
-  await page.keyboard.press('Enter');
+  const field = dialog.getByPlaceholder('نام برچسب *');
+  await field.fill(name);
+  await field.press('Enter');
   await dialog.waitFor({ state: 'hidden' });
 }
 
@@ -273,8 +274,9 @@ test('the expense form adds its debtor through the contact form and chooses it',
   const dialog = page.locator('.ant-modal-wrap:visible .ant-modal').filter({ hasText: 'طرف‌حساب جدید' }).filter({ has: page.locator('[data-contact-form]') });
   // The name has the focus as the dialog opens, and Enter saves.
   assert.equal(await focusedPlaceholder(), 'نام شخص یا شرکت');
-  await page.keyboard.type('تعمیرگاه البرز');
-  await page.keyboard.press('Enter');
+  const name = dialog.getByPlaceholder('نام شخص یا شرکت');
+  await name.fill('تعمیرگاه البرز');
+  await name.press('Enter');
   await expectMessage('شخص با موفقیت اضافه شد');
   await dialog.waitFor({ state: 'hidden' });
   await page.waitForFunction(() => [...document.querySelectorAll('.ant-select-selection-item')].some((e) => e.textContent === 'تعمیرگاه البرز'));

@@ -4,7 +4,7 @@ import { readTypedDate } from './JalaliDatePicker';
 import { fromPickerDate } from './pickerDates';
 import { isRefusedEntry } from './fieldEntry';
 import { createPortal } from 'react-dom';
-import { focusFirstField, submitOnEnter } from './formKeys';
+import { focusFirstField, submitOnEnter, useFirstFieldFocus } from './formKeys';
 
 // The value of an entry as the tests compare it: the number or Jalali text it reads as, or its refusal.
 const shown = (entry: unknown) =>
@@ -101,4 +101,26 @@ test('the first field that takes typing gets the focus: not a hidden, disabled, 
   focusFirstField(container);
   expect(document.activeElement).toBe(screen.getByLabelText('amount'));
   focusFirstField(null);
+});
+
+test('a dialog that has opened focuses its first field, unless one of its fields has the focus already', () => {
+  let opened: (open: boolean) => void = () => {};
+  function Dialog() {
+    const { fields, afterOpenChange } = useFirstFieldFocus();
+    opened = afterOpenChange;
+    return (
+      <div ref={fields}>
+        <input aria-label="first" />
+        <input aria-label="second" />
+      </div>
+    );
+  }
+  render(<Dialog />);
+  opened(false);
+  expect(document.activeElement).toBe(document.body);
+  opened(true);
+  expect(document.activeElement).toBe(screen.getByLabelText('first'));
+  screen.getByLabelText('second').focus();
+  opened(true);
+  expect(document.activeElement).toBe(screen.getByLabelText('second'));
 });

@@ -32,14 +32,21 @@ export function focusFirstField(root: HTMLElement | null): void {
   root?.querySelector<HTMLElement>(FIRST_FIELD)?.focus();
 }
 
+// Whether the user is typing somewhere already: a field of the page has the focus.
+function typingSomewhere(): boolean {
+  const active = document.activeElement;
+  return active instanceof HTMLElement && active.matches('input, textarea, [contenteditable="true"]');
+}
+
 // The first field of a dialog takes the focus as the dialog opens, so that the user types at once:
 // `fields` goes on the element around the dialog's fields and `afterOpenChange` on the dialog. A
 // field's own autoFocus comes too early: the dialog, still opening, then keeps the focus on its
-// frame.
+// frame. The dialog has opened when its opening ends, which on a busy machine can be after the user
+// has begun to type in one of its fields: that field then keeps the focus.
 export function useFirstFieldFocus<T extends HTMLElement = HTMLDivElement>() {
   const fields = useRef<T>(null);
   const afterOpenChange = useCallback((opened: boolean) => {
-    if (opened) focusFirstField(fields.current);
+    if (opened && !typingSomewhere()) focusFirstField(fields.current);
   }, []);
   return { fields, afterOpenChange };
 }
