@@ -72,7 +72,7 @@ test('every menu entry opens its screen and is then the selected one', async () 
   }
 });
 
-test("the view menu's dashboard layouts each open their screen and are kept", async () => {
+test("the view menu's dashboard layouts each open their screen and are kept, and its appearance entry the settings", async () => {
   const { page, host } = session;
   const choose = async (label) => {
     await page.getByRole('button', { name: 'نمایش' }).click();
@@ -87,6 +87,13 @@ test("the view menu's dashboard layouts each open their screen and are kept", as
   await page.waitForURL(/\/cashflow$/);
   await page.locator('.cashflow-screen').waitFor();
   await waitUntil(() => host.ipc('get_setting', { key: 'dashboard_layout' }), (v) => v === 'imprest', 'the stored layout');
+  // The menu's other entry opens the settings screen.
+  await page.getByRole('button', { name: 'نمایش' }).click();
+  await page.locator('.ant-dropdown-menu-item').filter({ hasText: 'تنظیمات ظاهر' }).click();
+  await page.waitForURL(/\/settings$/);
+  await page.locator('[data-screen="settings"]').waitFor();
+  await page.locator('.ant-menu-item').filter({ hasText: 'هزینه‌ها' }).click();
+  await page.waitForURL(/\/cashflow$/);
 });
 
 test("the header shows today's long Jalali date in Persian digits", async () => {

@@ -2,7 +2,7 @@
 // real back end: sign in as the administrator made by the bootstrap, create an account with a role,
 // see it listed, give it another role, then switch it off; issue recovery codes, shown left to right
 // in Latin digits, and give the administrator a new password with one typed as the page's own font
-// would have drawn it, in Persian digits.
+// would have drawn it, in Persian digits with its dashes, and with one typed on an Arabic keyboard.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, screenshot, plain, waitUntil } from './harness.mjs';
@@ -89,8 +89,9 @@ test('an account made with a role, listed, given another role and switched off',
   await assert.rejects(ipc('login', { payload: { username: 'clerk', password: 'clerk secret' } }), /کاربر غیرفعال است/);
 });
 
-// A code's digits as the page's Persian font draws them.
-const persianDigits = (text) => text.replace(/[0-9]/g, (d) => String.fromCharCode(0x06f0 + Number(d)));
+// A code with its digits written from the given zero: 0x06f0 for the Persian ones the page's font
+// draws, 0x0660 for the Arabic-Indic ones of an Arabic keyboard.
+const localDigits = (text, zero) => text.replace(/[0-9]/g, (d) => String.fromCharCode(zero + Number(d)));
 
 test('recovery codes show in Latin digits, and one typed in Persian digits sets a new password', { timeout: 120000 }, async () => {
   await page.locator('[data-users-panel] .ant-tabs-tab').filter({ hasText: 'کدهای بازیابی مدیر' }).click();
@@ -110,17 +111,25 @@ test('recovery codes show in Latin digits, and one typed in Persian digits sets 
   await modal().locator('.ant-modal-close').click();
   await shown.first().waitFor({ state: 'detached' });
 
-  // Signed out, the administrator's password is set anew with a code typed in Persian digits.
-  const code = codes.find((c) => /[2-9]/.test(c)) ?? codes[0];
+  // Signed out, the administrator's password is set anew with a code typed as the page's font drew
+  // it, in Persian digits with its dashes, then with another typed on an Arabic keyboard, in
+  // lower case with blanks between the groups; the field shows each as the code was shown.
+  const withDigits = [...codes.filter((c) => /[2-9]/.test(c)), ...codes].slice(0, 2);
+  const TYPED = [
+    [withDigits[0], localDigits(withDigits[0], 0x06f0), withDigits[0], 'recovered secret'],
+    [withDigits[1], localDigits(withDigits[1], 0x0660).toLowerCase().replaceAll('-', ' '), withDigits[1].replaceAll('-', ' '), 'second secret'],
+  ];
   await page.getByRole('button', { name: /خروج/ }).click();
-  await page.getByRole('button', { name: 'بازیابی رمز مدیر با کد بازیابی' }).click();
-  const typed = formItem(modal(), 'کد بازیابی').locator('input');
-  await typed.fill(persianDigits(code).replaceAll('-', ' '));
-  // The field shows what was typed with Latin digits, as the code was shown.
-  assert.equal(await typed.inputValue(), code.replaceAll('-', ' '));
-  await formItem(modal(), 'رمز عبور جدید').locator('input').fill('recovered secret');
-  await modal().getByRole('button', { name: 'تغییر رمز' }).click();
-  await expectMessage('رمز مدیر تغییر کرد؛ اکنون با رمز جدید وارد شوید');
-  const signedIn = await ipc('login', { payload: { username: 'admin', password: 'recovered secret' } });
-  assert.equal(signedIn.user.username, 'admin');
+  for (const [code, typedText, shownText, password] of TYPED) {
+    await page.getByRole('button', { name: 'بازیابی رمز مدیر با کد بازیابی' }).click();
+    const typed = formItem(modal(), 'کد بازیابی').locator('input');
+    await typed.fill(typedText);
+    assert.equal(await typed.inputValue(), shownText, code);
+    await formItem(modal(), 'رمز عبور جدید').locator('input').fill(password);
+    await modal().getByRole('button', { name: 'تغییر رمز' }).click();
+    await expectMessage('رمز مدیر تغییر کرد؛ اکنون با رمز جدید وارد شوید');
+    await modal().waitFor({ state: 'detached' });
+    const signedIn = await ipc('login', { payload: { username: 'admin', password } });
+    assert.equal(signedIn.user.username, 'admin', code);
+  }
 });
