@@ -8,9 +8,8 @@ import { submitOnEnter } from '../shell/formKeys';
 import { useModalSave } from '../shell/useModalSave';
 import { USERNAME_RULES, passwordRules } from './accountForms';
 import { RECOVERY_CODE_STYLE } from './RecoveryCodes';
-import { shownRecoveryCode } from './usersStore';
 import { UsersDialog } from './UsersDialog';
-import { useUsersStore } from './usersStore';
+import { shownRecoveryCode, useUsersStore } from './usersStore';
 
 interface Credentials {
   username: string;

@@ -1,6 +1,6 @@
 // The frame of the users panel's dialogs: a title, the form (its first field focused as the dialog
-// opens), "انصراف" and the dialog's own button, busy while its save runs. The content is made afresh at each opening unless `keepMounted` (a form
-// that an effect fills while the dialog is closed).
+// opens), "انصراف" and the dialog's own button, busy while its save runs. The content is made afresh
+// at each opening unless `keepMounted` (a form that an effect fills while the dialog is closed).
 
 import type { ReactNode } from 'react';
 import { Modal } from 'antd';
