@@ -133,22 +133,13 @@ const std::string& record_sql(CashflowKind kind) {
   return kind == CashflowKind::Expense ? expense : income;
 }
 
-// The WHERE clause of a page query, made of fixed fragments only, every value of the query bound as
-// a parameter.
-struct PageFilter {
-  std::string where;
+// The WHERE clause of a page query (records/page_query.h), with what a cashflow page needs beside it.
+struct CashflowFilter : PageFilter {
   // The same clause with the period's day not read through its index, so that a page can walk the
   // date index in the list's order instead (see cashflow_page_text); `where` when there is no period.
   std::string walking_where;
-  SqlParams params;
   // The period's first and last day, when the query names one.
   std::optional<std::pair<std::string, std::string>> period;
-
-  // "?N" for the next parameter, bound to `value`.
-  std::string bind(SqlValue value) {
-    params.push_back(std::move(value));
-    return "?" + std::to_string(params.size());
-  }
 };
 
 std::optional<std::string> checked_bound(const std::optional<std::string>& bound) {
@@ -183,8 +174,8 @@ std::string day_within(const Side& s, const std::string& first, const std::strin
          s.date_col + ")" + range + ")";
 }
 
-PageFilter page_filter(const Side& s, const CashflowQuery& q) {
-  PageFilter f;
+CashflowFilter page_filter(const Side& s, const CashflowQuery& q) {
+  CashflowFilter f;
   const auto from = checked_bound(q.date_from);
   const auto to = checked_bound(q.date_to);
   std::string& w = f.where;
@@ -290,10 +281,8 @@ JsonText list_cashflow_text(AppHandle& app, CashflowKind kind, KeyOrder order) {
 
 JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQuery& query, KeyOrder order) {
   const Side& s = side_of(kind);
-  const int64_t offset = query.offset.value_or(0);
-  if (offset < 0) throw AppError(kNegativeOffsetText);
-  if (query.limit && (*query.limit < 1 || *query.limit > kMaxPageLimit)) throw AppError(kPageLimitText);
-  PageFilter filter = page_filter(s, query);
+  const int64_t offset = checked_page_offset(query.offset, query.limit);
+  CashflowFilter filter = page_filter(s, query);
   const std::string count_sql = "SELECT COUNT(*) FROM " + s.table + " e INNER JOIN " + s.category_table +
                                 " c ON e.category_id = c.id" + filter.where;
   const SqlParams count_params = filter.params;

@@ -11,6 +11,7 @@
 
 #include "areas/cashflow/cashflow_records.h"
 #include "areas/cashflow/category_records.h"
+#include "records/page_query.h"
 #include "util/money.h"
 
 namespace varqesh {
@@ -47,7 +48,8 @@ JsonText list_cashflow_text(AppHandle& app, CashflowKind kind, KeyOrder order);
 // matches, in the list's order, from its offset and at most its limit of them, each written as
 // list_cashflow_text writes it; `total` counts every matching record. The rows and the count are
 // read in one read transaction, so they agree. A bound that is no valid day is refused with
-// "تاریخ معتبر نیست", a negative offset or a limit outside 1..1000 with their own texts.
+// "تاریخ معتبر نیست", a negative offset or a limit outside 1..1000 with their own texts
+// (records/page_query.h).
 JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQuery& query, KeyOrder order);
 // One record as its list row writes it, or the text null when the list has no such record.
 JsonText cashflow_record_text(AppHandle& app, CashflowKind kind, int64_t id, KeyOrder order);
@@ -55,9 +57,6 @@ JsonText cashflow_record_text(AppHandle& app, CashflowKind kind, int64_t id, Key
 PendingExpenseTotal pending_expense_total(AppHandle& app);
 
 inline constexpr const char* kInvalidDateText = "تاریخ معتبر نیست";
-inline constexpr const char* kNegativeOffsetText = "شروع صفحه نمی‌تواند منفی باشد";
-inline constexpr const char* kPageLimitText = "اندازهٔ صفحه باید از ۱ تا ۱۰۰۰ ردیف باشد";
-inline constexpr int64_t kMaxPageLimit = 1000;
 
 // The command's checks of an input before any body runs (date, amount, money ceiling), in order;
 // gives the total to store: the larger of total_amount and amount, or amount.
