@@ -1,8 +1,8 @@
-// The program's command table against the program's 152 commands.
+// The program's command table against the program's 153 commands.
 //
 // The declared table (what the areas register through dispatch/command.h) must print exactly as the
 // golden listing tests/data/commands.txt: one line per command in byte order of the names, with its
-// kind and its parameter keys in declared order; the declared ones are exactly the program's 152
+// kind and its parameter keys in declared order; the declared ones are exactly the program's 153
 // commands. A change to the commands regenerates the golden listing from the program:
 //
 //   VARQESH_UPDATE_GOLDEN=1 build/tests/varqesh_tests --gtest_filter='CommandNames.*'
@@ -47,7 +47,7 @@ TEST(CommandNames, DeclaredAreTheWholeProgram) {
   };
   for (const CommandEntry* entry : CommandTable::global().all())
     count(entry->name, entry->kind == CommandKind::Sync ? "sync" : "async");
-  EXPECT_EQ(names.size(), 152u);
+  EXPECT_EQ(names.size(), 153u);
   // Six commands run in place on the calling thread: the five contact-ledger commands and
   // force_exit. The six calendar commands are async on purpose: a command run in place runs on the
   // window's main loop, and one waiting there for the book's lock would freeze the window, so they
@@ -89,7 +89,8 @@ class CommandArguments : public testing::BookTest {};
 // Parameters whose record has no required field, so that an empty object reads as a record: for
 // them the value no type takes is a one-element array whose element no first field takes.
 bool reads_an_empty_object(const std::string& command, const std::string& key) {
-  return key == "query" && (command == "get_expenses_page" || command == "get_incomes_page");
+  return key == "query" && (command == "get_expenses_page" || command == "get_incomes_page" ||
+                            command == "get_contacts_page");
 }
 
 // Every registered command decodes its parameters in their declared order, under their declared

@@ -41,7 +41,8 @@ const std::set<std::string> kServedNames = {
     "get_financial_accounts", "get_accounts_summary", "get_default_financial_account_id", "add_financial_account",
     "update_financial_account", "delete_financial_account", "transfer_between_accounts", "cancel_account_transfer",
     "get_account_ledger", "delete_account_ledger_entry",
-    "get_contacts", "add_contact", "update_contact", "delete_contact", "get_contact_summaries", "get_tags",
+    "get_contacts", "get_contacts_page", "add_contact", "update_contact", "delete_contact", "get_contact_summaries",
+    "get_tags",
     "add_tag", "update_tag", "delete_tag", "get_contact_tags", "set_contact_tags",
     "get_contact_ledger", "get_contact_transactions", "apply_contact_payment_out_command",
     "cancel_contact_manual_payment", "create_manual_debt_command",
@@ -64,7 +65,7 @@ TEST(LanServedCommands, AreTheProgramsLanListLessOpeningAttachments) {
     EXPECT_TRUE(served.insert(std::string(c.command)).second) << c.command << " twice";
   }
   EXPECT_EQ(served, kServedNames);
-  EXPECT_EQ(served.size(), 86u);
+  EXPECT_EQ(served.size(), 87u);
 
   // The parameter forms cover exactly the served commands.
   std::set<std::string> with_form;

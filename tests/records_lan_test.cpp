@@ -176,7 +176,7 @@ TEST(LanParamForms, CommandTableHoldsEachServedCommandOnce) {
   for (const auto& [name, n] : seen) EXPECT_EQ(n, 1) << name;
   EXPECT_EQ(counts[LanParamForm::None], 27);  // the book's sample data and clearing stay local
   EXPECT_EQ(counts[LanParamForm::Single], 24);  // open_attachment is not served
-  EXPECT_EQ(counts[LanParamForm::Wrapper], 16);
+  EXPECT_EQ(counts[LanParamForm::Wrapper], 17);
   EXPECT_EQ(counts[LanParamForm::Params], 19);
   EXPECT_EQ(find_lan_command_form("open_attachment"), nullptr);
   EXPECT_EQ(find_lan_command_form("login"), nullptr);

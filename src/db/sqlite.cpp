@@ -122,6 +122,14 @@ void record_day_text_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
   result_text(ctx, day_text(*day));
 }
 
+// The collations persian and persian_numeric (util/text.h: compare_persian); `numeric` is a flag
+// given as the collation's argument.
+int persian_collation(void* numeric, int a_length, const void* a, int b_length, const void* b) {
+  return compare_persian(std::string_view(static_cast<const char*>(a), static_cast<size_t>(a_length)),
+                         std::string_view(static_cast<const char*>(b), static_cast<size_t>(b_length)),
+                         numeric != nullptr);
+}
+
 using ScalarFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 struct ScalarFunctionEntry {
@@ -361,6 +369,11 @@ Connection::Connection(const std::string& path, int flags) {
                                    nullptr, nullptr) != SQLITE_OK)
       fail(sqlite3_errmsg(db_));
   }
+  static int numeric_flag = 1;
+  if (sqlite3_create_collation_v2(db_, "persian", SQLITE_UTF8, nullptr, persian_collation, nullptr) != SQLITE_OK ||
+      sqlite3_create_collation_v2(db_, "persian_numeric", SQLITE_UTF8, &numeric_flag, persian_collation, nullptr) !=
+          SQLITE_OK)
+    fail(sqlite3_errmsg(db_));
 }
 
 Connection::~Connection() {

@@ -127,6 +127,8 @@ class Connection {
   //   record_day(x)          the Gregorian day "YYYY-MM-DD" of a stored record date (util/jalali.h),
   //                          NULL when it has none
   //   record_jalali_day(x)   the same day as the Jalali text "YYYY/MM/DD", NULL when it has none
+  // And the collations the contact list sorts with: persian (names in a Persian reader's order) and
+  // persian_numeric (the same, runs of digits by their value), util/text.h's compare_persian.
   Connection(const std::string& path, int flags);
   ~Connection();
   Connection(const Connection&) = delete;

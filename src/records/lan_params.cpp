@@ -226,6 +226,7 @@ constexpr LanCommandForm kLanCommandForms[] = {
     {"add_income", F::Wrapper, "income"},
     {"get_expenses_page", F::Wrapper, "query"},
     {"get_incomes_page", F::Wrapper, "query"},
+    {"get_contacts_page", F::Wrapper, "query"},
     {"add_expense_category", F::Wrapper, "category"},
     {"add_income_category", F::Wrapper, "category"},
     {"add_financial_account", F::Wrapper, "account"},

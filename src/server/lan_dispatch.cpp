@@ -61,6 +61,7 @@ constexpr ServedLanCommand kServedCommands[] = {
     {"delete_account_ledger_entry", kAccountsManage},
     // Contacts and tags.
     {"get_contacts", kOpen},
+    {"get_contacts_page", kOpen},
     {"add_contact", kCustomersManage},
     {"update_contact", kCustomersManage},
     {"delete_contact", kCustomersManage},

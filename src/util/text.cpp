@@ -1,9 +1,12 @@
-// Text helpers: UTF-8 checking and trimming by the Unicode White_Space property, over the UTF-8
-// scanner of util/utf8.h.
+// Text helpers: UTF-8 checking and trimming by the Unicode White_Space property, the search key and
+// the Persian sorting order, over the UTF-8 scanner of util/utf8.h.
 #include "util/text.h"
 
 #include <locale.h>
 #include <wctype.h>
+
+#include <cstdint>
+#include <iterator>
 
 #include "util/utf8.h"
 
@@ -129,6 +132,113 @@ void append_search_key(std::string& out, std::string_view text) {
     i += scan.length;
   }
   out.append(text.data() + kept, text.size() - kept);
+}
+
+namespace {
+
+// The Persian alphabet in its order; the letters on one line sort as one.
+constexpr const char32_t* kPersianAlphabet[] = {
+    U"\u0621\u0622\u0627\u0623\u0625\u0671",  // hamza, alef with madda, alef, with hamza, wasla
+    U"\u0628", U"\u067E", U"\u062A\u0629", U"\u062B", U"\u062C", U"\u0686", U"\u062D", U"\u062E", U"\u062F",
+    U"\u0630", U"\u0631", U"\u0632", U"\u0698", U"\u0633", U"\u0634", U"\u0635", U"\u0636", U"\u0637",
+    U"\u0638", U"\u0639", U"\u063A", U"\u0641", U"\u0642", U"\u06A9\u0643", U"\u06AF", U"\u0644", U"\u0645",
+    U"\u0646", U"\u0648\u0624", U"\u0647\u06C0\u06D5", U"\u06CC\u064A\u0649\u0626",
+};
+
+bool passed_over(char32_t cp) {
+  return cp == 0x200C || cp == 0x200D || cp == 0x200E || cp == 0x200F || cp == 0x0640 || (cp >= 0x064B && cp <= 0x065F) ||
+         cp == 0x0670;
+}
+
+// A character's digit value, or -1.
+int digit_value(char32_t cp) {
+  if (cp >= '0' && cp <= '9') return static_cast<int>(cp - '0');
+  if (cp >= 0x06F0 && cp <= 0x06F9) return static_cast<int>(cp - 0x06F0);
+  if (cp >= 0x0660 && cp <= 0x0669) return static_cast<int>(cp - 0x0660);
+  return -1;
+}
+
+// Where a character sorts: its group first (0 blanks and punctuation, 1 digits, 2 Persian letters,
+// 3 Latin letters, 4 anything else), then its place in the group.
+uint64_t sort_weight(char32_t cp) {
+  constexpr uint64_t kGroup = uint64_t{1} << 32;
+  if (const int d = digit_value(cp); d >= 0) return kGroup + static_cast<uint64_t>(d);
+  if (cp >= 'A' && cp <= 'Z') cp += 'a' - 'A';
+  if (cp >= 'a' && cp <= 'z') return 3 * kGroup + (cp - 'a');
+  if (cp >= 0x0600 && cp <= 0x06FF) {
+    for (size_t rank = 0; rank < std::size(kPersianAlphabet); ++rank) {
+      for (const char32_t* c = kPersianAlphabet[rank]; *c; ++c) {
+        if (*c == cp) return 2 * kGroup + rank;
+      }
+    }
+  }
+  if (cp < 0x80) return cp;
+  if (is_white_space(cp) || (cp >= 0x2010 && cp <= 0x2027) || cp == 0x060C || cp == 0x061B || cp == 0x061F ||
+      cp == 0x066B || cp == 0x066C || cp == 0x00AB || cp == 0x00BB)
+    return 0x80 + cp % 0x10000;
+  return 4 * kGroup + cp;
+}
+
+// Reads a text character by character, passing over what does not count in the order.
+class SortReader {
+ public:
+  explicit SortReader(std::string_view text) : text_(text) { skip(); }
+  bool done() const { return at_ >= text_.size(); }
+  char32_t peek() const { return current_; }
+  void next() {
+    at_ += length_;
+    skip();
+  }
+
+ private:
+  void skip() {
+    while (at_ < text_.size()) {
+      const Utf8Scan scan = scan_utf8(text_, at_);
+      length_ = scan.length;
+      current_ = scan.well_formed ? scan.code_point : 0xFFFD;
+      if (!passed_over(current_)) return;
+      at_ += length_;
+    }
+  }
+  std::string_view text_;
+  size_t at_ = 0;
+  size_t length_ = 0;
+  char32_t current_ = 0;
+};
+
+// A run of digits from the reader's place, as its value's digits without leading zeros.
+std::string digit_run(SortReader& r) {
+  std::string digits;
+  while (!r.done() && digit_value(r.peek()) >= 0) {
+    const char d = static_cast<char>('0' + digit_value(r.peek()));
+    if (!(digits.empty() && d == '0')) digits += d;
+    r.next();
+  }
+  return digits;
+}
+
+}  // namespace
+
+int compare_persian(std::string_view a, std::string_view b, bool numeric) {
+  SortReader x(a);
+  SortReader y(b);
+  while (!x.done() && !y.done()) {
+    if (numeric && digit_value(x.peek()) >= 0 && digit_value(y.peek()) >= 0) {
+      const std::string dx = digit_run(x);
+      const std::string dy = digit_run(y);
+      if (dx.size() != dy.size()) return dx.size() < dy.size() ? -1 : 1;
+      if (const int c = dx.compare(dy); c != 0) return c < 0 ? -1 : 1;
+      continue;
+    }
+    const uint64_t wx = sort_weight(x.peek());
+    const uint64_t wy = sort_weight(y.peek());
+    if (wx != wy) return wx < wy ? -1 : 1;
+    x.next();
+    y.next();
+  }
+  if (x.done() != y.done()) return x.done() ? -1 : 1;
+  const int bytes = a.compare(b);
+  return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
 }
 
 bool is_valid_utf8(std::string_view s) {

@@ -39,4 +39,13 @@ std::string search_key(std::string_view text);
 // The same key appended to `out`.
 void append_search_key(std::string& out, std::string_view text);
 
+// Orders two texts the way a Persian reader sorts a list, close to the page's Intl.Collator("fa"):
+// blanks and punctuation first, then digits (of any script), then the Persian alphabet (the Arabic
+// yeh and kaf as the Persian letters, the forms of alef together, "پ" after "ب", "گ" after "ک"),
+// then Latin letters in any case, then everything else by code point; the zero-width non-joiner,
+// direction marks, tatweel and vowel marks are passed over. With `numeric`, a run of digits counts
+// by its value ("2" before "12"). Texts equal by these rules are ordered by their bytes, so only
+// equal texts compare equal. Negative, 0 or positive as `a` sorts before, with or after `b`.
+int compare_persian(std::string_view a, std::string_view b, bool numeric);
+
 }  // namespace varqesh

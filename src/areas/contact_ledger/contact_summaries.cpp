@@ -1,8 +1,10 @@
 // The money figures of every contact for the contact list: passes over the documents, manual
 // payments, instalment sales, the other sources of a contact's ledger and cheque payments, then the
-// contacts' net balances from one fold of every statement.
+// contacts' net balances from one fold of every statement. The contact list's page read asks for
+// them through the reader installed here.
 #include "app/app.h"
 #include "areas/contact_ledger/contact_ledger.h"
+#include "areas/contacts/contacts.h"
 #include "db/readers.h"
 #include "db/schema.h"
 #include "util/money.h"
@@ -91,6 +93,28 @@ ContactSummaries load_contact_summaries(Connection& conn) {
   }
   return summaries;
 }
+
+namespace {
+
+// The contact list's figures of the listed contacts: the summaries of those with business on
+// record, each with its net balance; only their ledgers are built.
+std::unordered_map<int64_t, ContactFigures> contact_list_figures(Connection& conn, const std::vector<int64_t>& ids) {
+  const ContactSummaries all = load_contact_summaries(conn);
+  ContactSummaries listed;
+  for (const int64_t id : ids) {
+    const auto it = all.find(id);
+    if (it != all.end()) listed.emplace(id, it->second);
+  }
+  fill_contact_net_balances(conn, listed);
+  std::unordered_map<int64_t, ContactFigures> figures;
+  figures.reserve(listed.size());
+  for (const auto& [id, s] : listed) figures.emplace(id, ContactFigures{s.net_balance, s.manual_payment_total, s.to_json()});
+  return figures;
+}
+
+const ContactFiguresRegistrar contact_list_figures_registrar(&contact_list_figures);
+
+}  // namespace
 
 Json get_contact_summaries(AppHandle& app) {
   ContactSummaries summaries;

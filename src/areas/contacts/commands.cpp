@@ -13,6 +13,7 @@ int64_t add_contact_command(AppHandle& app, const ContactInput& contact) {
 
 const CommandRegistrar contacts_commands({
     async_command("get_contacts", &get_contacts),
+    async_command("get_contacts_page", &get_contacts_page, param<ContactQuery>("query")),
     async_command("add_contact", &add_contact_command, param<ContactInput>("contact")),
     async_command("update_contact", &update_contact, param<int64_t>("id"), param<ContactInput>("contact")),
     async_command("delete_contact", &delete_contact, param<int64_t>("id")),

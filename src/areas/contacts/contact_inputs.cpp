@@ -1,4 +1,4 @@
-// Field declarations of the contact argument record, in the order that fixes its array shape.
+// Field declarations of the contact argument records, in the order that fixes their array shapes.
 #include "areas/contacts/contact_inputs.h"
 
 #include "areas/contacts/bank_account_lists.h"
@@ -19,6 +19,17 @@ ContactInput ContactInput::read(RecordReader& r) {
   v.phones = r.defaulted<std::vector<std::string>>("phones");
   v.bank_accounts = to_bank_accounts(r.defaulted<std::vector<BankAccountArg>>("bank_accounts"));
   v.tags = r.defaulted<std::vector<std::string>>("tags");
+  return v;
+}
+
+ContactQuery ContactQuery::read(RecordReader& r) {
+  ContactQuery v;
+  v.search = r.optional<std::string>("search");
+  v.tags = r.optional<std::vector<std::string>>("tags");
+  v.sort = r.optional<std::string>("sort");
+  v.descending = r.optional<bool>("descending");
+  v.offset = r.optional<int64_t>("offset");
+  v.limit = r.optional<int64_t>("limit");
   return v;
 }
 

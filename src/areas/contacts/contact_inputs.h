@@ -1,6 +1,7 @@
-// The argument record of add_contact and update_contact: a contact as the form or the spreadsheet
-// import sends it, and update_contact's LAN parameters. It checks shape only; trimming, dropping
-// blank entries and the limits are the commands' work.
+// The argument records of the contact commands: a contact as the form or the spreadsheet import
+// sends it to add_contact and update_contact (and update_contact's LAN parameters), and the query of
+// a page of the contact list. They check shape only; trimming, dropping blank entries and the limits
+// are the commands' work.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,25 @@ struct ContactInput : ContactFields {
 
   static constexpr std::string_view record_name = "ContactInput";
   static ContactInput read(RecordReader& r);
+};
+
+// ContactQuery: which contacts one page of the contact list shows, and in which order. Every key may
+// be left out or null. `search` is matched as a search key (util/text.h) inside the contact's name,
+// the parts of its address line with their labels, its tag names, its main phone, its national id
+// and its economic number; `tags` keeps the contacts that carry any of these tag names (an empty list
+// keeps none); `sort` is "name" (a Persian reader's order), "phone" (its digits by value), "debt",
+// "credit" or "payment" (the contact's figures, ties in name order), or none: by name in byte order,
+// as the whole list; `descending` turns the order round; `offset` and `limit` cut the page out of
+// the matching contacts (records/page_query.h).
+struct ContactQuery {
+  static constexpr std::string_view record_name = "ContactQuery";
+  std::optional<std::string> search;
+  std::optional<std::vector<std::string>> tags;
+  std::optional<std::string> sort;
+  std::optional<bool> descending;
+  std::optional<int64_t> offset;
+  std::optional<int64_t> limit;
+  static ContactQuery read(RecordReader& r);
 };
 
 // update_contact over the LAN: {"id", "contact"}.

@@ -1,12 +1,13 @@
 // Contacts: the customers and suppliers of the fund, with up to three phones and three bank
-// accounts stored as JSON lists in their row. The bodies behind get_contacts, add_contact,
-// update_contact and delete_contact, also called by the LAN dispatch. A contact's tags are written
-// only by the tags area (set_contact_tags); the contact list reads their names.
+// accounts stored as JSON lists in their row. The bodies behind get_contacts, get_contacts_page,
+// add_contact, update_contact and delete_contact, also called by the LAN dispatch. A contact's tags
+// are written only by the tags area (set_contact_tags); the contact list reads their names.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "areas/contacts/contact_inputs.h"
@@ -16,6 +17,7 @@
 namespace varqesh {
 
 class AppHandle;
+class Connection;
 
 inline constexpr const char* kContactHasDocumentsText = "این شخص دارای اسناد است و نمی‌توان آن را حذف کرد";
 inline constexpr const char* kContactMissingText = "شخص یافت نشد";
@@ -35,6 +37,36 @@ std::vector<BankAccount> clean_contact_bank_accounts(const std::vector<BankAccou
 // Every contact with its tag names, by name (byte order). A row that does not read fails the list
 // with its text.
 std::vector<Contact> get_contacts(AppHandle& app);
+
+// A contact's money figures as the contact list shows them. The area that keeps the contacts'
+// ledgers (areas/contact_ledger) computes them and installs its reader at start-up:
+//   const ContactFiguresRegistrar reg(&contact_list_figures);
+// The reader runs on the caller's connection, under the caller's lock and inside its transaction,
+// and gives an entry for each listed contact that has figures; a contact without one has zeros.
+struct ContactFigures {
+  int64_t net_balance = 0;  // above 0 the contact owes the business, below 0 it is owed
+  int64_t manual_payment_total = 0;
+  Json summary;  // every figure, as the page reads them beside the contact
+};
+using ContactFiguresReader = std::unordered_map<int64_t, ContactFigures> (*)(Connection& conn,
+                                                                             const std::vector<int64_t>& contact_ids);
+
+// Installs the reader and gives the one installed before (null when none was).
+ContactFiguresReader install_contact_figures_reader(ContactFiguresReader reader);
+
+struct ContactFiguresRegistrar {
+  explicit ContactFiguresRegistrar(ContactFiguresReader reader) { install_contact_figures_reader(reader); }
+};
+
+inline constexpr const char* kContactSortText = "ترتیب فهرست اشخاص نامعتبر است";
+
+// One page of the contact list: {"rows":[...],"total":N,"totals":{"debt":D,"credit":C,"payment":P}}.
+// Each row is the contact as get_contacts lists it with one more key, "summary": its figures, or null
+// when it has none. `total` counts every contact the query matches and `totals` adds up their
+// figures (debt what they owe, credit what they are owed, payment what was paid to them by hand),
+// all from one read of the book. The page's bounds are refused as for every page
+// (records/page_query.h), an unknown sort with kContactSortText.
+Json get_contacts_page(AppHandle& app, const ContactQuery& query);
 
 // Stores a new contact of type 'customer' and gives its id. The name is trimmed (a blank name is the
 // page's check, stored as the empty text), every other text is trimmed or NULL; the main phone is

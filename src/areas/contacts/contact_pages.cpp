@@ -1,0 +1,182 @@
+// The contact list a page at a time: the contacts a query matches, in its order, with their money
+// figures and the figures' totals over every match, from one read of the book, so that the page
+// never holds the whole list to search, sort and add it up.
+//
+// The matching contacts' ids are read first, in the query's order; the figures come for all of them
+// (a sort by a figure and the totals need every match), and the full rows only for the page.
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/app.h"
+#include "areas/contacts/contacts.h"
+#include "records/page_query.h"
+#include "util/money.h"
+#include "util/text.h"
+
+namespace varqesh {
+
+namespace {
+
+std::mutex& reader_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+ContactFiguresReader& installed_reader() {
+  static ContactFiguresReader reader = nullptr;
+  return reader;
+}
+
+ContactFiguresReader figures_reader() {
+  std::lock_guard<std::mutex> lock(reader_mutex());
+  return installed_reader();
+}
+
+enum class ContactOrder { StoredName, Name, Phone, Debt, Credit, Payment };
+
+ContactOrder order_of(const std::optional<std::string>& sort) {
+  if (!sort) return ContactOrder::StoredName;
+  if (*sort == "name") return ContactOrder::Name;
+  if (*sort == "phone") return ContactOrder::Phone;
+  if (*sort == "debt") return ContactOrder::Debt;
+  if (*sort == "credit") return ContactOrder::Credit;
+  if (*sort == "payment") return ContactOrder::Payment;
+  throw AppError(kContactSortText);
+}
+
+// The main phone as the contact list reads it (the older column stands in for an empty one).
+constexpr const char* kMainPhone = "COALESCE(NULLIF(TRIM(c.phone_fax), ''), c.phone)";
+
+// The ORDER BY of the matching ids. The figures' orders start from the name order and are sorted
+// after the figures are read.
+std::string order_sql(ContactOrder order, bool descending) {
+  const std::string dir = descending ? " DESC" : "";
+  switch (order) {
+    case ContactOrder::StoredName:
+      return " ORDER BY c.name" + dir + ", c.id" + dir;
+    case ContactOrder::Phone:
+      return std::string(" ORDER BY ") + kMainPhone + " COLLATE persian_numeric" + dir + ", c.name COLLATE persian" +
+             dir + ", c.id" + dir;
+    case ContactOrder::Name:
+      return " ORDER BY c.name COLLATE persian" + dir + ", c.id" + dir;
+    default:
+      return " ORDER BY c.name COLLATE persian, c.id";
+  }
+}
+
+// The query's filters over `contacts c`: the tags, then the search as a search key inside the name,
+// the address line's parts with their labels, the tag names, the main phone, the national id and the
+// economic number.
+PageFilter contact_filter(const ContactQuery& q) {
+  PageFilter f;
+  f.where = " WHERE 1";
+  if (q.tags) {
+    f.where += " AND c.id IN (SELECT ct.contact_id FROM contact_tags ct INNER JOIN tags t ON t.id = ct.tag_id "
+               "WHERE t.name IN (SELECT value FROM json_each(" + f.bind(Json(*q.tags).dump()) + ")))";
+  }
+  const std::string needle = search_key(trim_unicode_whitespace(q.search.value_or("")));
+  if (!needle.empty()) {
+    const std::string n = f.bind(needle);
+    auto has = [&](const std::string& expr) { return "search_key_has(" + expr + ", " + n + ")"; };
+    auto labelled = [&](const char* label, const char* column) {
+      return has(std::string("'") + label + "' || NULLIF(TRIM(" + column + "), '')");
+    };
+    f.where += " AND (" + has("c.name") + " OR " + labelled("استان: ", "c.province") + " OR " +
+               labelled("شهرستان: ", "c.city") + " OR " + has("c.address_detail") + " OR " +
+               labelled("کد پستی: ", "c.postal_code") +
+               " OR EXISTS (SELECT 1 FROM contact_tags ct INNER JOIN tags t ON t.id = ct.tag_id "
+               "WHERE ct.contact_id = c.id AND " + has("t.name") + ") OR " + has(kMainPhone) + " OR " +
+               has("c.national_id") + " OR " + has("c.economic_number") + ")";
+  }
+  return f;
+}
+
+struct Figures {
+  int64_t debt = 0;
+  int64_t credit = 0;
+  int64_t payment = 0;
+};
+
+Figures figures_of(const std::unordered_map<int64_t, ContactFigures>& figures, int64_t id) {
+  const auto it = figures.find(id);
+  if (it == figures.end()) return {};
+  const int64_t net = it->second.net_balance;
+  // The negation of the smallest balance does not fit; it reads as the largest credit.
+  const int64_t credit = net == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -net;
+  return {std::max<int64_t>(0, net), std::max<int64_t>(0, credit), it->second.manual_payment_total};
+}
+
+std::string id_list_json(const std::vector<int64_t>& ids) { return Json(ids).dump(); }
+
+}  // namespace
+
+ContactFiguresReader install_contact_figures_reader(ContactFiguresReader reader) {
+  std::lock_guard<std::mutex> lock(reader_mutex());
+  const ContactFiguresReader previous = installed_reader();
+  installed_reader() = reader;
+  return previous;
+}
+
+Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
+  const int64_t offset = checked_page_offset(query.offset, query.limit);
+  const ContactOrder order = order_of(query.sort);
+  const bool descending = query.descending.value_or(false);
+  const PageFilter filter = contact_filter(query);
+  const std::string ids_sql = "SELECT c.id FROM contacts c" + filter.where + order_sql(order, descending);
+  const ContactFiguresReader reader = figures_reader();
+
+  auto db = app.lock_db();
+  Connection& conn = db.conn();
+  Transaction tx(conn);
+  std::vector<int64_t> ids = conn.query_rows(ids_sql, filter.params, [](const Row& r) { return r.integer(0); });
+  const std::unordered_map<int64_t, ContactFigures> figures =
+      reader ? reader(conn, ids) : std::unordered_map<int64_t, ContactFigures>{};
+
+  __int128 debt = 0, credit = 0, payment = 0;
+  for (const int64_t id : ids) {
+    const Figures f = figures_of(figures, id);
+    debt += f.debt;
+    credit += f.credit;
+    payment += f.payment;
+  }
+  if (order == ContactOrder::Debt || order == ContactOrder::Credit || order == ContactOrder::Payment) {
+    const auto key = [&](int64_t id) {
+      const Figures f = figures_of(figures, id);
+      return order == ContactOrder::Debt ? f.debt : order == ContactOrder::Credit ? f.credit : f.payment;
+    };
+    std::stable_sort(ids.begin(), ids.end(),
+                     [&](int64_t a, int64_t b) { return descending ? key(a) > key(b) : key(a) < key(b); });
+  }
+
+  const size_t from = std::min(ids.size(), static_cast<size_t>(offset));
+  const size_t to = query.limit ? std::min(ids.size(), from + static_cast<size_t>(*query.limit)) : ids.size();
+  const std::vector<int64_t> page(ids.begin() + static_cast<std::ptrdiff_t>(from),
+                                  ids.begin() + static_cast<std::ptrdiff_t>(to));
+  std::unordered_map<int64_t, Contact> rows;
+  for (Contact& c : conn.query_rows(std::string(kContactSelectSql) + " WHERE c.id IN (SELECT value FROM json_each(?1))",
+                                    {id_list_json(page)}, map_contact_row))
+    rows.emplace(c.id, std::move(c));
+  tx.commit();
+
+  Json out = Json::object();
+  Json& list = out["rows"] = Json::array();
+  for (const int64_t id : page) {
+    const auto it = rows.find(id);
+    if (it == rows.end()) continue;
+    Json row = it->second.to_json();
+    const auto f = figures.find(id);
+    row["summary"] = f == figures.end() ? Json(nullptr) : f->second.summary;
+    list.push_back(std::move(row));
+  }
+  out["total"] = static_cast<int64_t>(ids.size());
+  out["totals"] = Json{{"debt", saturate_to_int64(debt)},
+                       {"credit", saturate_to_int64(credit)},
+                       {"payment", saturate_to_int64(payment)}};
+  return out;
+}
+
+}  // namespace varqesh
