@@ -16,12 +16,7 @@ const READ_FAILED_MESSAGE = 'خواندن فایل اکسل ناموفق بود'
 // screen's sentence.
 const failureText = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);
 
-interface Props {
-  // After an import: the contact summaries are read again.
-  onImported: () => void;
-}
-
-export function ContactImport({ onImported }: Props) {
+export function ContactImport() {
   const [modal, holder] = Modal.useModal();
   const [rows, setRows] = useState<ParsedRow[] | null>(null);
   const [skipDuplicates, setSkipDuplicates] = useState(true);
@@ -95,12 +90,12 @@ export function ContactImport({ onImported }: Props) {
       return;
     }
     setImporting(true);
-    // The list is read once, after the last row, also when a row failed: the rows before it are stored.
+    // The list is read once, after the last row, also when a row failed: the rows before it are
+    // stored. The contact list's page follows it.
     const readList = () => {
       useContactsStore.getState().fetchContacts().catch(() => {
         // the store keeps the failed reading's text for the list
       });
-      onImported();
     };
     try {
       const result = await importContacts(counts.prepared, counts.invalid.length, { skipDuplicates, mergeTags }, (done, total) =>

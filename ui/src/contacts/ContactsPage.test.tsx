@@ -10,9 +10,23 @@ const contacts = [
   { id: 1, name: 'الف', phone_fax: '9121234567', tags: ['عمده'] },
   { id: 2, name: 'ب', phone_fax: null, tags: [] },
 ];
+const summary = (net: number, paid: number) => ({ net_balance: net, manual_payment_total: paid });
 
-function show(summaries: Handler, more: Record<string, Handler> = {}) {
-  const calls = fakeBridge({ get_contact_summaries: summaries, get_tags: () => [], ...more });
+// The book's answer to a page query: the two contacts with the figures given, and their totals.
+function pageAnswer(figures: Record<number, { net_balance: number; manual_payment_total: number }>) {
+  const rows = contacts.map((c) => ({ ...c, summary: figures[c.id] ?? null }));
+  const totals = { debt: 0, credit: 0, payment: 0 };
+  for (const r of rows) {
+    const net = r.summary?.net_balance ?? 0;
+    totals.debt += Math.max(0, net);
+    totals.credit += Math.max(0, -net);
+    totals.payment += r.summary?.manual_payment_total ?? 0;
+  }
+  return { rows, total: rows.length, totals };
+}
+
+function show(page: Handler, more: Record<string, Handler> = {}) {
+  const calls = fakeBridge({ get_contacts_page: page, get_tags: () => [], ...more });
   useContactsStore.setState({ contacts, loading: false, error: null });
   useTagsStore.setState({ tags: [] });
   render(
@@ -24,21 +38,40 @@ function show(summaries: Handler, more: Record<string, Handler> = {}) {
 }
 
 const cells = (row: Element) => [...row.querySelectorAll('td')].map((td) => td.textContent?.trim());
+const queries = (calls: ReturnType<typeof fakeBridge>) => calls.filter(([n]) => n === 'get_contacts_page').map(([, a]) => a.query);
 
-test('rows show the debt, credit and payment of the summaries and their sums; the phone as displayed', async () => {
-  show(() => ({ 1: { net_balance: -3000, manual_payment_total: 250 }, 2: { net_balance: 5000, manual_payment_total: 0 } }));
+test('rows show the debt, credit and payment of the page and the totals of every match; the phone as displayed', async () => {
+  const calls = show(() => pageAnswer({ 1: summary(-3000, 250), 2: summary(5000, 0) }));
   await waitFor(() => expect(document.querySelector('[data-contact-totals]')?.textContent).toContain('۵٬۰۰۰'));
   const rows = [...document.querySelectorAll('tbody tr.ant-table-row')].map(cells);
   expect(rows[0].slice(0, 7)).toEqual(['۱', 'الف', 'عمده', '09121234567', '—', '۳٬۰۰۰', '۲۵۰']);
   expect(rows[1].slice(0, 7)).toEqual(['۲', 'ب', '—', '—', '۵٬۰۰۰', '—', '—']);
   expect(cells(document.querySelector('[data-contact-totals]')!).slice(0, 4)).toEqual(['جمع کل', '۵٬۰۰۰', '۳٬۰۰۰', '۲۵۰']);
+  // The first page in the stored size, nothing else asked for; no whole-list figures are read.
+  expect(queries(calls)).toEqual([{ offset: 0, limit: 20 }]);
+  expect(namesOf(calls)).not.toContain('get_contact_summaries');
+});
+
+test('the search is sent once typing pauses, and a sort and a page are asked of the book', async () => {
+  const calls = show(() => ({ ...pageAnswer({}), total: 45 }));
+  await waitFor(() => expect(queries(calls)).toHaveLength(1));
+  const box = document.querySelector('[data-contact-search] input, input[data-contact-search]') as HTMLInputElement;
+  for (const text of ['ع', 'عل', 'علی']) fireEvent.change(box, { target: { value: text } });
+  await waitFor(() => expect(queries(calls)).toHaveLength(2));
+  expect(queries(calls)[1]).toEqual({ offset: 0, limit: 20, search: 'علی' });
+  fireEvent.click(document.querySelector('thead th.ant-table-column-has-sorters')!);
+  await waitFor(() => expect(queries(calls)).toHaveLength(3));
+  expect(queries(calls)[2]).toEqual({ offset: 0, limit: 20, search: 'علی', sort: 'name', descending: false });
+  fireEvent.click(screen.getByTitle('3'));
+  await waitFor(() => expect(queries(calls)).toHaveLength(4));
+  expect(queries(calls)[3]).toMatchObject({ offset: 40, limit: 20, sort: 'name' });
 });
 
 test('with two decimals the money columns show them as every other screen does', async () => {
   const before = settingsStore.getState();
   settingsStore.setState({ currencyPrecision: 2, currencyLabel: 'ریال' });
   try {
-    show(() => ({ 1: { net_balance: -3000, manual_payment_total: 250 }, 2: { net_balance: 5000, manual_payment_total: 0 } }));
+    show(() => pageAnswer({ 1: summary(-3000, 250), 2: summary(5000, 0) }));
     await waitFor(() => expect(document.querySelector('[data-contact-totals]')?.textContent).toContain('۵٬۰۰۰٫۰۰'));
     const rows = [...document.querySelectorAll('tbody tr.ant-table-row')].map(cells);
     expect(rows[0].slice(4, 7)).toEqual(['—', '۳٬۰۰۰٫۰۰', '۲۵۰٫۰۰']);
@@ -48,19 +81,16 @@ test('with two decimals the money columns show them as every other screen does',
   }
 });
 
-test('a failed reading of the summaries shows its text and every contact with zeros', async () => {
+test('a failed reading of the page shows its text', async () => {
   show(() => {
     throw 'database is locked';
   });
-  await screen.findByText('الف');
-  await waitFor(() => expect(document.querySelector('.ant-spin-spinning')).toBeNull());
-  const rows = [...document.querySelectorAll('tbody tr.ant-table-row')].map(cells);
-  expect(rows.map((r) => r.slice(4, 7))).toEqual([['—', '—', '—'], ['—', '—', '—']]);
   expect((await screen.findByText('database is locked')).closest('.ant-message-notice')).not.toBeNull();
+  await waitFor(() => expect(document.querySelector('.ant-spin-spinning')).toBeNull());
 });
 
-test("a row's payment button opens the wizard on that contact's balance; the payment is sent for it and the figures read again", async () => {
-  const calls = show(() => ({ 2: { net_balance: -700, manual_payment_total: 0 } }), {
+test("a row's payment button opens the wizard on that contact's balance; the payment is sent for it and the page read again", async () => {
+  const calls = show(() => pageAnswer({ 2: summary(-700, 0) }), {
     get_financial_accounts: () => [],
     get_accounts_summary: () => [0, 0],
     get_default_financial_account_id: () => null,
@@ -84,6 +114,6 @@ test("a row's payment button opens the wizard on that contact's balance; the pay
   expect(await screen.findByText('پرداخت به طرف‌حساب ثبت شد')).toBeInTheDocument();
   const sent = calls.find(([n]) => n === 'apply_contact_payment_out_command')![1];
   expect(sent).toMatchObject({ contactId: 2, payment: { payment_amount: 700, payment_method: 'cash' } });
-  await waitFor(() => expect(namesOf(calls).filter((n) => n === 'get_contact_summaries')).toHaveLength(2));
+  await waitFor(() => expect(queries(calls)).toHaveLength(2));
   await waitFor(() => expect(document.querySelector('[data-payment-wizard]')).toBeNull());
 });

@@ -1,11 +1,13 @@
 // The contact list: search and tag filter, one row per contact with its tags, main phone and three
-// money figures from the contact summaries, their sums in a fixed row, paging with the size kept,
-// and the windows that add, edit and import contacts.
+// money figures, their sums over every match in a fixed row, paging with the size kept, and the
+// windows that add, edit and import contacts. The book answers one page at a time (the contacts
+// store's listQuery and listPage): the search, the tag filter, the orders and the sums all run
+// there, so the screen draws a page whatever the book holds.
 
-import { useCallback, useEffect, useMemo, useState, type RefObject } from 'react';
+import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { Button, Card, Input, Popconfirm, Select, Space, Table, Tag, Tooltip, Typography, message } from 'antd';
-import type { ColumnsType } from 'antd/es/table';
+import type { ColumnsType, SortOrder } from 'antd/es/table/interface';
 import { DeleteOutlined, EditOutlined, PlusOutlined, ProfileOutlined, SearchOutlined, WalletOutlined } from '@ant-design/icons';
 import { HelpLink } from '../shell/HelpLink';
 import { errorText } from '../shell/commandClient';
@@ -13,10 +15,9 @@ import { formatMoney, toPersianDigits } from '../shell/persian';
 import { useMoneyFormat } from '../shell/useMoneyFormat';
 import { useTableScrollHeight } from '../shell/useTableScrollHeight';
 import { useTagsStore } from '../tags/tagsStore';
-import { useContactsStore, type ContactRow, type ContactSummaries } from './contactsStore';
+import { useContactsStore, type ContactListRow, type ContactQuery, type ContactSort } from './contactsStore';
 import {
-  contactTagNames, displayedPhone, filterContacts, moneyFiguresOf, persianCollator, persianNumericCollator, readPageSize,
-  storePageSize, sumFigures, tagFilterOptions,
+  DEFAULT_PAGE_SIZE, contactTagNames, displayedPhone, moneyFiguresOf, readPageSize, storePageSize, tagFilterOptions,
 } from './contactList';
 import { ContactFormDialog } from './ContactFormDialog';
 import { ContactImport } from './ContactImport';
@@ -72,48 +73,64 @@ const storage = () => {
 // The dialog's subject: a new contact (id null) or the one to edit.
 type Editing = { id: number | null } | null;
 
+// The pause after the last key before the book is asked.
+export const SEARCH_PAUSE_MS = 200;
+
+// Asks the store for a page of the list; a failed reading shows its text and the page stays.
+const askPage = (query: ContactQuery) =>
+  useContactsStore.getState().setListQuery(query).catch((error) => message.error(errorText(error)));
+const readPageAgain = () => useContactsStore.getState().readListPage().catch((error) => message.error(errorText(error)));
+
 export function ContactsPage() {
   const navigate = useNavigate();
   const contacts = useContactsStore((s) => s.contacts);
   const loading = useContactsStore((s) => s.loading);
+  const query = useContactsStore((s) => s.listQuery);
+  const page = useContactsStore((s) => s.listPage);
+  const reading = useContactsStore((s) => s.listReading);
   const storeTags = useTagsStore((s) => s.tags);
   const moneyFormat = useMoneyFormat();
   const { currencyLabel, precision } = moneyFormat;
-  const [summaries, setSummaries] = useState<ContactSummaries>({});
-  const [summariesLoading, setSummariesLoading] = useState(false);
+  // The search box's text; the book is asked once typing pauses.
   const [search, setSearch] = useState('');
-  const [chosenTags, setChosenTags] = useState<string[]>([]);
-  const [pageSize, setPageSize] = useState(() => readPageSize(storage()));
   const [editing, setEditing] = useState<Editing>(null);
-  const [paying, setPaying] = useState<ContactRow | null>(null);
+  const [paying, setPaying] = useState<ContactListRow | null>(null);
 
-  // A failed reading shows the back end's text, and every contact with zeros.
-  const loadSummaries = useCallback(() => {
-    setSummariesLoading(true);
-    useContactsStore
-      .getState()
-      .getContactSummaries()
-      .then(setSummaries, (error) => {
-        setSummaries({});
-        message.error(errorText(error));
-      })
-      .finally(() => setSummariesLoading(false));
-  }, []);
-
+  // Each opening starts from the first page in the stored page size, with no search, tag or order.
   useEffect(() => {
-    loadSummaries();
+    void askPage({ offset: 0, limit: readPageSize(storage()) });
     useTagsStore.getState().fetchTags().catch(() => {
       // the filter then offers the tags found on the contacts
     });
-  }, [loadSummaries]);
+  }, []);
 
-  const rows = useMemo(() => filterContacts(contacts, search, chosenTags), [contacts, search, chosenTags]);
-  const totals = useMemo(() => sumFigures(rows, summaries), [rows, summaries]);
+  // The whole list read again (after a change made here, an import, or a change by another user):
+  // the page is read again too.
+  const openedWith = useRef(contacts);
+  useEffect(() => {
+    if (contacts !== openedWith.current) void readPageAgain();
+  }, [contacts]);
+
+  useEffect(() => {
+    const current = useContactsStore.getState().listQuery;
+    if (search === (current.search ?? '')) return undefined;
+    const timer = setTimeout(
+      () => void askPage({ ...useContactsStore.getState().listQuery, search: search || null, offset: 0 }),
+      search === '' ? 0 : SEARCH_PAUSE_MS,
+    );
+    return () => clearTimeout(timer);
+  }, [search]);
+
+  const rows = page.rows;
+  const totals = page.totals;
   const filterOptions = useMemo(() => tagFilterOptions(storeTags, contacts), [storeTags, contacts]);
   const { ref: tableBox, height } = useTableScrollHeight<HTMLDivElement>(0, rows.length);
   const areaWidth = useWidthOf(tableBox);
   // An area not measured yet (0) counts as wide.
   const rowNumbers = areaWidth === 0 || areaWidth >= tableMinWidth(true) + WIDE_AREA_SPARE;
+  const limit = query.limit ?? DEFAULT_PAGE_SIZE;
+  const sortOrder = (key: ContactSort): SortOrder =>
+    query.sort === key ? (query.descending ? 'descend' : 'ascend') : null;
 
   const money = (amount: number, color: string) =>
     amount > 0 ? (
@@ -131,10 +148,10 @@ export function ContactsPage() {
     }
   };
 
-  const figures = (c: ContactRow) => moneyFiguresOf(summaries, c.id);
+  const figures = (c: ContactListRow) => moneyFiguresOf(c.summary);
   // The columns before the money ones: the row number (in a wide window), name, tags and phone.
   const firstMoney = rowNumbers ? 4 : 3;
-  const rowNumberColumn: ColumnsType<ContactRow> = [
+  const rowNumberColumn: ColumnsType<ContactListRow> = [
     {
       title: 'ردیف',
       key: 'row',
@@ -143,13 +160,14 @@ export function ContactsPage() {
       render: (_v, _c, index) => <Typography.Text type="secondary">{toPersianDigits(index + 1)}</Typography.Text>,
     },
   ];
-  const columns: ColumnsType<ContactRow> = [
+  const columns: ColumnsType<ContactListRow> = [
     ...(rowNumbers ? rowNumberColumn : []),
     {
       title: 'نام',
       dataIndex: 'name',
       key: 'name',
-      sorter: (a, b) => persianCollator.compare(a.name ?? '', b.name ?? ''),
+      sorter: true,
+      sortOrder: sortOrder('name'),
       render: (name: string) => <strong>{name}</strong>,
     },
     {
@@ -175,7 +193,8 @@ export function ContactsPage() {
       key: 'phone',
       width: PHONE_WIDTH,
       align: 'center',
-      sorter: (a, b) => persianNumericCollator.compare(displayedPhone(a), displayedPhone(b)),
+      sorter: true,
+      sortOrder: sortOrder('phone'),
       render: (_v, c) => {
         const phone = displayedPhone(c);
         return phone ? <span dir="ltr">{phone}</span> : <Typography.Text type="secondary">—</Typography.Text>;
@@ -185,21 +204,24 @@ export function ContactsPage() {
       title: <span style={{ color: DEBT_COLOR }}>{`بدهی (${currencyLabel})`}</span>,
       key: 'debt',
       width: MONEY_WIDTH,
-      sorter: (a, b) => figures(a).debt - figures(b).debt,
+      sorter: true,
+      sortOrder: sortOrder('debt'),
       render: (_v, c) => money(figures(c).debt, DEBT_COLOR),
     },
     {
       title: <span style={{ color: CREDIT_COLOR }}>{`طلب (${currencyLabel})`}</span>,
       key: 'credit',
       width: MONEY_WIDTH,
-      sorter: (a, b) => figures(a).credit - figures(b).credit,
+      sorter: true,
+      sortOrder: sortOrder('credit'),
       render: (_v, c) => money(figures(c).credit, CREDIT_COLOR),
     },
     {
       title: <span style={{ color: PAYMENT_COLOR }}>{`پرداخت به طرف‌حساب (${currencyLabel})`}</span>,
       key: 'payment',
       width: MONEY_WIDTH,
-      sorter: (a, b) => figures(a).payment - figures(b).payment,
+      sorter: true,
+      sortOrder: sortOrder('payment'),
       render: (_v, c) => money(figures(c).payment, PAYMENT_COLOR),
     },
     {
@@ -234,7 +256,7 @@ export function ContactsPage() {
     },
   ];
 
-  const count = toPersianDigits(rows.length);
+  const count = toPersianDigits(page.total);
   return (
     <div data-screen="contacts" style={{ padding: 16, height: '100%', display: 'flex', flexDirection: 'column', minHeight: 0 }}>
       <Card style={{ flex: 1, minHeight: 0 }} styles={{ body: { height: '100%', display: 'flex', flexDirection: 'column' } }}>
@@ -252,14 +274,16 @@ export function ContactsPage() {
             mode="multiple"
             allowClear
             placeholder="فیلتر برچسب"
-            value={chosenTags}
-            onChange={setChosenTags}
+            value={query.tags ?? []}
+            onChange={(chosen: string[]) =>
+              void askPage({ ...useContactsStore.getState().listQuery, tags: chosen.length > 0 ? chosen : null, offset: 0 })
+            }
             options={filterOptions.map((n) => ({ value: n, label: n }))}
             style={{ minWidth: 180 }}
             data-tag-filter
           />
           <Space style={{ marginInlineStart: 'auto' }}>
-            <ContactImport onImported={loadSummaries} />
+            <ContactImport />
             <Button type="primary" icon={<PlusOutlined />} onClick={() => setEditing({ id: null })}>
               شخص جدید
             </Button>
@@ -267,23 +291,39 @@ export function ContactsPage() {
           </Space>
         </div>
         <div ref={tableBox} style={{ flex: 1, minHeight: 0 }}>
-          <Table<ContactRow>
+          <Table<ContactListRow>
             rowKey="id"
             dataSource={rows}
             columns={columns}
-            loading={loading || summariesLoading}
+            loading={loading || reading}
             size="small"
             showSorterTooltip={{ title: 'مرتب‌سازی' }}
             tableLayout="fixed"
             scroll={{ x: tableMinWidth(rowNumbers), y: height }}
+            onChange={(pagination, _filters, sorter, extra) => {
+              const current = useContactsStore.getState().listQuery;
+              if (extra.action === 'sort') {
+                const chosen = Array.isArray(sorter) ? sorter[0] : sorter;
+                const on = !!chosen?.order;
+                void askPage({
+                  ...current,
+                  sort: on ? (chosen.columnKey as ContactSort) : null,
+                  descending: on && chosen.order === 'descend',
+                  offset: 0,
+                });
+              } else if (extra.action === 'paginate') {
+                const size = pagination.pageSize ?? limit;
+                if (size !== current.limit) storePageSize(storage(), size);
+                const first = size !== current.limit ? 0 : ((pagination.current ?? 1) - 1) * size;
+                void askPage({ ...current, offset: first, limit: size });
+              }
+            }}
             pagination={{
-              pageSize,
+              current: Math.floor((query.offset ?? 0) / limit) + 1,
+              pageSize: limit,
+              total: page.total,
               showSizeChanger: true,
               pageSizeOptions: [20, 50, 100, 200],
-              onShowSizeChange: (_p, size) => {
-                setPageSize(size);
-                storePageSize(storage(), size);
-              },
               showTotal: () => (
                 <span data-contact-count>
                   تعداد طرف‌حساب‌ها: <strong>{count}</strong> — {`مجموع ${count} رکورد`}
@@ -312,19 +352,19 @@ export function ContactsPage() {
         onClose={() => setEditing(null)}
         onSaved={() => {
           setEditing(null);
+          // The page follows the list read again.
           useContactsStore.getState().fetchContacts().catch(() => {});
-          loadSummaries();
         }}
       />
       <PayToContactWizard
         open={paying !== null}
         contactName={paying?.name ?? ''}
-        netBalance={paying ? summaries[String(paying.id)]?.net_balance ?? 0 : 0}
+        netBalance={paying?.summary?.net_balance ?? 0}
         moneyFormat={moneyFormat}
         onClose={() => setPaying(null)}
         onSubmit={async (values: WizardValues) => {
           await payContactFromWizard(paying!.id, values);
-          loadSummaries();
+          void readPageAgain();
         }}
       />
     </div>

@@ -1,4 +1,4 @@
-import { contactMatches, moneyFiguresOf, readPageSize, sumFigures, tagFilterOptions, PAGE_SIZE_KEY } from './contactList';
+import { moneyFiguresOf, readPageSize, tagFilterOptions, PAGE_SIZE_KEY } from './contactList';
 import { contactAddressLine } from './contactFields';
 import { tagNamesOf } from './tagNames';
 import type { ContactRow } from './contactsStore';
@@ -8,36 +8,6 @@ const ali: ContactRow = {
   economic_number: '777', city: 'کرج', tags: ['vip', 'عمده'],
 };
 const sara: ContactRow = { id: 2, name: 'سارا', phone_fax: null, phones: ['021 0912'], tags: ['خرده'] };
-const kazem: ContactRow = { id: 3, name: 'كاظم يزدي', phone_fax: '۰۹۱۷۲۲۲۳۳۳۳', tags: ['مشتري'] };
-
-test('a search typed on a Persian keyboard finds what an Arabic keyboard stored, and back', () => {
-  for (const search of ['کاظم یزدی', 'كاظم', '0917', '۰۹۱۷', 'مشتری']) expect(contactMatches(kazem, search, []), search).toBe(true);
-  expect(contactMatches({ ...kazem, name: 'کاظم یزدی' }, 'كاظم يزدي', [])).toBe(true);
-});
-
-test('search and tag filter', () => {
-  const cases: Array<[string, string[], boolean, boolean]> = [
-    ['', [], true, true],
-    ['ali', [], true, false],
-    ['VIP', [], true, false], // tag names compared lower-cased
-    ['0912', [], true, false], // only the main phone, not the other slots
-    ['کرج', [], true, false], // the address line
-    ['شهرستان', [], true, false],
-    ['00123', [], true, false],
-    ['777', [], true, false],
-    ['', ['خرده', 'vip'], true, true], // either chosen tag
-    ['', ['عمده'], true, false],
-    ['ali', ['خرده'], false, false],
-    // Persian and Arabic keyboards: digits of either script, the Arabic yeh and kaf.
-    ['۰۹۱۲', [], true, false],
-    ['٠٠١٢٣', [], true, false],
-    ['كرج', [], true, false],
-    ['سارا', [], false, true],
-  ];
-  for (const [search, tags, a, s] of cases) {
-    expect([contactMatches(ali, search, tags), contactMatches(sara, search, tags)], `${search} ${tags}`).toEqual([a, s]);
-  }
-});
 
 test('tag names from any form, and the filter choices', () => {
   const cases: Array<[unknown, string[]]> = [
@@ -52,15 +22,10 @@ test('tag names from any form, and the filter choices', () => {
   expect(tagFilterOptions([{ name: 'عمده' }, { name: 'بنکدار' }], [ali, sara])).toEqual(['بنکدار', 'خرده', 'عمده', 'vip']);
 });
 
-test('money figures from the net balance, zeros without a summary; the sums over the filtered rows', () => {
-  const summaries = {
-    1: { net_balance: -3000, manual_payment_total: 400 },
-    2: { net_balance: 5000, manual_payment_total: 0 },
-  } as never;
-  expect(moneyFiguresOf(summaries, 1)).toEqual({ debt: 0, credit: 3000, payment: 400 });
-  expect(moneyFiguresOf(summaries, 2)).toEqual({ debt: 5000, credit: 0, payment: 0 });
-  expect(moneyFiguresOf(summaries, 9)).toEqual({ debt: 0, credit: 0, payment: 0 });
-  expect(sumFigures([ali, sara, { id: 9, name: 'x' }], summaries)).toEqual({ debt: 5000, credit: 3000, payment: 400 });
+test('money figures from the net balance, zeros without a summary', () => {
+  expect(moneyFiguresOf({ net_balance: -3000, manual_payment_total: 400 })).toEqual({ debt: 0, credit: 3000, payment: 400 });
+  expect(moneyFiguresOf({ net_balance: 5000, manual_payment_total: 0 })).toEqual({ debt: 5000, credit: 0, payment: 0 });
+  expect(moneyFiguresOf(null)).toEqual({ debt: 0, credit: 0, payment: 0 });
 });
 
 test('the stored page size: 20 by default and in place of the older 10 and 15', () => {

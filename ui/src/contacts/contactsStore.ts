@@ -1,5 +1,6 @@
-// Contacts: the list every screen and the header's search read, the commands that change a
-// contact, the per-contact figures of the contact list, and which tags a contact has.
+// Contacts: the list every screen and the header's search read, the contact list's page (read from
+// the book a page at a time, with each contact's figures), the commands that change a contact, the
+// per-contact figures, and which tags a contact has.
 //
 // A change whose command succeeded resolves as a success even when the reading of the list after
 // it fails: the change is done, and the store keeps the failed reading's text for its screen.
@@ -77,6 +78,39 @@ export interface ContactSummary {
 // Keyed by the contact id as decimal text; a contact without figures has no member.
 export type ContactSummaries = Record<string, ContactSummary>;
 
+export type ContactSort = 'name' | 'phone' | 'debt' | 'credit' | 'payment';
+
+// Which contacts one page of the contact list shows (get_contacts_page): the search (a search key
+// in the name, address line, tags, main phone, national id and economic number), the tag names of
+// which a contact must carry one, the order (none: by name as the whole list is) and the page's cut.
+export interface ContactQuery {
+  search?: string | null;
+  tags?: string[] | null;
+  sort?: ContactSort | null;
+  descending?: boolean;
+  offset?: number;
+  limit?: number | null;
+}
+
+// A contact of a page with its figures (null when it has none).
+export type ContactListRow = ContactRow & { summary: ContactSummary | null };
+
+// What the contact's figures add up to over every contact the query matches.
+export interface ContactTotals {
+  debt: number;
+  credit: number;
+  payment: number;
+}
+
+// One page of the contact list and the count and totals of every contact its query matches.
+export interface ContactPage {
+  rows: ContactListRow[];
+  total: number;
+  totals: ContactTotals;
+}
+
+export const EMPTY_CONTACT_PAGE: ContactPage = { rows: [], total: 0, totals: { debt: 0, credit: 0, payment: 0 } };
+
 // `readList: false` sends the command alone: the list is neither read again nor marked busy.
 export interface ChangeOptions {
   readList?: boolean;
@@ -86,6 +120,14 @@ export interface ContactsState {
   contacts: ContactRow[];
   loading: boolean;
   error: string | null;
+  // The contact list's current query and page, read from the book a page at a time.
+  listQuery: ContactQuery;
+  listPage: ContactPage;
+  listReading: boolean;
+  // Makes the query the current one and reads its page.
+  setListQuery: (query: ContactQuery) => Promise<void>;
+  // Reads the current query's page again (after a change, here or by another user).
+  readListPage: () => Promise<void>;
   fetchContacts: () => Promise<ContactRow[]>;
   // The contacts for the shell's start and a screen's opening: joins a fetchContacts on its way.
   loadContacts: () => Promise<ContactRow[]>;
@@ -115,6 +157,36 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
     }
   });
 
+  // The number of the latest page read: an answer that comes after a newer request is dropped.
+  let latestPage = 0;
+
+  const pageOf = (answer: ContactPage | null | undefined): ContactPage => ({
+    rows: answer?.rows ?? [],
+    total: Number(answer?.total ?? 0),
+    totals: { ...EMPTY_CONTACT_PAGE.totals, ...answer?.totals },
+  });
+
+  // Reads the current query's page. A page past the end (its last contacts deleted, here or by
+  // another user) moves back to the last page there is.
+  async function readPage(): Promise<void> {
+    const mine = ++latestPage;
+    set({ listReading: true });
+    try {
+      const ask = async (query: ContactQuery) => pageOf(await invokeCommand<ContactPage | null>('get_contacts_page', { query }));
+      let query = get().listQuery;
+      let page = await ask(query);
+      const offset = query.offset ?? 0;
+      if (mine === latestPage && page.rows.length === 0 && offset > 0 && page.total > 0 && query.limit) {
+        query = { ...query, offset: Math.floor((page.total - 1) / query.limit) * query.limit };
+        set({ listQuery: query });
+        page = await ask(query);
+      }
+      if (mine === latestPage) set({ listPage: page });
+    } finally {
+      if (mine === latestPage) set({ listReading: false });
+    }
+  }
+
   // A change: busy while its command runs; the list is read again after it succeeded.
   async function change<T>(name: string, args: Record<string, unknown>, { readList = true }: ChangeOptions = {}): Promise<T> {
     if (!readList) return invokeCommand<T>(name, args);
@@ -134,6 +206,14 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
     contacts: [],
     loading: false,
     error: null,
+    listQuery: { offset: 0, limit: 20 },
+    listPage: EMPTY_CONTACT_PAGE,
+    listReading: false,
+    setListQuery: async (query) => {
+      set({ listQuery: query });
+      await readPage();
+    },
+    readListPage: readPage,
     fetchContacts: contacts.read,
     loadContacts: contacts.load,
     addContact: (contact, options) => change<number>('add_contact', { contact }, options),
