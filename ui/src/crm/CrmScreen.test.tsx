@@ -130,3 +130,19 @@ test('the SMS tab of a contact without a phone says so and offers no send', asyn
   expect(screen.getByText('سابقه‌ای برای این مخاطب ثبت نشده')).toBeInTheDocument();
   expect(sent(calls, 'get_sms_log')).toEqual([{ limit: 50, offset: 0, search: null, contactId: 2 }]);
 });
+
+test('a long contact list draws only the entries in view; the arrow keys bring the chosen one into view', async () => {
+  const many = Array.from({ length: 2000 }, (_, i) => ({ id: i + 1, name: `مشتری ${String(i + 1).padStart(4, '0')}`, phone_fax: null }));
+  open({ get_contacts: () => many });
+  await waitFor(() => expect(entry(1)).toBeTruthy());
+  const drawn = () => document.querySelectorAll('[data-contact-entry]').length;
+  expect(drawn()).toBeLessThan(60);
+  const list = screen.getByRole('listbox', { name: 'مخاطبین' });
+  // The page's own layout gives the list its height; here it is set by hand.
+  Object.defineProperty(list, 'clientHeight', { configurable: true, value: 620 });
+  // Up with nothing chosen takes the last entry: the list scrolls to it and draws it.
+  fireEvent.keyDown(window, { key: 'ArrowUp' });
+  await waitFor(() => expect(entry(2000)?.getAttribute('aria-selected')).toBe('true'));
+  expect(list.scrollTop).toBeGreaterThan(0);
+  expect(drawn()).toBeLessThan(60);
+});

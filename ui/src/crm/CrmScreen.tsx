@@ -138,14 +138,8 @@ function CrmWorkspace() {
       if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
       if (!arrowMovesSelection(event.target, searchRef.current?.input ?? null)) return;
       event.preventDefault();
-      setSelectedId((current) => {
-        const next = movedSelection(shownIds.current, current, event.key as 'ArrowDown' | 'ArrowUp');
-        if (next !== null) {
-          requestAnimationFrame(() =>
-            document.querySelector(`[data-contact-entry="${next}"]`)?.scrollIntoView?.({ block: 'nearest' }));
-        }
-        return next;
-      });
+      // The sidebar scrolls the new selection into view.
+      setSelectedId((current) => movedSelection(shownIds.current, current, event.key as 'ArrowDown' | 'ArrowUp'));
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);

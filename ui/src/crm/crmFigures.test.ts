@@ -3,6 +3,7 @@ import {
   todayText, type ContactBalances, type ContactFilter,
 } from './crmFigures';
 import type { CrmInteraction, CrmTask } from './crmStore';
+import { entriesInView, scrollToShow } from './CrmSidebar';
 import type { ContactRow } from '../contacts/contactsStore';
 import { plain } from '../test/text';
 
@@ -154,4 +155,25 @@ test('the warning lists five due reminders and counts the others', () => {
   expect(lines[1]).toBe('• — — ۱۴۰۳/۱۲/۲۰');
   expect(more).toBe(1);
   expect(reminderWarning(due.slice(0, 5)).more).toBe(0);
+});
+
+describe('the sidebar draws the entries in view', () => {
+  test.each([
+    // count, scroll position, view height → first and last drawn (the view and six more each side)
+    [2000, 0, 620, { first: 0, last: 16 }],
+    [2000, 6200, 620, { first: 94, last: 116 }],
+    [5, 0, 620, { first: 0, last: 5 }],
+    [2000, 0, 0, { first: 0, last: 36 }], // not laid out yet: a view of thirty entries
+  ])('%i entries at %i in %i px', (count, top, height, expected) => {
+    expect(entriesInView(count, top, height)).toEqual(expected);
+  });
+
+  test.each([
+    [0, 0, 620, null],
+    [20, 0, 620, 20 * 62 + 58 - 620],
+    [3, 620, 620, 3 * 62],
+    [15, 620, 620, null],
+  ])('entry %i from %i in %i px scrolls to %j', (index, top, height, expected) => {
+    expect(scrollToShow(index, top, height)).toBe(expected);
+  });
 });
