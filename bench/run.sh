@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the benchmark programs (with the page, which the window and the browser benchmark show),
+# Builds the benchmark programs (with the page, which the window and the browser benchmarks show),
 # generates the 100,000-expense book once (kept until the generator changes), and runs every
-# benchmark on fresh copies of it. Figures go to standard output and to
-# $BUILD_DIR/bench-work/last-run.txt.
+# benchmark on fresh copies of it; the contacts benchmark makes its own two books. Figures go to
+# standard output and to $BUILD_DIR/bench-work/last-run.txt.
 #
-#   bash bench/run.sh [list|add|startup|lan|backup|window|browser ...]     (no name: all seven)
+#   bash bench/run.sh [list|add|startup|lan|backup|window|browser|contacts ...]   (no name: all eight)
 #   BUILD_DIR=build-bench ROUNDS=7 ADDS=300 bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,12 +30,29 @@ if grep -q '^build varqesh:' "$BUILD_DIR/build.ninja"; then
 fi
 cmake --build "$BUILD_DIR" -j"${JOBS:-3}" --target "${targets[@]}"
 
+native=()
+browser=0
+contacts=0
+if [[ $# -eq 0 ]]; then
+  native=(list add startup lan backup window)
+  browser=1
+  contacts=1
+fi
+for name in "$@"; do
+  case $name in
+    browser) browser=1 ;;
+    contacts) contacts=1 ;;
+    *) native+=("$name") ;;
+  esac
+done
+
 WORK=$(realpath "$BUILD_DIR")/bench-work
 BOOK=$WORK/book-100k.db
 STAMP=$WORK/book-100k.source
 mkdir -p "$WORK"
 want=$(sha256sum bench/gen_book.cpp | cut -d' ' -f1)
-if [[ ! -f $BOOK || ! -f $STAMP || $(cat "$STAMP") != "$want" ]]; then
+# The contacts benchmark alone needs no generated book.
+if [[ (${#native[@]} -gt 0 || $browser -eq 1) && (! -f $BOOK || ! -f $STAMP || $(cat "$STAMP") != "$want") ]]; then
   echo "[Bench] generating the book (about half a minute)"
   rm -rf "$WORK/gen" "$BOOK"
   mkdir -p "$WORK/gen"
@@ -45,16 +62,6 @@ if [[ ! -f $BOOK || ! -f $STAMP || $(cat "$STAMP") != "$want" ]]; then
   echo "$want" > "$STAMP"
 fi
 
-native=()
-browser=0
-if [[ $# -eq 0 ]]; then
-  native=(list add startup lan backup window)
-  browser=1
-fi
-for name in "$@"; do
-  if [[ $name == browser ]]; then browser=1; else native+=("$name"); fi
-done
-
 {
   echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -r), sqlite3 $(sqlite3 --version | cut -d' ' -f1)"
   echo "# load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -62,9 +69,11 @@ done
     "$BUILD_DIR/varqesh-bench" --book "$BOOK" --page-host "$BUILD_DIR/varqesh-page-host" --work "$WORK/run" \
       "${window[@]}" --rounds "$ROUNDS" --adds "$ADDS" "${native[@]}"
   fi
+  if [[ $browser -eq 1 || $contacts -eq 1 ]] && command -v node >/dev/null && command -v chromium >/dev/null; then
+    (cd tests/e2e && { [[ node_modules/.package-lock.json -nt package-lock.json ]] || npm ci --no-audit --no-fund >/dev/null; })
+  fi
   if [[ $browser -eq 1 ]]; then
     if command -v node >/dev/null && command -v chromium >/dev/null; then
-      (cd tests/e2e && { [[ node_modules/.package-lock.json -nt package-lock.json ]] || npm ci --no-audit --no-fund >/dev/null; })
       # The empty book the window benchmark made, or a new one from the page host's first start.
       empty=$WORK/run/empty-book/com.varqesh.app/varqesh.db
       if [[ ! -f $empty ]]; then
@@ -75,6 +84,14 @@ done
         --work "$WORK/run" --rounds $(( ROUNDS / 2 ))
     else
       echo "[Bench] browser: node and chromium are needed; skipped"
+    fi
+  fi
+  if [[ $contacts -eq 1 ]]; then
+    if command -v node >/dev/null && command -v chromium >/dev/null; then
+      node bench/contacts.mjs --page-host "$(realpath "$BUILD_DIR")/varqesh-page-host" --work "$WORK/run" \
+        --rounds $(( ROUNDS / 2 ))
+    else
+      echo "[Bench] contacts: node and chromium are needed; skipped"
     fi
   fi
 } | tee "$WORK/last-run.txt"
