@@ -386,3 +386,39 @@ test('the table fits its area at 1400×900 and 1024×768 with the money columns 
   }
   await page.setViewportSize({ width: 1500, height: 950 });
 });
+
+test('with a currency of two decimals the contact list, the ledger and the cashflow list show one money format', { timeout: 120000 }, async () => {
+  const first = (await ipc('get_contacts')).find((c) => c.name === 'مشتری قدیم 1');
+  const category = (await ipc('get_expense_categories')).find((c) => c.parent_id !== null);
+  // Dated today, so it is the newest row on the cashflow list's first page.
+  await ipc('add_expense', { expense: {
+    expense_date: new Date().toISOString().slice(0, 10), category_id: category.id, amount: 7531, payment_method: 'cash', description: 'هزینهٔ دو رقم اعشار',
+  } });
+  await ipc('set_setting', { key: 'currency_precision', value: '2' });
+  try {
+    // Each screen's figure as the user reads it; every one ends in two decimals.
+    const decimals = /[۰-۹]٫[۰-۹]{2}/;
+    await page.goto(`${session.host.url}/contacts`);
+    await page.locator('[data-contact-search] input, input[data-contact-search]').first().fill(phoneOf(1));
+    await waitForRowNames((n) => n.length === 1 && n[0] === 'مشتری قدیم 1', 'the first stored contact alone');
+    const listed = (await rows().first().locator('td').allInnerTexts()).filter((t) => /[۱-۹]/.test(t) && !/^[۰-۹]+$/.test(t.trim()));
+    const totals = await page.locator('[data-contact-totals]').innerText();
+
+    await page.goto(`${session.host.url}/contacts/${first.id}/ledger`);
+    await page.locator('[data-ledger-balance]').waitFor();
+    const balance = await page.locator('[data-ledger-balance]').innerText();
+
+    await page.goto(`${session.host.url}/cashflow`);
+    // The list shows no description; the row is found by its amount.
+    const expense = page.locator('.ant-table-tbody tr.ant-table-row').filter({ hasText: '۷٬۵۳۱' });
+    await expense.waitFor();
+    const amount = (await expense.locator('td').allInnerTexts()).find((t) => /۷٬۵۳۱/.test(t));
+    await screenshot(page, 'contacts-money-format-cashflow');
+
+    const figures = { listed, totals, balance, amount };
+    assert.ok(listed.length > 0 && listed.every((t) => decimals.test(t)), JSON.stringify(figures));
+    for (const text of [totals, balance, amount]) assert.match(text ?? '', decimals, JSON.stringify(figures));
+  } finally {
+    await ipc('set_setting', { key: 'currency_precision', value: '0' });
+  }
+});
