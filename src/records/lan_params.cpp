@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -99,24 +98,40 @@ std::string snake_case_key(std::string_view key) {
 namespace {
 
 // Rebuilds a value with every object's keys in ascending byte order, each key passed through
-// `rename`. Keys are taken in ascending byte order of the key as sent, so when two of them rename to
-// the same key the later one (a snake_case key beats its camelCase twin) is the one that remains.
+// `rename`, straight into the new object's members (no map in between, no search per insert). When
+// two keys rename to the same key, the one later in byte order as sent (a snake_case key beats its
+// camelCase twin) is the one that remains.
 template <class Rename>
 Json rebuild_sorted(const Json& value, const Rename& rename) {
   if (value.is_array()) {
     Json out = Json::array();
-    for (const Json& element : value) out.push_back(rebuild_sorted(element, rename));
+    auto& elements = out.get_ref<Json::array_t&>();
+    elements.reserve(value.size());
+    for (const Json& element : value) elements.push_back(rebuild_sorted(element, rename));
     return out;
   }
   if (!value.is_object()) return value;
-  std::vector<const std::string*> keys;
-  keys.reserve(value.size());
-  for (auto it = value.begin(); it != value.end(); ++it) keys.push_back(&it.key());
-  std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-  std::map<std::string, Json> rebuilt;
-  for (const std::string* key : keys) rebuilt[rename(*key)] = rebuild_sorted(value.at(*key), rename);
+  struct Member {
+    std::string key;          // renamed
+    const std::string* sent;  // as sent
+    const Json* value;
+  };
+  std::vector<Member> members;
+  members.reserve(value.size());
+  for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+    members.push_back({rename(key), &key, &member});
+  }
+  std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+    return a.key != b.key ? a.key < b.key : *a.sent < *b.sent;
+  });
   Json out = Json::object();
-  for (auto& [key, member] : rebuilt) out[key] = std::move(member);
+  // The keys are unique and in order once each run of twins keeps its last: appended as they are.
+  auto& object = out.get_ref<Json::object_t&>();
+  object.reserve(members.size());
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+    object.emplace_back(std::move(members[i].key), rebuild_sorted(*members[i].value, rename));
+  }
   return out;
 }
 

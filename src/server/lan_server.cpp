@@ -278,8 +278,9 @@ struct LanServer::Impl {
       // From here on the exchange is the HTTP thread's again, and may be gone at any moment.
       MHD_resume_connection(connection);
       // The last this turn touches of the server: a stop waits for the count under the same mutex.
+      // Only a stop is woken, so a turn that ends while the server runs wakes no thread.
       std::lock_guard<std::mutex> lock(mutex);
-      if (--turns_under_way == 0) changed.notify_all();
+      if (--turns_under_way == 0 && stopping) changed.notify_all();
     });
     return MHD_YES;
   }
