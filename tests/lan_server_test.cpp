@@ -800,6 +800,71 @@ TEST(RequestLock, WaitersGetTheirTurnsInTheOrderTheyAsked) {
   EXPECT_EQ(lock.waiting(), 0u);
 }
 
+// A thread that finds the lock free runs its turn itself; a turn queued meanwhile waits for it, and
+// while a turn runs or waits, nobody else runs one at once.
+TEST(RequestLock, AFreeLockRunsTheTurnOnTheCallingThreadAndQueuedTurnsWaitForIt) {
+  RequestLock lock;
+  std::mutex m;
+  std::condition_variable changed;
+  bool held = false, released = false;
+  std::vector<std::string> order;
+  const auto note = [&](const std::string& what) {
+    std::lock_guard<std::mutex> guard(m);
+    order.push_back(what);
+    changed.notify_all();
+  };
+  const auto hold_until_released = [&] {
+    std::unique_lock<std::mutex> guard(m);
+    held = true;
+    changed.notify_all();
+    changed.wait(guard, [&] { return released; });
+  };
+  const auto release = [&] {
+    std::lock_guard<std::mutex> guard(m);
+    released = true;
+    changed.notify_all();
+  };
+
+  // Free: run here, at once.
+  std::thread::id ran_on;
+  EXPECT_TRUE(lock.run_if_free([&] { ran_on = std::this_thread::get_id(); }));
+  EXPECT_EQ(ran_on, std::this_thread::get_id());
+
+  // Held by a turn run at once: a queued turn waits for it, and nobody runs one at once meanwhile.
+  std::thread holder([&] { EXPECT_TRUE(lock.run_if_free([&] { hold_until_released(); note("first"); })); });
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard<std::mutex> guard(m);
+    return held;
+  }));
+  lock.queue([&] { note("queued"); });
+  bool ran_at_once = false;
+  EXPECT_FALSE(lock.run_if_free([&] { ran_at_once = true; }));
+  EXPECT_EQ(lock.waiting(), 1u);
+  release();
+  holder.join();
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard<std::mutex> guard(m);
+    return order.size() == 2;
+  }));
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "queued"}));
+  EXPECT_FALSE(ran_at_once);
+
+  // Held by a queued turn: refused too; free again once it ends.
+  {
+    std::lock_guard<std::mutex> guard(m);
+    held = released = false;
+  }
+  lock.queue([&] { hold_until_released(); });
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard<std::mutex> guard(m);
+    return held;
+  }));
+  EXPECT_FALSE(lock.run_if_free([&] { ran_at_once = true; }));
+  release();
+  ASSERT_TRUE(wait_until([&] { return lock.run_if_free([] {}); }));
+  EXPECT_FALSE(ran_at_once);
+}
+
 // ---- The port ----
 
 // A plain listening socket on 127.0.0.1, as another program would hold the port.

@@ -10,8 +10,9 @@
 // the last call, so that no part of the body is ever taken for a request of its own; a body that
 // will never be read (too long, in chunks, compressed, or on a method without one) is not waited
 // for: its refusal goes at once (an answer queued at the first call ends the connection). A locked
-// route's turn runs while its connection is suspended, so the HTTP thread goes on with the other
-// connections; the turn's end resumes it.
+// route's turn runs on the request lock's thread while its connection is suspended, so the HTTP
+// thread goes on with the other connections; the turn's end resumes it. A connection that is alone
+// on its HTTP thread, finding the lock free, has its turn run by that thread instead.
 #include "server/lan_server.h"
 
 #include <arpa/inet.h>
@@ -33,6 +34,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "server/connection_watch.h"
@@ -43,9 +45,10 @@ namespace varqesh {
 
 namespace {
 
-// HTTP threads, each watching its share of the connections. Their work is short (reading, writing,
-// the checks before the request lock); the commands run on the request lock's thread.
-unsigned http_threads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
+// HTTP threads, one per core (two at least, sixteen at most), each watching its share of the
+// connections: reading, writing, the checks before the request lock, and the command of a
+// connection that is alone on its thread. The more threads, the more often a connection is.
+unsigned http_threads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 16u); }
 
 enum class RouteId { Health, Login, Reset, Logout, Invoke };
 
@@ -160,9 +163,18 @@ std::string client_address(MHD_Connection* connection) {
   return inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr ? std::string(text) : std::string();
 }
 
+// What the server keeps of one connection: its watch, and the HTTP thread that took it (the
+// library keeps a connection on that thread for its whole life).
+struct ConnectionContext {
+  ConnectionWatch::Watched* watched;
+  std::thread::id thread;
+};
+
 ConnectionWatch::Watched* watched_of(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-  return info != nullptr ? static_cast<ConnectionWatch::Watched*>(info->socket_context) : nullptr;
+  return info != nullptr && info->socket_context != nullptr
+             ? static_cast<ConnectionContext*>(info->socket_context)->watched
+             : nullptr;
 }
 
 }  // namespace
@@ -259,6 +271,16 @@ struct LanServer::Impl {
     if (outcome.answer) return send(connection, ex, std::move(*outcome.answer));
     // The body is no longer needed: the turn holds what it read of it.
     std::string().swap(ex.body);
+    // A connection alone on its HTTP thread makes nobody wait while that thread runs its command: with
+    // the lock free, the turn runs here, and its answer goes at once, with no thread woken to run it
+    // and none to give the answer back. Otherwise it waits on the lock's thread, and this one goes on
+    // with its other connections.
+    if (alone_on_this_thread()) {
+      std::optional<LanReply> settled;
+      if (state.request_lock.run_if_free([&] { settled = run_turn(outcome.turn); })) {
+        return send(connection, ex, settled ? lan_envelope_answer(std::move(*settled)) : internal_error());
+      }
+    }
     ex.turn_queued = true;
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -266,15 +288,8 @@ struct LanServer::Impl {
     }
     MHD_suspend_connection(connection);
     state.request_lock.queue([this, connection, &ex, turn = std::move(outcome.turn)]() mutable {
-      try {
-        ex.settled = turn();
-      } catch (...) {
-        lan_failure_text(std::current_exception());  // writes the description to standard error
-        ex.answer = plain_answer(500, "Internal server error");
-      }
-      // What the turn held goes before its answer does (a login's attempt is counted by then), so
-      // the client's next request finds everything this one did.
-      turn = nullptr;
+      ex.settled = run_turn(turn);
+      if (!ex.settled) ex.answer = internal_error();
       // From here on the exchange is the HTTP thread's again, and may be gone at any moment.
       MHD_resume_connection(connection);
       // The last this turn touches of the server: a stop waits for the count under the same mutex.
@@ -283,6 +298,29 @@ struct LanServer::Impl {
       if (--turns_under_way == 0 && stopping) changed.notify_all();
     });
     return MHD_YES;
+  }
+
+  // Runs a locked route's turn and gives the reply it settled (none when it threw: a 500). What the
+  // turn held goes before the answer does (a login's attempt is counted by then), so the client's
+  // next request finds everything this one did. The envelope's text is written after the lock.
+  static std::optional<LanReply> run_turn(std::function<LanReply()>& turn) {
+    std::optional<LanReply> settled;
+    try {
+      settled = turn();
+    } catch (...) {
+      lan_failure_text(std::current_exception());  // writes the description to standard error
+    }
+    turn = nullptr;
+    return settled;
+  }
+
+  static LanAnswer internal_error() { return plain_answer(500, "Internal server error"); }
+
+  // True when the calling HTTP thread watches no connection but the one it serves now.
+  bool alone_on_this_thread() {
+    std::lock_guard<std::mutex> lock(threads_mutex);
+    const auto it = connections_by_thread.find(std::this_thread::get_id());
+    return it != connections_by_thread.end() && it->second == 1;
   }
 
   MHD_Result send(MHD_Connection* connection, const Exchange& ex, LanAnswer answer) {
@@ -346,9 +384,22 @@ struct LanServer::Impl {
     auto& self = *static_cast<Impl*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-      if (info != nullptr) *socket_cls = self.watch.opened(info->connect_fd);
+      if (info == nullptr) return;
+      // Told on the HTTP thread that took the connection.
+      auto* context = new ConnectionContext{self.watch.opened(info->connect_fd), std::this_thread::get_id()};
+      {
+        std::lock_guard<std::mutex> lock(self.threads_mutex);
+        ++self.connections_by_thread[context->thread];
+      }
+      *socket_cls = context;
     } else if (*socket_cls != nullptr) {
-      self.watch.closed(static_cast<ConnectionWatch::Watched*>(*socket_cls));
+      auto* context = static_cast<ConnectionContext*>(*socket_cls);
+      {
+        std::lock_guard<std::mutex> lock(self.threads_mutex);
+        --self.connections_by_thread[context->thread];
+      }
+      self.watch.closed(context->watched);
+      delete context;
       *socket_cls = nullptr;
     }
   }
@@ -378,6 +429,8 @@ struct LanServer::Impl {
   std::condition_variable changed;
   bool stopping = false;    // under `mutex`
   int turns_under_way = 0;  // under `mutex`
+  std::mutex threads_mutex;
+  std::unordered_map<std::thread::id, size_t> connections_by_thread;  // under `threads_mutex`
 };
 
 LanServer::LanServer(AppHandle& app, LanServerOptions options)

@@ -21,11 +21,30 @@ void RequestLock::queue(Turn turn) {
   {
     std::lock_guard<std::mutex> guard(mutex_);
     turns_.push_back(std::move(turn));
-    wake = idle_;
+    wake = idle_ && !held_;
   }
-  // A thread busy with turns finds this one when it looks for its next; only a sleeping one needs
-  // the signal.
+  // A thread busy with turns finds this one when it looks for its next, and a turn run by the thread
+  // that found the lock free wakes it as it ends; only a sleeping thread with a free lock needs the
+  // signal.
   if (wake) queued_.notify_one();
+}
+
+bool RequestLock::run_if_free(const Turn& turn) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (held_ || !turns_.empty()) return false;
+    held_ = true;
+  }
+  turn();
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    held_ = false;
+    wake = idle_ && !turns_.empty();
+  }
+  // The hand-over to a turn that waits meanwhile; with nobody waiting, no thread is woken.
+  if (wake) queued_.notify_one();
+  return true;
 }
 
 size_t RequestLock::waiting() const {
@@ -36,20 +55,22 @@ size_t RequestLock::waiting() const {
 void RequestLock::run_turns() {
   std::unique_lock<std::mutex> guard(mutex_);
   for (;;) {
-    if (turns_.empty()) {
-      if (ending_) return;
+    if (turns_.empty() || held_) {
+      if (turns_.empty() && ending_) return;
       idle_ = true;
-      queued_.wait(guard, [&] { return !turns_.empty() || ending_; });
+      queued_.wait(guard, [&] { return (!turns_.empty() && !held_) || (turns_.empty() && ending_); });
       idle_ = false;
       continue;
     }
     Turn turn = std::move(turns_.front());
     turns_.pop_front();
+    held_ = true;
     guard.unlock();
     turn();
     // The turn's own state goes before the next turn begins.
     turn = nullptr;
     guard.lock();
+    held_ = false;
   }
 }
 

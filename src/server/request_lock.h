@@ -2,14 +2,16 @@
 // behind it, so at most one of them runs at a time, and they run in the order in which they asked.
 // It guards no data of its own; the health and logout routes never take it.
 //
-// A route hands its work over as a turn, and the turns run one after another on the lock's own
+// A route hands its work over as a turn, and queued turns run one after another on the lock's own
 // thread. So the hand-over from one turn to the next costs nothing: the thread that ended a turn
-// begins the next one queued, with no other thread to wake. Only a turn that finds the lock idle
-// wakes its thread. The HTTP threads that hand turns over never wait for the lock, so no connection
-// waits for a command that is not its own.
+// begins the next one queued, with no other thread to wake. A thread that finds the lock free, with
+// nobody waiting, may instead run its turn itself (run_if_free): no thread is woken to take the lock
+// and none to give the answer back; a turn queued meanwhile waits for it as for any other. The HTTP
+// threads never wait for the lock, so no connection waits for a command that is not its own.
 //
 //   RequestLock lock;
 //   lock.queue([] { ... the route's work, as the session's user ... });
+//   if (!lock.run_if_free(work)) lock.queue(std::move(work));
 #pragma once
 
 #include <condition_variable>
@@ -35,6 +37,10 @@ class RequestLock {
   // earlier has run. A turn must not throw.
   void queue(Turn turn);
 
+  // Runs `turn` at once on the calling thread when no turn runs and none waits, and answers true;
+  // otherwise answers false without running it. A turn must not throw.
+  bool run_if_free(const Turn& turn);
+
   // How many turns wait for the lock right now (the one that runs not counted).
   size_t waiting() const;
 
@@ -44,7 +50,8 @@ class RequestLock {
   mutable std::mutex mutex_;
   std::condition_variable queued_;
   std::deque<Turn> turns_;  // in order of asking
-  bool idle_ = false;       // the thread sleeps until a turn is queued
+  bool idle_ = false;       // the thread sleeps until a turn can run
+  bool held_ = false;       // a turn runs, on the lock's thread or on the one that found it free
   bool ending_ = false;
   std::thread thread_;
 };

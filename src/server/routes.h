@@ -10,7 +10,7 @@
 // The login, reset and invoke routes do their work behind the request lock, one at a time: each
 // reads and checks what it can at once (its body, the local-only names, the token, the failure
 // throttle) and answers there when that settles the reply; otherwise it leaves a turn, which the
-// HTTP layer queues on the request lock (server/request_lock.h). Inside its turn a route takes the
+// HTTP layer runs behind the request lock (server/request_lock.h). Inside its turn a route takes the
 // current user's scope (areas/auth/current_user.h) and then, in the command, the database lock,
 // never the other way round. A turn settles the reply's status and content; its text is written
 // after the turn, so the writing holds no other request up. The session table's mutex is only held
