@@ -14,10 +14,10 @@
 //            with its number sent and numbered by the program, beside the same three statements on a
 //            bare connection with the program's settings.
 //   startup  start of the page host on the book to its first answered command and to the expense list.
-//   lan      the LAN server in this process on the book: four kept-alive clients invoking a small
-//            read (get_financial_accounts, 10 accounts; get_default_financial_account_id, one
-//            value), and a command that does nothing (the LAN layer alone), beside four calling
-//            /api/health, in turns on the same server in the same run.
+//   lan      the LAN server in this process on the book beside the page host's POST /ipc on a copy
+//            of its own: four kept-alive clients calling a small read (get_financial_accounts, 10
+//            accounts; get_default_financial_account_id, one value) through each, in turns in the
+//            same run; also an unknown command (the LAN layer alone) and /api/health.
 //   backup   backup_database of a fresh book with 100 MiB of attachments, beside `zip -r` of the same
 //            files (the book's file and its attachments folder), round by round in the same run.
 //   window   the real window on a display of its own (Xvfb), started in turns beside a bare web view
@@ -61,7 +61,6 @@
 #include "areas/auth/password_hash.h"
 #include "areas/cashflow/cashflow.h"
 #include "dispatch/dispatcher.h"
-#include "records/lan_params.h"
 #include "server/lan_server.h"
 #include "util/json.h"
 
@@ -980,7 +979,8 @@ double rate_of(int clients, double seconds, const std::function<void(httplib::Cl
 }
 
 void bench_lan(const Options& o) {
-  std::printf("== LAN server: four kept-alive clients, a small read beside /api/health ==\n");
+  std::printf("== LAN server beside the page host's channel: four kept-alive clients, a small read ==\n");
+  // The LAN server in this process on a copy of the book, with the program's own dispatch.
   const fs::path home = o.work / "lan";
   fresh_copy(o.book, home);
   AppHandle app;
@@ -988,37 +988,43 @@ void bench_lan(const Options& o) {
   install_database_state(app);
   app.lock_db()->execute("INSERT INTO users (username, password_hash, is_active) VALUES ('bench', ?1, 1)",
                          {hash_password("bench pass")});
-
-  // The LAN dispatch serves no command yet; this one serves the reads through their declared
-  // commands, and "nothing" by answering null at once.
   LanServerOptions options;
   options.host = "127.0.0.1";
   options.port = 0;
-  options.dispatch = [](AppHandle& a, const std::string& command, const Json&) {
-    if (command == "nothing") return Reply{true, nullptr, {}};
-    Reply r = run_command_blocking(a, command, Json::object());
-    if (r.ok) r.value = to_lan_json(r.value);
-    return r;
-  };
   LanServer server(app, options);
   std::string error;
   if (!server.bind(error)) fail("LAN server: " + error);
   std::thread serving([&] { server.serve(); });
+  const int lan_port = server.port();
+
+  // The page host on a copy of its own: the same commands through its POST /ipc, as the window's
+  // page reaches them.
+  const fs::path host_home = o.work / "lan-host";
+  fresh_copy(o.book, host_home);
+  Host host;
+  host.start(o.page_host.string(), host_home);
 
   auto login = [](httplib::Client& c) {
     auto res = c.Post("/api/auth/login", R"({"username":"bench","password":"bench pass"})", "application/json");
     if (!res || res->status != 200) fail("LAN login failed");
     c.set_default_headers({{"X-Session-Token", Json::parse(res->body)["data"]["token"].get<std::string>()}});
   };
-  auto invoke_of = [](const std::string& command) {
+  auto invoke_of = [](const std::string& command, const char* answer) {
     const std::string body = Json{{"command", command}, {"payload", Json::object()}}.dump();
-    return [body](httplib::Client& c) {
+    return [body, answer](httplib::Client& c) {
       auto res = c.Post("/api/invoke", body, "application/json");
-      if (!res || res->status != 200 || res->body.compare(0, 15, "{\"success\":true") != 0) fail("LAN invoke failed");
+      if (!res || res->status != 200 || res->body.rfind(answer, 0) != 0) fail("LAN invoke failed");
     };
   };
-  const auto accounts = invoke_of("get_financial_accounts"), one_value = invoke_of("get_default_financial_account_id"),
-             nothing_at_all = invoke_of("nothing");
+  auto ipc_of = [](const std::string& command) {
+    return [command](httplib::Client& c) { ipc(c, command, Json::object()); };
+  };
+  const auto lan_accounts = invoke_of("get_financial_accounts", "{\"success\":true");
+  const auto lan_one_value = invoke_of("get_default_financial_account_id", "{\"success\":true");
+  // No such command: the LAN layer alone (body, token, the request lock, the session's stamp check,
+  // the user's scope, the envelope) and the dispatch's lookup.
+  const auto lan_unknown = invoke_of("no_such_command", "{\"success\":false");
+  const auto ipc_accounts = ipc_of("get_financial_accounts"), ipc_one_value = ipc_of("get_default_financial_account_id");
   auto health = [](httplib::Client& c) {
     auto res = c.Get("/api/health");
     if (!res || res->status != 200) fail("LAN health failed");
@@ -1026,31 +1032,37 @@ void bench_lan(const Options& o) {
   auto nothing = [](httplib::Client&) {};
 
   const double seconds = 2.0;
-  rate_of(4, 0.5, login, accounts, server.port());  // warm-up
-  std::vector<double> health4, health1, accounts4, accounts1, one_value4, nothing4, nothing1;
+  rate_of(4, 0.5, login, lan_accounts, lan_port);  // warm-up
+  rate_of(4, 0.5, nothing, ipc_accounts, host.port);
+  std::vector<double> health4, lan_accounts4, ipc_accounts4, lan_one4, ipc_one4, unknown4, lan_accounts1, ipc_accounts1;
   for (int r = 0; r < std::max(3, o.rounds / 2); ++r) {
-    health4.push_back(rate_of(4, seconds, nothing, health, server.port()));
-    accounts4.push_back(rate_of(4, seconds, login, accounts, server.port()));
-    one_value4.push_back(rate_of(4, seconds, login, one_value, server.port()));
-    nothing4.push_back(rate_of(4, seconds, login, nothing_at_all, server.port()));
-    health1.push_back(rate_of(1, seconds / 2, nothing, health, server.port()));
-    accounts1.push_back(rate_of(1, seconds / 2, login, accounts, server.port()));
-    nothing1.push_back(rate_of(1, seconds / 2, login, nothing_at_all, server.port()));
+    lan_accounts4.push_back(rate_of(4, seconds, login, lan_accounts, lan_port));
+    ipc_accounts4.push_back(rate_of(4, seconds, nothing, ipc_accounts, host.port));
+    lan_one4.push_back(rate_of(4, seconds, login, lan_one_value, lan_port));
+    ipc_one4.push_back(rate_of(4, seconds, nothing, ipc_one_value, host.port));
+    unknown4.push_back(rate_of(4, seconds, login, lan_unknown, lan_port));
+    health4.push_back(rate_of(4, seconds, nothing, health, lan_port));
+    lan_accounts1.push_back(rate_of(1, seconds / 2, login, lan_accounts, lan_port));
+    ipc_accounts1.push_back(rate_of(1, seconds / 2, nothing, ipc_accounts, host.port));
   }
+  host.child.stop();
   server.stop();
   serving.join();
 
-  const double h = median(health4), a = median(accounts4);
-  line("/api/health, 4 clients (calls/s)", h, "/s");
-  line("get_financial_accounts, 4 clients (calls/s)", a, "/s");
-  line("get_default_financial_account_id, 4 clients", median(one_value4), "/s");
-  line("invoke of nothing, 4 clients (calls/s)", median(nothing4), "/s");
-  line("/api/health, 1 client (per call)", 1000.0 / median(health1), "ms");
-  line("get_financial_accounts, 1 client (per call)", 1000.0 / median(accounts1), "ms");
-  line("invoke of nothing, 1 client (per call)", 1000.0 / median(nothing1), "ms");
-  line("ratio get_financial_accounts : health", a / h, "x");
-  line("ratio invoke of nothing : health", median(nothing4) / h, "x");
-  line_text("target: the small read at least half the health rate", a >= h / 2 ? "met" : "missed");
+  const double accounts_ratio = median(lan_accounts4) / median(ipc_accounts4);
+  const double one_ratio = median(lan_one4) / median(ipc_one4);
+  line("get_financial_accounts, LAN, 4 clients", median(lan_accounts4), "/s");
+  line("get_financial_accounts, /ipc, 4 clients", median(ipc_accounts4), "/s");
+  line("get_default_financial_account_id, LAN, 4", median(lan_one4), "/s");
+  line("get_default_financial_account_id, /ipc, 4", median(ipc_one4), "/s");
+  line("unknown command, LAN, 4 clients", median(unknown4), "/s");
+  line("/api/health, 4 clients", median(health4), "/s");
+  line("get_financial_accounts, LAN, 1 client", 1000.0 / median(lan_accounts1), "ms");
+  line("get_financial_accounts, /ipc, 1 client", 1000.0 / median(ipc_accounts1), "ms");
+  line("ratio LAN : /ipc, get_financial_accounts", accounts_ratio, "x");
+  line("ratio LAN : /ipc, one value", one_ratio, "x");
+  line("ratio get_financial_accounts LAN : health", median(lan_accounts4) / median(health4), "x");
+  line_text("target: LAN at least 0.8x of /ipc (both reads)", accounts_ratio >= 0.8 && one_ratio >= 0.8 ? "met" : "missed");
 }
 
 // 50 attachments of 2 MiB, recorded as the book's attachments (a backup packs the files its rows
