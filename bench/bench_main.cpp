@@ -63,6 +63,7 @@
 #include "dispatch/dispatcher.h"
 #include "server/lan_server.h"
 #include "util/json.h"
+#include "timing.h"
 
 extern char** environ;
 
@@ -70,16 +71,6 @@ namespace varqesh::bench {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 void line(const std::string& name, double value, const char* unit) { std::printf("%-44s %12.2f %s\n", (name + ":").c_str(), value, unit); }
 void line_text(const std::string& name, const std::string& value) { std::printf("%-44s %s\n", (name + ":").c_str(), value.c_str()); }
 

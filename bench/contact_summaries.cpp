@@ -27,20 +27,12 @@
 #include "app/book.h"
 #include "dispatch/dispatcher.h"
 #include "util/json.h"
+#include "timing.h"
 
 namespace varqesh::bench {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 void line(const std::string& name, double value, const char* unit) {
   std::printf("%-52s %12.2f %s\n", (name + ":").c_str(), value, unit);
 }
