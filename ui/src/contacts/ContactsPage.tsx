@@ -81,6 +81,32 @@ const askPage = (query: ContactQuery) =>
   useContactsStore.getState().setListQuery(query).catch((error) => message.error(errorText(error)));
 const readPageAgain = () => useContactsStore.getState().readListPage().catch((error) => message.error(errorText(error)));
 
+// The search box keeps its text to itself, so a key typed draws the box alone, not the table; the
+// book is asked once typing pauses.
+function ContactSearch() {
+  const [search, setSearch] = useState('');
+  useEffect(() => {
+    const current = useContactsStore.getState().listQuery;
+    if (search === (current.search ?? '')) return undefined;
+    const timer = setTimeout(
+      () => void askPage({ ...useContactsStore.getState().listQuery, search: search || null, offset: 0 }),
+      search === '' ? 0 : SEARCH_PAUSE_MS,
+    );
+    return () => clearTimeout(timer);
+  }, [search]);
+  return (
+    <Input
+      placeholder="جستجو"
+      prefix={<SearchOutlined />}
+      allowClear
+      value={search}
+      onChange={(e) => setSearch(e.target.value)}
+      style={{ width: 260 }}
+      data-contact-search
+    />
+  );
+}
+
 export function ContactsPage() {
   const navigate = useNavigate();
   const contacts = useContactsStore((s) => s.contacts);
@@ -91,8 +117,6 @@ export function ContactsPage() {
   const storeTags = useTagsStore((s) => s.tags);
   const moneyFormat = useMoneyFormat();
   const { currencyLabel, precision } = moneyFormat;
-  // The search box's text; the book is asked once typing pauses.
-  const [search, setSearch] = useState('');
   const [editing, setEditing] = useState<Editing>(null);
   const [paying, setPaying] = useState<ContactListRow | null>(null);
 
@@ -110,16 +134,6 @@ export function ContactsPage() {
   useEffect(() => {
     if (contacts !== openedWith.current) void readPageAgain();
   }, [contacts]);
-
-  useEffect(() => {
-    const current = useContactsStore.getState().listQuery;
-    if (search === (current.search ?? '')) return undefined;
-    const timer = setTimeout(
-      () => void askPage({ ...useContactsStore.getState().listQuery, search: search || null, offset: 0 }),
-      search === '' ? 0 : SEARCH_PAUSE_MS,
-    );
-    return () => clearTimeout(timer);
-  }, [search]);
 
   const rows = page.rows;
   const totals = page.totals;
@@ -261,15 +275,7 @@ export function ContactsPage() {
     <div data-screen="contacts" style={{ padding: 16, height: '100%', display: 'flex', flexDirection: 'column', minHeight: 0 }}>
       <Card style={{ flex: 1, minHeight: 0 }} styles={{ body: { height: '100%', display: 'flex', flexDirection: 'column' } }}>
         <div style={{ display: 'flex', flexWrap: 'wrap', gap: 8, alignItems: 'center', marginBottom: 12 }}>
-          <Input
-            placeholder="جستجو"
-            prefix={<SearchOutlined />}
-            allowClear
-            value={search}
-            onChange={(e) => setSearch(e.target.value)}
-            style={{ width: 260 }}
-            data-contact-search
-          />
+          <ContactSearch />
           <Select
             mode="multiple"
             allowClear
