@@ -2,11 +2,13 @@
 // call is answered exactly once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -236,6 +238,52 @@ TEST_F(DispatchTest, EveryCallIsAnsweredOnce) {
 
 namespace varqesh {
 namespace {
+
+// Waits, a bounded time, until every thread of the pool waits for a task.
+bool all_idle(WorkerPool& pool) {
+  for (int i = 0; i < 200000; ++i) {
+    if (pool.idle_workers() == pool.size()) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+// Calls that come one after another are taken by the thread that ran the one before (its caches
+// warm), whichever threads have waited longer; calls that come together still spread over threads.
+TEST(WorkerPoolWake, TheLastThreadToFinishTakesTheNextTask) {
+  WorkerPool pool(4);
+  ASSERT_TRUE(all_idle(pool));
+  std::vector<std::thread::id> ran;
+  for (int i = 0; i < 12; ++i) {
+    std::promise<std::thread::id> done;
+    ASSERT_TRUE(pool.submit([&done] { done.set_value(std::this_thread::get_id()); }));
+    ran.push_back(done.get_future().get());
+    ASSERT_TRUE(all_idle(pool));
+  }
+  for (const auto& id : ran) EXPECT_EQ(id, ran.front());
+
+  std::mutex mutex;
+  std::condition_variable all_in;
+  int in = 0;
+  std::vector<std::thread::id> together;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(pool.submit([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      together.push_back(std::this_thread::get_id());
+      ++in;
+      all_in.notify_all();
+      // Each task stays until all four run at once: only four different threads can do that.
+      EXPECT_TRUE(all_in.wait_for(lock, std::chrono::seconds(10), [&] { return in == 4; }));
+    }));
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(all_in.wait_for(lock, std::chrono::seconds(10), [&] { return in == 4; }));
+  }
+  ASSERT_TRUE(all_idle(pool));
+  std::sort(together.begin(), together.end());
+  EXPECT_EQ(std::unique(together.begin(), together.end()), together.end());
+}
 
 TEST(ForceExit, EndsTheProcessWithoutAnswering) {
   if (CommandTable::global().find("force_exit") == nullptr) GTEST_SKIP() << "force_exit is not registered";

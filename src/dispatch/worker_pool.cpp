@@ -6,6 +6,7 @@
 namespace varqesh {
 
 WorkerPool::WorkerPool(size_t threads) {
+  waiting_.reserve(threads);
   threads_.reserve(threads);
   for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
 }
@@ -13,12 +14,17 @@ WorkerPool::WorkerPool(size_t threads) {
 WorkerPool::~WorkerPool() { shutdown(); }
 
 bool WorkerPool::submit(std::function<void()> task) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_) return false;
-    queue_.push_back(std::move(task));
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stopping_) return false;
+  queue_.push_back(std::move(task));
+  // Woken under the lock: a waiter's state lives on its thread's stack, which is gone once that
+  // thread has seen the pool stopping and ended.
+  if (!waiting_.empty()) {
+    Waiter* waiter = waiting_.back();
+    waiting_.pop_back();
+    waiter->woken = true;
+    waiter->wake.notify_one();
   }
-  ready_.notify_one();
   return true;
 }
 
@@ -28,25 +34,38 @@ void WorkerPool::shutdown() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
     dropped.swap(queue_);
+    for (Waiter* waiter : waiting_) waiter->wake.notify_one();
+    waiting_.clear();
   }
-  ready_.notify_all();
   for (std::thread& t : threads_) {
     if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
   }
 }
 
 void WorkerPool::run() {
+  Waiter self;
   for (;;) {
     std::function<void()> task;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      // A woken thread may find the queue empty (a thread that had just finished took the task
+      // first); it then waits again.
+      while (!stopping_ && queue_.empty()) {
+        self.woken = false;
+        waiting_.push_back(&self);
+        self.wake.wait(lock, [&] { return self.woken || stopping_; });
+      }
       if (stopping_) return;
       task = std::move(queue_.front());
       queue_.pop_front();
     }
     task();
   }
+}
+
+size_t WorkerPool::idle_workers() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_.size();
 }
 
 WorkerPool& WorkerPool::commands() {
