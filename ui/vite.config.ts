@@ -20,5 +20,13 @@ export default defineConfig({
     include: ['src/**/*.test.{ts,tsx}'],
     // Rendering whole screens in jsdom is slow on a busy machine; a hung test still ends.
     testTimeout: 30_000,
+    // A file's page (its jsdom window) is gone once its tests are done, yet a timer the component
+    // kit started in it (a toast closing, an animation's last frame) may still fire in the same
+    // worker and find no window; that error can belong to no test. Any other late error fails the run.
+    onUnhandledError(error) {
+      const inReact = /react-dom|scheduler|rc-notification|rc-motion/.test(error.stack ?? '');
+      const noPage = /^(window|document) is not defined$|^Should not already be working\.$/.test(error.message ?? '');
+      if (inReact && noPage) return false;
+    },
   },
 });
