@@ -1,4 +1,4 @@
-// Jalali (Solar Hijri) calendar arithmetic, the same as the page's (ui/src/shell/jalali.ts):
+// Jalali (Solar Hijri) calendar arithmetic, the same as the page's (ui/src/kit/jalali.ts):
 // conversion through the Julian day number with the 33-year break table, so the leap years of the
 // present era (1399, 1403, 1408, ...) come out right. Pure integer work, no locale and no time zone.
 // Also the day a record's stored date text stands for, as the cashflow lists filter and search it.

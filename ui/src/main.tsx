@@ -2,9 +2,9 @@ import React from 'react';
 import ReactDOM from 'react-dom/client';
 import 'vazirmatn/Vazirmatn-font-face.css';
 import 'vazirmatn/misc/Farsi-Digits/Vazirmatn-FD-font-face.css';
-import './shell/styles.css';
-import { Root } from './shell/Root';
-import { installPageTools } from './shell/pageTools';
+import './frame/styles.css';
+import { Root } from './frame/Root';
+import { installPageTools } from './kit/pageTools';
 
 installPageTools();
 

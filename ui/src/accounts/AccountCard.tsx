@@ -3,9 +3,9 @@
 
 import { Badge, Button, Card, Popconfirm, Tag, Tooltip, message } from 'antd';
 import { BankOutlined, CopyOutlined, DeleteOutlined, EditOutlined, UnorderedListOutlined, WalletOutlined } from '@ant-design/icons';
-import { runAction } from '../shell/actionFeedback';
-import { errorText } from '../shell/commandClient';
-import { formatMoney, type MoneyFormat } from '../shell/persian';
+import { runAction } from '../kit/actionFeedback';
+import { errorText } from '../kit/commandClient';
+import { formatMoney, type MoneyFormat } from '../kit/persian';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import { accountCopyText } from './ledgerFigures';
 

@@ -4,11 +4,11 @@
 import { useEffect, useMemo, useState } from 'react';
 import { Button, Input, Popconfirm, Table, Tooltip, message, type TableColumnsType } from 'antd';
 import { CloseOutlined, DeleteOutlined, FileExcelOutlined, PrinterOutlined, RollbackOutlined } from '@ant-design/icons';
-import { runAction } from '../shell/actionFeedback';
-import { errorText } from '../shell/commandClient';
-import { formatJalaliDate } from '../shell/dates';
-import { formatMoney, formatNumber, type MoneyFormat } from '../shell/persian';
-import { printHtml } from '../shell/print';
+import { runAction } from '../kit/actionFeedback';
+import { errorText } from '../kit/commandClient';
+import { formatJalaliDate } from '../kit/dates';
+import { formatMoney, formatNumber, type MoneyFormat } from '../kit/persian';
+import { printHtml } from '../kit/print';
 import { useAccountsStore, type AccountLedgerEntry } from './accountsStore';
 import { LedgerEntryDeleteDialog } from './LedgerEntryDeleteDialog';
 import { exportLedgerWorkbook } from './ledgerExports';

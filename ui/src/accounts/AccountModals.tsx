@@ -1,9 +1,9 @@
 // The new-account and edit-account dialogs. Both forms are filled afresh on every opening.
 
 import { Col, Collapse, ColorPicker, Form, Input, Modal, Row, Select, Switch, message } from 'antd';
-import { AmountInput } from '../shell/AmountInput';
-import { entryRules } from '../shell/fieldEntry';
-import { useModalSave } from '../shell/useModalSave';
+import { AmountInput } from '../kit/AmountInput';
+import { entryRules } from '../kit/fieldEntry';
+import { useModalSave } from '../kit/useModalSave';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import {
   ACCOUNT_TYPE_OPTIONS,
@@ -13,7 +13,7 @@ import {
   formValuesOf,
   type AccountFormValues,
 } from './accountForm';
-import { submitOnEnter } from '../shell/formKeys';
+import { submitOnEnter } from '../kit/formKeys';
 
 const NAME_REQUIRED = [{ required: true, whitespace: true, message: 'نام حساب الزامی است' }];
 const OPTIONAL = 'اختیاری';

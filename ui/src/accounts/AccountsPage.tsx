@@ -4,9 +4,9 @@
 import { useEffect, useState } from 'react';
 import { Button, Divider, Empty, Skeleton, Typography, message } from 'antd';
 import { FileExcelOutlined, PlusOutlined, SwapOutlined } from '@ant-design/icons';
-import { errorText } from '../shell/commandClient';
-import { formatMoney, formatNumber } from '../shell/persian';
-import { useMoneyFormat } from '../shell/useMoneyFormat';
+import { errorText } from '../kit/commandClient';
+import { formatMoney, formatNumber } from '../kit/persian';
+import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import { AccountCard } from './AccountCard';
 import { AccountLedgerPanel } from './AccountLedgerPanel';

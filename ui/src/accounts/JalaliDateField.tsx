@@ -2,4 +2,4 @@
 // or typed date text (Gregorian or Jalali) or nothing, shows a text that is no date as an empty
 // field, and reports the picked or typed date (a refused text as such, null when cleared).
 
-export { JalaliDatePicker as JalaliDateField, type JalaliDatePickerProps as JalaliDateFieldProps } from '../shell/JalaliDatePicker';
+export { JalaliDatePicker as JalaliDateField, type JalaliDatePickerProps as JalaliDateFieldProps } from '../kit/JalaliDatePicker';

@@ -2,10 +2,10 @@
 // this account. The dialog stays while the command runs and after a refusal.
 
 import { Button, Modal, message } from 'antd';
-import { useModalSave } from '../shell/useModalSave';
-import { formatJalaliDate } from '../shell/dates';
+import { useModalSave } from '../kit/useModalSave';
+import { formatJalaliDate } from '../kit/dates';
 import { useAccountsStore, type AccountLedgerEntry } from './accountsStore';
-import { formatMoney, type MoneyFormat } from '../shell/persian';
+import { formatMoney, type MoneyFormat } from '../kit/persian';
 import { GREEN, MINUS, RED, deleteOptionOf, ledgerEntryTypeLabel } from './ledgerFigures';
 
 interface Props {

@@ -3,15 +3,15 @@
 
 import { Form, Input, Modal, Select, message } from 'antd';
 import dayjs, { type Dayjs } from 'dayjs';
-import { AmountInput } from '../shell/AmountInput';
-import { useModalSave } from '../shell/useModalSave';
-import { toIsoDate } from '../shell/dates';
-import { fromPickerDate } from '../shell/pickerDates';
-import { wholeAmount } from '../shell/persian';
+import { AmountInput } from '../kit/AmountInput';
+import { useModalSave } from '../kit/useModalSave';
+import { toIsoDate } from '../kit/dates';
+import { fromPickerDate } from '../kit/pickerDates';
+import { wholeAmount } from '../kit/persian';
 import { useAccountsStore, type FinancialAccount } from './accountsStore';
 import { JalaliDateField } from './JalaliDateField';
-import { entryRules } from '../shell/fieldEntry';
-import { submitOnEnter } from '../shell/formKeys';
+import { entryRules } from '../kit/fieldEntry';
+import { submitOnEnter } from '../kit/formKeys';
 
 interface TransferValues {
   source_account_id?: number;

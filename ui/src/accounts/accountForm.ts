@@ -1,6 +1,6 @@
 // The account record that the account forms send: whole amounts, and no bank fields for a cash box.
 
-import { wholeAmount } from '../shell/persian';
+import { wholeAmount } from '../kit/persian';
 import type { FinancialAccount, FinancialAccountInput } from './accountsStore';
 
 export const ACCOUNT_TYPE_OPTIONS = [

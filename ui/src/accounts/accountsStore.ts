@@ -5,9 +5,9 @@
 // it fails: the change is done, and the store keeps the failed reading's text for its screen.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../shell/commandClient';
-import { changeThenRead, readAfterChange } from '../shell/storeChanges';
-import { joinedRead } from '../shell/joinedRead';
+import { errorText, invokeCommand } from '../kit/commandClient';
+import { changeThenRead, readAfterChange } from '../kit/storeChanges';
+import { joinedRead } from '../kit/joinedRead';
 
 export interface FinancialAccount {
   id: number;

@@ -6,7 +6,7 @@ import {
   allAccountsExportName,
   buildWorkbook,
   saveSpreadsheet,
-} from '../shell/spreadsheetExport';
+} from '../kit/spreadsheetExport';
 import { useAccountsStore, type AccountLedgerEntry, type FinancialAccount } from './accountsStore';
 import {
   ALL_ACCOUNTS_SHEET_NAME,

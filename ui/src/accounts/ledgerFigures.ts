@@ -3,9 +3,9 @@
 // ledger workbooks, the copied account details and the money texts of the screen.
 
 import type { AccountLedgerEntry, FinancialAccount } from './accountsStore';
-import { formatDatePattern, formatJalaliDate } from '../shell/dates';
-import { fieldsMatch, formatMoney, formatNumber, type MoneyFormat } from '../shell/persian';
-import { runningLedger, type LedgerLine, type SheetRow } from '../shell/spreadsheetExport';
+import { formatDatePattern, formatJalaliDate } from '../kit/dates';
+import { fieldsMatch, formatMoney, formatNumber, type MoneyFormat } from '../kit/persian';
+import { runningLedger, type LedgerLine, type SheetRow } from '../kit/spreadsheetExport';
 
 export const LEDGER_SOURCE_LABELS: Readonly<Record<string, string>> = {
   opening: 'موجودی اولیه',

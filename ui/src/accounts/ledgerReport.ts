@@ -3,9 +3,9 @@
 // sizes and headings are our own constants.
 
 import type { AccountLedgerEntry, FinancialAccount } from './accountsStore';
-import { formatDateTime, formatJalaliDate } from '../shell/dates';
-import { formatNumber, type MoneyFormat } from '../shell/persian';
-import { PRINT_FONT_FAMILY, escapeHtml, printDocument, printLayouts } from '../shell/print';
+import { formatDateTime, formatJalaliDate } from '../kit/dates';
+import { formatNumber, type MoneyFormat } from '../kit/persian';
+import { PRINT_FONT_FAMILY, escapeHtml, printDocument, printLayouts } from '../kit/print';
 import { accountTypeLabel, amountHeading, balanceHeading, ledgerEntryTypeLabel, printedAmount, withRunningBalance } from './ledgerFigures';
 
 const PRINT_GREEN = '#389e0d';

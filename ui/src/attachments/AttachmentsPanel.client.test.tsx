@@ -6,8 +6,8 @@ import { AttachmentsPanel } from './AttachmentsPanel';
 import { fakeBridge, namesOf } from '../test/fakeBridge';
 import { plain } from '../test/text';
 
-vi.mock('../shell/commandClient', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../shell/commandClient')>()),
+vi.mock('../kit/commandClient', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../kit/commandClient')>()),
   networkMode: 'client',
 }));
 

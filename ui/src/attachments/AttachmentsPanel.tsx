@@ -10,9 +10,9 @@ import { Alert, Button, Empty, List, Popconfirm, Space, Tag, Tooltip, Typography
 import {
   DeleteOutlined, EyeOutlined, FileImageOutlined, FilePdfOutlined, FileTextOutlined, PaperClipOutlined, PlusOutlined,
 } from '@ant-design/icons';
-import { showFailure } from '../shell/actionFeedback';
-import { networkMode } from '../shell/commandClient';
-import { toPersianDigits } from '../shell/persian';
+import { showFailure } from '../kit/actionFeedback';
+import { networkMode } from '../kit/commandClient';
+import { toPersianDigits } from '../kit/persian';
 import { useAttachmentsStore, type Attachment } from './attachmentsStore';
 
 // A size in bytes as the user reads it: bytes, else kilobytes or megabytes with one decimal.

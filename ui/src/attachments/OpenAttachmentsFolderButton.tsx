@@ -3,7 +3,7 @@
 
 import { Button } from 'antd';
 import { FolderOpenOutlined } from '@ant-design/icons';
-import { showFailure } from '../shell/actionFeedback';
+import { showFailure } from '../kit/actionFeedback';
 import { useAttachmentsStore } from './attachmentsStore';
 
 export function OpenAttachmentsFolderButton() {

@@ -4,8 +4,8 @@
 // start-up clean-up of the back end removes what a closed form left behind.
 
 import { create } from 'zustand';
-import { invokeCommand } from '../shell/commandClient';
-import { bytesToBase64 } from '../shell/spreadsheetExport';
+import { invokeCommand } from '../kit/commandClient';
+import { bytesToBase64 } from '../kit/spreadsheetExport';
 
 export interface Attachment {
   id: number;

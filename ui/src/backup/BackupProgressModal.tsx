@@ -4,7 +4,7 @@
 
 import { useEffect } from 'react';
 import { Modal, Progress, Space, Spin, Typography } from 'antd';
-import { toPersianDigits } from '../shell/persian';
+import { toPersianDigits } from '../kit/persian';
 import { percentOf, useBackupProgress, watchBackupProgress, type RunningOperation } from './backupProgress';
 
 const TITLES = { backup: 'پشتیبان‌گیری', restore: 'بازیابی پشتیبان' } as const;

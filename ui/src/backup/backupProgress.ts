@@ -4,7 +4,7 @@
 // event comes (outside the desktop window), the dialog still shows that the work is running.
 
 import { createStore, useStore } from 'zustand';
-import { listenToShellEvent } from '../shell/desktopShell';
+import { listenToShellEvent } from '../kit/desktopShell';
 
 export const BACKUP_PROGRESS_EVENT = 'backup-progress';
 

@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor, within } from '@testing-library/rea
 import { CalendarScreen } from './CalendarScreen';
 import { useCalendarStore, type CalendarReminder } from './calendarStore';
 import { monthRange, todayIso } from './calendarMonth';
-import { jalaliPartsOf } from '../shell/dates';
+import { jalaliPartsOf } from '../kit/dates';
 import { fakeBridge, namesOf } from '../test/fakeBridge';
 import { plain } from '../test/text';
 

@@ -6,10 +6,10 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { Button, Card, Space, Typography, message } from 'antd';
 import { CalendarOutlined, LeftOutlined, RightOutlined } from '@ant-design/icons';
-import { showFailure } from '../shell/actionFeedback';
-import { JALALI_MONTHS, jalaliPartsOf } from '../shell/dates';
-import { toPersianDigits } from '../shell/persian';
-import { useMoneyFormat } from '../shell/useMoneyFormat';
+import { showFailure } from '../kit/actionFeedback';
+import { JALALI_MONTHS, jalaliPartsOf } from '../kit/dates';
+import { toPersianDigits } from '../kit/persian';
+import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { useSettingsStore } from '../settings/settingsStore';
 import { useCalendarStore, type CalendarReminder, type CalendarReminderInput } from './calendarStore';
 import {

@@ -7,8 +7,8 @@ import {
   ArrowUpOutlined, BellOutlined, CalendarOutlined, ClockCircleOutlined, DeleteOutlined, DollarOutlined, EditOutlined,
   ExclamationCircleOutlined, PlusOutlined, RiseOutlined,
 } from '@ant-design/icons';
-import { formatJalaliDate } from '../shell/dates';
-import { formatMoney, labelIn, toPersianDigits, type MoneyFormat } from '../shell/persian';
+import { formatJalaliDate } from '../kit/dates';
+import { formatMoney, labelIn, toPersianDigits, type MoneyFormat } from '../kit/persian';
 import type { CalendarReminder, FinancialEvent } from './calendarStore';
 import {
   DAY_TABS, STATUS_LABELS, dayTrade, isSettledStatus, tabCount, tabEvents, typeLook, type DayTab,

@@ -2,8 +2,8 @@
 // a dot per kind, its sales and purchases, and the first reminder's and first event's titles.
 
 import { Badge } from 'antd';
-import { formatMoney, toPersianDigits } from '../shell/persian';
-import type { MoneyFormat } from '../shell/persian';
+import { formatMoney, toPersianDigits } from '../kit/persian';
+import type { MoneyFormat } from '../kit/persian';
 import { cellTitle, dayDots, dayTopBorderColor, dayTrade, type DayCell } from './calendarMonth';
 
 const WEEKDAY_LETTERS = ['ش', 'ی', 'د', 'س', 'چ', 'پ', 'ج'];

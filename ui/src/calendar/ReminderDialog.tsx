@@ -3,8 +3,8 @@
 
 import { useEffect, useState } from 'react';
 import { Form, Input, Modal, Select, message } from 'antd';
-import { submitOnEnter, useFirstFieldFocus } from '../shell/formKeys';
-import { useModalSave } from '../shell/useModalSave';
+import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
+import { useModalSave } from '../kit/useModalSave';
 import type { CalendarReminder, CalendarReminderInput } from './calendarStore';
 import { REMINDER_COLORS, REMINDER_TYPES, typeLook } from './calendarMonth';
 import {

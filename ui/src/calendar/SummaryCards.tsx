@@ -3,8 +3,8 @@
 
 import { Popover, Typography } from 'antd';
 import { EyeOutlined } from '@ant-design/icons';
-import { formatJalaliDate } from '../shell/dates';
-import { formatMoney, type MoneyFormat } from '../shell/persian';
+import { formatJalaliDate } from '../kit/dates';
+import { formatMoney, type MoneyFormat } from '../kit/persian';
 import type { FinancialEvent } from './calendarStore';
 import { commitmentEvents, sumAmounts, typeLook, type CommitmentKey } from './calendarMonth';
 

@@ -2,7 +2,7 @@ import {
   cellTitle, commitmentEvents, dayDots, dayTopBorderColor, firstTabWithEntries, leadingEmptyCells, monthDays, monthRange,
   nextMonth, previousMonth, sumAmounts, type DayCell,
 } from './calendarMonth';
-import { jalaliMonthLength } from '../shell/jalali';
+import { jalaliMonthLength } from '../kit/jalali';
 import { newDraft, reminderInput, withType, draftOf } from './reminderForm';
 import type { CalendarReminder, FinancialEvent } from './calendarStore';
 

@@ -2,9 +2,9 @@
 // grid, each day's marks (dots, top border, totals, short titles), the side panel's tabs and the
 // month's commitments. Pure functions, so that the screen only draws.
 
-import { formatDatePattern, dateFromJalali } from '../shell/dates';
-import { jalaliMonthLength, type YMD } from '../shell/jalali';
-import { numberOrZero } from '../shell/persian';
+import { formatDatePattern, dateFromJalali } from '../kit/dates';
+import { jalaliMonthLength, type YMD } from '../kit/jalali';
+import { numberOrZero } from '../kit/persian';
 import type { CalendarReminder, FinancialEvent } from './calendarStore';
 
 export interface JalaliMonth {

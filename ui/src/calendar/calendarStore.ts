@@ -3,7 +3,7 @@
 // every change; the store only answers what each command answered.
 
 import { create } from 'zustand';
-import { invokeCommand } from '../shell/commandClient';
+import { invokeCommand } from '../kit/commandClient';
 
 // A reminder as get_calendar_reminders lists it; dates are Gregorian "YYYY-MM-DD", the two times
 // the book's UTC time.

@@ -15,21 +15,21 @@ import {
   DeleteOutlined, EditOutlined, EyeOutlined, FileExcelOutlined, PaperClipOutlined, PlusOutlined, PrinterOutlined,
   SearchOutlined,
 } from '@ant-design/icons';
-import { JalaliDatePicker, type DateEntry } from '../shell/JalaliDatePicker';
-import { runAction, showFailure } from '../shell/actionFeedback';
-import { HelpLink } from '../shell/HelpLink';
-import { HoverTooltip } from '../shell/HoverTooltip';
-import { PastelIconButton } from '../shell/PastelIconButton';
-import { PrintPreviewModal } from '../shell/PrintPreviewModal';
-import { useMoneyFormat } from '../shell/useMoneyFormat';
-import { useTableScrollHeight } from '../shell/useTableScrollHeight';
-import { errorText } from '../shell/commandClient';
-import { formatJalaliDate, toIsoDate } from '../shell/dates';
-import { fromPickerDate } from '../shell/pickerDates';
+import { JalaliDatePicker, type DateEntry } from '../kit/JalaliDatePicker';
+import { runAction, showFailure } from '../kit/actionFeedback';
+import { HelpLink } from '../kit/HelpLink';
+import { HoverTooltip } from '../kit/HoverTooltip';
+import { PastelIconButton } from '../kit/PastelIconButton';
+import { PrintPreviewModal } from '../kit/PrintPreviewModal';
+import { useMoneyFormat } from '../settings/useMoneyFormat';
+import { useTableScrollHeight } from '../kit/useTableScrollHeight';
+import { errorText } from '../kit/commandClient';
+import { formatJalaliDate, toIsoDate } from '../kit/dates';
+import { fromPickerDate } from '../kit/pickerDates';
 import {
   expenseStatusLabel, formatMoney, incomeStatusLabel, paymentMethodLabel, toPersianDigits,
-} from '../shell/persian';
-import { cashflowExportName, saveSpreadsheet } from '../shell/spreadsheetExport';
+} from '../kit/persian';
+import { cashflowExportName, saveSpreadsheet } from '../kit/spreadsheetExport';
 import { ImprestPeriodsPanel } from '../imprest/ImprestPeriodsPanel';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { AttachmentsPanel } from '../attachments/AttachmentsPanel';

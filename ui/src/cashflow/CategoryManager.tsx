@@ -5,12 +5,12 @@
 import { useState } from 'react';
 import { Button, Form, Input, Modal, Popconfirm, Select, Space, Switch, Table, Tag, Tooltip, Typography, message } from 'antd';
 import { DeleteOutlined, EditOutlined, PlusOutlined } from '@ant-design/icons';
-import { runAction } from '../shell/actionFeedback';
-import { PastelIconButton } from '../shell/PastelIconButton';
-import { useModalSave } from '../shell/useModalSave';
+import { runAction } from '../kit/actionFeedback';
+import { PastelIconButton } from '../kit/PastelIconButton';
+import { useModalSave } from '../kit/useModalSave';
 import { useCashflowStore, type CashflowKind, type CategoryInput, type CategoryRow } from './cashflowStore';
 import { categoryTree, isRootCategory, type CategoryNode } from './categories';
-import { submitOnEnter } from '../shell/formKeys';
+import { submitOnEnter } from '../kit/formKeys';
 
 interface Props {
   open: boolean;

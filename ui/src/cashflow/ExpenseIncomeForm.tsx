@@ -8,14 +8,14 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Button, Checkbox, Col, Collapse, Divider, Form, Input, Modal, Row, Select, Space, message } from 'antd';
 import { PlusOutlined } from '@ant-design/icons';
-import { AmountInput } from '../shell/AmountInput';
-import { JalaliDatePicker } from '../shell/JalaliDatePicker';
-import { entryRules, leftAFieldEmpty } from '../shell/fieldEntry';
-import { toPickerDate } from '../shell/pickerDates';
-import { todayJalali } from '../shell/dates';
-import { errorText } from '../shell/commandClient';
-import { formatMoney } from '../shell/persian';
-import { useMoneyFormat } from '../shell/useMoneyFormat';
+import { AmountInput } from '../kit/AmountInput';
+import { JalaliDatePicker } from '../kit/JalaliDatePicker';
+import { entryRules, leftAFieldEmpty } from '../kit/fieldEntry';
+import { toPickerDate } from '../kit/pickerDates';
+import { todayJalali } from '../kit/dates';
+import { errorText } from '../kit/commandClient';
+import { formatMoney } from '../kit/persian';
+import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { AccountSelect } from '../accounts/AccountSelect';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { AttachmentsPanel } from '../attachments/AttachmentsPanel';
@@ -34,7 +34,7 @@ import {
   PAYMENT_METHOD_CHOICES, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, isValidMobile, manualDebtDescription,
   periodChoices, smsText, temporaryOwnerId, type FormValues,
 } from './formLogic';
-import { submitOnEnter } from '../shell/formKeys';
+import { submitOnEnter } from '../kit/formKeys';
 
 export interface FormSuccess {
   kind: 'expense';

@@ -8,9 +8,9 @@
 // refresh leaves its text in `error` and on the console.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../shell/commandClient';
-import { changeThenRead } from '../shell/storeChanges';
-import { joinedRead } from '../shell/joinedRead';
+import { errorText, invokeCommand } from '../kit/commandClient';
+import { changeThenRead } from '../kit/storeChanges';
+import { joinedRead } from '../kit/joinedRead';
 import { useAccountsStore } from '../accounts/accountsStore';
 
 // Which of the two twin records: an expense, or an income (an imprest top-up).

@@ -2,9 +2,9 @@
 // list report of the expenses or top-ups shown. Each is one complete right-to-left HTML text.
 // Record text goes only into element content or double-quoted attributes, always escaped.
 
-import { escapeHtml, getPrintLayout, pdfFileName, printDocument, printedDigits, printedText, PRINT_FONT_FAMILY } from '../shell/print';
-import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, labelIn, numberOrZero, toPersianDigits } from '../shell/persian';
-import { formatDateTime, formatJalaliDate } from '../shell/dates';
+import { escapeHtml, getPrintLayout, pdfFileName, printDocument, printedDigits, printedText, PRINT_FONT_FAMILY } from '../kit/print';
+import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, labelIn, numberOrZero, toPersianDigits } from '../kit/persian';
+import { formatDateTime, formatJalaliDate } from '../kit/dates';
 import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow } from './cashflowStore';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 import { categoryPathLabel, childCategories } from './categories';

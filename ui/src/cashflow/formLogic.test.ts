@@ -1,4 +1,4 @@
-import { toPickerDate } from '../shell/pickerDates';
+import { toPickerDate } from '../kit/pickerDates';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 import type { ExpenseRow } from './cashflowStore';
 import { buildCashflowRecord, isValidMobile, periodChoices, smsText, temporaryOwnerId, type FormValues } from './formLogic';

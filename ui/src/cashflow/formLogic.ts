@@ -1,9 +1,9 @@
 // The expense and income form's rules that need no window: the record it sends, the SMS text,
 // the period choices and the temporary owner id of attachments added before the record exists.
 
-import { toIsoDate } from '../shell/dates';
-import { fromPickerDate, type PickerDate } from '../shell/pickerDates';
-import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, type MoneyOptions } from '../shell/persian';
+import { toIsoDate } from '../kit/dates';
+import { fromPickerDate, type PickerDate } from '../kit/pickerDates';
+import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, type MoneyOptions } from '../kit/persian';
 import type { CashflowInput, CashflowKind, CashflowRecord } from './cashflowStore';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 

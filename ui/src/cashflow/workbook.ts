@@ -1,9 +1,9 @@
 // The cashflow workbook: all transactions, expenses, top-ups and a summary by category, one sheet
 // each, built in the page from the lists it holds.
 
-import { buildWorkbook, summarizeByCategory, type SheetRow } from '../shell/spreadsheetExport';
-import { formatJalaliDate } from '../shell/dates';
-import { expenseStatusLabel, incomeStatusLabel, numberOrZero, paymentMethodLabel } from '../shell/persian';
+import { buildWorkbook, summarizeByCategory, type SheetRow } from '../kit/spreadsheetExport';
+import { formatJalaliDate } from '../kit/dates';
+import { expenseStatusLabel, incomeStatusLabel, numberOrZero, paymentMethodLabel } from '../kit/persian';
 import { amountOf } from './documents';
 import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';
 import type { ImprestPeriod } from '../imprest/imprestStore';

@@ -10,10 +10,10 @@ import {
   ArrowRightOutlined, BarChartOutlined, DollarOutlined, FileExcelOutlined, PrinterOutlined, SwapOutlined, FileTextOutlined,
 } from '@ant-design/icons';
 import { useContactLedgerStore, type ContactLedgerSummary, type ContactTransaction } from './contactLedgerStore';
-import { errorText } from '../shell/commandClient';
-import { formatJalaliDate } from '../shell/dates';
-import { formatMoney, paymentMethodLabel, toPersianDigits } from '../shell/persian';
-import { useMoneyFormat } from '../shell/useMoneyFormat';
+import { errorText } from '../kit/commandClient';
+import { formatJalaliDate } from '../kit/dates';
+import { formatMoney, paymentMethodLabel, toPersianDigits } from '../kit/persian';
+import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { useSettingsStore } from '../settings/settingsStore';
 import {
   PERIOD_OPTIONS, balancePhrase, filterLines, flowTotals, ledgerAmount, lineDetails, rowReference,

@@ -4,8 +4,8 @@
 import { useState } from 'react';
 import { Card, Col, Row, Typography } from 'antd';
 import type { ContactTransaction } from './contactLedgerStore';
-import { formatJalaliDate } from '../shell/dates';
-import { formatMoney, formatNumber, type MoneyFormat } from '../shell/persian';
+import { formatJalaliDate } from '../kit/dates';
+import { formatMoney, formatNumber, type MoneyFormat } from '../kit/persian';
 import { balancePhrase, daysAgoText, lastTransaction, paymentsCard, sixMonthTrend, type ChartPoint } from './ledgerFigures';
 
 const DEBIT_COLOR = '#cf1322';

@@ -5,8 +5,8 @@ import dayjs from 'dayjs';
 import { PayToContactWizard } from './PayToContactWizard';
 import { paymentFromWizard, type WizardValues } from './wizardPayment';
 import { useAccountsStore } from '../accounts/accountsStore';
-import { todayJalali } from '../shell/dates';
-import { pickerDateFromJalali } from '../shell/pickerDates';
+import { todayJalali } from '../kit/dates';
+import { pickerDateFromJalali } from '../kit/pickerDates';
 import { fakeBridge } from '../test/fakeBridge';
 import { plain } from '../test/text';
 

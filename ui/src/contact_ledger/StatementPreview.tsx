@@ -3,8 +3,8 @@
 
 import { useMemo } from 'react';
 import { Alert, Select, Space } from 'antd';
-import { PrintPreviewModal } from '../shell/PrintPreviewModal';
-import { errorText } from '../shell/commandClient';
+import { PrintPreviewModal } from '../kit/PrintPreviewModal';
+import { errorText } from '../kit/commandClient';
 import { REPORTS, previewTitle, reportFileName, reportOf, statementHtml, type Orientation, type ReportKey, type StatementInput } from './statementReports';
 
 interface Props {

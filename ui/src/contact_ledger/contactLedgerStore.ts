@@ -4,7 +4,7 @@
 // reach the back end the same way.
 
 import { create } from 'zustand';
-import { invokeCommand } from '../shell/commandClient';
+import { invokeCommand } from '../kit/commandClient';
 import type { ContactRow } from '../contacts/contactsStore';
 
 // A payable debt to a contact; the back end keeps its remaining amount and status.

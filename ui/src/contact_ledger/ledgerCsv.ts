@@ -2,11 +2,11 @@
 // their running balance. The window has no browser downloads, so the text is saved where the save
 // dialog says and written by the back end.
 
-import { invokeCommand } from '../shell/commandClient';
-import { formatJalaliDate } from '../shell/dates';
-import { fileSafe } from '../shell/print';
-import { withExtension } from '../shell/pdfExport';
-import { bytesToBase64 } from '../shell/spreadsheetExport';
+import { invokeCommand } from '../kit/commandClient';
+import { formatJalaliDate } from '../kit/dates';
+import { fileSafe } from '../kit/print';
+import { withExtension } from '../kit/pdfExport';
+import { bytesToBase64 } from '../kit/spreadsheetExport';
 import { isInsideItsPayment, ledgerAmount, statusLabel, typeLabel, type LedgerLine } from './ledgerFigures';
 
 // A text cell that a spreadsheet would read as a formula gets a leading apostrophe, so that a

@@ -3,8 +3,8 @@
 // filters, the summary cards and the six-month trend. Pure functions of the rows and a clock.
 
 import type { ContactTransaction } from './contactLedgerStore';
-import { JALALI_MONTHS, formatDatePattern, formatJalaliDate, jalaliPartsOf, readDate } from '../shell/dates';
-import { fieldsMatch, formatMoney, formatNumber, labelIn, toPersianDigits } from '../shell/persian';
+import { JALALI_MONTHS, formatDatePattern, formatJalaliDate, jalaliPartsOf, readDate } from '../kit/dates';
+import { fieldsMatch, formatMoney, formatNumber, labelIn, toPersianDigits } from '../kit/persian';
 
 const finite = (value: unknown): number | null => {
   if (value === null || value === undefined || value === '') return null;

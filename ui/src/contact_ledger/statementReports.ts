@@ -7,9 +7,9 @@
 import DOMPurify from 'dompurify';
 import type { ContactLedgerSummary, ContactTransaction } from './contactLedgerStore';
 import type { ContactRow } from '../contacts/contactsStore';
-import { formatDateTime, formatJalaliDate, todayJalali } from '../shell/dates';
-import { formatMoney, labelIn, toPersianDigits, type MoneyFormat } from '../shell/persian';
-import { PRINT_FONT_FAMILY, escapeHtml, fileSafe, printDocument, printLayouts } from '../shell/print';
+import { formatDateTime, formatJalaliDate, todayJalali } from '../kit/dates';
+import { formatMoney, labelIn, toPersianDigits, type MoneyFormat } from '../kit/persian';
+import { PRINT_FONT_FAMILY, escapeHtml, fileSafe, printDocument, printLayouts } from '../kit/print';
 import {
   STATUS_LABELS, contactAddressLine, finalBalance, flowTotals, isInsideItsPayment, labelledStatus, ledgerAmount, lineDetails,
   monthlyFigures, rowReference, typeLabel, withRunningBalance, type LedgerLine,

@@ -2,9 +2,9 @@
 // shows no allocation: the back end decides where the money goes.
 
 import type { Dayjs } from 'dayjs';
-import { toIsoDate } from '../shell/dates';
-import { fromPickerDate } from '../shell/pickerDates';
-import { wholeAmount } from '../shell/persian';
+import { toIsoDate } from '../kit/dates';
+import { fromPickerDate } from '../kit/pickerDates';
+import { wholeAmount } from '../kit/persian';
 import type { ManualPaymentInput } from './contactLedgerStore';
 
 export interface WizardValues {

@@ -11,8 +11,8 @@ import { useEffect, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { Button, Card, Col, Collapse, Divider, Form, Input, Row, Space, message } from 'antd';
 import { ArrowRightOutlined, SaveOutlined } from '@ant-design/icons';
-import { errorText } from '../shell/commandClient';
-import { submitOnEnter } from '../shell/formKeys';
+import { errorText } from '../kit/commandClient';
+import { submitOnEnter } from '../kit/formKeys';
 import { useContactsStore } from './contactsStore';
 import { CONTACT_FIELD_LABELS } from './contactFields';
 import {

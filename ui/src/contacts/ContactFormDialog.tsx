@@ -2,8 +2,8 @@
 // of its own buttons only, and forgets its content when it closes.
 
 import { Modal } from 'antd';
-import { useFirstFieldFocus } from '../shell/formKeys';
-import { toPersianDigits } from '../shell/persian';
+import { useFirstFieldFocus } from '../kit/formKeys';
+import { toPersianDigits } from '../kit/persian';
 import { ContactForm } from './ContactForm';
 
 interface Props {

@@ -4,7 +4,7 @@
 import { useState } from 'react';
 import { Alert, Button, Checkbox, Modal, Progress, Space, Typography, message } from 'antd';
 import { FileExcelOutlined } from '@ant-design/icons';
-import { toPersianDigits } from '../shell/persian';
+import { toPersianDigits } from '../kit/persian';
 import { useContactsStore } from './contactsStore';
 import {
   IMPORT_FAILED_MESSAGE, importContacts, importResultMessage, parseWorkbook, prepareRows, type ParsedRow,

@@ -9,11 +9,11 @@ import { useNavigate } from 'react-router-dom';
 import { Button, Card, Input, Popconfirm, Select, Space, Table, Tag, Tooltip, Typography, message } from 'antd';
 import type { ColumnsType, SortOrder } from 'antd/es/table/interface';
 import { DeleteOutlined, EditOutlined, PlusOutlined, ProfileOutlined, SearchOutlined, WalletOutlined } from '@ant-design/icons';
-import { HelpLink } from '../shell/HelpLink';
-import { errorText } from '../shell/commandClient';
-import { formatMoney, toPersianDigits } from '../shell/persian';
-import { useMoneyFormat } from '../shell/useMoneyFormat';
-import { useTableScrollHeight } from '../shell/useTableScrollHeight';
+import { HelpLink } from '../kit/HelpLink';
+import { errorText } from '../kit/commandClient';
+import { formatMoney, toPersianDigits } from '../kit/persian';
+import { useMoneyFormat } from '../settings/useMoneyFormat';
+import { useTableScrollHeight } from '../kit/useTableScrollHeight';
 import { useTagsStore } from '../tags/tagsStore';
 import { useContactsStore, type ContactListRow, type ContactQuery, type ContactSort } from './contactsStore';
 import {

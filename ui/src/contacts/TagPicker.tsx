@@ -4,8 +4,8 @@
 import { useEffect, useState } from 'react';
 import { Button, Form, Input, Modal, Select, Space, Tag as Badge } from 'antd';
 import { PlusOutlined } from '@ant-design/icons';
-import { errorText } from '../shell/commandClient';
-import { submitOnEnter, useFirstFieldFocus } from '../shell/formKeys';
+import { errorText } from '../kit/commandClient';
+import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
 import { useTagsStore } from '../tags/tagsStore';
 import { MAX_TAGS } from './contactForm';
 

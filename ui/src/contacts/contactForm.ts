@@ -2,7 +2,7 @@
 // contact, the holder names that follow the name, the checks before a save, and the record sent.
 
 import type { BankAccount, ContactInput, ContactRow } from './contactsStore';
-import { toLatinDigits } from '../shell/persian';
+import { toLatinDigits } from '../kit/persian';
 
 export const BANK_FIELDS = ['bank_name', 'holder_name', 'card_number', 'sheba_number', 'account_number'] as const;
 export const HIDDEN_TEXT_FIELDS = [

@@ -11,7 +11,7 @@ import type { ContactInput, ContactRow } from './contactsStore';
 import { useContactsStore } from './contactsStore';
 import { useTagsStore, type Tag } from '../tags/tagsStore';
 import { tagNamesOf } from './tagNames';
-import { toPersianDigits } from '../shell/persian';
+import { toPersianDigits } from '../kit/persian';
 import { MAX_TAGS } from './contactForm';
 
 export const TEXT_FIELDS = [

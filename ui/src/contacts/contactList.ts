@@ -5,7 +5,7 @@
 
 import type { ContactRow, ContactSummary } from './contactsStore';
 import { tagNamesOf } from './tagNames';
-import { normalizePhone } from '../shell/persian';
+import { normalizePhone } from '../kit/persian';
 
 export const contactTagNames = (contact: ContactRow) => tagNamesOf(contact.tags);
 

@@ -8,9 +8,9 @@
 // list once at its end: one reading per row made an import slower with every contact stored.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../shell/commandClient';
-import { joinedRead } from '../shell/joinedRead';
-import { readAfterChange } from '../shell/storeChanges';
+import { errorText, invokeCommand } from '../kit/commandClient';
+import { joinedRead } from '../kit/joinedRead';
+import { readAfterChange } from '../kit/storeChanges';
 
 // One bank account of a contact; every field may be missing.
 export interface BankAccount {

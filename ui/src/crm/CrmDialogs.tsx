@@ -8,11 +8,11 @@ import {
   CalendarOutlined, FileTextOutlined, MessageOutlined, PhoneOutlined, QuestionCircleOutlined,
   TeamOutlined,
 } from '@ant-design/icons';
-import { JalaliDatePicker, type DateEntry } from '../shell/JalaliDatePicker';
-import { entryRules } from '../shell/fieldEntry';
-import { submitOnEnter, useFirstFieldFocus } from '../shell/formKeys';
-import { toIsoDate } from '../shell/dates';
-import { fromPickerDate } from '../shell/pickerDates';
+import { JalaliDatePicker, type DateEntry } from '../kit/JalaliDatePicker';
+import { entryRules } from '../kit/fieldEntry';
+import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
+import { toIsoDate } from '../kit/dates';
+import { fromPickerDate } from '../kit/pickerDates';
 import type { ContactRow } from '../contacts/contactsStore';
 import type { CrmInteraction, CrmInteractionInput, CrmTask, CrmTaskInput } from './crmStore';
 import { INTERACTION_TYPES, TASK_STATUSES, interactionTypeLook, type InteractionTypeLook } from './crmFigures';

@@ -6,8 +6,8 @@ import { CrmScreen } from './CrmScreen';
 import { fakeBridge } from '../test/fakeBridge';
 import { plain } from '../test/text';
 
-vi.mock('../shell/commandClient', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../shell/commandClient')>()),
+vi.mock('../kit/commandClient', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../kit/commandClient')>()),
   networkMode: 'client',
 }));
 

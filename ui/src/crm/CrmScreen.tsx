@@ -15,12 +15,12 @@ import {
   CheckCircleFilled, ClockCircleOutlined, DeleteOutlined, EditOutlined, MessageOutlined, PhoneOutlined, PlusOutlined,
   ScheduleOutlined, TeamOutlined,
 } from '@ant-design/icons';
-import { HelpLink } from '../shell/HelpLink';
-import { networkMode } from '../shell/commandClient';
-import { formatJalaliDate } from '../shell/dates';
-import { normalizePhone, toPersianDigits } from '../shell/persian';
-import { useMoneyFormat } from '../shell/useMoneyFormat';
-import { useTableScrollHeight } from '../shell/useTableScrollHeight';
+import { HelpLink } from '../kit/HelpLink';
+import { networkMode } from '../kit/commandClient';
+import { formatJalaliDate } from '../kit/dates';
+import { normalizePhone, toPersianDigits } from '../kit/persian';
+import { useMoneyFormat } from '../settings/useMoneyFormat';
+import { useTableScrollHeight } from '../kit/useTableScrollHeight';
 import { useSettingsStore } from '../settings/settingsStore';
 import { useContactsStore } from '../contacts/contactsStore';
 import { useSmsStore, type SmsLogEntry } from '../sms/smsStore';

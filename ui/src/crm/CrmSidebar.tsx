@@ -7,7 +7,7 @@
 import { forwardRef, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Card, Empty, Input, Select, Typography, type InputRef } from 'antd';
 import { SearchOutlined } from '@ant-design/icons';
-import { formatMoney, normalizePhone, type MoneyFormat } from '../shell/persian';
+import { formatMoney, normalizePhone, type MoneyFormat } from '../kit/persian';
 import type { ContactRow } from '../contacts/contactsStore';
 import { CONTACT_FILTERS, debtAndCredit, type ContactBalances, type ContactFilter } from './crmFigures';
 

@@ -4,8 +4,8 @@
 import type { ReactNode } from 'react';
 import { Popconfirm, Popover, Space, Tag, Typography } from 'antd';
 import { BellOutlined, CalendarOutlined, CheckSquareOutlined, TeamOutlined } from '@ant-design/icons';
-import { formatJalaliDate } from '../shell/dates';
-import { toPersianDigits } from '../shell/persian';
+import { formatJalaliDate } from '../kit/dates';
+import { toPersianDigits } from '../kit/persian';
 import type { CrmInteraction } from './crmStore';
 import { interactionTypeLook, reminderSummary } from './crmFigures';
 import { interactionTypeIcon } from './CrmDialogs';

@@ -3,8 +3,8 @@
 // and its arrow-key moves, the looks of the interaction types and task statuses, and the lines of
 // the due-reminder warning. Dates are Gregorian "YYYY-MM-DD" texts compared as text.
 
-import { formatDatePattern, formatJalaliDate } from '../shell/dates';
-import { fieldsMatch, toPersianDigits } from '../shell/persian';
+import { formatDatePattern, formatJalaliDate } from '../kit/dates';
+import { fieldsMatch, toPersianDigits } from '../kit/persian';
 import type { ContactRow, ContactSummary } from '../contacts/contactsStore';
 import type { CrmInteraction, CrmTask } from './crmStore';
 

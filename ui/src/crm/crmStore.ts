@@ -4,12 +4,12 @@
 //
 // Every action that sets a loading flag first clears `error`; on failure it keeps the failure's
 // text in `error`, clears the flag and rejects with the failure. A change whose command succeeded
-// resolves even when the reading of the list after it fails (shell/storeChanges): the change is
+// resolves even when the reading of the list after it fails (kit/storeChanges): the change is
 // made, and a rejection would invite the user to make it twice.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../shell/commandClient';
-import { readAfterChange } from '../shell/storeChanges';
+import { errorText, invokeCommand } from '../kit/commandClient';
+import { readAfterChange } from '../kit/storeChanges';
 
 // One recorded contact moment, as get_crm_interactions and get_crm_interaction_reminders list it.
 // Dates are Gregorian "YYYY-MM-DD"; created_at is the book's UTC time.

@@ -11,13 +11,13 @@ import {
 import { useImprestStore, type ImprestPeriod, type ImprestPeriodExpense, type ImprestPeriodIncome } from './imprestStore';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
-import { runAction } from '../shell/actionFeedback';
-import { errorText } from '../shell/commandClient';
-import { formatMoney, numberOrZero, toPersianDigits } from '../shell/persian';
-import { useMoneyFormat } from '../shell/useMoneyFormat';
-import { formatJalaliDate } from '../shell/dates';
-import { PastelIconButton } from '../shell/PastelIconButton';
-import { PrintPreviewModal } from '../shell/PrintPreviewModal';
+import { runAction } from '../kit/actionFeedback';
+import { errorText } from '../kit/commandClient';
+import { formatMoney, numberOrZero, toPersianDigits } from '../kit/persian';
+import { useMoneyFormat } from '../settings/useMoneyFormat';
+import { formatJalaliDate } from '../kit/dates';
+import { PastelIconButton } from '../kit/PastelIconButton';
+import { PrintPreviewModal } from '../kit/PrintPreviewModal';
 import {
   accountNameOf, isOpenPeriod, periodChips, periodStatusTag, remainingTone, reportFileName,
 } from './periodFigures';

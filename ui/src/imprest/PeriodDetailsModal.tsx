@@ -4,8 +4,8 @@ import { Button, Col, Divider, Modal, Row, Statistic, Table } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
 import { PrinterOutlined } from '@ant-design/icons';
 import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from './imprestStore';
-import { formatMoney, numberOrZero, toPersianDigits, type MoneyFormat } from '../shell/persian';
-import { formatJalaliDate } from '../shell/dates';
+import { formatMoney, numberOrZero, toPersianDigits, type MoneyFormat } from '../kit/persian';
+import { formatJalaliDate } from '../kit/dates';
 
 export interface PeriodDetails {
   period: ImprestPeriod;

@@ -5,14 +5,14 @@ import { Form, Input, Modal, Select, message } from 'antd';
 import type { ImprestPeriod } from './imprestStore';
 import { useImprestStore } from './imprestStore';
 import { useAccountsStore } from '../accounts/accountsStore';
-import { useModalSave } from '../shell/useModalSave';
-import { JalaliDatePicker } from '../shell/JalaliDatePicker';
-import { entryRules } from '../shell/fieldEntry';
-import { AmountInput } from '../shell/AmountInput';
-import { toPickerDate } from '../shell/pickerDates';
-import { todayJalali } from '../shell/dates';
+import { useModalSave } from '../kit/useModalSave';
+import { JalaliDatePicker } from '../kit/JalaliDatePicker';
+import { entryRules } from '../kit/fieldEntry';
+import { AmountInput } from '../kit/AmountInput';
+import { toPickerDate } from '../kit/pickerDates';
+import { todayJalali } from '../kit/dates';
 import { periodInputFromForm, type PeriodFormValues } from './periodFigures';
-import { submitOnEnter } from '../shell/formKeys';
+import { submitOnEnter } from '../kit/formKeys';
 
 interface Props {
   open: boolean;

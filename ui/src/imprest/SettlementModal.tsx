@@ -4,15 +4,15 @@
 import { Form, Modal, message } from 'antd';
 import type { ImprestPeriod } from './imprestStore';
 import { useImprestStore } from './imprestStore';
-import { useModalSave } from '../shell/useModalSave';
-import { JalaliDatePicker } from '../shell/JalaliDatePicker';
-import { entryRules } from '../shell/fieldEntry';
-import { AmountInput } from '../shell/AmountInput';
-import { toPickerDate } from '../shell/pickerDates';
-import { todayJalali } from '../shell/dates';
-import { formatMoney, wholeAmount, type MoneyFormat } from '../shell/persian';
+import { useModalSave } from '../kit/useModalSave';
+import { JalaliDatePicker } from '../kit/JalaliDatePicker';
+import { entryRules } from '../kit/fieldEntry';
+import { AmountInput } from '../kit/AmountInput';
+import { toPickerDate } from '../kit/pickerDates';
+import { todayJalali } from '../kit/dates';
+import { formatMoney, wholeAmount, type MoneyFormat } from '../kit/persian';
 import { pickedIsoDate } from './periodFigures';
-import { submitOnEnter } from '../shell/formKeys';
+import { submitOnEnter } from '../kit/formKeys';
 
 interface Props {
   period: ImprestPeriod | null;

@@ -1,6 +1,6 @@
 import { ImprestPeriodReport, reportMethodLabel, reportStatusLabel } from './imprestPeriodReport';
 import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from './imprestStore';
-import { readPrintLayout, printMarginMm } from '../shell/print';
+import { readPrintLayout, printMarginMm } from '../kit/print';
 import { squeezed } from '../test/text';
 
 const period: ImprestPeriod = {

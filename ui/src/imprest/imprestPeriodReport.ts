@@ -3,9 +3,9 @@
 // Every text that comes from the book is escaped and stands only in element content.
 
 import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from './imprestStore';
-import { escapeHtml, printDocument, printedDigits, printedText, printLayouts, PRINT_FONT_FAMILY } from '../shell/print';
-import { formatMoney, labelIn, numberOrZero, toPersianDigits } from '../shell/persian';
-import { formatDateTime, formatJalaliDate } from '../shell/dates';
+import { escapeHtml, printDocument, printedDigits, printedText, printLayouts, PRINT_FONT_FAMILY } from '../kit/print';
+import { formatMoney, labelIn, numberOrZero, toPersianDigits } from '../kit/persian';
+import { formatDateTime, formatJalaliDate } from '../kit/dates';
 
 const DASH = '—';
 

@@ -3,9 +3,9 @@
 // so the chips, the table and the cashflow screen's tab count always show what the book holds.
 
 import { create } from 'zustand';
-import { invokeCommand } from '../shell/commandClient';
-import { changeThenRead } from '../shell/storeChanges';
-import { joinedRead } from '../shell/joinedRead';
+import { invokeCommand } from '../kit/commandClient';
+import { changeThenRead } from '../kit/storeChanges';
+import { joinedRead } from '../kit/joinedRead';
 
 // One period as the back end reads it; spent, charged and remaining are summed from the linked
 // expenses and top-ups at every read.

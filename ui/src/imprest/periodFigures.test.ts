@@ -2,7 +2,7 @@ import dayjs from 'dayjs';
 import {
   accountNameOf, periodChips, periodInputFromForm, periodStatusTag, remainingTone, reportFileName,
 } from './periodFigures';
-import { formatMoney, moneyFormatOf } from '../shell/persian';
+import { formatMoney, moneyFormatOf } from '../kit/persian';
 import { plain } from '../test/text';
 
 // open: 1 200 000 left, open: overspent by 50 000, settled: 900 000 left, open with no figure read.

@@ -3,10 +3,10 @@
 
 import type { FinancialAccount } from '../accounts/accountsStore';
 import type { ImprestPeriod, ImprestPeriodInput } from './imprestStore';
-import { toIsoDate } from '../shell/dates';
-import { fromPickerDate } from '../shell/pickerDates';
-import { numberOrZero, wholeAmount } from '../shell/persian';
-import { pdfFileName } from '../shell/print';
+import { toIsoDate } from '../kit/dates';
+import { fromPickerDate } from '../kit/pickerDates';
+import { numberOrZero, wholeAmount } from '../kit/persian';
+import { pdfFileName } from '../kit/print';
 
 export const isOpenPeriod = (period: Pick<ImprestPeriod, 'status'>) => period.status === 'open';
 

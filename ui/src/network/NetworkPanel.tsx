@@ -6,7 +6,7 @@
 import { useEffect, useState } from 'react';
 import { Alert, Button, Input, InputNumber, Space, Switch, Typography, message } from 'antd';
 import { ApiOutlined, DisconnectOutlined } from '@ant-design/icons';
-import { errorText } from '../shell/commandClient';
+import { errorText } from '../kit/commandClient';
 import { SettingsCard } from '../settings/SettingsCard';
 import { DEFAULT_SERVER_PORT, useNetworkStore } from './networkStore';
 

@@ -12,7 +12,7 @@ import {
   signOutOfServer,
   storedServerUrl,
   type ServerSessionUser,
-} from '../shell/commandClient';
+} from '../kit/commandClient';
 
 // The LAN server's port when none is stored.
 export const DEFAULT_SERVER_PORT = 19311;

@@ -12,9 +12,9 @@ import {
   BellOutlined, CheckCircleFilled, CheckOutlined, CloseCircleFilled, DeleteOutlined, ExclamationCircleFilled,
   InfoCircleFilled, SyncOutlined,
 } from '@ant-design/icons';
-import { formatDatabaseTime } from '../shell/dates';
-import { openWithSystem } from '../shell/desktopShell';
-import { toPersianDigits } from '../shell/persian';
+import { formatDatabaseTime } from '../kit/dates';
+import { openWithSystem } from '../kit/desktopShell';
+import { toPersianDigits } from '../kit/persian';
 import { useNotificationsStore, type NotificationRow } from './notificationsStore';
 import { messageRuns } from './messageRuns';
 

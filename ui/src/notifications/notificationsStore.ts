@@ -8,7 +8,7 @@
 // cannot bring back the state from before it.
 
 import { create } from 'zustand';
-import { hasDesktopBridge, invokeCommand } from '../shell/commandClient';
+import { hasDesktopBridge, invokeCommand } from '../kit/commandClient';
 
 // One notification as get_notifications lists it; created_at is the book's UTC time
 // "YYYY-MM-DD HH:MM:SS".

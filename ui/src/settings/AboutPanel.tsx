@@ -2,8 +2,8 @@
 
 import { Button, Typography } from 'antd';
 import { DownloadOutlined } from '@ant-design/icons';
-import { openAddress } from '../shell/actionFeedback';
-import { DOWNLOAD_PAGE, PRODUCT_NAME, PRODUCT_TAGLINE, PRODUCT_VERSION } from '../shell/siteLinks';
+import { openAddress } from '../kit/actionFeedback';
+import { DOWNLOAD_PAGE, PRODUCT_NAME, PRODUCT_TAGLINE, PRODUCT_VERSION } from '../kit/siteLinks';
 
 export function AboutPanel() {
   return (

@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { Segmented, Tooltip, Typography, message } from 'antd';
 import {
   ZOOM_OVERRIDE_CHOICES, automaticZoom, clearZoomOverride, readZoomOverride, setZoomOverride,
-} from '../shell/density';
+} from '../kit/density';
 
 const AUTO = 'auto';
 

@@ -4,8 +4,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { Button, Input, Select, Space, Switch, Tooltip, Typography, message } from 'antd';
 import { FolderOpenOutlined } from '@ant-design/icons';
-import { showFailure } from '../shell/actionFeedback';
-import { formatDateTime } from '../shell/dates';
+import { showFailure } from '../kit/actionFeedback';
+import { formatDateTime } from '../kit/dates';
 import { saveAndTell } from './saveFeedback';
 import { settingsStore, useSettingsStore, type BackupAnswer } from './settingsStore';
 

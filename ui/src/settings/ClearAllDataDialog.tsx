@@ -3,7 +3,7 @@
 
 import { useEffect, useState } from 'react';
 import { Alert, Button, Checkbox, Divider, Modal, Typography } from 'antd';
-import { showFailure } from '../shell/actionFeedback';
+import { showFailure } from '../kit/actionFeedback';
 import { settingsStore } from './settingsStore';
 
 const REMOVED = [

@@ -4,9 +4,9 @@
 import { useState } from 'react';
 import { Alert, Button, Descriptions, Modal, Space, Tag, Typography, message } from 'antd';
 import { CloudDownloadOutlined, CloudUploadOutlined, DatabaseOutlined, DeleteOutlined } from '@ant-design/icons';
-import { showFailure } from '../shell/actionFeedback';
-import { forceExit } from '../shell/desktopShell';
-import { toPersianDigits } from '../shell/persian';
+import { showFailure } from '../kit/actionFeedback';
+import { forceExit } from '../kit/desktopShell';
+import { toPersianDigits } from '../kit/persian';
 import { AutoBackupBox, shownTime } from './AutoBackupBox';
 import { ClearAllDataDialog } from './ClearAllDataDialog';
 import { settingsStore, useSettingsStore } from './settingsStore';

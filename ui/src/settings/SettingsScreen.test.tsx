@@ -7,7 +7,7 @@ import { DataPanel } from './DataPanel';
 import { PrintPanel } from './PrintPanel';
 import { shortenPath } from './SettingsImagePicker';
 import { defaultFields, settingsStore } from './settingsStore';
-import { ZOOM_OVERRIDE_KEY } from '../shell/density';
+import { ZOOM_OVERRIDE_KEY } from '../kit/density';
 import { fakeBridge, namesOf, type Call, type Handler } from '../test/fakeBridge';
 import { plain } from '../test/text';
 

@@ -6,7 +6,7 @@
 import { useEffect, type ReactNode } from 'react';
 import { Collapse, message } from 'antd';
 import { NetworkPanel } from '../network/NetworkPanel';
-import { HelpLink } from '../shell/HelpLink';
+import { HelpLink } from '../kit/HelpLink';
 import { SmsSettingsPanel } from '../sms/SmsSettingsPanel';
 import { UsersRolesPanel } from '../users/UsersRolesPanel';
 import { AboutPanel } from './AboutPanel';

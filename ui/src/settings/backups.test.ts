@@ -1,5 +1,5 @@
 import { createSettingsStore } from './settingsStore';
-import { manualBackupName } from '../shell/backupFiles';
+import { manualBackupName } from '../kit/backupFiles';
 import { fakeEnv, namesOf } from './settingsTestEnv';
 
 describe('backups', () => {

@@ -1,13 +1,13 @@
 // The page's backups: the backup the user asks for, the automatic backup (checked at the load of
 // the settings and every 30 minutes, written when its interval has passed), the backup offered when
 // the window closes, and the restore of a backup. The files are written by the back end; the page
-// chooses where and under which name (shell/backupFiles.ts).
+// chooses where and under which name (kit/backupFiles.ts).
 
-import { errorText } from '../shell/commandClient';
+import { errorText } from '../kit/commandClient';
 import { withBackupProgress } from '../backup/backupProgress';
 import {
   autoBackupName, exitBackupName, folderOf, isAutoBackupDue, joinPath, manualBackupName,
-} from '../shell/backupFiles';
+} from '../kit/backupFiles';
 import type { SettingsSlice } from './settingsStore';
 
 export const AUTO_BACKUP_CHECK_MS = 1_800_000;

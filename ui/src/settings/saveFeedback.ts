@@ -4,7 +4,7 @@
 
 import type { FocusEvent } from 'react';
 import { message } from 'antd';
-import { errorText } from '../shell/commandClient';
+import { errorText } from '../kit/commandClient';
 
 export const SETTINGS_SAVED_TEXT = 'تنظیمات ذخیره شد';
 

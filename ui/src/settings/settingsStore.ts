@@ -8,8 +8,8 @@
 // local copy is one stored text for all of them.
 
 import { createStore, useStore, type StoreApi } from 'zustand';
-import { hasDesktopBridge, invokeCommand } from '../shell/commandClient';
-import { setWebviewZoom } from '../shell/desktopShell';
+import { hasDesktopBridge, invokeCommand } from '../kit/commandClient';
+import { setWebviewZoom } from '../kit/desktopShell';
 import {
   createStoredSettings, storedSettingsDefaults, type StoredSettingsActions, type StoredSettingsFields,
 } from './storedSettings';
@@ -90,7 +90,7 @@ function applyFontToDocument(font: string) {
 }
 
 // The lists a restore changes belong to other areas. The shell names them when it starts
-// (shell/listRefresh.ts), so that this store needs none of their stores.
+// (frame/listRefresh.ts), so that this store needs none of their stores.
 let listsAfterRestore: () => Promise<unknown> = async () => {};
 
 export function setListsAfterRestore(refresh: () => Promise<unknown>) {

@@ -7,7 +7,7 @@
 // The database is shared with the maker's invoicing product, so this store also loads and keeps
 // that product's preferences and organisation profiles; no screen of ours acts on them.
 
-import { errorText } from '../shell/commandClient';
+import { errorText } from '../kit/commandClient';
 import { applyLook, normalizeDashboardLayout, normalizeZoom, numberOf } from './localPreferences';
 import { base36 } from './presence';
 import { currencyForPreset, type CurrencyPreset } from './currency';

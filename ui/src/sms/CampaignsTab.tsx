@@ -4,9 +4,9 @@
 import { useEffect, useState } from 'react';
 import { Button, Descriptions, Empty, Input, Modal, Popconfirm, Progress, Segmented, Space, Table, Typography, message } from 'antd';
 import { DeleteOutlined, EyeOutlined, FileExcelOutlined, PlusOutlined } from '@ant-design/icons';
-import { errorText } from '../shell/commandClient';
-import { formatJalaliDate } from '../shell/dates';
-import { formatNumber } from '../shell/persian';
+import { errorText } from '../kit/commandClient';
+import { formatJalaliDate } from '../kit/dates';
+import { formatNumber } from '../kit/persian';
 import { exportCampaignRecipients } from './campaignExport';
 import {
   campaignProgress, campaignStatusTag, formatBookTime, recipientCounts, recipientStatusTag, shownRecipients, type RecipientFilter,

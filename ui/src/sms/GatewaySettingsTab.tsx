@@ -5,9 +5,9 @@
 import { useEffect } from 'react';
 import { Alert, Button, Form, Input, Space, Typography, message } from 'antd';
 import { ApiOutlined, LinkOutlined, SaveOutlined } from '@ant-design/icons';
-import { errorText } from '../shell/commandClient';
-import { openWithSystem } from '../shell/desktopShell';
-import { formatNumber } from '../shell/persian';
+import { errorText } from '../kit/commandClient';
+import { openWithSystem } from '../kit/desktopShell';
+import { formatNumber } from '../kit/persian';
 import { SMS_GATEWAY_DISPLAY_NAME, SMS_GATEWAY_PANEL_URL, useSmsStore } from './smsStore';
 
 interface GatewayForm {

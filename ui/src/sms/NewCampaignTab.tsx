@@ -4,8 +4,8 @@
 import { useState } from 'react';
 import { Button, Form, Input, Select, Space, Typography, message } from 'antd';
 import { ClearOutlined, SendOutlined, TagsOutlined } from '@ant-design/icons';
-import { errorText } from '../shell/commandClient';
-import { formatNumber } from '../shell/persian';
+import { errorText } from '../kit/commandClient';
+import { formatNumber } from '../kit/persian';
 import { useContactsStore } from '../contacts/contactsStore';
 import { campaignCandidates, candidateLabel, tagsInUse } from './campaignContacts';
 import { campaignOutcomeMessage } from './smsLabels';

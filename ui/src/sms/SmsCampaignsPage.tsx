@@ -6,7 +6,7 @@
 import { useEffect, useState } from 'react';
 import { Card, Tabs, Typography, message } from 'antd';
 import { FileTextOutlined, HistoryOutlined, NotificationOutlined, PlusCircleOutlined, SettingOutlined } from '@ant-design/icons';
-import { formatNumber } from '../shell/persian';
+import { formatNumber } from '../kit/persian';
 import { useContactsStore } from '../contacts/contactsStore';
 import { CampaignsTab } from './CampaignsTab';
 import { GatewaySettingsTab } from './GatewaySettingsTab';

@@ -2,7 +2,7 @@
 
 import { useEffect, useState } from 'react';
 import { Empty, Input, Table, Typography } from 'antd';
-import { formatNumber } from '../shell/persian';
+import { formatNumber } from '../kit/persian';
 import { formatBookTime, logStatusTag } from './smsLabels';
 import { statusTagView } from './screenParts';
 import { useSmsStore, type SmsLogEntry } from './smsStore';

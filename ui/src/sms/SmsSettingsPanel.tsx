@@ -6,8 +6,8 @@
 import { useEffect, useState } from 'react';
 import { Alert, Button, Divider, Input, Space, Tag, Typography, message } from 'antd';
 import { ApiOutlined } from '@ant-design/icons';
-import { errorText } from '../shell/commandClient';
-import { formatNumber } from '../shell/persian';
+import { errorText } from '../kit/commandClient';
+import { formatNumber } from '../kit/persian';
 import { savedOnLeave } from '../settings/saveFeedback';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
 import { SMS_GATEWAY_DISPLAY_NAME, useSmsStore } from './smsStore';

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { Alert, Button, Empty, Form, Input, Modal, Popconfirm, Space, Table, Typography, message } from 'antd';
 import { DeleteOutlined, EditOutlined, PlusOutlined } from '@ant-design/icons';
-import { DEFAULT_JALALI_PATTERN } from '../shell/dates';
+import { DEFAULT_JALALI_PATTERN } from '../kit/dates';
 import { formatBookTime } from './smsLabels';
 import { deleteThenSay } from './screenParts';
 import { useSmsStore, type SmsTemplate, type SmsTemplateInput } from './smsStore';

@@ -1,9 +1,9 @@
 // The workbook of a campaign's shown recipients, with its proposed file name.
 
 import { message } from 'antd';
-import { utcDateStamp } from '../shell/backupFiles';
-import { formatJalaliDate } from '../shell/dates';
-import { buildWorkbook, saveSpreadsheet } from '../shell/spreadsheetExport';
+import { utcDateStamp } from '../kit/backupFiles';
+import { formatJalaliDate } from '../kit/dates';
+import { buildWorkbook, saveSpreadsheet } from '../kit/spreadsheetExport';
 import { recipientStatusText } from './smsLabels';
 import type { SmsCampaignRecipient } from './smsStore';
 

@@ -1,8 +1,8 @@
 // What the SMS screen shows of a status, a campaign's progress and the recipients dialog's filter,
 // kept apart from the components so that each rule is tested on its own.
 
-import { formatJalaliDate } from '../shell/dates';
-import { formatNumber } from '../shell/persian';
+import { formatJalaliDate } from '../kit/dates';
+import { formatNumber } from '../kit/persian';
 import type { SmsCampaign, SmsCampaignRecipient } from './smsStore';
 
 export interface StatusTag {

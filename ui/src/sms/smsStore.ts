@@ -4,11 +4,11 @@
 //
 // Every action that calls a command first sets its loading flag and clears `error`; on failure it
 // keeps the error's text in `error`, clears the flag and rejects with the failure. A change whose
-// command succeeded resolves even when the reading of the list after it fails (shell/storeChanges).
+// command succeeded resolves even when the reading of the list after it fails (kit/storeChanges).
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../shell/commandClient';
-import { changeThenRead } from '../shell/storeChanges';
+import { errorText, invokeCommand } from '../kit/commandClient';
+import { changeThenRead } from '../kit/storeChanges';
 
 // The gateway as the user knows it and its web panel, where an account and an API key are made.
 export const SMS_GATEWAY_DISPLAY_NAME = 'پیامک‌رسان';

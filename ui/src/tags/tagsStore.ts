@@ -2,8 +2,8 @@
 // which tags a contact has is read and written through the contacts store.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../shell/commandClient';
-import { readAfterChange } from '../shell/storeChanges';
+import { errorText, invokeCommand } from '../kit/commandClient';
+import { readAfterChange } from '../kit/storeChanges';
 
 export interface Tag {
   id: number;

@@ -4,9 +4,9 @@
 import { useEffect, useState } from 'react';
 import { Table } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
-import { showFailure } from '../shell/actionFeedback';
-import { formatMoney, formatNumber } from '../shell/persian';
-import { useMoneyFormat } from '../shell/useMoneyFormat';
+import { showFailure } from '../kit/actionFeedback';
+import { formatMoney, formatNumber } from '../kit/persian';
+import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { useUsersStore, type UserActivity } from './usersStore';
 
 const FIGURES: Array<[title: string, key: keyof UserActivity, kind: 'count' | 'money']> = [

@@ -5,9 +5,9 @@
 import { useState } from 'react';
 import { Alert, Button, Modal, Popconfirm, Space, Typography } from 'antd';
 import { KeyOutlined } from '@ant-design/icons';
-import { networkMode } from '../shell/commandClient';
-import { useModalSave } from '../shell/useModalSave';
-import { formatNumber } from '../shell/persian';
+import { networkMode } from '../kit/commandClient';
+import { useModalSave } from '../kit/useModalSave';
+import { formatNumber } from '../kit/persian';
 import { isAdministrator, useUsersStore } from './usersStore';
 
 // A code reads left to right in Latin digits: the page's font draws digits in their Persian shapes,

@@ -4,8 +4,8 @@
 import { useEffect, useState } from 'react';
 import { Alert, Button, Checkbox, Empty, Select, Space, Spin, message } from 'antd';
 import { SaveOutlined } from '@ant-design/icons';
-import { showFailure } from '../shell/actionFeedback';
-import { useModalSave } from '../shell/useModalSave';
+import { showFailure } from '../kit/actionFeedback';
+import { useModalSave } from '../kit/useModalSave';
 import { ADMIN_ROLE_ID, useUsersStore } from './usersStore';
 
 export function RolePermissions() {

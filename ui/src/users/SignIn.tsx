@@ -4,8 +4,8 @@
 import { useState } from 'react';
 import { Button, Card, Form, Input, Space, Typography, message } from 'antd';
 import { LoginOutlined } from '@ant-design/icons';
-import { submitOnEnter } from '../shell/formKeys';
-import { useModalSave } from '../shell/useModalSave';
+import { submitOnEnter } from '../kit/formKeys';
+import { useModalSave } from '../kit/useModalSave';
 import { USERNAME_RULES, passwordRules } from './accountForms';
 import { RECOVERY_CODE_STYLE } from './RecoveryCodes';
 import { UsersDialog } from './UsersDialog';

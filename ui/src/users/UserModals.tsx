@@ -3,7 +3,7 @@
 
 import { useEffect } from 'react';
 import { Form, Input, Select, Switch, message } from 'antd';
-import { useModalSave } from '../shell/useModalSave';
+import { useModalSave } from '../kit/useModalSave';
 import { UsersDialog } from './UsersDialog';
 import { USERNAME_RULES, fullNameOf, passwordRules, roleOptions } from './accountForms';
 import { ADMIN_ROLE_ID, isAdministrator, useUsersStore, type User } from './usersStore';

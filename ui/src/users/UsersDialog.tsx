@@ -4,7 +4,7 @@
 
 import type { ReactNode } from 'react';
 import { Modal } from 'antd';
-import { useFirstFieldFocus } from '../shell/formKeys';
+import { useFirstFieldFocus } from '../kit/formKeys';
 
 interface Props {
   title: string;

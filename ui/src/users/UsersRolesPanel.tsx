@@ -6,7 +6,7 @@ import { useEffect, useState, type HTMLAttributes } from 'react';
 import { Alert, Button, Popconfirm, Space, Spin, Table, Tabs, Tag, Typography } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
 import { DeleteOutlined, EditOutlined, LogoutOutlined, PlusOutlined } from '@ant-design/icons';
-import { runAction, showFailure } from '../shell/actionFeedback';
+import { runAction, showFailure } from '../kit/actionFeedback';
 import { ActivityReport } from './ActivityReport';
 import { RecoveryCodes } from './RecoveryCodes';
 import { RolePermissions } from './RolePermissions';

@@ -6,9 +6,9 @@
 // the lists after it fails: the change is done, and the store keeps the failed reading's text.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../shell/commandClient';
-import { searchKey } from '../shell/persian';
-import { changeThenRead, readAfterChange } from '../shell/storeChanges';
+import { errorText, invokeCommand } from '../kit/commandClient';
+import { searchKey } from '../kit/persian';
+import { changeThenRead, readAfterChange } from '../kit/storeChanges';
 
 export interface User {
   id: number;

@@ -6,7 +6,7 @@ import { ConfigProvider } from 'antd';
 import faIR from 'antd/es/locale/fa_IR';
 import 'vazirmatn/Vazirmatn-font-face.css';
 import 'vazirmatn/misc/Farsi-Digits/Vazirmatn-FD-font-face.css';
-import '../../shell/styles.css';
+import '../../frame/styles.css';
 import { ImprestPeriodsPanel } from '../ImprestPeriodsPanel';
 
 ReactDOM.createRoot(document.getElementById('root')!).render(

@@ -6,8 +6,8 @@ import { ConfigProvider, theme as antdTheme } from 'antd';
 import { AppRoutes } from './routes';
 import { ExitBackupModal } from './ExitBackupModal';
 import { BackupProgressModal } from '../backup/BackupProgressModal';
-import { applyStartupZoom, currentScreenWidth, densityForWidth, type DensityPreset } from './density';
-import { forceExit, onCloseRequested } from './desktopShell';
+import { applyStartupZoom, currentScreenWidth, densityForWidth, type DensityPreset } from '../kit/density';
+import { forceExit, onCloseRequested } from '../kit/desktopShell';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
 import { refreshSharedLists, refreshStartupLists } from './listRefresh';
 

@@ -7,7 +7,7 @@ import { useImprestStore } from '../imprest/imprestStore';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { useNotificationsStore } from '../notifications/notificationsStore';
 import { setListsAfterRestore } from '../settings/settingsStore';
-import { forScreens } from './joinedRead';
+import { forScreens } from '../kit/joinedRead';
 
 const quiet = (work: () => Promise<unknown>) => {
   work().catch(() => {

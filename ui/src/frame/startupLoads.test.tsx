@@ -1,6 +1,6 @@
 import { render, screen } from '@testing-library/react';
 import { Root } from './Root';
-import { FRESH_ANSWER_MS, forScreens, joinedRead } from './joinedRead';
+import { FRESH_ANSWER_MS, forScreens, joinedRead } from '../kit/joinedRead';
 import { fakeBridge, namesOf } from '../test/fakeBridge';
 
 const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };

@@ -1,7 +1,7 @@
-// The money options of the screens, from the settings (shell/persian.ts: moneyFormatOf).
+// The money options of the screens, from the settings (kit/persian.ts: moneyFormatOf).
 
-import { useSettingsStore } from '../settings/settingsStore';
-import { moneyFormatOf, type MoneyFormat } from './persian';
+import { useSettingsStore } from './settingsStore';
+import { moneyFormatOf, type MoneyFormat } from '../kit/persian';
 
 export function useMoneyFormat(): MoneyFormat {
   const label = useSettingsStore((s) => s.currencyLabel);

@@ -6,7 +6,7 @@ import { CheckOutlined, EyeOutlined, MoonOutlined, SearchOutlined, SunOutlined, 
 import { useNavigate } from 'react-router-dom';
 import { settingsStore, useSettingsStore, type DashboardLayout } from '../../settings/settingsStore';
 import { useContactsStore } from '../../contacts/contactsStore';
-import { todayLongJalali } from '../dates';
+import { todayLongJalali } from '../../kit/dates';
 import { NotificationBell } from '../../notifications/NotificationBell';
 import { SearchDialog } from './SearchDialog';
 

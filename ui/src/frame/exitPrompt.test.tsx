@@ -1,7 +1,7 @@
 import { render, screen, waitFor, fireEvent, act } from '@testing-library/react';
 import { Root } from './Root';
 import { settingsStore } from '../settings/settingsStore';
-import type { CloseRequestEvent } from './desktopShell';
+import type { CloseRequestEvent } from '../kit/desktopShell';
 import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
 
 // A desktop bridge whose back end answers with empty data and whose window reports close requests.

@@ -6,7 +6,7 @@ import { Button, Input, List, Modal, Spin, Typography, type InputRef } from 'ant
 import { useNavigate } from 'react-router-dom';
 import { useContactsStore, type ContactRow } from '../../contacts/contactsStore';
 import { useCashflowStore, type ExpenseRow } from '../../cashflow/cashflowStore';
-import { fieldsMatch, searchKey, toPersianDigits } from '../persian';
+import { fieldsMatch, searchKey, toPersianDigits } from '../../kit/persian';
 
 const LIMIT = 6;
 

@@ -8,9 +8,9 @@ import {
 } from '@ant-design/icons';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { useSettingsStore } from '../../settings/settingsStore';
-import { toPersianDigits } from '../persian';
-import { openAddress } from '../actionFeedback';
-import { DOCS_CATEGORY_PAGE, DOWNLOAD_PAGE, PRODUCT_NAME, PRODUCT_TAGLINE, PRODUCT_VERSION, SUPPORT_TICKET_PAGE } from '../siteLinks';
+import { toPersianDigits } from '../../kit/persian';
+import { openAddress } from '../../kit/actionFeedback';
+import { DOCS_CATEGORY_PAGE, DOWNLOAD_PAGE, PRODUCT_NAME, PRODUCT_TAGLINE, PRODUCT_VERSION, SUPPORT_TICKET_PAGE } from '../../kit/siteLinks';
 
 export const SIDEBAR_WIDTH_COLLAPSED = 80;
 export const SIDEBAR_WIDTH_EXPANDED = 200;

@@ -1,9 +1,9 @@
 import { render, screen, waitFor, act, fireEvent } from '@testing-library/react';
 import { MemoryRouter } from 'react-router-dom';
-import { densityForWidth, automaticZoom } from './density';
+import { densityForWidth, automaticZoom } from '../kit/density';
 import { selectedMenuKey } from './layout/Sidebar';
 import { SearchDialog, matchContacts, expenseTitle, searchQuery } from './layout/SearchDialog';
-import { pastelClassName } from './PastelIconButton';
+import { pastelClassName } from '../kit/PastelIconButton';
 import { AppHeader } from './layout/AppHeader';
 import { MainLayout } from './layout/MainLayout';
 import { fakeBridge } from '../test/fakeBridge';
