@@ -13,14 +13,21 @@ if(VARQESH_NODE AND VARQESH_NPM)
     WORKING_DIRECTORY ${VARQESH_E2E_DIR})
   set_tests_properties(e2e_install PROPERTIES FIXTURES_SETUP e2e_packages TIMEOUT 300)
 
+  # One entry per browser test file (e2e_<file name>), so CTest runs them side by side: each file
+  # starts its own page host on a free port, with its own data folder and browser profile.
   file(GLOB VARQESH_E2E_BROWSER_TESTS CONFIGURE_DEPENDS ${VARQESH_E2E_DIR}/*.test.mjs)
   if(TARGET varqesh-page-host AND VARQESH_CHROMIUM AND VARQESH_E2E_BROWSER_TESTS)
-    add_test(NAME e2e_browser
-      COMMAND ${CMAKE_COMMAND} -E env VARQESH_PAGE_HOST=$<TARGET_FILE:varqesh-page-host>
-        VARQESH_CHROMIUM=${VARQESH_CHROMIUM}
-        ${VARQESH_NODE} --test --test-concurrency=1 ${VARQESH_E2E_BROWSER_TESTS}
-      WORKING_DIRECTORY ${VARQESH_E2E_DIR})
-    set_tests_properties(e2e_browser PROPERTIES FIXTURES_REQUIRED e2e_packages TIMEOUT 1500)
+    foreach(file ${VARQESH_E2E_BROWSER_TESTS})
+      get_filename_component(name ${file} NAME)
+      string(REGEX REPLACE "\\.test\\.mjs$" "" name ${name})
+      add_test(NAME e2e_${name}
+        COMMAND ${CMAKE_COMMAND} -E env VARQESH_PAGE_HOST=$<TARGET_FILE:varqesh-page-host>
+          VARQESH_CHROMIUM=${VARQESH_CHROMIUM}
+          ${VARQESH_NODE} --test ${file}
+        WORKING_DIRECTORY ${VARQESH_E2E_DIR})
+      set_tests_properties(e2e_${name} PROPERTIES FIXTURES_REQUIRED e2e_packages LABELS e2e
+        TIMEOUT 600 PROCESSORS 1)
+    endforeach()
   else()
     message(STATUS "No page host or chromium: the browser tests are not run")
   endif()
