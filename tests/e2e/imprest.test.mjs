@@ -1,69 +1,21 @@
-// The imprest tab in Debian's chromium against the page host's real back end: open a period, charge
-// two expenses to it, read its remaining amount, settle it, reopen it and print its report.
-//
-// No screen of the program hosts the tab yet, so the tab is built on its own (ui/src/imprest/e2e)
-// and served in place of the page's script, under the page host's origin and with its bridge.
+// The imprest periods tab of the cashflow screen in Debian's chromium against the page host's real
+// back end: open a period, charge two expenses to it, read its remaining amount, settle it, reopen it
+// and print its report.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { readFileSync, rmSync } from 'node:fs';
-import { dirname, extname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { openPage, screenshot, tempDir, plain, waitUntil } from './harness.mjs';
-
-const here = dirname(fileURLToPath(import.meta.url));
-const ui = resolve(here, '..', '..', 'ui');
-const PANEL_BASE = '/__imprest-panel/';
-const TYPES = { '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.svg': 'image/svg+xml' };
+import { openPage, screenshot, plain, waitUntil } from './harness.mjs';
 
 let session;
-let panelDir;
 const ipc = (cmd, args) => session.host.ipc(cmd, args);
 
-// The page host's own document, with its page script (the bridge) kept and its program script replaced by
-// the tab.
-function tabDocument(hostHtml) {
-  const withoutProgram = hostHtml
-    .replace(/<script\b[^>]*type="module"[^>]*>\s*<\/script>/g, '')
-    .replace(/<link\b[^>]*rel="(?:stylesheet|modulepreload)"[^>]*>/g, '');
-  const tab = `<link rel="stylesheet" href="${PANEL_BASE}assets/panelPage.css">` +
-    `<script type="module" src="${PANEL_BASE}panel.js"></script>`;
-  return withoutProgram.replace('</head>', `${tab}</head>`);
-}
-
 before(async () => {
-  panelDir = tempDir('varqesh-e2e-imprest-panel-');
-  execFileSync(process.execPath, [join(ui, 'node_modules/vite/bin/vite.js'), 'build', '--config',
-    'src/imprest/e2e/panel.vite.config.ts'], {
-    cwd: ui, env: { ...process.env, VARQESH_PANEL_OUT: panelDir }, timeout: 150000, stdio: 'pipe',
-  });
-  session = await openPage({
-    viewport: { width: 1600, height: 900 },
-    // The tab's files come from its own build, and /imprest-tab is the page host's document around it.
-    prepare: async ({ host, browser: { context } }) => {
-      await context.route(`${host.url}${PANEL_BASE}**`, (route) => {
-        const path = new URL(route.request().url()).pathname.slice(PANEL_BASE.length);
-        const file = resolve(panelDir, path);
-        if (!file.startsWith(panelDir + '/')) return route.fulfill({ status: 404 });
-        try {
-          return route.fulfill({ body: readFileSync(file), contentType: TYPES[extname(file)] ?? 'application/octet-stream' });
-        } catch {
-          return route.fulfill({ status: 404 });
-        }
-      });
-      await context.route(`${host.url}/imprest-tab`, async (route) => {
-        const response = await route.fetch();
-        return route.fulfill({ response, body: tabDocument(await response.text()), contentType: 'text/html' });
-      });
-    },
-    path: '/imprest-tab',
-  });
-}, { timeout: 240000 });
+  session = await openPage({ viewport: { width: 1600, height: 900 }, path: '/cashflow' });
+}, { timeout: 120000 });
 
-after(async () => {
-  await session?.stop();
-  if (panelDir) rmSync(panelDir, { recursive: true, force: true });
-});
+after(() => session?.stop());
+
+// The screen keeps its tab only while it lives, so after a reload it shows the expenses again.
+const openImprestTab = () => session.page.getByRole('tab', { name: /دوره‌های تنخواه/ }).click();
 
 const TITLE = 'تنخواه دفتر مرکزی – مهرماه';
 const periodRow = () => session.page.locator('.imprest-periods-table tr.ant-table-row', { hasText: TITLE });
@@ -76,6 +28,7 @@ const waitForPeriod = (predicate, what) =>
 
 test('a period is opened, charged, settled, reopened and printed', { timeout: 120000 }, async () => {
   const { page } = session;
+  await openImprestTab();
   await page.getByText('هنوز دوره تنخواه').waitFor();
 
   // Open the period with one million in the fund.
@@ -99,6 +52,7 @@ test('a period is opened, charged, settled, reopened and printed', { timeout: 12
     } });
   }
   await page.reload();
+  await openImprestTab();
   await periodRow().waitFor();
   assert.match(await textOf(periodRow()), /۷۰۰٬۰۰۰ تومان/);
   assert.match(await textOf(page.locator('.imprest-chip').nth(1)), /۷۰۰٬۰۰۰ تومان/);
