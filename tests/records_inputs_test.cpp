@@ -2,7 +2,9 @@
 // accepts and the exact message of each refusal.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "areas/calendar/calendar_records.h"
@@ -37,6 +39,26 @@ struct Case {
 template <class T>
 std::function<std::string(const Json&)> as() {
   return [](const Json& j) { return outcome<T>(j); };
+}
+
+// A failing case names itself by its label and input, not by its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label << ": " << c.json; }
+
+// The case's label as a test name: its words joined, each capitalised ("bulk 2 elements" gives
+// "Bulk2Elements"). Test names must be unique, which GoogleTest checks when it registers them.
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  bool word_start = true;
+  for (const char* p = info.param.label; *p; ++p) {
+    const unsigned char ch = static_cast<unsigned char>(*p);
+    if (!std::isalnum(ch)) {
+      word_start = true;
+      continue;
+    }
+    name += word_start ? static_cast<char>(std::toupper(ch)) : static_cast<char>(ch);
+    word_start = false;
+  }
+  return name;
 }
 
 class InputRecordShapes : public ::testing::TestWithParam<Case> {};
@@ -192,7 +214,7 @@ const Case kCases[] = {
      "invalid type: integer `912`, expected a string"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, InputRecordShapes, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Table, InputRecordShapes, ::testing::ValuesIn(kCases), case_name);
 
 // What the commands receive: the values, the none of optional fields and the defaulted lists.
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -185,6 +186,8 @@ struct FullBackupCase {
   const char* tmpfs_text;   // in the error on the small disk
   const char* child_text;   // in the error under the file-size limit
 };
+
+void PrintTo(const FullBackupCase& c, std::ostream* os) { *os << c.what; }
 
 class BackupOntoAFullFolder : public DiskFullTest, public ::testing::WithParamInterface<FullBackupCase> {};
 
