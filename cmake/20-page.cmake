@@ -39,11 +39,8 @@ target_include_directories(varqesh_page_data PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
 # The test-only page host: the same page and back end over plain HTTP on 127.0.0.1, for the
 # browser tests. Never installed.
-pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
-if(VARQESH_TESTS AND HTTPLIB_FOUND)
+if(VARQESH_TESTS)
   add_executable(varqesh-page-host ${CMAKE_SOURCE_DIR}/src/main/page_host_main.cpp)
   target_link_libraries(varqesh-page-host PRIVATE varqesh_core varqesh_shell_core varqesh_page_data
     PkgConfig::HTTPLIB)
-elseif(VARQESH_TESTS)
-  message(STATUS "cpp-httplib not found: no page host, no browser tests")
 endif()

@@ -5,9 +5,8 @@ if(VARQESH_BENCH)
   add_executable(varqesh-bench-gen ${CMAKE_SOURCE_DIR}/bench/gen_book.cpp)
   target_link_libraries(varqesh-bench-gen PRIVATE varqesh_core)
 
-  pkg_check_modules(BENCH_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   add_executable(varqesh-bench ${CMAKE_SOURCE_DIR}/bench/bench_main.cpp)
-  target_link_libraries(varqesh-bench PRIVATE varqesh_core PkgConfig::BENCH_HTTPLIB)
+  target_link_libraries(varqesh-bench PRIVATE varqesh_core PkgConfig::HTTPLIB)
 
   # The bare web view the window benchmark measures the program against; only where the window is built.
   if(VARQESH_DESKTOP)

@@ -1,6 +1,7 @@
-// The settings the test page host's HTTP server (cpp-httplib) applies to its sockets; the LAN
-// server, on libmicrohttpd, sets the same on its own listening socket. Header only, so that the core
-// library does not depend on cpp-httplib; whoever includes this links it.
+// The setting the test page host's HTTP server (cpp-httplib) applies to its listening socket, and so
+// to every connection it accepts. The LAN server, on libmicrohttpd, does not use cpp-httplib: it sets
+// the same option on its own listening socket. Header only, so that the core library does not depend
+// on cpp-httplib; the page host and its test include it and link the library.
 #pragma once
 
 #include <httplib.h>

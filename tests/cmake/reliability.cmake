@@ -2,7 +2,7 @@
 # desktop dispatcher and LAN clients at once, and backups, restores and recording on a full disk.
 # One program of its own, so that each test gets the time it needs; every test is bounded.
 file(GLOB VARQESH_RELIABILITY_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/reliability/*_test.cpp)
-if(VARQESH_RELIABILITY_SOURCES AND TARGET PkgConfig::HTTPLIB)
+if(VARQESH_RELIABILITY_SOURCES)
   add_executable(varqesh_reliability_tests ${VARQESH_RELIABILITY_SOURCES}
     ${CMAKE_CURRENT_SOURCE_DIR}/support/temp_home.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/users.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/support/ledger_invariant.cpp)
