@@ -1,7 +1,7 @@
-# The embedded page: every file of ui/dist (the page build) packed into the program as Brotli streams;
-# without a page build, a small placeholder page, so a back-end-only build needs no Node. Also the
-# window-independent part of the shell (page requests, page permissions, injected scripts, setup
-# routine), which the window, the test page host and the unit tests share.
+# The embedded page: every file of ui/dist (the page build, which scripts/build.sh makes first) packed
+# into the program as Brotli streams. Also the window-independent part of the shell (page requests,
+# page permissions, injected scripts, setup routine), which the window, the test page host and the
+# unit tests share.
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 
@@ -10,8 +10,7 @@ target_link_libraries(varqesh-embed-page PRIVATE PkgConfig::BROTLIENC)
 
 set(VARQESH_PAGE_ROOT ${CMAKE_SOURCE_DIR}/ui/dist)
 if(NOT EXISTS ${VARQESH_PAGE_ROOT}/index.html)
-  message(STATUS "No page build in ui/dist: embedding the placeholder page")
-  set(VARQESH_PAGE_ROOT ${CMAKE_SOURCE_DIR}/src/desktop/placeholder)
+  message(FATAL_ERROR "No page build in ui/dist: run bash scripts/build.sh (it needs Node.js 20 or newer)")
 endif()
 file(GLOB_RECURSE VARQESH_PAGE_FILES CONFIGURE_DEPENDS ${VARQESH_PAGE_ROOT}/*)
 

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Builds the program and its tests into build/ (the page too, when Node is there).
+# Builds the page and then the program and its tests into build/. The program embeds the page, so
+# Node.js 20 or newer and npm must be installed first.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/install-deps.sh
-if [ -f ui/package.json ] && command -v npm >/dev/null 2>&1; then
-  (cd ui && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; } && npm run build --silent)
+if ! node -e 'process.exit(+process.versions.node.split(".")[0] >= 20 ? 0 : 1)' >/dev/null 2>&1 ||
+   ! command -v npm >/dev/null 2>&1; then
+  found=$(node --version 2>/dev/null || echo none)
+  command -v npm >/dev/null 2>&1 || found="$found, without npm"
+  echo "[setup] the page needs Node.js 20 or newer (found: $found);" \
+    "install it (Debian 12's nodejs is 18) and run again" >&2
+  exit 1
 fi
+(cd ui && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; } && npm run build --silent)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"

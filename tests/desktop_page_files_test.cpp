@@ -111,7 +111,7 @@ TEST(DesktopPageFiles, TableKeysDropEmptyAndDotParts) {
 }
 
 TEST(DesktopPageFiles, EmbeddedPageHasAnIndex) {
-  // The program's own table: the page build, or the placeholder without one.
+  // The program's own table, packed from the page build.
   auto page = lookup_page_file(embedded_page_files(), "/index.html");
   ASSERT_TRUE(page.has_value());
   EXPECT_NE(page->find("<html"), std::string::npos);

@@ -23,7 +23,7 @@ struct PageFileTable {
   std::size_t count;
 };
 
-// The table generated from the page build at compile time (or the placeholder page).
+// The table generated from the page build at compile time.
 const PageFileTable& embedded_page_files();
 
 // Unpacks one Brotli stream; nothing when the stream is damaged.

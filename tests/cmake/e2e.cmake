@@ -1,44 +1,43 @@
 # End-to-end tests under CTest: the page in Debian's chromium against the page host (every
 # tests/e2e/*.test.mjs), and the real window under Xvfb (tests/e2e/window/). Their npm packages are
 # installed once by a fixture (npm ci, only when the lock file is newer than the installed tree).
-find_program(VARQESH_NODE node)
-find_program(VARQESH_NPM npm)
+# Node and npm build the page too, so they are there (scripts/build.sh checks the version).
+find_program(VARQESH_NODE node REQUIRED)
+find_program(VARQESH_NPM npm REQUIRED)
 find_program(VARQESH_XVFB_RUN xvfb-run)
 find_program(VARQESH_CHROMIUM chromium)
 set(VARQESH_E2E_DIR ${CMAKE_SOURCE_DIR}/tests/e2e)
 
-if(VARQESH_NODE AND VARQESH_NPM)
-  add_test(NAME e2e_install
-    COMMAND bash -c "[ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund"
-    WORKING_DIRECTORY ${VARQESH_E2E_DIR})
-  set_tests_properties(e2e_install PROPERTIES FIXTURES_SETUP e2e_packages TIMEOUT 300)
+add_test(NAME e2e_install
+  COMMAND bash -c "[ node_modules/.package-lock.json -nt package-lock.json ] || ${VARQESH_NPM} ci --no-audit --no-fund"
+  WORKING_DIRECTORY ${VARQESH_E2E_DIR})
+set_tests_properties(e2e_install PROPERTIES FIXTURES_SETUP e2e_packages TIMEOUT 300)
 
-  # One entry per browser test file (e2e_<file name>), so CTest runs them side by side: each file
-  # starts its own page host on a free port, with its own data folder and browser profile.
-  file(GLOB VARQESH_E2E_BROWSER_TESTS CONFIGURE_DEPENDS ${VARQESH_E2E_DIR}/*.test.mjs)
-  if(TARGET varqesh-page-host AND VARQESH_CHROMIUM AND VARQESH_E2E_BROWSER_TESTS)
-    foreach(file ${VARQESH_E2E_BROWSER_TESTS})
-      get_filename_component(name ${file} NAME)
-      string(REGEX REPLACE "\\.test\\.mjs$" "" name ${name})
-      add_test(NAME e2e_${name}
-        COMMAND ${CMAKE_COMMAND} -E env VARQESH_PAGE_HOST=$<TARGET_FILE:varqesh-page-host>
-          VARQESH_CHROMIUM=${VARQESH_CHROMIUM}
-          ${VARQESH_NODE} --test ${file}
-        WORKING_DIRECTORY ${VARQESH_E2E_DIR})
-      set_tests_properties(e2e_${name} PROPERTIES FIXTURES_REQUIRED e2e_packages LABELS e2e
-        TIMEOUT 600 PROCESSORS 1)
-    endforeach()
-  else()
-    message(STATUS "No page host or chromium: the browser tests are not run")
-  endif()
-
-  if(TARGET varqesh AND VARQESH_XVFB_RUN)
-    add_test(NAME desktop_window
-      COMMAND ${CMAKE_COMMAND} -E env VARQESH_BIN=$<TARGET_FILE:varqesh>
-        ${VARQESH_NODE} --test --test-concurrency=1 ${VARQESH_E2E_DIR}/window/window.test.mjs
+# One entry per browser test file (e2e_<file name>), so CTest runs them side by side: each file
+# starts its own page host on a free port, with its own data folder and browser profile.
+file(GLOB VARQESH_E2E_BROWSER_TESTS CONFIGURE_DEPENDS ${VARQESH_E2E_DIR}/*.test.mjs)
+if(VARQESH_CHROMIUM AND VARQESH_E2E_BROWSER_TESTS)
+  foreach(file ${VARQESH_E2E_BROWSER_TESTS})
+    get_filename_component(name ${file} NAME)
+    string(REGEX REPLACE "\\.test\\.mjs$" "" name ${name})
+    add_test(NAME e2e_${name}
+      COMMAND ${CMAKE_COMMAND} -E env VARQESH_PAGE_HOST=$<TARGET_FILE:varqesh-page-host>
+        VARQESH_CHROMIUM=${VARQESH_CHROMIUM}
+        ${VARQESH_NODE} --test ${file}
       WORKING_DIRECTORY ${VARQESH_E2E_DIR})
-    set_tests_properties(desktop_window PROPERTIES FIXTURES_REQUIRED e2e_packages TIMEOUT 600)
-  else()
-    message(STATUS "No desktop window or xvfb-run: the window tests are not run")
-  endif()
+    set_tests_properties(e2e_${name} PROPERTIES FIXTURES_REQUIRED e2e_packages LABELS e2e
+      TIMEOUT 600 PROCESSORS 1)
+  endforeach()
+else()
+  message(STATUS "No chromium: the browser tests are not run")
+endif()
+
+if(TARGET varqesh AND VARQESH_XVFB_RUN)
+  add_test(NAME desktop_window
+    COMMAND ${CMAKE_COMMAND} -E env VARQESH_BIN=$<TARGET_FILE:varqesh>
+      ${VARQESH_NODE} --test --test-concurrency=1 ${VARQESH_E2E_DIR}/window/window.test.mjs
+    WORKING_DIRECTORY ${VARQESH_E2E_DIR})
+  set_tests_properties(desktop_window PROPERTIES FIXTURES_REQUIRED e2e_packages TIMEOUT 600)
+else()
+  message(STATUS "No desktop window or xvfb-run: the window tests are not run")
 endif()
