@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter } from 'react-router-dom';
-import { ContactsPage } from './ContactsPage';
+// The screen of the contacts route: the list with the contact ledger's payment wizard in its slot.
+import { ContactsScreen } from '../frame/ContactsScreen';
 import { useContactsStore } from './contactsStore';
 import { useTagsStore } from '../tags/tagsStore';
 import { settingsStore } from '../settings/settingsStore';
@@ -31,7 +32,7 @@ function show(page: Handler, more: Record<string, Handler> = {}) {
   useTagsStore.setState({ tags: [] });
   render(
     <MemoryRouter>
-      <ContactsPage />
+      <ContactsScreen />
     </MemoryRouter>,
   );
   return calls;

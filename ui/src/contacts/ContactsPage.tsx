@@ -4,7 +4,7 @@
 // store's listQuery and listPage): the search, the tag filter, the orders and the sums all run
 // there, so the screen draws a page whatever the book holds.
 
-import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import { useEffect, useMemo, useRef, useState, type ComponentType, type RefObject } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { Button, Card, Input, Popconfirm, Select, Space, Table, Tag, Tooltip, Typography, message } from 'antd';
 import type { ColumnsType, SortOrder } from 'antd/es/table/interface';
@@ -22,8 +22,6 @@ import {
 import { ContactFormDialog } from './ContactFormDialog';
 import { ContactImport } from './ContactImport';
 import { ContactForm } from './ContactForm';
-import { PayToContactWizard, payContactFromWizard } from '../contact_ledger/PayToContactWizard';
-import type { WizardValues } from '../contact_ledger/wizardPayment';
 
 const TAG_COLORS = ['blue', 'green', 'purple', 'gold', 'cyan', 'magenta', 'volcano', 'geekblue'];
 const DEBT_COLOR = '#cf1322';
@@ -107,7 +105,15 @@ function ContactSearch() {
   );
 }
 
-export function ContactsPage() {
+// The dialog that pays a contact, open while `contact` is set. It is the contact ledger's wizard,
+// handed in by the frame: the ledger's screens read the contacts, so the contacts do not import them.
+export interface ContactPaymentProps {
+  contact: ContactListRow | null;
+  onClose: () => void;
+  onPaid: () => void;
+}
+
+export function ContactsPage({ PaymentDialog }: { PaymentDialog: ComponentType<ContactPaymentProps> }) {
   const navigate = useNavigate();
   const contacts = useContactsStore((s) => s.contacts);
   const loading = useContactsStore((s) => s.loading);
@@ -362,17 +368,7 @@ export function ContactsPage() {
           useContactsStore.getState().fetchContacts().catch(() => {});
         }}
       />
-      <PayToContactWizard
-        open={paying !== null}
-        contactName={paying?.name ?? ''}
-        netBalance={paying?.summary?.net_balance ?? 0}
-        moneyFormat={moneyFormat}
-        onClose={() => setPaying(null)}
-        onSubmit={async (values: WizardValues) => {
-          await payContactFromWizard(paying!.id, values);
-          void readPageAgain();
-        }}
-      />
+      <PaymentDialog contact={paying} onClose={() => setPaying(null)} onPaid={() => void readPageAgain()} />
     </div>
   );
 }

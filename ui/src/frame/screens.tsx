@@ -23,7 +23,7 @@ const contactsChunk = () => import('../contacts/ContactsPage');
 const contactForm = later(async () => (await contactsChunk()).ContactFormPage);
 
 export const screens: Record<string, ComponentType> = {
-  contacts: later(async () => (await contactsChunk()).ContactsPage),
+  contacts: later(async () => (await import('./ContactsScreen')).ContactsScreen),
   contactNew: contactForm,
   contactEdit: contactForm,
   contactLedger: later(async () => (await import('../contact_ledger/ContactLedgerPage')).ContactLedgerPage),
@@ -32,5 +32,5 @@ export const screens: Record<string, ComponentType> = {
   calendar: later(async () => (await import('../calendar/CalendarScreen')).CalendarScreen),
   crm: later(async () => (await import('../crm/CrmScreen')).CrmScreen),
   smsCampaigns: later(async () => (await import('../sms/SmsCampaignsPage')).SmsCampaignsPage),
-  settings: later(async () => (await import('../settings/SettingsScreen')).SettingsScreen),
+  settings: later(async () => (await import('./SettingsScreen')).SettingsScreen),
 };

@@ -10,7 +10,7 @@ import { toPersianDigits } from '../kit/persian';
 import { AutoBackupBox, shownTime } from './AutoBackupBox';
 import { ClearAllDataDialog } from './ClearAllDataDialog';
 import { settingsStore, useSettingsStore } from './settingsStore';
-import type { SampleDataResult } from './storedSettings';
+import type { SampleDataResult } from './settingsEnvironment';
 
 function DatabaseStatus() {
   const exists = useSettingsStore((s) => s.databaseFileExists);

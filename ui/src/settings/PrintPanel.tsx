@@ -6,7 +6,7 @@ import { Col, Row, Select, Space, Typography } from 'antd';
 import { SettingsCard } from './SettingsCard';
 import { saveAndTell } from './saveFeedback';
 import { settingsStore, useSettingsStore } from './settingsStore';
-import type { EditedField } from './storedSettings';
+import type { EditedField } from './settingsEnvironment';
 
 const SIZES = [
   { value: 'a4', label: 'A4' },

@@ -8,49 +8,9 @@ import { withBackupProgress } from '../backup/backupProgress';
 import {
   autoBackupName, exitBackupName, folderOf, isAutoBackupDue, joinPath, manualBackupName,
 } from '../kit/backupFiles';
-import type { SettingsSlice } from './settingsStore';
+import type { BackupActions, BackupFields, BackupResult, SettingsSlice } from './settingsEnvironment';
 
 export const AUTO_BACKUP_CHECK_MS = 1_800_000;
-
-export interface BackupFields {
-  lastBackup: string | null;
-  autoBackupEnabled: boolean;
-  autoBackupInterval: 'daily' | 'weekly';
-  // The folder of the automatic and exit backups; empty means beside the database (automatic)
-  // or a save dialog (exit).
-  autoBackupPath: string;
-  autoBackupLastRun: string;
-  closeBackupPromptEnabled: boolean;
-  autoBackupIntervalId: ReturnType<typeof setInterval> | null;
-}
-
-// What backup_database answers: the archive's path as written (the extension forced to .zip), the
-// number of attachment files in it and its size.
-export interface BackupResult {
-  path: string;
-  attachmentCount: number;
-  sizeBytes: number;
-}
-
-export type BackupAnswer =
-  | { success: true; path?: string; attachmentCount?: number; silent?: true }
-  | { success: false; message: string }
-  | { skipped: true; reason: 'disabled' | 'not_due' | 'path_missing' | 'cancelled' | 'failed'; error?: string };
-
-export interface BackupActions {
-  setAutoBackupEnabled: (on: boolean) => void;
-  setAutoBackupInterval: (interval: unknown) => void;
-  setAutoBackupPath: (path: string) => void;
-  setCloseBackupPromptEnabled: (on: boolean) => void;
-  // The folder chosen for the automatic and exit backups; null when the dialog was cancelled.
-  pickBackupFolder: () => Promise<string | null>;
-  backupDatabase: () => Promise<BackupAnswer>;
-  runAutoBackupIfDue: (silent?: boolean) => Promise<BackupAnswer>;
-  runExitBackup: () => Promise<BackupAnswer>;
-  restoreDatabase: () => Promise<BackupAnswer>;
-  startAutoBackupScheduler: () => void;
-  stopAutoBackupScheduler: () => void;
-}
 
 export function backupDefaults(): BackupFields {
   return {

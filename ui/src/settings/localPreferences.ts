@@ -5,26 +5,13 @@
 // the load of the settings overwrites what the copy restored.
 
 import type { StoreApi } from 'zustand';
-import type { SettingsEnvironment, SettingsFields, SettingsSlice, SettingsState } from './settingsStore';
+import type {
+  DashboardLayout, LocalPreferenceActions, LocalPreferenceFields, SettingsEnvironment, SettingsFields, SettingsSlice,
+  SettingsState,
+} from './settingsEnvironment';
 
 export const SETTINGS_STORAGE_KEY = 'kavandpro-settings';
 export const OLDER_SETTINGS_STORAGE_KEY = 'kavand-settings';
-
-export type Theme = string;
-export type DashboardLayout = 'imprest' | 'calendar';
-
-export interface LocalPreferenceFields {
-  theme: Theme;
-  fontFamily: string;
-  uiZoom: number;
-  dashboardLayout: DashboardLayout;
-}
-
-export interface LocalPreferenceActions {
-  setTheme: (theme: Theme) => void;
-  setUiZoom: (percent: unknown) => number;
-  setDashboardLayout: (layout: unknown) => void;
-}
 
 export function localPreferenceDefaults(): LocalPreferenceFields {
   return { theme: 'light', fontFamily: 'Vazirmatn FD', uiZoom: 100, dashboardLayout: 'imprest' };

@@ -3,35 +3,14 @@
 // (the open database's path and whether its file exists). The shell polls the shared lists while
 // more than one user is active.
 
-import type { SettingsEnvironment, SettingsSlice } from './settingsStore';
+import type {
+  ConnectionStatus, PresenceActions, PresenceFields, SettingsEnvironment, SettingsSlice,
+} from './settingsEnvironment';
 
 export const CLIENT_ID_KEY = 'kavandpro-client-id';
 export const OLDER_CLIENT_ID_KEY = 'kavand-client-id';
 
 export const HEARTBEAT_INTERVAL_MS = 5_000;
-
-export interface ConnectionStatus {
-  database_path?: string;
-  file_exists?: boolean;
-  active_users?: number;
-}
-
-export interface PresenceFields {
-  clientId: string;
-  databasePath: string;
-  databaseFileExists: boolean;
-  activeUsers: number;
-  connectionStatusLoading: boolean;
-  heartbeatIntervalId: ReturnType<typeof setInterval> | null;
-}
-
-export interface PresenceActions {
-  refreshConnectionStatus: () => Promise<ConnectionStatus | null>;
-  sendConnectionHeartbeat: () => Promise<void>;
-  clearConnectionSession: () => Promise<void>;
-  startConnectionHeartbeat: () => void;
-  stopConnectionHeartbeat: () => void;
-}
 
 export function presenceDefaults(): Omit<PresenceFields, 'clientId'> {
   return {

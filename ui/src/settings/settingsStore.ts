@@ -10,47 +10,17 @@
 import { createStore, useStore, type StoreApi } from 'zustand';
 import { hasDesktopBridge, invokeCommand } from '../kit/commandClient';
 import { setWebviewZoom } from '../kit/desktopShell';
-import {
-  createStoredSettings, storedSettingsDefaults, type StoredSettingsActions, type StoredSettingsFields,
-} from './storedSettings';
+import { createStoredSettings, storedSettingsDefaults } from './storedSettings';
 import {
   applyRestoredLook, createLocalPreferences, keepLocalCopy, localPreferenceDefaults, readLocalCopy,
-  type LocalPreferenceActions, type LocalPreferenceFields, type Theme,
 } from './localPreferences';
-import { backupDefaults, createBackups, type BackupActions, type BackupFields } from './backups';
-import { createPresence, presenceDefaults, readClientId, type PresenceActions, type PresenceFields } from './presence';
+import { backupDefaults, createBackups } from './backups';
+import { createPresence, presenceDefaults, readClientId } from './presence';
+import type { SettingsEnvironment, SettingsFields, SettingsState, Theme } from './settingsEnvironment';
 
-export type { DashboardLayout, Theme } from './localPreferences';
-export type { BackupAnswer } from './backups';
-export type { ConnectionStatus } from './presence';
-
-export type SettingsFields = StoredSettingsFields & LocalPreferenceFields & BackupFields & PresenceFields;
-export type SettingsActions = StoredSettingsActions & LocalPreferenceActions & BackupActions & PresenceActions;
-export type SettingsState = SettingsFields & SettingsActions;
-
-// What the store reaches outside itself; the tests put fakes in.
-export interface SettingsEnvironment {
-  invoke: <T = unknown>(name: string, args?: Record<string, unknown>) => Promise<T>;
-  storage: () => Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null;
-  now: () => Date;
-  random: () => number;
-  setInterval: (fn: () => void, ms: number) => ReturnType<typeof setInterval>;
-  clearInterval: (id: ReturnType<typeof setInterval>) => void;
-  applyZoom: (factor: number) => Promise<void>;
-  applyTheme: (theme: Theme) => void;
-  applyFont: (font: string) => void;
-  reloadPage: () => void;
-  deviceName: () => string;
-  // Reloads the lists that a restore changes (contacts, cashflow), side by side.
-  refreshAfterRestore: () => Promise<unknown>;
-}
-
-// How each concern builds its part of the state: the store's own set and get, and the environment.
-export type SettingsSlice<T> = (
-  set: StoreApi<SettingsState>['setState'],
-  get: StoreApi<SettingsState>['getState'],
-  env: SettingsEnvironment,
-) => T;
+export type {
+  BackupAnswer, ConnectionStatus, DashboardLayout, SettingsEnvironment, SettingsFields, SettingsState, Theme,
+} from './settingsEnvironment';
 
 export function defaultFields(): Omit<SettingsFields, 'clientId'> {
   return { ...localPreferenceDefaults(), ...backupDefaults(), ...presenceDefaults(), ...storedSettingsDefaults() };

@@ -1,7 +1,7 @@
 // A fake environment for the settings store: the back end's settings in a table, local storage
 // in an object, fixed time and randomness, and the timers, zooms and themes it was asked for.
 
-import type { SettingsEnvironment } from './settingsStore';
+import type { SettingsEnvironment } from './settingsEnvironment';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 

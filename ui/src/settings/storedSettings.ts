@@ -10,112 +10,13 @@
 import { errorText } from '../kit/commandClient';
 import { applyLook, normalizeDashboardLayout, normalizeZoom, numberOf } from './localPreferences';
 import { base36 } from './presence';
-import { currencyForPreset, type CurrencyPreset } from './currency';
-import type { SettingsFields, SettingsSlice } from './settingsStore';
-
-export const ORGANISATION_KEYS = [
-  ['sellerName', 'seller_name'],
-  ['sellerAddress', 'seller_address'],
-  ['sellerEconomicNumber', 'seller_economic_number'],
-  ['sellerNationalId', 'seller_national_id'],
-  ['sellerProvince', 'seller_province'],
-  ['sellerCity', 'seller_city'],
-  ['sellerAddressDetail', 'seller_address_detail'],
-  ['sellerPostalCode', 'seller_postal_code'],
-  ['sellerRegistration', 'seller_registration'],
-  ['sellerPhone', 'seller_phone'],
-  ['bankName', 'bank_name'],
-  ['bankCard', 'bank_card'],
-  ['invoiceFooter', 'invoice_footer'],
-  ['storeLogoPath', 'store_logo_path'],
-  ['storeStampPath', 'store_stamp_path'],
-  ['storeSignaturePath', 'store_signature_path'],
-] as const;
+import { currencyForPreset } from './currency';
+import {
+  COLUMN_KEYS, ORGANISATION_KEYS, type ColumnVisibility, type OrganisationField, type SampleDataResult,
+  type SellerProfile, type SettingsFields, type SettingsSlice, type StoredSettingsActions, type StoredSettingsFields,
+} from './settingsEnvironment';
 
 const ORGANISATION_KEY_SET: ReadonlySet<string> = new Set(ORGANISATION_KEYS.map(([, key]) => key));
-
-export type OrganisationField = (typeof ORGANISATION_KEYS)[number][0];
-export type OrganisationKey = (typeof ORGANISATION_KEYS)[number][1];
-export type SellerProfile = { id: string; title: string } & Record<OrganisationKey, string>;
-
-const COLUMN_KEYS = ['purchase_price', 'sale_price', 'total_in', 'total_out', 'current_stock', 'reorder_point', 'profit'] as const;
-export type ColumnVisibility = Record<(typeof COLUMN_KEYS)[number], boolean>;
-
-export interface StoredSettingsFields extends Record<OrganisationField, string> {
-  hardDeleteManualPayments: boolean;
-  requireExpenseAttachment: boolean;
-  defaultImprestPeriodId: number | null;
-  currencyLabel: string;
-  currencyPrecision: 0 | 2;
-  currencyPreset: string;
-  smsThankYouTemplate: string;
-  printThemeColor: string;
-  printUnofficialPageSize: string;
-  printOfficialPageSize: string;
-  printUnofficialOrientation: string;
-  printOfficialOrientation: string;
-  sellerProfiles: SellerProfile[];
-  defaultSellerProfileId: string;
-  // Preferences of the sibling product: loaded and kept only.
-  draftQtyInputMode: 'quick' | 'modal';
-  productCodeMode: 'auto' | 'manual';
-  allowOutOverStock: boolean;
-  showProductNoteInList: boolean;
-  showZeroAndNegativeInReports: boolean;
-  expiryWarningDays: number;
-  stockQtyPrecision: number;
-  productListColumnVisibility: ColumnVisibility;
-  taxEnabledDefault: boolean;
-  discountEnabledDefault: boolean;
-  taxModeDefault: string;
-  discountModeDefault: string;
-  taxValueDefault: number;
-  discountValueDefault: number;
-  invoiceAdjustmentsEnabled: boolean;
-  invoiceLineItemNotesEnabled: boolean;
-  printInvoiceLineItemNotes: boolean;
-  invoiceAccountSummaryMode: 'none' | 'balance' | 'summary';
-  printReceiptWidthMm: 58 | 80;
-  barcodeLabelWidthMm: number;
-  barcodeLabelHeightMm: number;
-}
-
-// The fields the settings screen sets as the user edits them; it saves their keys itself (saveField).
-export type EditedField =
-  | OrganisationField | 'currencyLabel' | 'currencyPrecision' | 'printThemeColor'
-  | 'printUnofficialPageSize' | 'printUnofficialOrientation' | 'printOfficialPageSize' | 'printOfficialOrientation'
-  | 'smsThankYouTemplate';
-
-export interface StoredSettingsActions {
-  loadSettings: () => Promise<void>;
-  saveSetting: (key: string, value: string) => Promise<void>;
-  setField: <F extends EditedField>(field: F, value: StoredSettingsFields[F]) => void;
-  // Saves one key; an organisation key goes into the active profile as well. Rejects with the
-  // back end's text when a save fails, so that the screen can say so.
-  saveField: (key: string, value: string) => Promise<void>;
-  // Sets and saves the preset with the label and decimals it brings; rejects as saveField does.
-  setCurrencyPreset: (preset: CurrencyPreset) => Promise<void>;
-  setHardDeleteManualPayments: (on: boolean) => void;
-  setRequireExpenseAttachment: (on: boolean) => void;
-  setDefaultImprestPeriodId: (id: unknown) => Promise<void>;
-  saveActiveSellerProfile: (changes: Partial<Record<OrganisationKey, string>>) => Promise<SellerProfile>;
-  // The image file chosen for the logo, stamp or signature; null when the dialog was cancelled.
-  pickImageFile: () => Promise<string | null>;
-  clearAllData: () => Promise<void>;
-  // Whether the page was started afresh by clearing all data; true once, for the screen to say so.
-  takeClearedNotice: () => boolean;
-  createSampleData: () => Promise<SampleDataResult>;
-  // Starts the page afresh, every store with it.
-  reloadPage: () => void;
-}
-
-// What create_sample_data made: the counts of its records.
-export interface SampleDataResult {
-  contacts: number;
-  expenses: number;
-  incomes: number;
-  reminders: number;
-}
 
 const DEFAULT_COLUMNS: ColumnVisibility = {
   purchase_price: true, sale_price: true, total_in: true, total_out: true,

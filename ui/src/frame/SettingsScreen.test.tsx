@@ -1,12 +1,12 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter } from 'react-router-dom';
 import { SettingsScreen } from './SettingsScreen';
-import { OrganizationPanel } from './OrganizationPanel';
-import { AppearancePanel } from './AppearancePanel';
-import { DataPanel } from './DataPanel';
-import { PrintPanel } from './PrintPanel';
-import { shortenPath } from './SettingsImagePicker';
-import { defaultFields, settingsStore } from './settingsStore';
+import { OrganizationPanel } from '../settings/OrganizationPanel';
+import { AppearancePanel } from '../settings/AppearancePanel';
+import { DataPanel } from '../settings/DataPanel';
+import { PrintPanel } from '../settings/PrintPanel';
+import { shortenPath } from '../settings/SettingsImagePicker';
+import { defaultFields, settingsStore } from '../settings/settingsStore';
 import { ZOOM_OVERRIDE_KEY } from '../kit/density';
 import { fakeBridge, namesOf, type Call, type Handler } from '../test/fakeBridge';
 import { plain } from '../test/text';

@@ -9,13 +9,13 @@ import { NetworkPanel } from '../network/NetworkPanel';
 import { HelpLink } from '../kit/HelpLink';
 import { SmsSettingsPanel } from '../sms/SmsSettingsPanel';
 import { UsersRolesPanel } from '../users/UsersRolesPanel';
-import { AboutPanel } from './AboutPanel';
-import { AppearancePanel } from './AppearancePanel';
-import { DataPanel } from './DataPanel';
-import { OrganizationPanel } from './OrganizationPanel';
-import { PrintPanel } from './PrintPanel';
-import { settingsStore, useSettingsStore } from './settingsStore';
-import './settings.css';
+import { AboutPanel } from '../settings/AboutPanel';
+import { AppearancePanel } from '../settings/AppearancePanel';
+import { DataPanel } from '../settings/DataPanel';
+import { OrganizationPanel } from '../settings/OrganizationPanel';
+import { PrintPanel } from '../settings/PrintPanel';
+import { settingsStore, useSettingsStore } from '../settings/settingsStore';
+import '../settings/settings.css';
 
 interface Panel {
   key: string;
