@@ -5,7 +5,7 @@
 
 import { create } from 'zustand';
 import { invokeCommand } from '../kit/commandClient';
-import { bytesToBase64 } from '../kit/spreadsheetExport';
+import { bytesToBase64 } from '../kit/saveFile';
 
 export interface Attachment {
   id: number;

@@ -2,11 +2,9 @@
 // their running balance. The window has no browser downloads, so the text is saved where the save
 // dialog says and written by the back end.
 
-import { invokeCommand } from '../kit/commandClient';
 import { formatJalaliDate } from '../kit/dates';
 import { fileSafe } from '../kit/print';
-import { withExtension } from '../kit/pdfExport';
-import { bytesToBase64 } from '../kit/spreadsheetExport';
+import { askPathAndWrite } from '../kit/saveFile';
 import { isInsideItsPayment, ledgerAmount, statusLabel, typeLabel, type LedgerLine } from './ledgerFigures';
 
 // A text cell that a spreadsheet would read as a formula gets a leading apostrophe, so that a
@@ -44,10 +42,8 @@ export const ledgerCsvName = (contactName: string | null | undefined, contactId:
 
 // Asks where to save and writes the text as UTF-8. Answers the written path, or null when the
 // dialog was cancelled.
-export async function saveLedgerCsv(text: string, proposedName: string): Promise<string | null> {
-  const chosen = await invokeCommand<string | null>('save_text_file_dialog', { defaultPath: proposedName });
-  if (!chosen) return null;
-  const path = withExtension(chosen, '.csv');
-  await invokeCommand('write_file_base64', { path, base64Data: bytesToBase64(new TextEncoder().encode(text)) });
-  return path;
+export function saveLedgerCsv(text: string, proposedName: string): Promise<string | null> {
+  return askPathAndWrite({
+    dialog: 'save_text_file_dialog', extension: '.csv', proposedName, bytes: new TextEncoder().encode(text), form: 'base64',
+  });
 }

@@ -1,9 +1,10 @@
 import ExcelJS from 'exceljs';
 import {
-  fittedColumnWidths, buildWorkbook, bytesToBase64, writeSpreadsheet, cashflowExportName, accountLedgerExportName,
+  fittedColumnWidths, buildWorkbook, writeSpreadsheet, cashflowExportName, accountLedgerExportName,
   allAccountsExportName, runningLedger, summarizeByCategory,
 } from './spreadsheetExport';
-import { savePdf, withExtension, sliceHeights, splitRowsIntoPages, pageHeightInImagePixels } from './pdfExport';
+import { savePdf, sliceHeights, splitRowsIntoPages, pageHeightInImagePixels } from './pdfExport';
+import { bytesToBase64, withExtension } from './saveFile';
 import { fakeBridge } from '../test/fakeBridge';
 
 const at = new Date(Date.UTC(2024, 6, 22, 22, 30));

@@ -2,7 +2,8 @@
 // out in a hidden frame, drawn page by page to images and placed in a PDF as full-page JPEGs.
 // The renderer and the PDF writer are loaded when the first PDF is made.
 
-import { hasDesktopBridge, invokeCommand } from './commandClient';
+import { hasDesktopBridge } from './commandClient';
+import { askPathAndWrite } from './saveFile';
 import { computePageBreaks, mmToPx, pageLabelText, readPrintLayout, waitForFrame } from './print';
 
 export const RENDER_SCALE = Math.max(2, (typeof window !== 'undefined' && window.devicePixelRatio) || 1);
@@ -149,10 +150,6 @@ export async function renderPdf(html: string): Promise<ArrayBuffer> {
   }
 }
 
-export function withExtension(path: string, extension: string): string {
-  return path.toLowerCase().endsWith(extension) ? path : `${path}${extension}`;
-}
-
 interface SavePickerWindow {
   showSaveFilePicker?: (options: unknown) => Promise<{ name: string; createWritable(): Promise<{ write(d: unknown): Promise<void>; close(): Promise<void> }> }>;
 }
@@ -161,11 +158,10 @@ export async function savePdf(data: ArrayBuffer | Uint8Array, fileName: string):
   const name = fileName.trim() ? fileName : 'invoice.pdf';
   const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
   if (hasDesktopBridge()) {
-    const chosen = await invokeCommand<string | null>('save_pdf_file_dialog', { defaultPath: name });
-    if (!chosen) return { saved: false, cancelled: true };
-    const path = withExtension(chosen, '.pdf');
-    await invokeCommand('write_file_bytes', { path, bytes: Array.from(bytes) });
-    return { saved: true, path };
+    const path = await askPathAndWrite({
+      dialog: 'save_pdf_file_dialog', extension: '.pdf', proposedName: name, bytes, form: 'bytes',
+    });
+    return path === null ? { saved: false, cancelled: true } : { saved: true, path };
   }
   const picker = (window as unknown as SavePickerWindow).showSaveFilePicker;
   if (picker) {

@@ -2,10 +2,10 @@
 // list), saved through the save dialog and written by the back end from base64.
 
 import { message } from 'antd';
-import { errorText, invokeCommand } from './commandClient';
+import { errorText } from './commandClient';
 import { utcDateStamp } from './backupFiles';
 import { fileSafe } from './print';
-import { withExtension } from './pdfExport';
+import { askPathAndWrite } from './saveFile';
 
 export type SheetRow = Record<string, string | number | null | undefined>;
 
@@ -46,23 +46,9 @@ export async function buildWorkbook(sheets: SheetSpec[]): Promise<Uint8Array> {
   return new Uint8Array(buffer as ArrayBuffer);
 }
 
-// Standard base64 of the bytes, one character per byte first as the encoder wants it.
-export function bytesToBase64(bytes: Uint8Array): string {
-  let text = '';
-  const chunk = 0x8000;
-  for (let i = 0; i < bytes.length; i += chunk) {
-    text += String.fromCharCode(...bytes.subarray(i, i + chunk));
-  }
-  return btoa(text);
-}
-
 // Asks where to save and writes the workbook. Answers the written path, or null when cancelled.
-export async function writeSpreadsheet(bytes: Uint8Array, proposedName: string): Promise<string | null> {
-  const chosen = await invokeCommand<string | null>('save_excel_file_dialog', { defaultPath: proposedName });
-  if (!chosen) return null;
-  const path = withExtension(chosen, '.xlsx');
-  await invokeCommand('write_file_base64', { path, base64Data: bytesToBase64(bytes) });
-  return path;
+export function writeSpreadsheet(bytes: Uint8Array, proposedName: string): Promise<string | null> {
+  return askPathAndWrite({ dialog: 'save_excel_file_dialog', extension: '.xlsx', proposedName, bytes, form: 'base64' });
 }
 
 // The export steps of a screen: build, save, and tell the user how it went. A cancelled dialog
