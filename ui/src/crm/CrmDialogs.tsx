@@ -1,6 +1,7 @@
 // The CRM screen's two dialogs: recording or editing an interaction with a contact, and adding or
 // editing a follow-up task. Each checks its fields, builds the record and hands it to the screen's
-// save, which shows the outcome; a failed save keeps the dialog open with the user's input.
+// save, which shows the success and closes the dialog; a failed save shows the dialog's own fixed
+// text and keeps the dialog open with the user's input.
 
 import { useEffect } from 'react';
 import { Form, Input, Modal, Select, Space, Switch, Tooltip } from 'antd';
@@ -11,6 +12,7 @@ import {
 import { JalaliDatePicker, type DateEntry } from '../kit/JalaliDatePicker';
 import { entryRules } from '../kit/fieldEntry';
 import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
+import { useModalSave } from '../kit/useModalSave';
 import { toIsoDate } from '../kit/dates';
 import { fromPickerDate } from '../kit/pickerDates';
 import type { ContactRow } from '../contacts/contactsStore';
@@ -57,14 +59,14 @@ interface InteractionDialogProps {
   open: boolean;
   editing: CrmInteraction | null;
   contactId: number | null;
-  saving: boolean;
   onCancel: () => void;
   // Rejects when the command failed; the dialog then stays as it is.
   onSave: (input: CrmInteractionInput) => Promise<void>;
 }
 
-export function InteractionDialog({ open, editing, contactId, saving, onCancel, onSave }: InteractionDialogProps) {
+export function InteractionDialog({ open, editing, contactId, onCancel, onSave }: InteractionDialogProps) {
   const [form] = Form.useForm<InteractionValues>();
+  const { saving, submit } = useModalSave(form);
   const { fields, afterOpenChange } = useFirstFieldFocus();
 
   useEffect(() => {
@@ -80,29 +82,23 @@ export function InteractionDialog({ open, editing, contactId, saving, onCancel, 
     );
   }, [open, editing, form]);
 
-  const save = async () => {
-    let values: InteractionValues;
-    try {
-      values = await form.validateFields();
-    } catch {
-      return;
-    }
-    if (contactId === null) return;
-    const date = isoOfPicked(values.next_contact_date);
-    try {
-      await onSave({
-        contact_id: contactId,
-        interaction_type: values.type,
-        title: values.title || null,
-        body: values.body || null,
-        next_contact_date: date,
-        reminder_enabled: !!values.reminder_enabled && !!date,
-      });
-    } catch {
-      return;
-    }
-    form.resetFields();
-  };
+  const save = () =>
+    submit(
+      async (values) => {
+        if (contactId === null) return;
+        const date = isoOfPicked(values.next_contact_date);
+        await onSave({
+          contact_id: contactId,
+          interaction_type: values.type,
+          title: values.title || null,
+          body: values.body || null,
+          next_contact_date: date,
+          reminder_enabled: !!values.reminder_enabled && !!date,
+        });
+        form.resetFields();
+      },
+      { fixedFailure: editing ? 'خطا در به‌روزرسانی تعامل' : 'خطا در ثبت تعامل' },
+    );
 
   return (
     <Modal
@@ -179,14 +175,14 @@ interface TaskDialogProps {
   // The sidebar's contact, filled in as a new task's contact.
   selectedContactId: number | null;
   contacts: readonly ContactRow[];
-  saving: boolean;
   onCancel: () => void;
   // Gets the record and the contact chosen in the dialog; rejects when the command failed.
   onSave: (input: CrmTaskInput) => Promise<void>;
 }
 
-export function TaskDialog({ open, editing, selectedContactId, contacts, saving, onCancel, onSave }: TaskDialogProps) {
+export function TaskDialog({ open, editing, selectedContactId, contacts, onCancel, onSave }: TaskDialogProps) {
   const [form] = Form.useForm<TaskValues>();
+  const { saving, submit } = useModalSave(form);
 
   useEffect(() => {
     if (!open) return;
@@ -201,26 +197,20 @@ export function TaskDialog({ open, editing, selectedContactId, contacts, saving,
     );
   }, [open, editing, selectedContactId, form]);
 
-  const save = async () => {
-    let values: TaskValues;
-    try {
-      values = await form.validateFields();
-    } catch {
-      return;
-    }
-    try {
-      await onSave({
-        title: values.title,
-        contact_id: values.contact_id ?? null,
-        description: values.description || null,
-        due_date: isoOfPicked(values.due_date),
-        status: values.status || 'pending',
-      });
-    } catch {
-      return;
-    }
-    form.resetFields();
-  };
+  const save = () =>
+    submit(
+      async (values) => {
+        await onSave({
+          title: values.title,
+          contact_id: values.contact_id ?? null,
+          description: values.description || null,
+          due_date: isoOfPicked(values.due_date),
+          status: values.status || 'pending',
+        });
+        form.resetFields();
+      },
+      { fixedFailure: 'خطا' },
+    );
 
   return (
     <Modal

@@ -101,6 +101,48 @@ test('a new task takes the chosen contact; toggling sends the listed task back w
   ]);
 });
 
+// A refused save shows the screen's own text once, not the command's, and the dialog stays open with
+// what was typed.
+test.each([
+  ['a new interaction', 'add_crm_interaction', 'خطا در ثبت تعامل'],
+  ['an edited interaction', 'update_crm_interaction', 'خطا در به‌روزرسانی تعامل'],
+  ['a new task', 'add_crm_task', 'خطا'],
+])('%s the book refuses shows its fixed failure text and keeps the dialog', async (_what, command, failure) => {
+  const listed = reminder(5, { contact_id: 2, contact_name: 'بهرام' });
+  const calls = open({
+    get_crm_interactions: () => [listed],
+    [command]: () => {
+      throw 'پاسخ فرمان';
+    },
+  });
+  await waitFor(() => expect(entry(2)).toBeTruthy());
+  fireEvent.click(entry(2));
+  let typed: HTMLElement;
+  if (command === 'add_crm_task') {
+    fireEvent.click(screen.getByRole('tab', { name: /پیگیری/ }));
+    fireEvent.click(button(document.body, 'وظیفه جدید'));
+    await screen.findByRole('dialog');
+    typed = within(dialog()).getByPlaceholderText('عنوان وظیفه');
+  } else {
+    if (command === 'update_crm_interaction') {
+      fireEvent.click(await within(document.querySelector('[data-interactions-table]') as HTMLElement).findByRole('button', { name: 'ویرایش' }));
+    } else {
+      fireEvent.click(button(document.body, 'ثبت تعامل'));
+    }
+    await screen.findByRole('dialog');
+    typed = within(dialog()).getByPlaceholderText('توضیحات...');
+  }
+  fireEvent.change(typed, { target: { value: 'گفتگو' } });
+  fireEvent.click(button(dialog(), 'ذخیره'));
+  expect(await screen.findByText(failure)).toBeInTheDocument();
+  expect(screen.getAllByText(failure)).toHaveLength(1);
+  expect(sent(calls, command)).toHaveLength(1);
+  expect(screen.queryByText('پاسخ فرمان')).toBeNull();
+  // Still open: not on its way out.
+  expect(dialog().className).not.toMatch(/leave/);
+  expect(typed).toHaveValue('گفتگو');
+});
+
 test('six due reminders warn once with five lines and one more; the counts split due from upcoming', async () => {
   const due = [1, 2, 3, 4, 5, 6].map((id) => reminder(id, { next_contact_date: id === 6 ? '2000-01-01' : today }));
   open({ get_crm_interaction_reminders: () => [...due, reminder(7, { next_contact_date: '2999-01-01' })] });

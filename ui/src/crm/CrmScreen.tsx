@@ -169,17 +169,12 @@ function CrmWorkspace() {
   const saveInteraction = async (input: CrmInteractionInput) => {
     const store = useCrmStore.getState();
     const editing = interactionDialog.editing;
-    try {
-      if (editing) {
-        await store.updateInteraction(editing.id, input);
-        message.success('تعامل به‌روزرسانی شد');
-      } else {
-        await store.addInteraction(input);
-        message.success('تعامل ثبت شد');
-      }
-    } catch (error) {
-      message.error(editing ? 'خطا در به‌روزرسانی تعامل' : 'خطا در ثبت تعامل');
-      throw error;
+    if (editing) {
+      await store.updateInteraction(editing.id, input);
+      message.success('تعامل به‌روزرسانی شد');
+    } else {
+      await store.addInteraction(input);
+      message.success('تعامل ثبت شد');
     }
     setInteractionDialog({ open: false, editing: null });
     store.fetchInteractionReminders().catch(ignore);
@@ -200,17 +195,12 @@ function CrmWorkspace() {
   const saveTask = async (input: CrmTaskInput) => {
     const store = useCrmStore.getState();
     const editing = taskDialog.editing;
-    try {
-      if (editing) {
-        await store.updateTask(editing.id, input);
-        message.success('وظیفه به‌روزرسانی شد');
-      } else {
-        await store.addTask(input);
-        message.success('وظیفه ایجاد شد');
-      }
-    } catch (error) {
-      message.error('خطا');
-      throw error;
+    if (editing) {
+      await store.updateTask(editing.id, input);
+      message.success('وظیفه به‌روزرسانی شد');
+    } else {
+      await store.addTask(input);
+      message.success('وظیفه ایجاد شد');
     }
     setTaskDialog({ open: false, editing: null });
   };
@@ -502,7 +492,6 @@ function CrmWorkspace() {
         open={interactionDialog.open}
         editing={interactionDialog.editing}
         contactId={selectedId}
-        saving={interactionsLoading}
         onCancel={() => setInteractionDialog({ open: false, editing: null })}
         onSave={saveInteraction}
       />
@@ -511,7 +500,6 @@ function CrmWorkspace() {
         editing={taskDialog.editing}
         selectedContactId={selectedId}
         contacts={contacts}
-        saving={tasksLoading}
         onCancel={() => setTaskDialog({ open: false, editing: null })}
         onSave={saveTask}
       />

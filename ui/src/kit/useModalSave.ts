@@ -1,8 +1,8 @@
 // The save of a dialog, as every dialog of the page does it: the form's fields are checked first
 // (a refused field shows its own message, and the dialog may warn of an empty one), then the work runs
 // with `saving` set, so that the dialog's button shows it is busy; a failure is shown as an error
-// message with the command's text and the dialog stays open for another try. The work itself shows
-// its success and closes the dialog.
+// message with the command's text (or the dialog's own fixed text) and the dialog stays open for
+// another try. The work itself shows its success and closes the dialog.
 
 import { useCallback, useState } from 'react';
 import { message } from 'antd';
@@ -15,6 +15,8 @@ export interface SaveOptions {
   incomplete?: string;
   // The error text shown when a failure has no text of its own.
   failure?: string;
+  // The error text shown for every failure, whatever the command's text.
+  fixedFailure?: string;
 }
 
 export function useModalSave<Values>(form?: FormInstance<Values>) {
@@ -35,13 +37,14 @@ export function useModalSave<Values>(form?: FormInstance<Values>) {
   );
 
   // Runs the work with `saving` set; answers whether it succeeded.
-  const run = useCallback(async (work: () => Promise<void>, failure?: string): Promise<boolean> => {
+  const run = useCallback(async (work: () => Promise<void>, failure?: string, fixedFailure?: string): Promise<boolean> => {
     setSaving(true);
     try {
       await work();
       return true;
     } catch (error) {
-      showFailure(error, failure);
+      if (fixedFailure === undefined) showFailure(error, failure);
+      else message.error(fixedFailure);
       return false;
     } finally {
       setSaving(false);
@@ -53,7 +56,7 @@ export function useModalSave<Values>(form?: FormInstance<Values>) {
     async (work: (values: Values) => Promise<void>, options: SaveOptions = {}): Promise<boolean> => {
       const values = await checkedValues(options.incomplete);
       if (values === null) return false;
-      return run(() => work(values), options.failure);
+      return run(() => work(values), options.failure, options.fixedFailure);
     },
     [checkedValues, run],
   );
