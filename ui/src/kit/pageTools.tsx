@@ -1,6 +1,7 @@
-// The page's own export and print functions under one global name, so that the end-to-end tests
-// can drive them before every screen that uses them exists. They reach nothing the screens
-// cannot: every call still goes through the same commands and dialogs. Loaded on first use, but for
+// The page's own export and print functions under one global name, so that the browser tests can
+// drive the PDF, the workbook and the print preview with documents of their own, apart from any
+// screen. They reach nothing the screens cannot: every call still goes through the same commands
+// and dialogs. Loaded on first use, but for
 // the kit's parts the preview needs, which the first screen has loaded already: imported here by
 // name, since a dynamic import of the whole kit would put every one of its components into the
 // page's first script.
