@@ -28,6 +28,7 @@ add_library(varqesh_shell_core STATIC
   ${CMAKE_SOURCE_DIR}/src/desktop/page_files.cpp
   ${CMAKE_SOURCE_DIR}/src/desktop/permissions.cpp
   ${CMAKE_SOURCE_DIR}/src/desktop/page_scripts.cpp
+  ${CMAKE_SOURCE_DIR}/src/desktop/plugin_commands.cpp
   ${CMAKE_SOURCE_DIR}/src/main/setup.cpp)
 target_include_directories(varqesh_shell_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(varqesh_shell_core PUBLIC PkgConfig::SQLITE3 nlohmann_json::nlohmann_json

@@ -1,6 +1,6 @@
 // The test page host: serves the embedded page over plain HTTP on 127.0.0.1 with the window's own page
 // script, whose bridge here posts to `POST /ipc` instead of the window's message handler, and answers
-// those messages through the same dispatcher and the same page permissions. Dialogs answer from
+// those messages through the same dispatcher and the same plugin commands. Dialogs answer from
 // scripted queues that the tests fill through the /__test/ endpoints. For tests only; never installed.
 //
 //   varqesh-page-host [--port N] [--lan-port M] [--lan-origin ORIGIN]...
@@ -30,19 +30,23 @@
 #include "desktop/page_files.h"
 #include "desktop/page_scripts.h"
 #include "desktop/permissions.h"
+#include "desktop/plugin_commands.h"
 #include "dispatch/dispatcher.h"
 #include "main/setup.h"
 #include "server/lan_server.h"
 #include "util/error.h"
 #include "util/http_settings.h"
 #include "util/json.h"
-#include "util/text.h"
 
 namespace varqesh {
 namespace {
 
-// What the page asked of the shell's plugins, and the scripted answers of its dialogs.
-class ScriptedShell {
+// The page host's side of the shell's plugin commands: it writes down what the page asked for (the
+// addresses opened, the messages shown, the window's destroys and zoom) and answers the questions of
+// its message boxes from a queue the tests fill. Its window is a pretend one that stays maximized
+// until the page toggles it, and events have no way into a browser's page, so none is delivered.
+// The /ipc handler runs on the server's threads: every call holds the one lock.
+class ScriptedShell : private desktop::PluginHost {
  public:
   void queue_answers(const Json& answers) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -53,62 +57,39 @@ class ScriptedShell {
     return Json{{"opened", opened_}, {"messages", messages_}, {"destroyed", destroyed_}, {"zoom", zoom_}};
   }
 
-  // A plugin command that passed the permission check.
-  Reply run(const std::string& name, const Json& args) {
+  // A plugin command of the page's document `load`, answered before this returns.
+  Reply run(const std::string& name, const Json& args, const std::string& load) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto text_arg = [&](const char* key) {
-      const auto it = args.find(key);
-      return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    if (name == "plugin:shell|open") {
-      const std::string path = text_arg("path");
-      if (!is_openable_address(path)) return fail("Not allowed to open path " + quoted_input(path));
-      opened_.push_back(path);
-      return ok(nullptr);
-    }
-    if (name == "plugin:dialog|message") {
-      messages_.push_back(text_arg("message"));
-      return ok(nullptr);
-    }
-    if (name == "plugin:dialog|confirm" || name == "plugin:dialog|ask") {
-      messages_.push_back(text_arg("message"));
-      if (answers_.empty()) return ok(false);
-      const bool answer = answers_.front();
-      answers_.pop_front();
-      return ok(answer);
-    }
-    if (name == "plugin:event|listen") return ok(++next_listener_);
-    if (name == "plugin:event|unlisten" || name == "plugin:event|emit") return ok(nullptr);
-    if (name == "plugin:window|destroy") {
-      ++destroyed_;
-      return ok(nullptr);
-    }
-    if (name == "plugin:webview|set_webview_zoom") {
-      const auto it = args.find("value");
-      if (it == args.end() || !it->is_number()) return fail("invalid args `value` for command `set_webview_zoom`");
-      zoom_ = it->get<double>();
-      return ok(nullptr);
-    }
-    return fail("Command " + name + " is not available in this shell");
-  }
-
-  // Only web and mail/phone addresses are ever handed to the system.
-  static bool is_openable_address(const std::string& a) {
-    return a.rfind("http://", 0) == 0 || a.rfind("https://", 0) == 0 || a.rfind("mailto:", 0) == 0 ||
-           a.rfind("tel:", 0) == 0;
+    Reply reply{false, nullptr, "the command ended without an answer"};
+    listeners_.note_call(load);
+    desktop::run_plugin_call(*this, listeners_, name, args, load, true, [&](Reply r) { reply = std::move(r); });
+    return reply;
   }
 
  private:
-  static Reply ok(Json value) { return Reply{true, std::move(value), {}}; }
-  static Reply fail(std::string text) { return Reply{false, nullptr, std::move(text)}; }
+  void open_address(const std::string& address) override { opened_.push_back(address); }
+  void show_message(const desktop::MessageBox& box, std::function<void(bool)> done) override {
+    messages_.push_back(box.message);
+    if (box.kind == desktop::MessageBox::Kind::message || answers_.empty()) return done(false);
+    const bool answer = answers_.front();
+    answers_.pop_front();
+    done(answer);
+  }
+  void set_zoom(double factor) override { zoom_ = factor; }
+  void destroy_window() override { ++destroyed_; }
+  std::string window_title() override { return desktop::kWindowTitle; }
+  bool window_is_maximized() override { return maximized_; }
+  void toggle_maximize() override { maximized_ = !maximized_; }
+  void deliver_event(std::string_view, long long, const std::string&) override {}
 
   mutable std::mutex mutex_;
+  desktop::EventListeners listeners_;
   std::deque<bool> answers_;
   std::vector<std::string> opened_;
   std::vector<std::string> messages_;
   int destroyed_ = 0;
   double zoom_ = 1.0;
-  long long next_listener_ = 0;
+  bool maximized_ = true;
 };
 
 // The answer to /ipc as it stands: never compressed (the host is a test tool, and its tests measure
@@ -178,11 +159,7 @@ int run(int argc, char** argv) {
     try {
       const desktop::BridgeMessage message = desktop::parse_bridge_message(req.body);
       if (desktop::is_plugin_command(message.cmd)) {
-        if (auto refusal = desktop::check_page_permission(message.cmd, desktop::kMainWindowLabel, true)) {
-          reply = Reply{false, nullptr, *refusal};
-        } else {
-          reply = shell.run(message.cmd, message.args);
-        }
+        reply = shell.run(message.cmd, message.args, message.load);
       } else {
         reply = run_command_blocking(app, message.cmd, message.args);
       }
