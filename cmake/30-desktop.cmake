@@ -7,6 +7,10 @@ if(VARQESH_DESKTOP)
     add_executable(varqesh
       ${CMAKE_SOURCE_DIR}/src/main/main.cpp
       ${CMAKE_SOURCE_DIR}/src/desktop/shell.cpp
+      ${CMAKE_SOURCE_DIR}/src/desktop/bridge.cpp
+      ${CMAKE_SOURCE_DIR}/src/desktop/navigation.cpp
+      ${CMAKE_SOURCE_DIR}/src/desktop/gtk_plugins.cpp
+      ${CMAKE_SOURCE_DIR}/src/desktop/single_instance.cpp
       ${CMAKE_SOURCE_DIR}/src/desktop/dialogs.cpp)
     target_link_libraries(varqesh PRIVATE varqesh_core varqesh_shell_core varqesh_page_data
       PkgConfig::GTK3 PkgConfig::WEBKIT)
