@@ -1,7 +1,8 @@
 // Fuzzes the desktop argument decoder: any JSON text the page could send as a command's argument
-// object, decoded under every parameter type and argument record the commands declare. A decoding
-// either gives a value that matches what was sent or fails with the decoder's own text; any other
-// exception, a crash or a sanitizer report is a fault. The same bytes go through the search key and
+// object, decoded under every parameter type and argument record the commands declare, and read as
+// some of the LAN channel's parameter sets. A decoding either gives a value that matches what was
+// sent or fails with the decoder's own text; any other exception, a crash or a sanitizer report is
+// a fault. The same bytes go through the search key and
 // the stored-date reading of the cashflow lists as they stand, valid UTF-8 or not.
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "areas/payments/payment_records.h"
 #include "areas/tags/tag_records.h"
 #include "dispatch/args.h"
+#include "records/lan_params.h"
 #include "util/jalali.h"
 #include "util/text.h"
 
@@ -45,6 +47,21 @@ std::optional<T> decode(const Json& args, std::string_view key) {
     const std::string prefix = invalid_args_text(kCommand, key, "");
     if (std::string_view(e.text()).substr(0, prefix.size()) != prefix) fault("a failure without the decoder's prefix", key, e.text());
     return std::nullopt;
+  }
+}
+
+// Reads the value under `key` as a LAN parameter set of the fields; a failure must carry the LAN
+// channel's prefix.
+template <class... Ts>
+void read_lan_set(const Json& args, std::string_view key, const std::vector<std::string>& fields) {
+  const Json* value = find_arg(args, key);
+  if (value == nullptr) return;
+  try {
+    lan_param_set<Ts...>(*value, fields);
+  } catch (const AppError& e) {
+    if (std::string_view(e.text()).substr(0, kInvalidParameters.size()) != kInvalidParameters) {
+      fault("a LAN failure without its prefix", key, e.text());
+    }
   }
 }
 
@@ -99,11 +116,11 @@ void decode_all(const Json& args) {
   decode<CrmInteractionInput>(args, "interaction");
   decode<CrmTaskInput>(args, "task");
   decode<CashflowQuery>(args, "query");
-  // The parameter records of the LAN channel, read from the same values.
-  decode<UpdateContactParams>(args, "contactParams");
-  decode<ApplyContactPaymentOutParams>(args, "paymentParams");
-  decode<UpdateCalendarReminderParams>(args, "reminderParams");
-  decode<DateRangeParams>(args, "range");
+  // Parameter sets as the LAN channel reads them, from the same values.
+  read_lan_set<int64_t, ContactInput>(args, "contactParams", {"id", "contact"});
+  read_lan_set<int64_t, ManualPaymentInput>(args, "paymentParams", {"contact_id", "payment"});
+  read_lan_set<int64_t, CalendarReminderInput>(args, "reminderParams", {"id", "reminder"});
+  read_lan_set<std::string, std::string>(args, "range", {"start_date", "end_date"});
 }
 
 }  // namespace

@@ -48,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data_form.size() != payload.size()) fault("the data form lost members", request->command);
     // The reply writer's form of a text that may hold any bytes.
     (void)data_form.dump(-1, ' ', false, Json::error_handler_t::replace);
-    (void)find_lan_command_form(request->command);
   }
   (void)is_json_media_type(body.substr(0, 64));
   return 0;

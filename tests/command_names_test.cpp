@@ -2,8 +2,8 @@
 //
 // The declared table (what the areas register through dispatch/command.h) must print exactly as the
 // golden listing tests/data/commands.txt: one line per command in byte order of the names, with its
-// kind and its parameter keys in declared order; the declared ones are exactly the program's 153
-// commands. A change to the commands regenerates the golden listing from the program:
+// kind, its LAN side and its parameter keys in declared order (dispatch/registry.h:
+// CommandTable::listing); the declared ones are exactly the program's 153 commands. A change to the commands regenerates the golden listing from the program:
 //
 //   VARQESH_UPDATE_GOLDEN=1 build/tests/varqesh_tests --gtest_filter='CommandNames.*'
 //
@@ -12,11 +12,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "dispatch/command.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/registry.h"
 #include "support/temp_home.h"
@@ -53,6 +56,56 @@ TEST(CommandNames, DeclaredAreTheWholeProgram) {
   // window's main loop, and one waiting there for the book's lock would freeze the window, so they
   // run on the worker pool like the rest.
   EXPECT_EQ(sync, 6u);
+}
+
+// The LAN side of the whole table, counted from the declarations: what a LAN client may run and in
+// which parameter form, and what it is refused as local-only. Each command's own side is in the
+// golden listing.
+TEST(CommandNames, LanSides) {
+  std::map<LanParamForm, int> forms;
+  int served = 0, local_only = 0;
+  for (const CommandEntry* entry : CommandTable::global().all()) {
+    if (entry->lan_side == LanSide::LocalOnly) ++local_only;
+    if (entry->lan_side != LanSide::Served) continue;
+    ++served;
+    ++forms[entry->lan_form];
+    EXPECT_TRUE(static_cast<bool>(entry->lan_fn)) << entry->name;
+    EXPECT_EQ(entry->lan_key.empty(),
+              entry->lan_form == LanParamForm::None || entry->lan_form == LanParamForm::Params)
+        << entry->name;
+  }
+  EXPECT_EQ(served, 87);
+  EXPECT_EQ(local_only, 22);
+  EXPECT_EQ(forms[LanParamForm::None], 27);  // the book's sample data and clearing stay local
+  EXPECT_EQ(forms[LanParamForm::Single], 24);  // open_attachment is not served
+  EXPECT_EQ(forms[LanParamForm::Wrapper], 17);
+  EXPECT_EQ(forms[LanParamForm::Params], 19);
+  // The login route signs in; opening a file would open it on the server PC's screen.
+  for (const char* name : {"open_attachment", "login"}) {
+    ASSERT_NE(CommandTable::global().find(name), nullptr) << name;
+    EXPECT_EQ(CommandTable::global().find(name)->lan_side, LanSide::Unserved) << name;
+  }
+  EXPECT_EQ(CommandTable::global().find("clear_all_data")->lan_side, LanSide::LocalOnly);
+  ASSERT_NE(CommandTable::global().find("delete_user"), nullptr);
+  EXPECT_EQ(CommandTable::global().find("delete_user")->lan_key, "user_id");
+}
+
+// A declaration that cannot be served as it says stops the program as it starts, rather than
+// answering LAN clients wrongly: a dialog (it answers from a callback) declared served, and a LAN
+// default outside a parameter set.
+TEST(CommandNames, ADeclarationTheLanCannotServeIsAProgramError) {
+  CommandTable table;
+  auto dialog = [](AppHandle&, ReplyFn done) { done(Reply(true, nullptr, {})); };
+  EXPECT_THROW(table.add(deferred_command("probe_dialog", dialog).lan_open()), std::logic_error);
+  EXPECT_NO_THROW(table.add(deferred_command("probe_local_dialog", dialog).local_only()));
+  auto body = [](AppHandle&, bool) {};
+  EXPECT_THROW(async_command("probe_single", body, param<bool>("flag").lan_default(false)), std::logic_error);
+  const CommandEntry set =
+      async_command("probe_set", [](AppHandle&, int64_t, bool) {}, param<int64_t>("id"),
+                    param<bool>("hardDelete").lan_default(false))
+          .lan_open();
+  EXPECT_EQ(set.lan_defaults, "hard_delete=false");
+  EXPECT_EQ(table.find("probe_dialog"), nullptr);
 }
 
 TEST(CommandNames, EveryDeclaredCommandHasOneBody) {

@@ -1,5 +1,5 @@
-// The LAN dispatch: which commands a LAN client may run, how each reads its parameters and with which
-// texts it refuses them, the permission each command needs, and that a command runs for the user of
+// The LAN dispatch: that names outside the served commands are unknown, how each served command reads
+// its parameters and with which texts it refuses them, the permission each command needs, and that a command runs for the user of
 // its own channel. The commands run through the real command table against a fresh book, as the
 // user of a remote scope, the way the invoke route runs them.
 #include <gtest/gtest.h>
@@ -29,62 +29,6 @@ namespace {
 
 using testing::add_user_row;
 using testing::without_zwnj;
-
-// The commands that the LAN serves, as the program's list of LAN commands has them, less
-// open_attachment (it would open a file on the server PC's screen).
-const std::set<std::string> kServedNames = {
-    "get_expenses", "get_incomes", "get_expenses_page", "get_incomes_page", "get_expense", "get_income",
-    "get_pending_expense_total", "generate_expense_number", "generate_income_number", "add_expense",
-    "update_expense", "delete_expense", "add_income", "update_income", "delete_income", "get_expense_categories",
-    "get_income_categories", "add_expense_category", "add_income_category", "update_expense_category",
-    "update_income_category", "delete_expense_category", "delete_income_category",
-    "get_financial_accounts", "get_accounts_summary", "get_default_financial_account_id", "add_financial_account",
-    "update_financial_account", "delete_financial_account", "transfer_between_accounts", "cancel_account_transfer",
-    "get_account_ledger", "delete_account_ledger_entry",
-    "get_contacts", "get_contacts_page", "add_contact", "update_contact", "delete_contact", "get_contact_summaries",
-    "get_tags",
-    "add_tag", "update_tag", "delete_tag", "get_contact_tags", "set_contact_tags",
-    "get_contact_ledger", "get_contact_transactions", "apply_contact_payment_out_command",
-    "cancel_contact_manual_payment", "create_manual_debt_command",
-    "add_attachment", "get_attachments", "get_attachment_counts", "delete_attachment", "reassign_attachments",
-    "get_attachments_dir",
-    "get_setting", "get_settings", "set_setting", "get_database_path", "get_database_health",
-    "reclaim_database_space",
-    "get_connection_status", "update_connection_heartbeat", "remove_connection_session",
-    "get_calendar_reminders", "add_calendar_reminder", "update_calendar_reminder", "toggle_calendar_reminder",
-    "delete_calendar_reminder", "get_financial_events",
-    "logout", "get_session_info", "bootstrap_admin", "is_admin_password_default", "get_admin_recovery_codes_info",
-    "generate_admin_recovery_codes", "reset_admin_password_with_recovery_code", "get_users", "create_user",
-    "update_user", "delete_user", "get_activity_report", "get_roles", "get_permissions", "get_role_permission_ids",
-    "set_role_permissions",
-};
-
-TEST(LanServedCommands, AreTheProgramsLanListLessOpeningAttachments) {
-  std::set<std::string> served;
-  for (const ServedLanCommand& c : lan_served_commands()) {
-    EXPECT_TRUE(served.insert(std::string(c.command)).second) << c.command << " twice";
-  }
-  EXPECT_EQ(served, kServedNames);
-  EXPECT_EQ(served.size(), 87u);
-
-  // The parameter forms cover exactly the served commands.
-  std::set<std::string> with_form;
-  for (const LanCommandForm& f : lan_command_forms()) with_form.insert(std::string(f.command));
-  EXPECT_EQ(with_form, kServedNames);
-}
-
-TEST(LanServedCommands, EachIsDeclaredWithItsLanForm) {
-  for (const std::string& name : kServedNames) {
-    SCOPED_TRACE(name);
-    const CommandEntry* entry = CommandTable::global().find(name);
-    ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(static_cast<bool>(entry->lan));
-    const LanCommandForm* form = find_lan_command_form(name);
-    ASSERT_NE(form, nullptr);
-    EXPECT_EQ(entry->lan_form, form->form);
-    EXPECT_EQ(entry->lan_key, form->key);
-  }
-}
 
 class LanDispatchTest : public testing::LedgerBookTest {
  protected:
@@ -194,10 +138,21 @@ TEST_F(LanDispatchTest, ParameterFormsAndTheirTexts) {
       {"update_tag", Json::array({7, "x", 1}),
        "error: Invalid parameters: invalid length 3, expected fewer elements in array"},
       {"update_tag", nullptr, "error: Invalid parameters: invalid type: null, expected struct __Params"},
+      {"update_tag", Json::array(),
+       "error: Invalid parameters: invalid length 0, expected struct __Params with 2 elements"},
+      {"update_tag", Json("x"), "error: Invalid parameters: invalid type: string \"x\", expected struct __Params"},
+      // A fault inside a nested record is met first when its key sorts first ("contact" < "id").
+      {"update_contact", Json{{"id", "x"}, {"contact", Json::object()}},
+       "error: Invalid parameters: missing field `name`"},
+      {"update_contact", Json{{"contact", {{"name", "n"}}}}, "error: Invalid parameters: missing field `id`"},
+      {"apply_contact_payment_out_command", Json{{"id", 1}, {"payment", Json::object()}},
+       "error: Invalid parameters: missing field `payment_date`"},
       {"delete_account_ledger_entry", Json{{"entry_id", 1}}, "error: Invalid parameters: missing field `cascade`"},
       {"toggle_calendar_reminder", Json{{"id", 1}, {"is_completed", 1}},
        "error: Invalid parameters: invalid type: integer `1`, expected a boolean"},
+      {"toggle_calendar_reminder", Json{{"id", 1}}, "error: Invalid parameters: missing field `is_completed`"},
       {"get_calendar_reminders", Json{{"start_date", "a"}}, "error: Invalid parameters: missing field `end_date`"},
+      {"get_calendar_reminders", Json::object(), "error: Invalid parameters: missing field `start_date`"},
       {"get_financial_events", Json::object(), "error: Invalid parameters: missing field `start_date`"},
       {"set_setting", Json{{"key", "k"}, {"value", 1}},
        "error: Invalid parameters: invalid type: integer `1`, expected a string"},
@@ -205,6 +160,7 @@ TEST_F(LanDispatchTest, ParameterFormsAndTheirTexts) {
        "error: Invalid parameters: invalid length 2, expected struct __Params with 3 elements"},
       {"add_attachment", Json::array({"expense", 1, "/p"}),
        "error: Invalid parameters: invalid length 3, expected struct __Params with 4 elements"},
+      {"add_attachment", Json{{"entity_id", 1}}, "error: Invalid parameters: missing field `entity_type`"},
       {"update_connection_heartbeat", Json{{"device_name", "PC"}},
        "error: Invalid parameters: missing field `client_id`"},
       // Once the parameters read, the command's own refusal passes unchanged.
@@ -249,6 +205,14 @@ TEST_F(LanDispatchTest, ContactLedgerParametersAndAnOptionalHardDelete) {
   EXPECT_EQ(run("cancel_contact_manual_payment", Json::array({payment_id, true})), "null");
   EXPECT_EQ(status(), "0 -");
 
+  // A payment by position, its record by position too.
+  const Json by_position = Json::array(
+      {contact, Json::array({"1403/05/03", 100, "cash", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr})});
+  ASSERT_NE(run("apply_contact_payment_out_command", by_position).rfind("error: ", 0), 0u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments WHERE contact_id = " + contact.dump() +
+                  " AND amount = 100 AND is_auto_credit = 0"),
+            1);
+
   EXPECT_EQ(run("create_manual_debt_command", Json{{"debt", nullptr}}),
             "error: Invalid parameters: invalid type: null, expected struct ManualDebtInput");
   EXPECT_EQ(run("get_contact_ledger", Json::object()),
@@ -269,15 +233,23 @@ TEST_F(LanDispatchTest, ParametersReadTheSameWhateverTheirShape) {
   EXPECT_EQ(run("delete_expense", Json{{"id", wrapped}, {"x", 1}}), "null");
   EXPECT_EQ(count("SELECT COUNT(*) FROM expenses"), 1);
 
-  // A parameter set by position.
+  // A parameter set by position, and by name beside keys the command does not know.
   const Json tag = Json::parse(run("add_tag", Json{{"name", "old"}}));
+  auto tag_name = [&] {
+    return conn().query_row("SELECT name FROM tags WHERE id = ?1", {tag.get<int64_t>()},
+                            [](const Row& r) { return r.text(0); });
+  };
   EXPECT_EQ(run("update_tag", Json::array({tag, "new"})), "null");
-  EXPECT_EQ(conn().query_row("SELECT name FROM tags WHERE id = ?1", {tag.get<int64_t>()},
-                             [](const Row& r) { return r.text(0); }),
-            "new");
+  EXPECT_EQ(tag_name(), "new");
+  EXPECT_EQ(run("update_tag", Json{{"id", tag}, {"name", "newer"}, {"extra", {1}}}), "null");
+  EXPECT_EQ(tag_name(), "newer");
 
-  // An optional field of a set may be left out.
+  // An optional field of a set may be left out; camelCase keys read once the route has rewritten them.
   EXPECT_EQ(run("update_connection_heartbeat", Json{{"client_id", "a"}}), "1");
+  EXPECT_EQ(run("update_connection_heartbeat", snake_case_keys(Json{{"clientId", "c-1"}, {"deviceName", "PC"}})), "2");
+  EXPECT_EQ(conn().query_row("SELECT device_name FROM active_sessions WHERE client_id = 'c-1'", {},
+                             [](const Row& r) { return r.text(0); }),
+            "PC");
 }
 
 TEST_F(LanDispatchTest, AnswersAreLanDataWithSortedKeysAndDecimalIds) {

@@ -1,14 +1,11 @@
 // The LAN channel's records: the payload's key rewriting, the sorted JSON form of results, and the
-// four parameter forms with their failure texts.
+// single and wrapper forms with their failure texts (the parameter sets are read through the
+// commands themselves: lan_dispatch_test.cpp).
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
-#include "areas/calendar/calendar_records.h"
-#include "areas/contacts/contact_inputs.h"
 #include "areas/payments/payment_records.h"
-#include "areas/tags/tag_records.h"
 #include "records/lan_params.h"
 #include "areas/auth/user_records.h"
 
@@ -104,85 +101,6 @@ TEST(LanParamForms, WrapperKeyOrWholePayload) {
   const auto user = lan_record<UserInput>(
       snake_case_keys(Json::parse(R"({"payload":{"username":"u","password":"p","roleIds":[2]}})")), "payload");
   EXPECT_EQ(user.role_ids, (std::vector<int64_t>{2}));
-}
-
-struct ParamsCase {
-  const char* payload;
-  const char* expected;
-};
-
-TEST(LanParamForms, ParameterRecords) {
-  const ParamsCase tag_cases[] = {
-      {R"({"id":5,"name":"x"})", ""},
-      {R"({"id":5,"name":"x","extra":[1]})", ""},
-      {R"([5,"x"])", ""},
-      {R"({"id":5})", "Invalid parameters: missing field `name`"},
-      {R"(["x",5])", "Invalid parameters: invalid type: string \"x\", expected i64"},
-      {R"([7])", "Invalid parameters: invalid length 1, expected struct __Params with 2 elements"},
-      {R"([])", "Invalid parameters: invalid length 0, expected struct __Params with 2 elements"},
-      {R"([7,"x",1])", "Invalid parameters: invalid length 3, expected fewer elements in array"},
-      {R"(null)", "Invalid parameters: invalid type: null, expected struct __Params"},
-      {R"("x")", "Invalid parameters: invalid type: string \"x\", expected struct __Params"},
-  };
-  for (const auto& c : tag_cases) {
-    EXPECT_EQ(lan_outcome([&] { lan_params<UpdateTagParams>(Json::parse(c.payload)); }), c.expected) << c.payload;
-  }
-
-  EXPECT_EQ(lan_outcome([] { lan_params<ReassignAttachmentsParams>(Json::parse(R"(["expense",-1])")); }),
-            "Invalid parameters: invalid length 2, expected struct __Params with 3 elements");
-  EXPECT_EQ(lan_outcome([] { lan_params<AddAttachmentParams>(Json::parse(R"(["expense",1,"/p"])")); }),
-            "Invalid parameters: invalid length 3, expected struct __Params with 4 elements");
-  EXPECT_EQ(lan_outcome([] { lan_params<AddAttachmentParams>(Json::parse(R"({"entity_id":1})")); }),
-            "Invalid parameters: missing field `entity_type`");
-  EXPECT_EQ(lan_outcome([] { lan_params<ToggleCalendarReminderParams>(Json::parse(R"({"id":1,"is_completed":1})")); }),
-            "Invalid parameters: invalid type: integer `1`, expected a boolean");
-  EXPECT_EQ(lan_outcome([] { lan_params<ToggleCalendarReminderParams>(Json::parse(R"({"id":1})")); }),
-            "Invalid parameters: missing field `is_completed`");
-  EXPECT_EQ(lan_outcome([] { lan_params<SetSettingParams>(Json::parse(R"({"key":"k","value":1})")); }),
-            "Invalid parameters: invalid type: integer `1`, expected a string");
-  EXPECT_EQ(lan_outcome([] { lan_params<DateRangeParams>(Json::parse(R"({"start_date":"a"})")); }),
-            "Invalid parameters: missing field `end_date`");
-  EXPECT_EQ(lan_outcome([] { lan_params<DateRangeParams>(Json::parse(R"({})")); }),
-            "Invalid parameters: missing field `start_date`");
-  // A fault inside a nested record is met first when its key sorts first ("contact" < "id").
-  EXPECT_EQ(lan_outcome([] { lan_params<UpdateContactParams>(Json::parse(R"({"id":"x","contact":{}})")); }),
-            "Invalid parameters: missing field `name`");
-  EXPECT_EQ(lan_outcome([] { lan_params<UpdateContactParams>(Json::parse(R"({"contact":{"name":"n"}})")); }),
-            "Invalid parameters: missing field `id`");
-  EXPECT_EQ(lan_outcome([] { lan_params<ApplyContactPaymentOutParams>(Json::parse(R"({"id":1,"payment":{}})")); }),
-            "Invalid parameters: missing field `payment_date`");
-
-  const auto cancel = lan_params<CancelContactManualPaymentParams>(Json::parse(R"({"payment_id":4,"hard_delete":null})"));
-  EXPECT_EQ(cancel.payment_id, 4);
-  EXPECT_FALSE(cancel.hard_delete);
-  const auto beat = lan_params<ConnectionHeartbeatParams>(
-      snake_case_keys(Json::parse(R"({"clientId":"c-1","deviceName":"PC"})")));
-  EXPECT_EQ(beat.client_id, "c-1");
-  EXPECT_EQ(beat.device_name, "PC");
-  const auto pay = lan_params<ApplyContactPaymentOutParams>(
-      Json::parse(R"([3,["d",100,"cash",null,null,null,null,null,null,null]])"));
-  EXPECT_EQ(pay.id, 3);
-  EXPECT_EQ(pay.record.payment_amount, 100);
-}
-
-TEST(LanParamForms, CommandTableHoldsEachServedCommandOnce) {
-  std::map<LanParamForm, int> counts;
-  std::map<std::string_view, int> seen;
-  for (const LanCommandForm& f : lan_command_forms()) {
-    ++counts[f.form];
-    ++seen[f.command];
-    EXPECT_EQ(f.key.empty(), f.form == LanParamForm::None || f.form == LanParamForm::Params) << f.command;
-  }
-  for (const auto& [name, n] : seen) EXPECT_EQ(n, 1) << name;
-  EXPECT_EQ(counts[LanParamForm::None], 27);  // the book's sample data and clearing stay local
-  EXPECT_EQ(counts[LanParamForm::Single], 24);  // open_attachment is not served
-  EXPECT_EQ(counts[LanParamForm::Wrapper], 17);
-  EXPECT_EQ(counts[LanParamForm::Params], 19);
-  EXPECT_EQ(find_lan_command_form("open_attachment"), nullptr);
-  EXPECT_EQ(find_lan_command_form("login"), nullptr);
-  EXPECT_EQ(find_lan_command_form("clear_all_data"), nullptr);
-  ASSERT_NE(find_lan_command_form("delete_user"), nullptr);
-  EXPECT_EQ(find_lan_command_form("delete_user")->key, "user_id");
 }
 
 }  // namespace

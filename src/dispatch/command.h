@@ -11,10 +11,19 @@
 // so the first failing parameter is the one the answer names and the body never runs on a failed
 // decoding.
 //
-// The same declaration gives the command's LAN side (CommandEntry::lan): the same body, with the
-// parameters read from a LAN payload in the form their types give (records/lan_params.h): no
-// parameters, one value under its snake_case key, one record under its key or the whole payload,
-// or a parameter set of all of them. A body whose rule differs between this PC's page and a LAN
+// The declaration also says what the LAN server does with the command; without a word, nothing
+// (a LAN client is answered "Unknown command"):
+//
+//   async_command("add_expense", &add_record<kExpense>, param<ExpenseInput>("expense")).lan(kCashflowManage),
+//   async_command("get_expenses", &list_records<kExpense>).lan_open(),   // any signed-in user
+//   async_command("backup_database", &backup_database, param<std::string>("targetPath")).local_only(),
+//
+// A served command runs the same body, with the parameters read from a LAN payload in the form
+// their types give (records/lan_params.h): no parameters, one value under its snake_case key, one
+// record under its key or the whole payload, or a parameter set of all of them. A parameter of a set
+// may have a value for LAN clients that leave it out (param<bool>("hardDelete").lan_default(false));
+// the desktop still requires it. A local-only command is refused by the LAN route with "Command is
+// local-only", whatever the session. A body whose rule differs between this PC's page and a LAN
 // client takes the Channel right after the handle (void set_setting(AppHandle&, Channel, ...)); the
 // desktop side passes Channel::Desktop, the LAN side Channel::Lan.
 //
@@ -27,7 +36,7 @@
 //
 // A command that answers later, from a callback (a file dialog), is a deferred_command: its body
 // receives a ReplyFn after the parameters, starts the work and returns at once; the callback is then
-// called exactly once, from any thread.
+// called exactly once, from any thread. It has no LAN side: it is unserved or local-only.
 //
 // An area declares all of its commands in one list, registered when the program starts:
 //
@@ -39,6 +48,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -54,15 +64,27 @@
 
 namespace varqesh {
 
-// One declared parameter: its type T and its camelCase key.
+// One declared parameter: its type T and its camelCase key, and optionally the value a LAN client
+// may leave out.
 template <class T>
 struct Param {
   const char* key;
+  std::optional<T> lan_default_value;
+  std::string lan_default_text;  // the value as JSON, for the listing
+
+  // Over the LAN only, in a parameter set: the value when the payload leaves the parameter out or
+  // sends null. The desktop still requires it.
+  Param lan_default(T value) const {
+    Param p = *this;
+    p.lan_default_text = Json(value).dump();
+    p.lan_default_value = std::move(value);
+    return p;
+  }
 };
 
 template <class T>
-constexpr Param<T> param(const char* key) {
-  return Param<T>{key};
+Param<T> param(const char* key) {
+  return Param<T>{key, std::nullopt, {}};
 }
 
 namespace command_detail {
@@ -150,7 +172,8 @@ constexpr LanParamForm lan_form_of() {
 
 // The declared parameters read from a LAN payload in the form the types give.
 template <class... Ts>
-std::tuple<Ts...> decode_lan(const Json& payload, const std::vector<std::string>& snake_keys) {
+std::tuple<Ts...> decode_lan(const Json& payload, const std::vector<std::string>& snake_keys,
+                             const std::tuple<std::optional<Ts>...>& defaults) {
   constexpr LanParamForm form = lan_form_of<Ts...>();
   if constexpr (form == LanParamForm::None) {
     return {};
@@ -159,7 +182,7 @@ std::tuple<Ts...> decode_lan(const Json& payload, const std::vector<std::string>
   } else if constexpr (form == LanParamForm::Wrapper) {
     return std::tuple<Ts...>{lan_record<Ts>(payload, snake_keys[0])...};
   } else {
-    return lan_param_set<Ts...>(payload, snake_keys);
+    return lan_param_set<Ts...>(payload, snake_keys, defaults);
   }
 }
 
@@ -190,8 +213,19 @@ CommandEntry declare_command(std::string name, CommandKind kind, Body body, Para
   if (entry.lan_form == LanParamForm::Single || entry.lan_form == LanParamForm::Wrapper) {
     entry.lan_key = snake_keys[0];
   }
-  entry.lan = [body, snake_keys = std::move(snake_keys)](AppHandle& app, const Json& payload) -> Reply {
-    auto values = command_detail::decode_lan<Ts...>(payload, snake_keys);
+  const std::vector<std::string> default_texts = {params.lan_default_text...};
+  for (size_t i = 0; i < default_texts.size(); ++i) {
+    if (default_texts[i].empty()) continue;
+    if (entry.lan_form != LanParamForm::Params) {
+      throw std::logic_error("a LAN default outside a parameter set: " + entry.name);
+    }
+    if (!entry.lan_defaults.empty()) entry.lan_defaults += ',';
+    entry.lan_defaults += snake_keys[i] + "=" + default_texts[i];
+  }
+  entry.lan_fn = [body, snake_keys = std::move(snake_keys),
+               defaults = std::tuple<std::optional<Ts>...>{params.lan_default_value...}](AppHandle& app,
+                                                                                          const Json& payload) -> Reply {
+    auto values = command_detail::decode_lan<Ts...>(payload, snake_keys, defaults);
     return std::apply(
         [&](auto&&... value) {
           return command_detail::run_body<Body, Ts...>(body, app, Channel::Lan, std::move(value)...);

@@ -2,6 +2,7 @@
 #include "dispatch/registry.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace varqesh {
 
@@ -10,8 +11,29 @@ CommandTable& CommandTable::global() {
   return table;
 }
 
+CommandEntry CommandEntry::lan(const char* permission) && {
+  lan_side = LanSide::Served;
+  lan_permission = permission;
+  return std::move(*this);
+}
+
+CommandEntry CommandEntry::lan_open() && {
+  lan_side = LanSide::Served;
+  lan_permission = nullptr;
+  return std::move(*this);
+}
+
+CommandEntry CommandEntry::local_only() && {
+  lan_side = LanSide::LocalOnly;
+  lan_permission = nullptr;
+  return std::move(*this);
+}
+
 void CommandTable::add(CommandEntry entry) {
   const std::string name = entry.name;
+  if (entry.lan_side == LanSide::Served && !entry.lan_fn) {
+    throw std::logic_error("command served over the LAN without a LAN side: " + name);
+  }
   if (!commands_.emplace(name, std::move(entry)).second) {
     throw std::logic_error("command registered twice: " + name);
   }
@@ -36,11 +58,39 @@ std::vector<const CommandEntry*> CommandTable::all() const {
   return out;
 }
 
+namespace {
+
+const char* form_name(LanParamForm form) {
+  switch (form) {
+    case LanParamForm::None: return "none";
+    case LanParamForm::Single: return "single";
+    case LanParamForm::Wrapper: return "wrapper";
+    case LanParamForm::Params: return "params";
+  }
+  return "?";
+}
+
+std::string lan_column(const CommandEntry& entry) {
+  switch (entry.lan_side) {
+    case LanSide::Unserved: return "-";
+    case LanSide::LocalOnly: return "local";
+    case LanSide::Served: break;
+  }
+  std::string out = entry.lan_permission != nullptr ? entry.lan_permission : "open";
+  out += ':';
+  out += form_name(entry.lan_form);
+  if (!entry.lan_defaults.empty()) out += "[" + entry.lan_defaults + "]";
+  return out;
+}
+
+}  // namespace
+
 std::string CommandTable::listing() const {
   std::string out;
   for (const auto& [name, entry] : commands_) {
     out += name;
-    out += entry.kind == CommandKind::Sync ? " sync" : " async";
+    out += entry.kind == CommandKind::Sync ? " sync " : " async ";
+    out += lan_column(entry);
     for (const std::string& key : entry.params) {
       out += ' ';
       out += key;

@@ -1,4 +1,5 @@
-// The table of the program's commands: name -> kind, parameter keys in declared order, function.
+// The table of the program's commands: name -> kind, parameter keys in declared order, function,
+// LAN side.
 // Each area declares its commands in its own commands.cpp with the declaration form of
 // dispatch/command.h and registers them with a CommandRegistrar, so the table holds exactly the
 // commands whose bodies exist.
@@ -36,6 +37,11 @@ using DeferredCommandFn = std::function<void(AppHandle& app, const Json& args, R
 // the calling thread and gives the reply of its success, as CommandFn does. Failure is an AppError.
 using LanCommandFn = std::function<Reply(AppHandle& app, const Json& payload)>;
 
+// What the LAN server does with a command: it is no LAN command ("Unknown command"), it runs for a
+// LAN client, or it is refused as local-only ("Command is local-only": it would act on the server
+// PC's files, dialogs or network settings).
+enum class LanSide { Unserved, Served, LocalOnly };
+
 // One entry of the table, as dispatch/command.h builds it.
 struct CommandEntry {
   std::string name;
@@ -43,12 +49,25 @@ struct CommandEntry {
   std::vector<std::string> params;  // camelCase keys, in declaration order
   CommandFn fn;
   DeferredCommandFn deferred;  // set instead of `fn` for a command that answers from a callback
-  // The LAN side, given by the declaration's parameter types: none without parameters, one value
+  // The LAN form, given by the declaration's parameter types: none without parameters, one value
   // under its key, one record under its key (or the whole payload), else a parameter set. Commands
-  // that answer from a callback have no LAN side (`lan` empty).
+  // that answer from a callback have no LAN side (`lan_fn` empty) and may only be local-only.
   LanParamForm lan_form = LanParamForm::None;
   std::string lan_key;  // snake_case key of the single value or record; empty otherwise
-  LanCommandFn lan;
+  LanCommandFn lan_fn;
+  // The LAN defaults of a parameter set, as the listing prints them ("hard_delete=false").
+  std::string lan_defaults;
+  // Unserved unless the declaration says otherwise, so that no command is served by accident.
+  LanSide lan_side = LanSide::Unserved;
+  // The permission key a served command's user must hold (areas/auth/permission_keys.h); null: any
+  // signed-in user.
+  const char* lan_permission = nullptr;
+
+  // The declaration's LAN side: served to users holding `permission`, served to any signed-in user,
+  // or refused as local-only.
+  CommandEntry lan(const char* permission) &&;
+  CommandEntry lan_open() &&;
+  CommandEntry local_only() &&;
 };
 
 class CommandTable {
@@ -56,6 +75,8 @@ class CommandTable {
   // The program's one table, filled during static initialisation.
   static CommandTable& global();
 
+  // A second command of one name, or a served command without a LAN side (a deferred one), is a
+  // program error: std::logic_error while the program starts.
   void add(CommandEntry entry);
   // Takes a command out again; for tests that register probes of their own. No call of it may be
   // in flight.
@@ -66,7 +87,10 @@ class CommandTable {
   std::vector<const CommandEntry*> all() const;
 
   // The table as text, one line per command in byte order of the names: the name, "sync" or
-  // "async", and the parameter keys in declared order, separated by single spaces.
+  // "async", the LAN side, and the parameter keys in declared order, separated by single spaces.
+  // The LAN side is "-" (not served), "local" (refused as local-only), or the permission ("open"
+  // for any signed-in user), a colon and the form (none, single, wrapper, params), with the LAN
+  // defaults in brackets: "cashflow.manage:wrapper", "customers.manage:params[hard_delete=false]".
   std::string listing() const;
 
  private:

@@ -11,7 +11,6 @@
 
 #include <exception>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,33 +23,14 @@ class AppHandle;
 
 using LanDispatchFn = std::function<Reply(AppHandle& app, const std::string& command, const Json& payload)>;
 
-// A command that LAN clients may run, and the permission key its screen needs (null: any signed-in
-// user may run it).
-struct ServedLanCommand {
-  std::string_view command;
-  const char* permission;
-};
-
-// Every command served to LAN clients. Of the program's commands, the imprest, CRM, SMS,
-// notification and announcement commands, the dialogs, files, folders and the book's file, the
-// network settings, login (the login route signs in) and open_attachment (it would open a file on
-// the server PC's screen) are not.
-std::span<const ServedLanCommand> lan_served_commands();
-// The entry of a served command; null for any other name (compared byte for byte).
-const ServedLanCommand* find_served_lan_command(std::string_view name);
-
-// The program's LAN dispatch. A served command that the command table holds runs its LAN side
-// (dispatch/registry.h: the same body as on the desktop, parameters read in the command's LAN
-// form, records/lan_params.h) once the current user is found to hold the command's permission
-// (areas/auth/access_control.h: require_permission, with its refusal texts); its answer is the
-// command's value, which the route writes in LAN data form. Any other name, and a served command
-// whose area is not built yet, is answered with "Unknown command: " and the name as received, the
-// payload unexamined.
+// The program's LAN dispatch. A command that the command table holds and declares served
+// (dispatch/command.h: .lan(key) or .lan_open()) runs its LAN side (the same body as on the
+// desktop, parameters read in the command's LAN form, records/lan_params.h) once the current user
+// is found to hold the command's permission (areas/auth/access_control.h: require_permission, with
+// its refusal texts); its answer is the command's value, which the route writes in LAN data form.
+// Any other name is answered with "Unknown command: " and the name as received, the payload
+// unexamined.
 Reply lan_dispatch(AppHandle& app, const std::string& command, const Json& payload);
-
-// The refusal of add_attachment over the LAN: the source path it names is a path of the client's PC.
-inline constexpr const char* kLanAttachmentFromPathText =
-    "افزودن پیوست از راه شبکه ممکن نیست؛ پیوست را روی رایانه سرور اضافه کنید";
 
 // "Unknown command: " + the name as an error text quotes an input (util/text.h: quoted_input)
 std::string unknown_command_text(std::string_view name);

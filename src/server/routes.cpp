@@ -9,6 +9,7 @@
 
 #include "areas/auth/current_user.h"
 #include "areas/auth/session.h"
+#include "dispatch/registry.h"
 #include "records/lan_params.h"
 #include "server/request_body.h"
 #include "util/json_text.h"
@@ -25,14 +26,10 @@ namespace {
 constexpr const char* kResetCommand = "reset_admin_password_with_recovery_code";
 constexpr std::string_view kLogoutCommand = "logout";
 
-constexpr std::string_view kLocalOnlyCommands[] = {
-    "show_save_dialog",  "show_open_dialog",  "show_open_directory_dialog", "save_excel_file_dialog",
-    "save_text_file_dialog", "save_pdf_file_dialog", "pick_excel_file", "pick_image_file",
-    "pick_import_file",  "read_file_bytes",   "write_file_bytes",           "write_file_base64",
-    "open_folder_in_file_manager", "preview_import", "backup_database", "restore_database",
-    "connect_database",  "clear_all_data",    "create_sample_data",         "get_network_mode",
-    "set_network_mode",  "get_server_port",   "set_server_port",
-};
+// Names that are no command of this program but stand on the LAN's list of local-only names (an
+// import from a file, its preview, and a switch to another database file): refused as local-only
+// all the same, like the commands declared so (dispatch/command.h: .local_only()).
+constexpr std::string_view kLocalOnlyNames[] = {"pick_import_file", "preview_import", "connect_database"};
 
 LanReply success_reply(Json data) { return LanReply{200, Reply{true, std::move(data), {}}}; }
 LanReply failure_reply(int status, std::string text) { return LanReply{status, Reply{false, nullptr, std::move(text)}}; }
@@ -74,7 +71,9 @@ LanAnswer lan_envelope_answer(LanReply settled) {
 }
 
 bool is_local_only_command(std::string_view name) {
-  return std::find(std::begin(kLocalOnlyCommands), std::end(kLocalOnlyCommands), name) != std::end(kLocalOnlyCommands);
+  const CommandEntry* entry = CommandTable::global().find(name);
+  if (entry != nullptr) return entry->lan_side == LanSide::LocalOnly;
+  return std::find(std::begin(kLocalOnlyNames), std::end(kLocalOnlyNames), name) != std::end(kLocalOnlyNames);
 }
 
 LanAnswer lan_route_health() {

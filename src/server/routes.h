@@ -82,8 +82,9 @@ inline constexpr const char* kLoginNoUserText = "Login failed: no user info";
 // The answer to an address shut out by the throttle.
 inline constexpr const char* kTooManyAttemptsText = "تلاش‌های ناموفق زیاد بود؛ لطفاً کمی بعد دوباره تلاش کنید";
 
-// The 23 names that a LAN client may never run (file dialogs, files and the database of the
-// server PC, its LAN settings), compared byte for byte.
+// Whether a LAN client's command is refused as local-only: a command declared so (file dialogs,
+// files and the database of the server PC, its LAN settings), or one of a few names that are no
+// command of this program; compared byte for byte.
 bool is_local_only_command(std::string_view name);
 
 LanAnswer lan_route_health();

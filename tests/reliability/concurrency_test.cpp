@@ -51,10 +51,9 @@ std::chrono::seconds run_time() {
   return std::chrono::seconds(n > 0 && n <= 120 ? n : 25);
 }
 
-// A call's outcome: not answered at all, not served by that channel, or the command's reply.
+// A call's outcome: not answered at all, or the command's reply.
 struct Outcome {
   bool answered = false;
-  bool served = true;
   Reply reply;
 };
 
@@ -229,7 +228,6 @@ class Writer {
 
   int64_t contact() const { return contact_; }
   int answered_writes() const { return answered_writes_; }
-  int unserved() const { return unserved_; }
   int checked() const {
     return static_cast<int>(expenses_.size() + deleted_.size() + transfers_.size() + cancelled_.size() + debts_.size() +
                             payments_.size() + cancelled_payments_.size());
@@ -240,12 +238,11 @@ class Writer {
   Outcome call(const std::string& command, const Json& args) {
     Outcome o = channel_(command, args);
     if (!o.answered) faults_.push_back(command + " was not answered within " + std::to_string(kAnswerLimit.count()) + " s");
-    if (!o.served) ++unserved_;
     return o;
   }
   // Whether the change was made; a refusal other than `allowed_refusal` is a fault.
   bool ok(const Outcome& o, const char* allowed_refusal = nullptr) {
-    if (!o.answered || !o.served) return false;
+    if (!o.answered) return false;
     if (o.reply.ok) {
       ++answered_writes_;
       return true;
@@ -275,7 +272,6 @@ class Writer {
   std::map<int64_t, int64_t> payments_;  // answered and not cancelled: id -> amount
   std::set<int64_t> cancelled_payments_;
   int answered_writes_ = 0;
-  int unserved_ = 0;
   std::vector<std::string> faults_;
 };
 
@@ -330,7 +326,6 @@ class LanClient {
       o.reply.value = body.value("data", Json());
     } else {
       o.reply.error = body.value("error", "");
-      o.served = o.reply.error != "Unknown command: " + command;
     }
     return o;
   }
@@ -418,13 +413,12 @@ TEST_F(ConcurrencyTest, DesktopAndFourLanClientsAtOnceLoseNothingAndNeverDeadloc
   for (std::thread& t : threads) t.join();
 
   EXPECT_FALSE(stuck.load()) << "a call went unanswered: a deadlock or a lost reply (seed " << seed << ")";
-  int desktop_writes = 0, lan_writes = 0, unserved = 0, checked = 0, lan_requests = 0;
+  int desktop_writes = 0, lan_writes = 0, checked = 0, lan_requests = 0;
   for (size_t i = 0; i < writers.size(); ++i) {
     const Writer& w = *writers[i];
     for (const std::string& f : w.faults()) ADD_FAILURE() << f;
     w.check(conn());
     checked += w.checked();
-    unserved += w.unserved();
     (i < kLanClients ? lan_writes : desktop_writes) += w.answered_writes();
   }
   for (const auto& c : clients) lan_requests += c->requests();
@@ -459,7 +453,7 @@ TEST_F(ConcurrencyTest, DesktopAndFourLanClientsAtOnceLoseNothingAndNeverDeadloc
                             std::to_string(desktop_writes) + " desktop writes and " + std::to_string(lan_writes) +
                             " LAN writes answered, " + std::to_string(checked) + " records checked afterwards, " +
                             std::to_string(desktop_reads.load()) + " desktop reads, " + std::to_string(lan_requests) +
-                            " LAN requests (" + std::to_string(unserved) + " changes not served over the LAN yet)");
+                            " LAN requests");
 }
 
 }  // namespace

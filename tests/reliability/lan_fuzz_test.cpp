@@ -5,10 +5,8 @@
 // request must get exactly the status and text the server documents for its fault, the server must
 // go on answering, and the book must be byte for byte what it was.
 //
-// The commands get their malformed parameters through the LAN channel's own table of parameter
-// forms, so every command the dispatch serves is covered as soon as it is served. While the dispatch
-// serves no command (or a command's area is not built), such a request is answered "Unknown command:
-// "; once it serves them, each must be refused with its form's parameter text without running.
+// Every command served over the LAN with parameters gets malformed ones in the form its declaration
+// gives (dispatch/registry.h), and must refuse them with its form's parameter text without running.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -24,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "areas/auth/current_user.h"
 #include "dispatch/registry.h"
 #include "records/lan_params.h"
 #include "reliability/counts.h"
@@ -55,7 +52,7 @@ struct FuzzCase {
   int status = 0;
   std::string reply;          // the exact body, when not empty
   std::string reply_prefix;   // else the body's beginning
-  // A command's parameters: the name, and the prefix of the dispatch's refusal once it serves it.
+  // A command's parameters: the name, and the prefix of the dispatch's refusal.
   std::string command;
   std::string param_prefix;
   bool chunked = false;  // the body sent in chunks, with no length
@@ -77,15 +74,14 @@ const char* const kWrongShape = "Failed to deserialize the JSON body into the ta
 const char* const kTooLong = "Failed to buffer the request body: length limit exceeded";
 
 bool is_known_name(const std::string& name) {
-  return CommandTable::global().find(name) != nullptr || find_lan_command_form(name) != nullptr ||
-         is_local_only_command(name);
+  return CommandTable::global().find(name) != nullptr || is_local_only_command(name);
 }
 
 class Generator {
  public:
   Generator(uint32_t seed, std::string token) : rng_(seed), token_(std::move(token)) {
-    for (const LanCommandForm& f : lan_command_forms()) {
-      if (f.form != LanParamForm::None && !is_local_only_command(f.command)) with_params_.push_back(&f);
+    for (const CommandEntry* entry : CommandTable::global().all()) {
+      if (entry->lan_side == LanSide::Served && entry->lan_form != LanParamForm::None) with_params_.push_back(entry);
     }
   }
 
@@ -243,18 +239,18 @@ class Generator {
   FuzzCase huge_numbers() {
     static const char* const values[] = {"9223372036854775808", "18446744073709551615", "-9223372036854775809",
                                          "1e308", "-1e308", "1.5", "-0.0", "1e-320"};
-    const LanCommandForm& f = *with_params_[pick(with_params_.size())];
+    const CommandEntry& f = *with_params_[pick(with_params_.size())];
     const std::string value = one_of(values);
     FuzzCase c = named("huge numbers");
-    c.command = std::string(f.command);
+    c.command = f.name;
     Json payload;
-    switch (f.form) {
+    switch (f.lan_form) {
       case LanParamForm::Single:
-        payload = Json::parse(R"({")" + std::string(f.key) + R"(":)" + value + "}");
-        c.param_prefix = invalid_param_prefix(f.key);
+        payload = Json::parse(R"({")" + f.lan_key + R"(":)" + value + "}");
+        c.param_prefix = invalid_param_prefix(f.lan_key);
         break;
       case LanParamForm::Wrapper:
-        payload = pick(2) == 0 ? Json::parse(R"({")" + std::string(f.key) + R"(":)" + value + "}") : Json::parse(value);
+        payload = pick(2) == 0 ? Json::parse(R"({")" + f.lan_key + R"(":)" + value + "}") : Json::parse(value);
         c.param_prefix = kInvalidParameters;
         break;
       default:
@@ -356,7 +352,7 @@ class Generator {
 
   std::mt19937 rng_;
   std::string token_;
-  std::vector<const LanCommandForm*> with_params_;
+  std::vector<const CommandEntry*> with_params_;
 };
 
 // A request whose body the server refuses unread (over the limit, or in chunks), over a bare
@@ -419,18 +415,13 @@ TEST_F(LanFuzzTest, MalformedRequestsGetTheirDocumentedAnswersAndChangeNothing) 
     ASSERT_EQ(r->status, 200) << r->body;
     token = Json::parse(r->body)["data"]["token"].get<std::string>();
   }
-  // Whether the dispatch serves commands yet: it answers a served one with anything but this.
-  const bool dispatch_serves = [&] {
-    RemoteUserScope scope(std::nullopt);
-    return lan_dispatch(app_, "get_tags", Json()).error != unknown_command_text("get_tags");
-  }();
   const std::string before = book_bytes();
   ASSERT_FALSE(before.empty());
 
   std::mutex mutex;
   std::map<std::string, int> sent;
   std::vector<std::string> faults;
-  std::atomic<int> next{0}, served_refusals{0}, unknown_commands{0};
+  std::atomic<int> next{0}, served_refusals{0};
   const auto deadline = Clock::now() + kTimeLimit;
   const uint32_t seed = std::random_device{}();
   std::vector<std::thread> clients;
@@ -467,11 +458,7 @@ TEST_F(LanFuzzTest, MalformedRequestsGetTheirDocumentedAnswersAndChangeNothing) 
         } else if (!c.command.empty()) {
           const Json body = Json::parse(result->body, nullptr, false);
           const std::string error = body.is_object() && body.value("success", true) == false ? body.value("error", "") : "";
-          // A command whose area is not built yet is not served either.
-          const bool served = dispatch_serves && CommandTable::global().find(c.command) != nullptr;
-          if (!served && error == unknown_command_text(c.command)) {
-            ++unknown_commands;
-          } else if (served && error.rfind(c.param_prefix, 0) == 0) {
+          if (error.rfind(c.param_prefix, 0) == 0) {
             ++served_refusals;
           } else {
             fault = "the command's reply " + result->body.substr(0, 300);
@@ -507,8 +494,7 @@ TEST_F(LanFuzzTest, MalformedRequestsGetTheirDocumentedAnswersAndChangeNothing) 
   EXPECT_TRUE(book_bytes() == before) << "the book changed";
   reliability::report_count("[LAN fuzz] " + std::to_string(total) + " malformed requests answered as documented (" +
                             counts.substr(1, counts.size() - 2) + "); command parameters refused by the dispatch: " +
-                            std::to_string(served_refusals.load()) + ", commands not served yet: " +
-                            std::to_string(unknown_commands.load()));
+                            std::to_string(served_refusals.load()));
 }
 
 }  // namespace

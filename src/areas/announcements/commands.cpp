@@ -1,6 +1,5 @@
-// The announcement command of the desktop channel (the LAN channel does not serve it). It waits for
-// the service on a worker of the command pool, never on the main thread, and holds the book only
-// for its single statements.
+// The announcement command. It waits for the service on a worker of the command pool, never on the
+// main thread, and holds the book only for its single statements.
 #include "areas/announcements/announcements.h"
 #include "dispatch/command.h"
 

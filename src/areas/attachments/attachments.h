@@ -39,6 +39,9 @@ inline constexpr const char* kAttachmentFromAppFolderText = "فایل‌های �
 inline constexpr std::string_view kAttachmentReadFailedPrefix = "خواندن فایل ناموفق بود: ";
 inline constexpr std::string_view kAttachmentCopyFailedPrefix = "کپی فایل پیوست ناموفق بود: ";
 inline constexpr std::string_view kAttachmentOpenFailedPrefix = "باز کردن فایل ناموفق بود: ";
+// The refusal of add_attachment over the LAN: the source path it names is a path of the client's PC.
+inline constexpr const char* kLanAttachmentFromPathText =
+    "افزودن پیوست از راه شبکه ممکن نیست؛ پیوست را روی رایانه سرور اضافه کنید";
 
 // ---- Names and types ----------------------------------------------------------------------------
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "areas/auth/permission_keys.h"
+
 namespace varqesh {
 
 class Connection;
@@ -22,14 +24,6 @@ class Connection;
 inline constexpr int64_t kAdminRoleId = 1;
 inline constexpr const char* kLoginFirstText = "لطفاً ابتدا وارد شوید";
 inline constexpr const char* kNoUserManagementText = "دسترسی مدیریت کاربران ندارید";
-
-// The permission keys that commands are checked against.
-inline constexpr const char* kCustomersManage = "customers.manage";
-inline constexpr const char* kCashflowManage = "cashflow.manage";
-inline constexpr const char* kSettingsManage = "settings.manage";
-inline constexpr const char* kSettingsUpdate = "settings.update";
-inline constexpr const char* kUsersManage = "users.manage";
-inline constexpr const char* kAccountsManage = "accounts.manage";
 
 // The refusal for a user who lacks `key`: "دسترسی " + the permission's title + " ندارید", as the
 // user-management refusal reads ("دسترسی مدیریت کاربران ندارید"). The titles are the seeds' fixed

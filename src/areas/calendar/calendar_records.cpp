@@ -56,18 +56,4 @@ Json FinancialEvent::to_json() const {
   return j;
 }
 
-DateRangeParams DateRangeParams::read(RecordReader& r) {
-  DateRangeParams v;
-  v.start_date = r.required<std::string>("start_date");
-  v.end_date = r.required<std::string>("end_date");
-  return v;
-}
-
-ToggleCalendarReminderParams ToggleCalendarReminderParams::read(RecordReader& r) {
-  ToggleCalendarReminderParams v;
-  v.id = r.required<int64_t>("id");
-  v.is_completed = r.required<bool>("is_completed");
-  return v;
-}
-
 }  // namespace varqesh

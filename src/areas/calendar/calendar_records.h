@@ -1,6 +1,5 @@
 // The calendar's records: the reminder as the page sends it (CalendarReminderInput) and as it is
-// listed (CalendarReminder), the computed financial event (FinancialEvent, never stored), and the
-// parameter records in which a LAN client sends the calendar commands' arguments.
+// listed (CalendarReminder) and the computed financial event (FinancialEvent, never stored).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +8,6 @@
 #include <string_view>
 
 #include "db/sqlite.h"
-#include "records/lan_params.h"
 #include "records/reader.h"
 #include "util/json.h"
 
@@ -65,25 +63,6 @@ struct FinancialEvent {
   std::optional<std::string> contact_name;
   std::optional<std::string> status;
   Json to_json() const;
-};
-
-// ---- The LAN client's parameter records of the calendar commands (records/lan_params.h) ----
-
-// get_calendar_reminders, get_financial_events
-struct DateRangeParams {
-  std::string start_date;
-  std::string end_date;
-  static constexpr std::string_view record_name = "__Params";
-  static DateRangeParams read(RecordReader& r);
-};
-
-using UpdateCalendarReminderParams = IdAndRecordParams<CalendarReminderInput, "reminder">;
-
-struct ToggleCalendarReminderParams {
-  int64_t id = 0;
-  bool is_completed = false;
-  static constexpr std::string_view record_name = "__Params";
-  static ToggleCalendarReminderParams read(RecordReader& r);
 };
 
 }  // namespace varqesh

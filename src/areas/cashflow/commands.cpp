@@ -1,10 +1,11 @@
-// The cashflow area's desktop commands: those of the expenses and their categories, their twins for
+// The cashflow area's commands: those of the expenses and their categories, their twins for
 // the incomes, and the pending expenses' total. Each side's bodies are the shared bodies of
 // areas/cashflow/cashflow.h bound to the side, so that every command's body is a plain function of
 // its typed parameters.
 #include <optional>
 
 #include "areas/auth/current_user.h"
+#include "areas/auth/permission_keys.h"
 #include "areas/cashflow/cashflow.h"
 #include "dispatch/command.h"
 
@@ -73,32 +74,37 @@ void delete_category_of(AppHandle& app, int64_t id) {
 }
 
 const CommandRegistrar cashflow_commands({
-    async_command("get_expenses", &list_records<kExpense>),
-    async_command("get_incomes", &list_records<kIncome>),
-    async_command("get_expenses_page", &page_of_records<kExpense>, param<CashflowQuery>("query")),
-    async_command("get_incomes_page", &page_of_records<kIncome>, param<CashflowQuery>("query")),
-    async_command("get_expense", &one_record<kExpense>, param<int64_t>("id")),
-    async_command("get_income", &one_record<kIncome>, param<int64_t>("id")),
-    async_command("get_pending_expense_total", &pending_total),
-    async_command("generate_expense_number", &generate_number<kExpense>),
-    async_command("generate_income_number", &generate_number<kIncome>),
-    async_command("add_expense", &add_record<kExpense>, param<ExpenseInput>("expense")),
-    async_command("add_income", &add_record<kIncome>, param<IncomeInput>("income")),
-    async_command("update_expense", &update_record<kExpense>, param<int64_t>("id"), param<ExpenseInput>("expense")),
-    async_command("update_income", &update_record<kIncome>, param<int64_t>("id"), param<IncomeInput>("income")),
-    async_command("delete_expense", &delete_record<kExpense>, param<int64_t>("id")),
-    async_command("delete_income", &delete_record<kIncome>, param<int64_t>("id")),
+    async_command("get_expenses", &list_records<kExpense>).lan_open(),
+    async_command("get_incomes", &list_records<kIncome>).lan_open(),
+    async_command("get_expenses_page", &page_of_records<kExpense>, param<CashflowQuery>("query")).lan_open(),
+    async_command("get_incomes_page", &page_of_records<kIncome>, param<CashflowQuery>("query")).lan_open(),
+    async_command("get_expense", &one_record<kExpense>, param<int64_t>("id")).lan_open(),
+    async_command("get_income", &one_record<kIncome>, param<int64_t>("id")).lan_open(),
+    async_command("get_pending_expense_total", &pending_total).lan_open(),
+    async_command("generate_expense_number", &generate_number<kExpense>).lan_open(),
+    async_command("generate_income_number", &generate_number<kIncome>).lan_open(),
+    async_command("add_expense", &add_record<kExpense>, param<ExpenseInput>("expense")).lan(kCashflowManage),
+    async_command("add_income", &add_record<kIncome>, param<IncomeInput>("income")).lan(kCashflowManage),
+    async_command("update_expense", &update_record<kExpense>, param<int64_t>("id"), param<ExpenseInput>("expense"))
+        .lan(kCashflowManage),
+    async_command("update_income", &update_record<kIncome>, param<int64_t>("id"), param<IncomeInput>("income"))
+        .lan(kCashflowManage),
+    async_command("delete_expense", &delete_record<kExpense>, param<int64_t>("id")).lan(kCashflowManage),
+    async_command("delete_income", &delete_record<kIncome>, param<int64_t>("id")).lan(kCashflowManage),
 
-    async_command("get_expense_categories", &categories<kExpense>),
-    async_command("get_income_categories", &categories<kIncome>),
-    async_command("add_expense_category", &add_category<kExpense>, param<CategoryInput>("category")),
-    async_command("add_income_category", &add_category<kIncome>, param<CategoryInput>("category")),
+    async_command("get_expense_categories", &categories<kExpense>).lan_open(),
+    async_command("get_income_categories", &categories<kIncome>).lan_open(),
+    async_command("add_expense_category", &add_category<kExpense>, param<CategoryInput>("category"))
+        .lan(kCashflowManage),
+    async_command("add_income_category", &add_category<kIncome>, param<CategoryInput>("category")).lan(kCashflowManage),
     async_command("update_expense_category", &update_category_of<kExpense>, param<int64_t>("id"),
-                  param<CategoryInput>("category")),
+                  param<CategoryInput>("category"))
+        .lan(kCashflowManage),
     async_command("update_income_category", &update_category_of<kIncome>, param<int64_t>("id"),
-                  param<CategoryInput>("category")),
-    async_command("delete_expense_category", &delete_category_of<kExpense>, param<int64_t>("id")),
-    async_command("delete_income_category", &delete_category_of<kIncome>, param<int64_t>("id")),
+                  param<CategoryInput>("category"))
+        .lan(kCashflowManage),
+    async_command("delete_expense_category", &delete_category_of<kExpense>, param<int64_t>("id")).lan(kCashflowManage),
+    async_command("delete_income_category", &delete_category_of<kIncome>, param<int64_t>("id")).lan(kCashflowManage),
 });
 
 }  // namespace

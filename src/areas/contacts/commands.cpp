@@ -1,5 +1,6 @@
-// The contacts area's desktop commands.
+// The contacts area's commands.
 #include "areas/auth/current_user.h"
+#include "areas/auth/permission_keys.h"
 #include "areas/contacts/contacts.h"
 #include "dispatch/command.h"
 
@@ -12,11 +13,12 @@ int64_t add_contact_command(AppHandle& app, const ContactInput& contact) {
 }
 
 const CommandRegistrar contacts_commands({
-    async_command("get_contacts", &get_contacts),
-    async_command("get_contacts_page", &get_contacts_page, param<ContactQuery>("query")),
-    async_command("add_contact", &add_contact_command, param<ContactInput>("contact")),
-    async_command("update_contact", &update_contact, param<int64_t>("id"), param<ContactInput>("contact")),
-    async_command("delete_contact", &delete_contact, param<int64_t>("id")),
+    async_command("get_contacts", &get_contacts).lan_open(),
+    async_command("get_contacts_page", &get_contacts_page, param<ContactQuery>("query")).lan_open(),
+    async_command("add_contact", &add_contact_command, param<ContactInput>("contact")).lan(kCustomersManage),
+    async_command("update_contact", &update_contact, param<int64_t>("id"), param<ContactInput>("contact"))
+        .lan(kCustomersManage),
+    async_command("delete_contact", &delete_contact, param<int64_t>("id")).lan(kCustomersManage),
 });
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "areas/contacts/contact_records.h"
-#include "records/lan_params.h"
 #include "records/reader.h"
 
 namespace varqesh {
@@ -44,8 +43,5 @@ struct ContactQuery {
   std::optional<int64_t> limit;
   static ContactQuery read(RecordReader& r);
 };
-
-// update_contact over the LAN: {"id", "contact"}.
-using UpdateContactParams = IdAndRecordParams<ContactInput, "contact">;
 
 }  // namespace varqesh

@@ -1,4 +1,4 @@
-// The CRM area's commands. Desktop only: none of them is served to LAN clients.
+// The CRM area's commands.
 #include "areas/auth/current_user.h"
 #include "areas/crm/crm.h"
 #include "dispatch/command.h"

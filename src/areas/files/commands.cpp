@@ -1,4 +1,4 @@
-// The files area's desktop commands: nine file dialogs with their fixed filters, whole-file writes
+// The files area's commands: nine file dialogs with their fixed filters, whole-file writes
 // and reads, showing a folder, and ending the program. The dialogs answer from the dialog's
 // callback (deferred commands); every other command answers when its body returns.
 #include <optional>
@@ -29,26 +29,31 @@ const FileFilter kAttachments{
     "مدرک", {"png", "jpg", "jpeg", "webp", "gif", "bmp", "pdf", "txt", "doc", "docx", "xls", "xlsx"}};
 
 const CommandRegistrar files_commands({
-    deferred_command("show_save_dialog", save_dialog(kBackupSave), param<std::optional<std::string>>("defaultPath")),
-    deferred_command("show_open_dialog", open_dialog(kBackupOpen)),
-    deferred_command("show_open_directory_dialog", &ask_folder_path),
+    deferred_command("show_save_dialog", save_dialog(kBackupSave), param<std::optional<std::string>>("defaultPath"))
+        .local_only(),
+    deferred_command("show_open_dialog", open_dialog(kBackupOpen)).local_only(),
+    deferred_command("show_open_directory_dialog", &ask_folder_path).local_only(),
     deferred_command("save_pdf_file_dialog", save_dialog({"PDF", {"pdf"}}),
-                     param<std::optional<std::string>>("defaultPath")),
+                     param<std::optional<std::string>>("defaultPath"))
+        .local_only(),
     deferred_command("save_excel_file_dialog", save_dialog({"Excel", {"xlsx"}}),
-                     param<std::optional<std::string>>("defaultPath")),
+                     param<std::optional<std::string>>("defaultPath"))
+        .local_only(),
     deferred_command("save_text_file_dialog", save_dialog({"Text", {"txt"}}),
-                     param<std::optional<std::string>>("defaultPath")),
-    deferred_command("pick_excel_file", open_dialog({"Excel", {"xlsx", "xls"}})),
-    deferred_command("pick_image_file", open_dialog({"تصویر", {"png", "jpg", "jpeg", "webp", "gif"}})),
-    deferred_command("pick_attachment_file", open_dialog(kAttachments)),
+                     param<std::optional<std::string>>("defaultPath"))
+        .local_only(),
+    deferred_command("pick_excel_file", open_dialog({"Excel", {"xlsx", "xls"}})).local_only(),
+    deferred_command("pick_image_file", open_dialog({"تصویر", {"png", "jpg", "jpeg", "webp", "gif"}})).local_only(),
+    deferred_command("pick_attachment_file", open_dialog(kAttachments)).local_only(),
 
     async_command("write_file_bytes", &write_file_bytes, param<std::string>("path"),
-                  param<std::vector<uint8_t>>("bytes")),
-    async_command("write_file_base64", &write_file_base64, param<std::string>("path"),
-                  param<std::string>("base64Data")),
-    async_command("read_file_bytes", &read_file_bytes, param<std::string>("path")),
-    async_command("open_folder_in_file_manager", &open_folder_in_file_manager, param<std::string>("path")),
-    sync_command("force_exit", &force_exit),
+                  param<std::vector<uint8_t>>("bytes"))
+        .local_only(),
+    async_command("write_file_base64", &write_file_base64, param<std::string>("path"), param<std::string>("base64Data"))
+        .local_only(),
+    async_command("read_file_bytes", &read_file_bytes, param<std::string>("path")).local_only(),
+    async_command("open_folder_in_file_manager", &open_folder_in_file_manager, param<std::string>("path")).local_only(),
+    sync_command("force_exit", &force_exit).local_only(),
 });
 
 }  // namespace

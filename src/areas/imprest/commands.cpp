@@ -1,5 +1,5 @@
-// The imprest area's desktop commands: the four reads and the five lifecycle commands of the
-// imprest periods. The LAN channel serves none of them.
+// The imprest area's commands: the four reads and the five lifecycle commands of the imprest
+// periods.
 #include "areas/imprest/imprest.h"
 #include "dispatch/command.h"
 

@@ -1,5 +1,4 @@
-// The maintenance area's desktop commands. The LAN route refuses both names as local-only; the
-// bodies are plain functions of the application handle all the same.
+// The maintenance area's commands: the sample data and clearing the book.
 #include "areas/maintenance/maintenance.h"
 #include "dispatch/command.h"
 
@@ -8,8 +7,8 @@ namespace varqesh {
 namespace {
 
 const CommandRegistrar maintenance_commands({
-    async_command("create_sample_data", &create_sample_data),
-    async_command("clear_all_data", &clear_all_data),
+    async_command("create_sample_data", &create_sample_data).local_only(),
+    async_command("clear_all_data", &clear_all_data).local_only(),
 });
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The notification commands of the desktop channel (the LAN channel does not serve them).
+// The notification commands.
 #include <optional>
 #include <string>
 

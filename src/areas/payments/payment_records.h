@@ -23,7 +23,6 @@
 #include <string_view>
 #include <vector>
 
-#include "records/lan_params.h"
 #include "records/reader.h"
 #include "util/json.h"
 #include "util/json_text.h"
@@ -92,9 +91,6 @@ struct ManualPaymentInput {
   static constexpr std::string_view record_name = "ManualPaymentInput";
   static ManualPaymentInput read(RecordReader& r);
 };
-
-// The LAN parameters of apply_contact_payment_out_command.
-using ApplyContactPaymentOutParams = IdAndRecordParams<ManualPaymentInput, "payment", "contact_id">;
 
 struct ManualDebtInput {
   int64_t contact_id = 0;

@@ -1,5 +1,4 @@
-// The SMS commands of the desktop channel (the LAN channel does not serve them). All run on the
-// worker pool: three of them wait for the gateway.
+// The SMS commands. All run on the worker pool: three of them wait for the gateway.
 #include <optional>
 #include <string>
 

@@ -18,13 +18,6 @@ ContactTagInput ContactTagInput::read(RecordReader& r) {
   return v;
 }
 
-UpdateTagParams UpdateTagParams::read(RecordReader& r) {
-  UpdateTagParams v;
-  v.id = r.required<int64_t>("id");
-  v.name = r.required<std::string>("name");
-  return v;
-}
-
 Tag map_tag_row(const Row& r) {
   Tag t;
   t.id = r.integer(0);

@@ -30,14 +30,6 @@ struct ContactTagInput {
   static ContactTagInput read(RecordReader& r);
 };
 
-// update_tag over the LAN: {"id", "name"}.
-struct UpdateTagParams {
-  int64_t id = 0;
-  std::string name;
-  static constexpr std::string_view record_name = "__Params";
-  static UpdateTagParams read(RecordReader& r);
-};
-
 // Columns id, name, created_at; throws at the first column that does not read.
 Tag map_tag_row(const Row& row);
 // Column tag_id of contact_tags.
