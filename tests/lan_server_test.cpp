@@ -450,6 +450,8 @@ TEST_F(LanServerTest, InvokeStepsRunInOrderLocalOnlyThenTokenThenTheCommandAsThe
   const Case cases[] = {
       {"local-only without a token", {{"command", "backup_database"}}, "", 200, kLocalOnly},
       {"local-only with a valid token", {{"command", "set_server_port"}, {"payload", {{"port", 1}}}}, token, 200, kLocalOnly},
+      {"a dialog the page keeps on its own PC", {{"command", "pick_attachment_file"}}, token, 200, kLocalOnly},
+      {"a name that is no command of this program", {{"command", "connect_database"}}, token, 200, kLocalOnly},
       {"another letter case is not local-only", {{"command", "Backup_Database"}}, "", 401, kAuthRequired},
       {"unknown name without a token", {{"command", "no_such_command"}}, "", 401, kAuthRequired},
       {"a token that names no session", {{"command", "whoami"}}, "f0f0f0f0-0000-4000-8000-000000000000", 401, kAuthRequired},
