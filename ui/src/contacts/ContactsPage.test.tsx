@@ -118,3 +118,26 @@ test("a row's payment button opens the wizard on that contact's balance; the pay
   await waitFor(() => expect(queries(calls)).toHaveLength(2));
   await waitFor(() => expect(document.querySelector('[data-payment-wizard]')).toBeNull());
 });
+
+test("a row's delete button asks first: no sends nothing, yes deletes that row's contact; its tooltip shows on hover", async () => {
+  const calls = show(() => pageAnswer({}), { delete_contact: () => null, get_contacts: () => contacts });
+  await waitFor(() => expect(document.querySelectorAll('tbody tr.ant-table-row')).toHaveLength(2));
+  const row = () => [...document.querySelectorAll<HTMLElement>('tbody tr.ant-table-row')].find((r) => r.textContent?.includes('ب'))!;
+  const question = 'آیا از حذف این شخص اطمینان دارید؟';
+  const openConfirm = () => document.querySelector('.ant-popover:not(.ant-popover-hidden)');
+
+  fireEvent.mouseEnter(within(row()).getByRole('button', { name: 'حذف' }));
+  expect(await screen.findByRole('tooltip')).toHaveTextContent('حذف');
+
+  fireEvent.click(within(row()).getByRole('button', { name: 'حذف' }));
+  await waitFor(() => expect(openConfirm()?.textContent).toContain(question));
+  fireEvent.click(within(openConfirm() as HTMLElement).getByRole('button', { name: 'خیر' }));
+  await waitFor(() => expect(openConfirm()).toBeNull());
+  expect(namesOf(calls)).not.toContain('delete_contact');
+
+  fireEvent.click(within(row()).getByRole('button', { name: 'حذف' }));
+  await waitFor(() => expect(openConfirm()?.textContent).toContain(question));
+  fireEvent.click(within(openConfirm() as HTMLElement).getByRole('button', { name: 'بله' }));
+  expect(await screen.findByText('شخص با موفقیت حذف شد')).toBeInTheDocument();
+  expect(calls.filter(([n]) => n === 'delete_contact').map(([, a]) => a)).toEqual([{ id: 2 }]);
+});

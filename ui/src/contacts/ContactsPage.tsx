@@ -4,12 +4,13 @@
 // store's listQuery and listPage): the search, the tag filter, the orders and the sums all run
 // there, so the screen draws a page whatever the book holds.
 
-import { useEffect, useMemo, useRef, useState, type ComponentType, type RefObject } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, type ComponentType, type RefObject } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { Button, Card, Input, Popconfirm, Select, Space, Table, Tag, Tooltip, Typography, message } from 'antd';
+import { Button, Card, Input, Popconfirm, Select, Space, Table, Tag, Tooltip, theme, message } from 'antd';
 import type { ColumnsType, SortOrder } from 'antd/es/table/interface';
 import { DeleteOutlined, EditOutlined, PlusOutlined, ProfileOutlined, SearchOutlined, WalletOutlined } from '@ant-design/icons';
 import { HelpLink } from '../kit/HelpLink';
+import { HoverTooltip } from '../kit/HoverTooltip';
 import { errorText } from '../kit/commandClient';
 import { formatMoney, toPersianDigits } from '../kit/persian';
 import { useMoneyFormat } from '../settings/useMoneyFormat';
@@ -105,6 +106,67 @@ function ContactSearch() {
   );
 }
 
+// A figure above zero in its colour, else a dash in the muted colour of secondary text.
+function moneyCell(amount: number, color: string, precision: number, muted: string) {
+  return amount > 0 ? (
+    <span style={{ color }}>{formatMoney(amount, { currencyLabel: '', precision })}</span>
+  ) : (
+    <span style={{ color: muted }}>—</span>
+  );
+}
+
+// What a row's action buttons do; the screen keeps it current, so the rows need not be drawn again
+// when the screen is.
+interface RowActions {
+  pay: (contact: ContactListRow) => void;
+  edit: (id: number) => void;
+  ledger: (id: number) => void;
+  remove: (id: number) => void;
+}
+
+// The delete button, whose confirmation is made the first time it is clicked and opens at once: a
+// page of a hundred rows would otherwise build a hundred confirmation popups (and their tooltips)
+// before it is drawn. From then on the confirmation and its tooltip are antd's own.
+function DeleteWithConfirm({ onConfirm }: { onConfirm: () => void }) {
+  const [open, setOpen] = useState<boolean | null>(null);
+  const button = (onClick?: () => void) => (
+    <Button type="text" size="small" danger icon={<DeleteOutlined />} aria-label="حذف" onClick={onClick} />
+  );
+  if (open === null) return <HoverTooltip title="حذف">{button(() => setOpen(true))}</HoverTooltip>;
+  return (
+    <Popconfirm
+      open={open}
+      onOpenChange={setOpen}
+      title="آیا از حذف این شخص اطمینان دارید؟"
+      description="این عملیات قابل بازگشت نیست"
+      okText="بله"
+      cancelText="خیر"
+      onConfirm={onConfirm}
+    >
+      <Tooltip title="حذف">{button()}</Tooltip>
+    </Popconfirm>
+  );
+}
+
+// A row's actions; their tooltips are made when first pointed at.
+const ContactActions = memo(function ContactActions({ contact, actions }: { contact: ContactListRow; actions: { readonly current: RowActions } }) {
+  const id = contact.id;
+  return (
+    <Space size={2}>
+      <HoverTooltip title="پرداخت به طرف‌حساب">
+        <Button type="text" size="small" icon={<WalletOutlined style={{ color: PAYMENT_COLOR }} />} aria-label="پرداخت به طرف‌حساب" onClick={() => actions.current.pay(contact)} />
+      </HoverTooltip>
+      <HoverTooltip title="حساب و تراکنش‌ها">
+        <Button type="text" size="small" icon={<ProfileOutlined />} aria-label="حساب و تراکنش‌ها" onClick={() => actions.current.ledger(id)} />
+      </HoverTooltip>
+      <HoverTooltip title="ویرایش">
+        <Button type="text" size="small" icon={<EditOutlined />} aria-label="ویرایش" onClick={() => actions.current.edit(id)} />
+      </HoverTooltip>
+      <DeleteWithConfirm onConfirm={() => actions.current.remove(id)} />
+    </Space>
+  );
+});
+
 // The dialog that pays a contact, open while `contact` is set. It is the contact ledger's wizard,
 // handed in by the frame: the ledger's screens read the contacts, so the contacts do not import them.
 export interface ContactPaymentProps {
@@ -149,15 +211,10 @@ export function ContactsPage({ PaymentDialog }: { PaymentDialog: ComponentType<C
   // An area not measured yet (0) counts as wide.
   const rowNumbers = areaWidth === 0 || areaWidth >= tableMinWidth(true) + WIDE_AREA_SPARE;
   const limit = query.limit ?? DEFAULT_PAGE_SIZE;
-  const sortOrder = (key: ContactSort): SortOrder =>
-    query.sort === key ? (query.descending ? 'descend' : 'ascend') : null;
-
-  const money = (amount: number, color: string) =>
-    amount > 0 ? (
-      <span style={{ color }}>{formatMoney(amount, { currencyLabel: '', precision })}</span>
-    ) : (
-      <Typography.Text type="secondary">—</Typography.Text>
-    );
+  // The columns before the money ones: the row number (in a wide window), name, tags and phone.
+  const firstMoney = rowNumbers ? 4 : 3;
+  const { token } = theme.useToken();
+  const muted = token.colorTextSecondary;
 
   const remove = async (id: number) => {
     try {
@@ -167,114 +224,107 @@ export function ContactsPage({ PaymentDialog }: { PaymentDialog: ComponentType<C
       message.error(errorText(error));
     }
   };
+  const rowActions = useRef<RowActions>({ pay: () => {}, edit: () => {}, ledger: () => {}, remove: () => {} });
+  rowActions.current = {
+    pay: setPaying,
+    edit: (id) => setEditing({ id }),
+    ledger: (id) => navigate(`/contacts/${id}/ledger`),
+    remove: (id) => void remove(id),
+  };
 
-  const figures = (c: ContactListRow) => moneyFiguresOf(c.summary);
-  // The columns before the money ones: the row number (in a wide window), name, tags and phone.
-  const firstMoney = rowNumbers ? 4 : 3;
-  const rowNumberColumn: ColumnsType<ContactListRow> = [
-    {
-      title: 'ردیف',
-      key: 'row',
-      width: ROW_NUMBER_WIDTH,
-      align: 'center',
-      render: (_v, _c, index) => <Typography.Text type="secondary">{toPersianDigits(index + 1)}</Typography.Text>,
-    },
-  ];
-  const columns: ColumnsType<ContactListRow> = [
-    ...(rowNumbers ? rowNumberColumn : []),
-    {
-      title: 'نام',
-      dataIndex: 'name',
-      key: 'name',
-      sorter: true,
-      sortOrder: sortOrder('name'),
-      render: (name: string) => <strong>{name}</strong>,
-    },
-    {
-      title: 'برچسب‌ها',
-      key: 'tags',
-      width: TAGS_WIDTH,
-      render: (_v, c) => {
-        const names = contactTagNames(c);
-        if (names.length === 0) return <Typography.Text type="secondary">—</Typography.Text>;
-        return (
-          <div style={{ display: 'flex', flexWrap: 'wrap', gap: 2, minWidth: 0 }}>
-            {names.map((n, i) => (
-              <Tag key={n} color={TAG_COLORS[i % TAG_COLORS.length]} title={n} style={TAG_CHIP_STYLE}>
-                {n}
-              </Tag>
-            ))}
-          </div>
-        );
+  const money = (amount: number, color: string) => moneyCell(amount, color, precision, muted);
+
+  // The columns change only with what they show, so a drawing of the screen (a spinner turned on or
+  // off, a dialog opened) does not draw every row again.
+  const sortKey = query.sort ?? null;
+  const descending = !!query.descending;
+  const columns = useMemo((): ColumnsType<ContactListRow> => {
+    const sortOrder = (key: ContactSort): SortOrder => (sortKey === key ? (descending ? 'descend' : 'ascend') : null);
+    const dash = <span style={{ color: muted }}>—</span>;
+    const figure = (amount: number, color: string) => moneyCell(amount, color, precision, muted);
+    const figures = (c: ContactListRow) => moneyFiguresOf(c.summary);
+    const rowNumberColumn: ColumnsType<ContactListRow> = [
+      {
+        title: 'ردیف',
+        key: 'row',
+        width: ROW_NUMBER_WIDTH,
+        align: 'center',
+        render: (_v, _c, index) => <span style={{ color: muted }}>{toPersianDigits(index + 1)}</span>,
       },
-    },
-    {
-      title: 'تلفن / نمابر',
-      key: 'phone',
-      width: PHONE_WIDTH,
-      align: 'center',
-      sorter: true,
-      sortOrder: sortOrder('phone'),
-      render: (_v, c) => {
-        const phone = displayedPhone(c);
-        return phone ? <span dir="ltr">{phone}</span> : <Typography.Text type="secondary">—</Typography.Text>;
+    ];
+    return [
+      ...(rowNumbers ? rowNumberColumn : []),
+      {
+        title: 'نام',
+        dataIndex: 'name',
+        key: 'name',
+        sorter: true,
+        sortOrder: sortOrder('name'),
+        render: (name: string) => <strong>{name}</strong>,
       },
-    },
-    {
-      title: <span style={{ color: DEBT_COLOR }}>{`بدهی (${currencyLabel})`}</span>,
-      key: 'debt',
-      width: MONEY_WIDTH,
-      sorter: true,
-      sortOrder: sortOrder('debt'),
-      render: (_v, c) => money(figures(c).debt, DEBT_COLOR),
-    },
-    {
-      title: <span style={{ color: CREDIT_COLOR }}>{`طلب (${currencyLabel})`}</span>,
-      key: 'credit',
-      width: MONEY_WIDTH,
-      sorter: true,
-      sortOrder: sortOrder('credit'),
-      render: (_v, c) => money(figures(c).credit, CREDIT_COLOR),
-    },
-    {
-      title: <span style={{ color: PAYMENT_COLOR }}>{`پرداخت به طرف‌حساب (${currencyLabel})`}</span>,
-      key: 'payment',
-      width: MONEY_WIDTH,
-      sorter: true,
-      sortOrder: sortOrder('payment'),
-      render: (_v, c) => money(figures(c).payment, PAYMENT_COLOR),
-    },
-    {
-      title: 'عملیات',
-      key: 'actions',
-      fixed: 'right',
-      width: ACTIONS_WIDTH,
-      render: (_v, c) => (
-        <Space size={2}>
-          <Tooltip title="پرداخت به طرف‌حساب">
-            <Button type="text" size="small" icon={<WalletOutlined style={{ color: PAYMENT_COLOR }} />} aria-label="پرداخت به طرف‌حساب" onClick={() => setPaying(c)} />
-          </Tooltip>
-          <Tooltip title="حساب و تراکنش‌ها">
-            <Button type="text" size="small" icon={<ProfileOutlined />} aria-label="حساب و تراکنش‌ها" onClick={() => navigate(`/contacts/${c.id}/ledger`)} />
-          </Tooltip>
-          <Tooltip title="ویرایش">
-            <Button type="text" size="small" icon={<EditOutlined />} aria-label="ویرایش" onClick={() => setEditing({ id: c.id })} />
-          </Tooltip>
-          <Popconfirm
-            title="آیا از حذف این شخص اطمینان دارید؟"
-            description="این عملیات قابل بازگشت نیست"
-            okText="بله"
-            cancelText="خیر"
-            onConfirm={() => remove(c.id)}
-          >
-            <Tooltip title="حذف">
-              <Button type="text" size="small" danger icon={<DeleteOutlined />} aria-label="حذف" />
-            </Tooltip>
-          </Popconfirm>
-        </Space>
-      ),
-    },
-  ];
+      {
+        title: 'برچسب‌ها',
+        key: 'tags',
+        width: TAGS_WIDTH,
+        render: (_v, c) => {
+          const names = contactTagNames(c);
+          if (names.length === 0) return dash;
+          return (
+            <div style={{ display: 'flex', flexWrap: 'wrap', gap: 2, minWidth: 0 }}>
+              {names.map((n, i) => (
+                <Tag key={n} color={TAG_COLORS[i % TAG_COLORS.length]} title={n} style={TAG_CHIP_STYLE}>
+                  {n}
+                </Tag>
+              ))}
+            </div>
+          );
+        },
+      },
+      {
+        title: 'تلفن / نمابر',
+        key: 'phone',
+        width: PHONE_WIDTH,
+        align: 'center',
+        sorter: true,
+        sortOrder: sortOrder('phone'),
+        render: (_v, c) => {
+          const phone = displayedPhone(c);
+          return phone ? <span dir="ltr">{phone}</span> : dash;
+        },
+      },
+      {
+        title: <span style={{ color: DEBT_COLOR }}>{`بدهی (${currencyLabel})`}</span>,
+        key: 'debt',
+        width: MONEY_WIDTH,
+        sorter: true,
+        sortOrder: sortOrder('debt'),
+        render: (_v, c) => figure(figures(c).debt, DEBT_COLOR),
+      },
+      {
+        title: <span style={{ color: CREDIT_COLOR }}>{`طلب (${currencyLabel})`}</span>,
+        key: 'credit',
+        width: MONEY_WIDTH,
+        sorter: true,
+        sortOrder: sortOrder('credit'),
+        render: (_v, c) => figure(figures(c).credit, CREDIT_COLOR),
+      },
+      {
+        title: <span style={{ color: PAYMENT_COLOR }}>{`پرداخت به طرف‌حساب (${currencyLabel})`}</span>,
+        key: 'payment',
+        width: MONEY_WIDTH,
+        sorter: true,
+        sortOrder: sortOrder('payment'),
+        render: (_v, c) => figure(figures(c).payment, PAYMENT_COLOR),
+      },
+      {
+        title: 'عملیات',
+        key: 'actions',
+        fixed: 'right',
+        width: ACTIONS_WIDTH,
+        render: (_v, c) => <ContactActions contact={c} actions={rowActions} />,
+      },
+    ];
+  }, [rowNumbers, sortKey, descending, currencyLabel, precision, muted]);
 
   const count = toPersianDigits(page.total);
   return (
