@@ -3,7 +3,10 @@
 // debt or a payment), in turns: the contacts screen's start to its rows drawn, nine letters typed
 // into its search (the last key to the found rows drawn, and each key to the box showing it), the
 // page size changed to 100 (to the rows drawn), and the CRM screen's start to its contact list
-// drawn. Both books are made here through the commands the page sends, in data folders under the
+// drawn. A third book, the sample data and 120 contacts made the same way, draws as many rows on a
+// page of 100 as the big one and finds fewer on the search: beside the big book it shows what the
+// number of contacts costs apart from the number of rows drawn (extra lines, no target). The books
+// are made here through the commands the page sends, in data folders under the
 // work folder. Uses the browser tests' harness (Debian's chromium, the page host on 127.0.0.1);
 // every process it starts is stopped before it ends.
 //
@@ -170,10 +173,14 @@ async function pageOf100(page, expectRows) {
 
 console.log(`== the contact screens in Chromium: the sample data, and it with ${CONTACTS} contacts ==`);
 mkdirSync(args.work, { recursive: true });
-const books = { small: await makeBook('contacts-small', 0), big: await makeBook('contacts-big', CONTACTS) };
-const figures = { small: { start: [], search: [], echo: [], page: [], crm: [] }, big: { start: [], search: [], echo: [], page: [], crm: [] } };
+const HUNDRED = 120;
+const books = {
+  small: await makeBook('contacts-small', 0), hundred: await makeBook('contacts-hundred', HUNDRED), big: await makeBook('contacts-big', CONTACTS),
+};
+const noFigures = () => ({ start: [], search: [], echo: [], page: [], crm: [] });
+const figures = { small: noFigures(), hundred: noFigures(), big: noFigures() };
 for (let r = 0; r <= rounds; r += 1) {
-  for (const which of ['small', 'big']) {
+  for (const which of ['small', 'hundred', 'big']) {
     const f = figures[which];
     const keep = r > 0;  // the first round warms the system's caches
     let session = await open(books[which], `run-${which}`, '/contacts');
@@ -193,6 +200,7 @@ for (let r = 0; r <= rounds; r += 1) {
     } finally {
       await session.stop();
     }
+    if (which === 'hundred') continue;
     session = await open(books[which], `run-${which}`, '/crm');
     try {
       const crm = await drawnWhen(session.page, () => document.querySelectorAll('[data-contact-entry]').length > 0);
@@ -217,5 +225,12 @@ for (const [name, key] of rows) {
   line('  ratio big : small (target <= 1.3)', big / small, 'x');
 }
 line('contacts search: key to the box showing it (big, worst)', Math.max(...figures.big.echo), 'ms');
+console.log(`-- beside the sample data with ${HUNDRED} contacts (as many rows on a page of 100; no target) --`);
+for (const [name, key] of rows.slice(0, 4)) {
+  const hundred = median(figures.hundred[key]);
+  line(`${name} (${HUNDRED} contacts, median)`, hundred, 'ms');
+  line(`  ratio big : ${HUNDRED} contacts`, median(figures.big[key]) / hundred, 'x');
+}
 rmSync(join(args.work, 'run-small'), { recursive: true, force: true });
+rmSync(join(args.work, 'run-hundred'), { recursive: true, force: true });
 rmSync(join(args.work, 'run-big'), { recursive: true, force: true });
