@@ -2,11 +2,18 @@ import React from 'react';
 import ReactDOM from 'react-dom/client';
 import 'vazirmatn/Vazirmatn-font-face.css';
 import 'vazirmatn/misc/Farsi-Digits/Vazirmatn-FD-font-face.css';
+import '../generated/kit-styles.css';
 import './frame/styles.css';
 import { Root } from './frame/Root';
 import { installPageTools } from './kit/pageTools';
 
 installPageTools();
+
+// The window opens the page at its root, whose route sends it on to the first screen. Going there
+// before the first render draws that screen in the first render: the route's redirect is a
+// navigation the router renders as a transition, which the start's many store updates interrupt and
+// restart, and which is drawn only after the frame.
+if (window.location.pathname === '/') window.history.replaceState(window.history.state, '', '/cashflow' + window.location.search + window.location.hash);
 
 ReactDOM.createRoot(document.getElementById('root')!).render(
   <React.StrictMode>

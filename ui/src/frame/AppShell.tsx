@@ -2,8 +2,9 @@
 // sequence, owns the list polling and the close-request handling, and renders the routes.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { ConfigProvider, theme as antdTheme } from 'antd';
+import { ConfigProvider } from 'antd';
 import { AppRoutes } from './routes';
+import { kitConfig } from '../kit/kitTheme';
 import { ExitBackupModal } from './ExitBackupModal';
 import { BackupProgressModal } from '../backup/BackupProgressModal';
 import { applyStartupZoom, currentScreenWidth, densityForWidth, type DensityPreset } from '../kit/density';
@@ -126,23 +127,7 @@ export function AppShell() {
   }, [exitProgram]);
 
   return (
-    <ConfigProvider
-      componentSize={density.componentSize}
-      theme={{
-        algorithm: themeName === 'dark' ? antdTheme.darkAlgorithm : antdTheme.defaultAlgorithm,
-        token: {
-          fontSize: density.fontSize,
-          ...(density.sizeUnit ? { sizeUnit: density.sizeUnit } : {}),
-          fontFamily: 'var(--font-family, "Vazirmatn FD", "Vazirmatn", sans-serif)',
-        },
-        components: {
-          Table: {
-            ...(density.tableCellPaddingBlock ? { cellPaddingBlock: density.tableCellPaddingBlock, cellPaddingBlockSM: density.tableCellPaddingBlock } : {}),
-            ...(density.tableCellPaddingInline ? { cellPaddingInline: density.tableCellPaddingInline, cellPaddingInlineSM: density.tableCellPaddingInline } : {}),
-          },
-        },
-      }}
-    >
+    <ConfigProvider {...kitConfig(density, themeName)}>
       <ExitBackupModal open={exitOpen} onCancel={cancelExit} onExit={leave} />
       <BackupProgressModal />
       <AppRoutes />

@@ -1,24 +1,13 @@
 // The root of the page: error boundary, font, the component kit in right-to-left Persian, router.
 
 import type { ReactNode } from 'react';
-import { ConfigProvider, theme as antdTheme, type ThemeConfig } from 'antd';
-import faIR from 'antd/es/locale/fa_IR';
+import { ConfigProvider, theme as antdTheme } from 'antd';
 import { BrowserRouter } from 'react-router-dom';
 import { AppErrorBoundary } from './AppErrorBoundary';
 import { FontProvider } from './FontProvider';
 import { AppShell } from './AppShell';
+import { PersianKit } from '../kit/kitTheme';
 import { useSettingsStore } from '../settings/settingsStore';
-
-const THEME: ThemeConfig = { token: { fontFamily: 'var(--font-family, "Vazirmatn FD", "Vazirmatn", sans-serif)' } };
-
-// The kit in the page's language, direction and font (whose digits are Persian).
-function PersianKit({ children }: { children: ReactNode }) {
-  return (
-    <ConfigProvider locale={faIR} direction="rtl" theme={THEME}>
-      {children}
-    </ConfigProvider>
-  );
-}
 
 // The light or dark colours of the chosen theme, for what is drawn outside the page's tree.
 function ChosenColours({ children }: { children: ReactNode }) {
