@@ -1,13 +1,46 @@
 /// <reference types="vitest/config" />
-import { defineConfig } from 'vite';
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
+import { localOnlyNames } from './src/kit/commandListing.ts';
+
+// The page's list of local-only commands, derived from the program's command listing rather than
+// written a second time: `import names from 'virtual:local-only-commands'`. The build (and every
+// test run) fails when the listing is missing or names no local-only command.
+function localOnlyCommands(): Plugin {
+  const id = 'virtual:local-only-commands';
+  const resolved = '\0' + id;
+  const listing = fileURLToPath(new URL('../tests/data/commands.txt', import.meta.url));
+  return {
+    name: 'varqesh-local-only-commands',
+    resolveId(source) {
+      return source === id ? resolved : null;
+    },
+    load(source) {
+      if (source !== resolved) return null;
+      this.addWatchFile(listing);
+      let text: string;
+      try {
+        text = readFileSync(listing, 'utf8');
+      } catch (e) {
+        this.error(`the command listing ${listing} cannot be read: ${(e as Error).message}`);
+      }
+      try {
+        return `export default ${JSON.stringify(localOnlyNames(text))};`;
+      } catch (e) {
+        this.error(`${listing}: ${(e as Error).message}`);
+      }
+    },
+  };
+}
 
 // Assets are addressed from the origin's root: the page is served at varqesh://localhost/ by the
 // desktop shell and at a 127.0.0.1 address by the test page host, and a reload on a deep route
 // such as /contacts/5/ledger must still find /assets/.
 export default defineConfig({
   base: '/',
-  plugins: [react()],
+  plugins: [react(), localOnlyCommands()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -9,6 +9,8 @@
 // commands there. Signing out (signOutOfServer) ends the session on the server and puts this PC's
 // own book back at the next load.
 
+import localOnlyNames from 'virtual:local-only-commands';
+
 export type CommandArgs = Record<string, unknown>;
 
 export interface DesktopBridge {
@@ -21,13 +23,9 @@ declare global {
   }
 }
 
-export const localOnlyCommands: ReadonlySet<string> = new Set([
-  'show_save_dialog', 'show_open_dialog', 'show_open_directory_dialog', 'save_excel_file_dialog',
-  'save_text_file_dialog', 'save_pdf_file_dialog', 'pick_excel_file', 'pick_image_file', 'pick_attachment_file',
-  'open_folder_in_file_manager', 'write_file_bytes', 'write_file_base64', 'read_file_bytes',
-  'backup_database', 'restore_database', 'clear_all_data', 'create_sample_data',
-  'get_network_mode', 'set_network_mode', 'get_server_port', 'set_server_port', 'force_exit',
-]);
+// The commands the LAN server refuses as local-only, as the program's command listing declares
+// them (vite.config.ts).
+export const localOnlyCommands: ReadonlySet<string> = new Set(localOnlyNames);
 
 // The shell's own plugin calls (zoom, dialogs, opening with the system, events): always this PC's.
 const isShellPluginCall = (name: string) => name.startsWith('plugin:');
