@@ -413,7 +413,7 @@ TEST_F(CashflowTest, AddThenListThroughTheDispatcher) {
   EXPECT_TRUE(row["notes"].is_null());
   EXPECT_EQ(row["account_id"], cash_);
 
-  const auto lan = serialize_expense_row(list_cashflow(app_, kExpense)[0]);
+  const Json lan = Json::parse(list_cashflow_text(app_, kExpense, KeyOrder::Ascending).text).at(0);
   EXPECT_EQ(lan.begin().key(), "account_id");
   EXPECT_EQ(lan.size(), 20u);
 

@@ -413,7 +413,7 @@ TEST(IteratedReaders, RecordsAndFirstFailure) {
        "error: Conversion error from type Text at index: 1, incomplete utf-8 byte sequence from index 0"},
       {"notification read flag",
        "INSERT INTO notifications VALUES (1, 'info', 'T', NULL, 7, '2024'), (2, 'error', 'U', 'm', 0, '2025')",
-       [&] { return iterate(db, "SELECT * FROM notifications ORDER BY id", map_notification_row); },
+       [&] { return iterate(db, "SELECT * FROM notifications ORDER BY id", notification_fields().reader()); },
        R"([{"id":1,"level":"info","title":"T","message":null,"is_read":true,"created_at":"2024"},)"
        R"({"id":2,"level":"error","title":"U","message":"m","is_read":false,"created_at":"2025"}])"},
       {"column names", "", [&] { return iterate(db, "PRAGMA table_info(t)", map_column_name_row); },
@@ -431,9 +431,11 @@ TEST(IteratedReaders, LedgerEntryAndSmallMappers) {
   auto db_owner = memory_db("SELECT 1");
   Connection& db = *db_owner;
   EXPECT_EQ(iterate(db,
-                    "SELECT 3, 1, '1403/05/01', -9007199254740993, 'out', 'transfer', 8, 2, 'بانک', NULL, "
-                    "'2024-05-01 08:00:00', NULL",
-                    map_account_ledger_entry_row),
+                    "SELECT 3 AS id, 1 AS account_id, '1403/05/01' AS entry_date, -9007199254740993 AS amount, "
+                    "'out' AS direction, 'transfer' AS source_type, 8 AS source_id, 2 AS counterparty_account_id, "
+                    "'بانک' AS counterparty_account_name, NULL AS description, '2024-05-01 08:00:00' AS created_at, "
+                    "NULL AS linked_invoice_numbers",
+                    account_ledger_entry_fields().reader()),
             R"([{"id":3,"account_id":1,"entry_date":"1403/05/01","amount":-9007199254740993,"direction":"out",)"
             R"("source_type":"transfer","source_id":8,"counterparty_account_id":2,"counterparty_account_name":"بانک",)"
             R"("description":null,"created_at":"2024-05-01 08:00:00","linked_invoice_numbers":null}])");

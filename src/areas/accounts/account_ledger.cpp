@@ -80,12 +80,12 @@ constexpr const char* kAccountLedgerSql =
     "SELECT e.id, e.account_id, e.entry_date, e.amount, e.direction, e.source_type, e.source_id, "
     "e.counterparty_account_id, "
     "COALESCE(a.name, c_doc.name, c_manual.name, md.contact_name, ex.supplier_name, inc.customer_name, "
-    "cr.contact_name, ci.payee_name), "
+    "cr.contact_name, ci.payee_name) AS counterparty_account_name, "
     "e.description, e.created_at, "
     "CASE WHEN e.source_type = 'manual_payment' AND cmp.id IS NOT NULL THEN ("
     "SELECT GROUP_CONCAT(DISTINCT d2.invoice_number) FROM document_payments dp2 "
     "JOIN documents d2 ON d2.id = dp2.document_id "
-    "WHERE dp2.manual_payment_id = cmp.id AND d2.invoice_number IS NOT NULL) END "
+    "WHERE dp2.manual_payment_id = cmp.id AND d2.invoice_number IS NOT NULL) END AS linked_invoice_numbers "
     "FROM account_ledger_entries e "
     "LEFT JOIN financial_accounts a ON a.id = e.counterparty_account_id "
     "LEFT JOIN document_payments dp ON e.source_type = 'document_payment' AND dp.id = e.source_id "
@@ -256,14 +256,14 @@ std::vector<AccountLedgerEntry> get_account_ledger(AppHandle& app, int64_t accou
   auto db = app.lock_db();
   Connection& conn = db.conn();
   ensure_active_account(conn, account_id);
-  return conn.query_rows(kAccountLedgerSql, {account_id}, map_account_ledger_entry_row);
+  return conn.query_rows(kAccountLedgerSql, {account_id}, account_ledger_entry_fields().reader());
 }
 
 JsonText account_ledger_text(AppHandle& app, int64_t account_id, KeyOrder order) {
   auto db = app.lock_db();
   Connection& conn = db.conn();
   ensure_active_account(conn, account_id);
-  return query_json_rows(conn, kAccountLedgerSql, {account_id}, account_ledger_entry_form(order));
+  return query_json_rows(conn, kAccountLedgerSql, {account_id}, account_ledger_entry_fields(), order);
 }
 
 void delete_account_ledger_entry(AppHandle& app, int64_t entry_id, bool cascade) {

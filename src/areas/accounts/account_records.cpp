@@ -44,56 +44,26 @@ FinancialAccount map_financial_account_row(const Row& r) {
   return a;
 }
 
-Json AccountLedgerEntry::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["account_id"] = account_id;
-  j["entry_date"] = entry_date;
-  j["amount"] = amount;
-  j["direction"] = direction;
-  j["source_type"] = source_type;
-  j["source_id"] = json_or_null(source_id);
-  j["counterparty_account_id"] = json_or_null(counterparty_account_id);
-  j["counterparty_account_name"] = json_or_null(counterparty_account_name);
-  j["description"] = json_or_null(description);
-  j["created_at"] = created_at;
-  j["linked_invoice_numbers"] = json_or_null(linked_invoice_numbers);
-  return j;
+const RecordTable<AccountLedgerEntry>& account_ledger_entry_fields() {
+  using E = AccountLedgerEntry;
+  static const RecordTable<E> table({
+      field<&E::id>("id"),
+      field<&E::account_id>("account_id"),
+      field<&E::entry_date>("entry_date"),
+      field<&E::amount>("amount"),
+      field<&E::direction>("direction"),
+      field<&E::source_type>("source_type"),
+      field<&E::source_id>("source_id"),
+      field<&E::counterparty_account_id>("counterparty_account_id"),
+      field<&E::counterparty_account_name>("counterparty_account_name"),
+      field<&E::description>("description"),
+      field<&E::created_at>("created_at"),
+      field<&E::linked_invoice_numbers>("linked_invoice_numbers"),
+  });
+  return table;
 }
 
-AccountLedgerEntry map_account_ledger_entry_row(const Row& r) {
-  AccountLedgerEntry e;
-  e.id = r.integer(0);
-  e.account_id = r.integer(1);
-  e.entry_date = r.text(2);
-  e.amount = r.integer(3);
-  e.direction = r.text(4);
-  e.source_type = r.text(5);
-  e.source_id = r.opt_integer(6);
-  e.counterparty_account_id = r.opt_integer(7);
-  e.counterparty_account_name = r.opt_text(8);
-  e.description = r.opt_text(9);
-  e.created_at = r.text(10);
-  e.linked_invoice_numbers = r.opt_text(11);
-  return e;
-}
-
-const JsonRowForm& account_ledger_entry_form(KeyOrder order) {
-  using C = ColumnRead;
-  static const JsonRowForms forms({{"id", C::Integer},
-                                   {"account_id", C::Integer},
-                                   {"entry_date", C::Text},
-                                   {"amount", C::Integer},
-                                   {"direction", C::Text},
-                                   {"source_type", C::Text},
-                                   {"source_id", C::OptionalInteger},
-                                   {"counterparty_account_id", C::OptionalInteger},
-                                   {"counterparty_account_name", C::OptionalText},
-                                   {"description", C::OptionalText},
-                                   {"created_at", C::Text},
-                                   {"linked_invoice_numbers", C::OptionalText}});
-  return forms.in(order);
-}
+Json AccountLedgerEntry::to_json() const { return account_ledger_entry_fields().to_json(*this); }
 
 FinancialAccountInput FinancialAccountInput::read(RecordReader& r) {
   FinancialAccountInput v;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "db/json_rows.h"
+#include "db/record_fields.h"
 #include "db/sqlite.h"
 #include "records/reader.h"
 #include "util/json.h"
@@ -91,11 +91,8 @@ struct AccountLedgerEntry {
   Json to_json() const;
 };
 
-// Reads one row of the ledger view's statement, column i into field i; the first column that does
-// not read fails the whole view.
-AccountLedgerEntry map_account_ledger_entry_row(const Row& row);
-
-// The ledger view's rows written straight as AccountLedgerEntry's JSON text (db/json_rows.h).
-const JsonRowForm& account_ledger_entry_form(KeyOrder order);
+// Its fields, read from the columns of the same names; the first column that does not read fails
+// the whole view.
+const RecordTable<AccountLedgerEntry>& account_ledger_entry_fields();
 
 }  // namespace varqesh

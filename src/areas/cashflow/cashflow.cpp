@@ -105,8 +105,8 @@ void check_category_parent(Connection& conn, const std::string& table, int64_t p
   if (grandparent) throw AppError("زیرسرفصل نمی‌تواند خودش زیرسرفصل داشته باشد");
 }
 
-// The listing statement's columns and tables, without its order: its 20 columns in the order of
-// map_cashflow_row, from the side's table `e` joined to its category `c`.
+// The listing statement's columns and tables, without its order: the 20 columns of the side's
+// fields (cashflow_fields), in their order, from the side's table `e` joined to its category `c`.
 std::string listing_select(const Side& s) {
   return "SELECT e.id, e." + s.number_col + ", e." + s.date_col +
          ", e.category_id, c.name, e.amount, e.total_amount, e.description, e.payment_method, e.payment_status, "
@@ -271,12 +271,12 @@ std::string generate_cashflow_number(AppHandle& app, CashflowKind kind) {
 
 std::vector<CashflowRecord> list_cashflow(AppHandle& app, CashflowKind kind) {
   auto db = app.lock_db();
-  return db.conn().query_rows(listing_sql(kind), {}, map_cashflow_row);
+  return db.conn().query_rows(listing_sql(kind), {}, cashflow_fields(kind).reader());
 }
 
 JsonText list_cashflow_text(AppHandle& app, CashflowKind kind, KeyOrder order) {
   auto db = app.lock_db();
-  return query_json_rows(db.conn(), listing_sql(kind), {}, cashflow_row_form(kind, order));
+  return query_json_rows(db.conn(), listing_sql(kind), {}, cashflow_fields(kind), order);
 }
 
 JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQuery& query, KeyOrder order) {
@@ -297,7 +297,7 @@ JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQue
   // A whole list of a period is read through the day index; a page of it may walk the dates.
   const bool walk = filter.period && query.limit && page_walks_dates(conn, s, *filter.period);
   const std::string page_sql = listing_select(s) + (walk ? filter.walking_where : filter.where) + page_tail;
-  JsonText rows = query_json_rows(conn, page_sql, filter.params, cashflow_row_form(kind, order));
+  JsonText rows = query_json_rows(conn, page_sql, filter.params, cashflow_fields(kind), order);
   tx.commit();
   std::string tail = ",\"total\":";
   append_json_integer(tail, total);
@@ -309,7 +309,7 @@ JsonText cashflow_record_text(AppHandle& app, CashflowKind kind, int64_t id, Key
   JsonText rows;
   {
     auto db = app.lock_db();
-    rows = query_json_rows(db.conn(), record_sql(kind), {id}, cashflow_row_form(kind, order));
+    rows = query_json_rows(db.conn(), record_sql(kind), {id}, cashflow_fields(kind), order);
   }
   // At most one row, as "[{...}]"; none is "[]".
   if (rows.text.size() <= 2) return JsonText{"null"};

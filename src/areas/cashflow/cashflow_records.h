@@ -1,9 +1,8 @@
 // Records of the expenses and incomes. The two sides are twins that differ only in five names (the
 // number, the date and the three party fields), so one record type serves both and the side's names
 // come from CashflowKind: ExpenseInput/IncomeInput (what the form sends) and the Expense/Income row
-// (CashflowRecord, one listed row), with its JSON forms for the desktop channel (declared key order)
-// and the LAN channel (keys in ascending byte order), and the listing's text form written straight
-// from the statement.
+// (CashflowRecord, one listed row), with its field table: its JSON form for the desktop channel
+// (declared key order), the LAN channel (keys in ascending byte order) and its row reader.
 #pragma once
 
 #include <array>
@@ -12,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "db/json_rows.h"
+#include "db/record_fields.h"
 #include "db/sqlite.h"
 #include "records/reader.h"
 #include "util/json.h"
@@ -125,20 +124,12 @@ struct CashflowRecord {
   std::optional<int64_t> account_id;
 };
 
-// Reads one row of the listing statement, column i into field i.
-CashflowRecord map_cashflow_row(const Row& row);
+// The side's fields under its own keys, read from the columns of the same names (the category's
+// name from the column `name`).
+const RecordTable<CashflowRecord>& cashflow_fields(CashflowKind kind);
 
-// The listing statement's rows written straight as the side's JSON text (db/json_rows.h): the same
-// keys, values and failures as map_cashflow_row and then to_json (Declared) or the LAN form
-// (Ascending).
-const JsonRowForm& cashflow_row_form(CashflowKind kind, KeyOrder order);
-
-// Desktop form: every key, declared order, absent values as null.
-Json to_json(CashflowKind kind, const CashflowRecord& r);
-
-// LAN form: the same keys and values with the keys in ascending byte order.
-nlohmann::json serialize_cashflow_row(CashflowKind kind, const CashflowRecord& r);
-inline nlohmann::json serialize_expense_row(const CashflowRecord& r) { return serialize_cashflow_row(CashflowKind::Expense, r); }
-inline nlohmann::json serialize_income_row(const CashflowRecord& r) { return serialize_cashflow_row(CashflowKind::Income, r); }
+// Desktop form: every key, declared order, absent values as null. The LAN form is the same
+// table's text in ascending key order.
+inline Json to_json(CashflowKind kind, const CashflowRecord& r) { return cashflow_fields(kind).to_json(r); }
 
 }  // namespace varqesh

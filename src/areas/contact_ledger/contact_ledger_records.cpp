@@ -3,65 +3,45 @@
 
 namespace varqesh {
 
-Json ContactTransaction::to_json() const {
-  Json j = Json::object();
-  j["row_key"] = row_key;
-  j["source"] = source;
-  j["transaction_date"] = transaction_date;
-  j["title"] = title;
-  j["amount"] = amount;
-  j["flow"] = flow;
-  j["document_id"] = json_or_null(document_id);
-  j["invoice_number"] = json_or_null(invoice_number);
-  j["manual_payment_id"] = json_or_null(manual_payment_id);
-  j["manual_debt_id"] = json_or_null(manual_debt_id);
-  j["status"] = json_or_null(status);
-  j["payment_method"] = json_or_null(payment_method);
-  j["paid_amount"] = json_or_null(paid_amount);
-  j["remaining_amount"] = json_or_null(remaining_amount);
-  j["cheque_id"] = json_or_null(cheque_id);
-  j["cheque_kind"] = json_or_null(cheque_kind);
-  j["cheque_number"] = json_or_null(cheque_number);
-  j["cheque_due_date"] = json_or_null(cheque_due_date);
-  j["cheque_bank_name"] = json_or_null(cheque_bank_name);
-  j["document_type"] = json_or_null(document_type);
-  j["manual_payment_type"] = json_or_null(manual_payment_type);
-  j["allocations"] = allocations_json(allocations);
-  j["credit_portion"] = json_or_null(credit_portion);
-  return j;
+const RecordTable<ContactTransaction>& contact_transaction_fields() {
+  using T = ContactTransaction;
+  static const RecordTable<T> table({
+      field<&T::row_key>("row_key"),
+      field<&T::source>("source"),
+      field<&T::transaction_date>("transaction_date"),
+      field<&T::title>("title"),
+      field<&T::amount>("amount"),
+      field<&T::flow>("flow"),
+      field<&T::document_id>("document_id"),
+      field<&T::invoice_number>("invoice_number"),
+      field<&T::manual_payment_id>("manual_payment_id"),
+      field<&T::manual_debt_id>("manual_debt_id"),
+      field<&T::status>("status"),
+      field<&T::payment_method>("payment_method"),
+      field<&T::paid_amount>("paid_amount"),
+      field<&T::remaining_amount>("remaining_amount"),
+      field<&T::cheque_id>("cheque_id"),
+      field<&T::cheque_kind>("cheque_kind"),
+      field<&T::cheque_number>("cheque_number"),
+      field<&T::cheque_due_date>("cheque_due_date"),
+      field<&T::cheque_bank_name>("cheque_bank_name"),
+      field<&T::document_type>("document_type"),
+      field<&T::manual_payment_type>("manual_payment_type"),
+      written_field<T>(
+          "allocations", [](const T& t) { return allocations_json(t.allocations); },
+          [](std::string& out, const T& t, KeyOrder o) { append_allocations_json(out, t.allocations, o); }),
+      field<&T::credit_portion>("credit_portion"),
+  });
+  return table;
 }
 
+Json ContactTransaction::to_json() const { return contact_transaction_fields().to_json(*this); }
+
 JsonText contact_transactions_text(const std::vector<ContactTransaction>& rows, KeyOrder order) {
-  using T = ContactTransaction;
-  static const JsonRecordForm<T> form({
-      json_field<&T::row_key>("row_key"),
-      json_field<&T::source>("source"),
-      json_field<&T::transaction_date>("transaction_date"),
-      json_field<&T::title>("title"),
-      json_field<&T::amount>("amount"),
-      json_field<&T::flow>("flow"),
-      json_field<&T::document_id>("document_id"),
-      json_field<&T::invoice_number>("invoice_number"),
-      json_field<&T::manual_payment_id>("manual_payment_id"),
-      json_field<&T::manual_debt_id>("manual_debt_id"),
-      json_field<&T::status>("status"),
-      json_field<&T::payment_method>("payment_method"),
-      json_field<&T::paid_amount>("paid_amount"),
-      json_field<&T::remaining_amount>("remaining_amount"),
-      json_field<&T::cheque_id>("cheque_id"),
-      json_field<&T::cheque_kind>("cheque_kind"),
-      json_field<&T::cheque_number>("cheque_number"),
-      json_field<&T::cheque_due_date>("cheque_due_date"),
-      json_field<&T::cheque_bank_name>("cheque_bank_name"),
-      json_field<&T::document_type>("document_type"),
-      json_field<&T::manual_payment_type>("manual_payment_type"),
-      {"allocations", [](std::string& out, const T& t, KeyOrder o) { append_allocations_json(out, t.allocations, o); }},
-      json_field<&T::credit_portion>("credit_portion"),
-  });
   JsonText out;
   // About what a line with a few members set takes, so that the text seldom grows by copying.
   out.text.reserve(rows.size() * 512);
-  append_json_array(out.text, rows, form, order);
+  contact_transaction_fields().append_json_array(out.text, rows, order);
   return out;
 }
 

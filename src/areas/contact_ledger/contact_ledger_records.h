@@ -13,8 +13,8 @@
 
 #include "areas/contacts/contact_records.h"
 #include "areas/payments/payment_records.h"
+#include "db/record_fields.h"
 #include "util/json.h"
-#include "util/json_text.h"
 
 namespace varqesh {
 
@@ -47,6 +47,10 @@ struct ContactTransaction {
   std::optional<int64_t> credit_portion;
   Json to_json() const;
 };
+
+// Its fields. The lines are assembled in code, never read from one row, so the table gives only
+// their JSON form and text.
+const RecordTable<ContactTransaction>& contact_transaction_fields();
 
 // A statement's lines as one JSON array text, each line written as its to_json writes it, with the
 // keys in `order` (nested allocations too), and no JSON value in between.

@@ -6,8 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "db/json_rows.h"
-#include "db/sqlite.h"
+#include "db/record_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -17,16 +16,12 @@ struct NotificationRow {
   std::string level;
   std::string title;
   std::optional<std::string> message;
-  bool is_read = false;
+  bool is_read = false;  // the column is not 0
   std::string created_at;
   Json to_json() const;
 };
 
-// Reads the columns id, level, title, message, is_read, created_at in that order; the first column
-// that does not read fails the whole list.
-NotificationRow map_notification_row(const Row& row);
-
-// The same columns written straight as NotificationRow's JSON text (db/json_rows.h).
-const JsonRowForm& notification_form(KeyOrder order);
+// Its fields, read from the columns of the same names.
+const RecordTable<NotificationRow>& notification_fields();
 
 }  // namespace varqesh

@@ -16,12 +16,14 @@ constexpr const char* kListSql =
 
 std::vector<NotificationRow> get_notifications(AppHandle& app, std::optional<int64_t> limit) {
   auto db = app.lock_db();
-  return db.conn().query_rows(kListSql, {limit.value_or(kDefaultNotificationLimit)}, map_notification_row);
+  return db.conn().query_rows(kListSql, {limit.value_or(kDefaultNotificationLimit)},
+                             notification_fields().reader());
 }
 
 JsonText notifications_text(AppHandle& app, std::optional<int64_t> limit, KeyOrder order) {
   auto db = app.lock_db();
-  return query_json_rows(db.conn(), kListSql, {limit.value_or(kDefaultNotificationLimit)}, notification_form(order));
+  return query_json_rows(db.conn(), kListSql, {limit.value_or(kDefaultNotificationLimit)}, notification_fields(),
+                         order);
 }
 
 int64_t get_unread_notification_count(AppHandle& app) {

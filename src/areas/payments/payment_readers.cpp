@@ -92,14 +92,6 @@ DocumentPaymentRow map_document_payment_row(const Row& r) {
   return p;
 }
 
-InvoiceAllocation map_manual_payment_allocation_row(const Row& r) {
-  InvoiceAllocation a;
-  a.document_id = r.integer(0);
-  a.invoice_number = r.opt_text(1);
-  a.amount = r.integer(2);
-  return a;
-}
-
 OpenInvoiceRow map_open_invoice_row(const Row& r) {
   OpenInvoiceRow d;
   d.id = r.integer(0);
@@ -126,11 +118,13 @@ std::vector<DocumentPaymentRow> collect_document_payment_rows_asc(Connection& co
 }
 
 std::vector<InvoiceAllocation> collect_manual_payment_allocations(Connection& conn, int64_t manual_payment_id) {
+  // Named: with the values as a temporary, g++ 12 warns falsely that they may be destroyed unset.
+  const SqlParams params{manual_payment_id};
   return conn.collect_rows(
       "SELECT dp.document_id, d.invoice_number, dp.payment_amount "
       "FROM document_payments dp LEFT JOIN documents d ON d.id = dp.document_id "
       "WHERE dp.manual_payment_id = ?1 ORDER BY dp.id ASC",
-      {manual_payment_id}, map_manual_payment_allocation_row);
+      params, invoice_allocation_fields().reader());
 }
 
 namespace {
@@ -145,8 +139,9 @@ namespace {
 std::map<int64_t, std::vector<InvoiceAllocation>> allocations_by_payment(Connection& conn, std::string_view sql,
                                                                          const SqlParams& params) {
   std::map<int64_t, std::vector<InvoiceAllocation>> out;
-  for (auto& [payment, allocation] : conn.collect_rows(sql, params, [](const Row& r) {
-         return std::pair{r.integer(3), map_manual_payment_allocation_row(r)};
+  const RowReader<InvoiceAllocation> read_allocation = invoice_allocation_fields().reader();
+  for (auto& [payment, allocation] : conn.collect_rows(sql, params, [&](const Row& r) {
+         return std::pair{r.integer(3), read_allocation(r)};
        }))
     out[payment].push_back(std::move(allocation));
   return out;

@@ -101,7 +101,6 @@ DocumentPayableAndKind query_document_payable_and_kind(Connection& conn, int64_t
 
 PaymentAmountRow map_payment_amount_row(const Row& row);
 DocumentPaymentRow map_document_payment_row(const Row& row);
-InvoiceAllocation map_manual_payment_allocation_row(const Row& row);
 OpenInvoiceRow map_open_invoice_row(const Row& row);
 
 // The document's completed payments, highest id first (desc) or lowest first (asc).

@@ -60,13 +60,17 @@ ManualDebtInput ManualDebtInput::read(RecordReader& r) {
   return v;
 }
 
-Json InvoiceAllocation::to_json() const {
-  Json j = Json::object();
-  j["document_id"] = document_id;
-  j["invoice_number"] = json_or_null(invoice_number);
-  j["amount"] = amount;
-  return j;
+const RecordTable<InvoiceAllocation>& invoice_allocation_fields() {
+  using A = InvoiceAllocation;
+  static const RecordTable<A> table({
+      field<&A::document_id>("document_id"),
+      field<&A::invoice_number>("invoice_number"),
+      field<&A::amount>("amount", "payment_amount"),
+  });
+  return table;
 }
+
+Json InvoiceAllocation::to_json() const { return invoice_allocation_fields().to_json(*this); }
 
 Json allocations_json(const std::vector<InvoiceAllocation>& allocations) {
   if (allocations.empty()) return nullptr;
@@ -74,15 +78,10 @@ Json allocations_json(const std::vector<InvoiceAllocation>& allocations) {
 }
 
 void append_allocations_json(std::string& out, const std::vector<InvoiceAllocation>& allocations, KeyOrder order) {
-  static const JsonRecordForm<InvoiceAllocation> form({
-      json_field<&InvoiceAllocation::document_id>("document_id"),
-      json_field<&InvoiceAllocation::invoice_number>("invoice_number"),
-      json_field<&InvoiceAllocation::amount>("amount"),
-  });
   if (allocations.empty())
     out += "null";
   else
-    append_json_array(out, allocations, form, order);
+    invoice_allocation_fields().append_json_array(out, allocations, order);
 }
 
 }  // namespace varqesh

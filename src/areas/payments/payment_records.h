@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/record_fields.h"
 #include "records/reader.h"
 #include "util/json.h"
 #include "util/json_text.h"
@@ -113,11 +114,14 @@ struct InvoiceAllocation {
   Json to_json() const;
 };
 
+// Its fields, read from the columns document_id, invoice_number and payment_amount.
+const RecordTable<InvoiceAllocation>& invoice_allocation_fields();
+
 // The `allocations` member of a contact-ledger row: null when the payment went to no invoice (and
 // on rows of every other source), else the entries in the order the document payments were made.
 Json allocations_json(const std::vector<InvoiceAllocation>& allocations);
 
-// The same member written as text in `order` (util/json_text.h).
+// The same member written as text in `order`.
 void append_allocations_json(std::string& out, const std::vector<InvoiceAllocation>& allocations, KeyOrder order);
 
 }  // namespace varqesh

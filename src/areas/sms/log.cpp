@@ -88,7 +88,7 @@ std::vector<SmsLogEntry> get_sms_log(AppHandle& app, std::optional<int64_t> limi
   SqlParams params;
   const std::string sql = log_page_sql(limit, offset, search, contact_id, params);
   auto db = app.lock_db();
-  return db.conn().query_rows(sql, params, map_sms_log_row);
+  return db.conn().query_rows(sql, params, sms_log_fields().reader());
 }
 
 JsonText sms_log_text(AppHandle& app, std::optional<int64_t> limit, std::optional<int64_t> offset,
@@ -96,7 +96,7 @@ JsonText sms_log_text(AppHandle& app, std::optional<int64_t> limit, std::optiona
   SqlParams params;
   const std::string sql = log_page_sql(limit, offset, search, contact_id, params);
   auto db = app.lock_db();
-  return query_json_rows(db.conn(), sql, params, sms_log_form(order));
+  return query_json_rows(db.conn(), sql, params, sms_log_fields(), order);
 }
 
 int64_t get_sms_log_count(AppHandle& app, const std::optional<std::string>& search,

@@ -15,7 +15,6 @@
 
 #include "areas/sms/gateway.h"
 #include "areas/sms/sms_records.h"
-#include "db/json_rows.h"
 
 namespace varqesh {
 

@@ -19,38 +19,6 @@ SmsTemplate map_sms_template_row(const Row& r) {
   return t;
 }
 
-SmsLogEntry map_sms_log_row(const Row& r) {
-  SmsLogEntry e;
-  e.id = r.integer(0);
-  e.contact_id = r.opt_integer(1);
-  e.contact_name = r.opt_text(2);
-  e.phone = r.text(3);
-  e.message = r.text(4);
-  e.direction = r.text(5);
-  e.status = r.text(6);
-  e.campaign_id = r.opt_integer(7);
-  e.campaign_title = r.opt_text(8);
-  e.response = r.opt_text(9);
-  e.sent_at = r.text(10);
-  return e;
-}
-
-const JsonRowForm& sms_log_form(KeyOrder order) {
-  using C = ColumnRead;
-  static const JsonRowForms forms({{"id", C::Integer},
-                                   {"contact_id", C::OptionalInteger},
-                                   {"contact_name", C::OptionalText},
-                                   {"phone", C::Text},
-                                   {"message", C::Text},
-                                   {"direction", C::Text},
-                                   {"status", C::Text},
-                                   {"campaign_id", C::OptionalInteger},
-                                   {"campaign_title", C::OptionalText},
-                                   {"response", C::OptionalText},
-                                   {"sent_at", C::Text}});
-  return forms.in(order);
-}
-
 SmsCampaign map_sms_campaign_row(const Row& r) {
   SmsCampaign c;
   c.id = r.integer(0);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "areas/sms/sms_records.h"
-#include "db/json_rows.h"
 #include "db/sqlite.h"
 
 namespace varqesh {
@@ -19,11 +18,6 @@ namespace varqesh {
 SmsSetting map_sms_setting_row(const Row& row);
 // Columns id, name, body, created_at.
 SmsTemplate map_sms_template_row(const Row& row);
-// Columns l.id, l.contact_id, c.name, l.phone, l.message, l.direction, l.status, l.campaign_id,
-// sc.title, l.response, l.sent_at; the second, third and eighth to tenth may be NULL.
-SmsLogEntry map_sms_log_row(const Row& row);
-// The same columns written straight as SmsLogEntry's JSON text (db/json_rows.h).
-const JsonRowForm& sms_log_form(KeyOrder order);
 // Columns id, title, template_id, message_text, status, recipient_count, sent_count, failed_count,
 // created_at, scheduled_at.
 SmsCampaign map_sms_campaign_row(const Row& row);

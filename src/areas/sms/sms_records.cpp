@@ -44,21 +44,25 @@ Json SmsTemplate::to_json() const {
   return j;
 }
 
-Json SmsLogEntry::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["contact_id"] = json_or_null(contact_id);
-  j["contact_name"] = json_or_null(contact_name);
-  j["phone"] = phone;
-  j["message"] = message;
-  j["direction"] = direction;
-  j["status"] = status;
-  j["campaign_id"] = json_or_null(campaign_id);
-  j["campaign_title"] = json_or_null(campaign_title);
-  j["response"] = json_or_null(response);
-  j["sent_at"] = sent_at;
-  return j;
+const RecordTable<SmsLogEntry>& sms_log_fields() {
+  using E = SmsLogEntry;
+  static const RecordTable<E> table({
+      field<&E::id>("id"),
+      field<&E::contact_id>("contact_id"),
+      field<&E::contact_name>("contact_name", "name"),
+      field<&E::phone>("phone"),
+      field<&E::message>("message"),
+      field<&E::direction>("direction"),
+      field<&E::status>("status"),
+      field<&E::campaign_id>("campaign_id"),
+      field<&E::campaign_title>("campaign_title", "title"),
+      field<&E::response>("response"),
+      field<&E::sent_at>("sent_at"),
+  });
+  return table;
 }
+
+Json SmsLogEntry::to_json() const { return sms_log_fields().to_json(*this); }
 
 Json SmsCampaign::to_json() const {
   Json j = Json::object();

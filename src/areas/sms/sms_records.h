@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/record_fields.h"
 #include "records/reader.h"
 #include "util/json.h"
 
@@ -78,6 +79,9 @@ struct SmsLogEntry {
   std::string sent_at;
   Json to_json() const;
 };
+
+// Its fields, read from the log's columns and the contact's and campaign's names joined to them.
+const RecordTable<SmsLogEntry>& sms_log_fields();
 
 struct SmsCampaign {
   int64_t id = 0;

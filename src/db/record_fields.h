@@ -1,0 +1,294 @@
+// A record's fields written once: one table of (key, member, column) per record, in the record's
+// declared key order, and everything else derived from it:
+//   - its JSON form (to_json: every key in declared order, an absent optional as null);
+//   - its JSON text written straight from the record or from a statement's rows, in either key order
+//     (KeyOrder::Declared for the page's channel, KeyOrder::Ascending for the LAN), with no JSON value
+//     in between: the lists that grow without bound are answered this way;
+//   - its row reader, which reads each field from the statement's column of that name.
+//
+//   const RecordTable<NotificationRow>& notification_fields() {
+//     using N = NotificationRow;
+//     static const RecordTable<N> table({field<&N::id>("id"), field<&N::level>("level"), ...});
+//     return table;
+//   }
+//   conn.query_rows(sql, params, notification_fields().reader());
+//   query_json_rows(conn, sql, params, notification_fields(), KeyOrder::Ascending);
+//
+// A field's column defaults to its key; name another where the statement's column is called
+// otherwise (`field<&InvoiceAllocation::amount>("amount", "payment_amount")`), or give a computed
+// column its key with AS in the SQL. Columns are looked up by name once per statement, never per row:
+// the text writer before its first step, a reader on the first row it is given. A column that is
+// missing from the statement, or that it holds twice, is a mistake in the program and throws
+// std::logic_error, never AppError (a collected read would take an AppError for one unreadable row and
+// leave every row out without a word). A value that does not read fails with the row kit's own text,
+// naming the column's index and name, exactly as reading it by position would.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/sqlite.h"
+#include "util/json.h"
+#include "util/json_text.h"
+
+namespace varqesh {
+
+// How a column is read, from the type of the member it fills: as Row reads it (a NULL or another type
+// in a required column fails, a text must be UTF-8).
+enum class ColumnRead { Integer, OptionalInteger, Text, OptionalText, Flag, OptionalFlag };
+
+template <class R>
+struct FieldOf {
+  const char* key;
+  const char* column;  // nullptr: the field is not read from a row
+  ColumnRead read;
+  void (*from_row)(R& record, const Row& row, int position);
+  Json (*value)(const R& record);
+  void (*append)(std::string& out, const R& record, KeyOrder order);
+};
+
+namespace record_fields_detail {
+
+template <class M>
+struct member_of;
+template <class R, class T>
+struct member_of<T R::*> {
+  using record = R;
+  using type = T;
+};
+
+template <class T>
+struct column_of;
+template <>
+struct column_of<int64_t> {
+  static constexpr ColumnRead read = ColumnRead::Integer;
+  static int64_t get(const Row& row, int i) { return row.integer(i); }
+};
+template <>
+struct column_of<std::optional<int64_t>> {
+  static constexpr ColumnRead read = ColumnRead::OptionalInteger;
+  static std::optional<int64_t> get(const Row& row, int i) { return row.opt_integer(i); }
+};
+template <>
+struct column_of<std::string> {
+  static constexpr ColumnRead read = ColumnRead::Text;
+  static std::string get(const Row& row, int i) { return row.text(i); }
+};
+template <>
+struct column_of<std::optional<std::string>> {
+  static constexpr ColumnRead read = ColumnRead::OptionalText;
+  static std::optional<std::string> get(const Row& row, int i) { return row.opt_text(i); }
+};
+template <>
+struct column_of<bool> {
+  static constexpr ColumnRead read = ColumnRead::Flag;
+  static bool get(const Row& row, int i) { return row.flag(i); }
+};
+template <>
+struct column_of<std::optional<bool>> {
+  static constexpr ColumnRead read = ColumnRead::OptionalFlag;
+  static std::optional<bool> get(const Row& row, int i) { return row.opt_flag(i); }
+};
+
+template <class T>
+Json value_of(const T& v) {
+  return Json(v);
+}
+template <class T>
+Json value_of(const std::optional<T>& v) {
+  return json_or_null(v);
+}
+
+// The position of each named column in a statement with these column names, -1 for a field read
+// from no column. Throws std::logic_error naming the column when the statement does not hold it
+// exactly once.
+std::vector<int> column_positions(const std::vector<const char*>& columns, const Row& row);
+
+// `{"key":` for the first member of an object, `,"key":` for the others.
+std::string member_head(const char* key, bool first);
+
+// Steps the statement to its end and writes its rows as one JSON array: member i of each object is
+// heads[i], then the column at positions[i] read as reads[i].
+struct StreamedMember {
+  const std::string* head;
+  int position;
+  ColumnRead read;
+};
+JsonText write_rows(Statement& stmt, const std::vector<StreamedMember>& members);
+
+// Throws std::logic_error when two of the keys are equal.
+void check_keys(const std::vector<const char*>& keys);
+// Throws std::logic_error: the field of a text written from rows is read from no column.
+[[noreturn]] void throw_no_column(const char* key);
+
+}  // namespace record_fields_detail
+
+// A field read from the column `column` (by default named as its key) and written under `key` as its
+// member's type: an integer, a text, a flag, and an absent optional as null.
+template <auto Member>
+FieldOf<typename record_fields_detail::member_of<decltype(Member)>::record> field(const char* key,
+                                                                                   const char* column = nullptr) {
+  using R = typename record_fields_detail::member_of<decltype(Member)>::record;
+  using T = typename record_fields_detail::member_of<decltype(Member)>::type;
+  using C = record_fields_detail::column_of<T>;
+  return FieldOf<R>{
+      key,
+      column != nullptr ? column : key,
+      C::read,
+      [](R& record, const Row& row, int position) { record.*Member = C::get(row, position); },
+      [](const R& record) { return record_fields_detail::value_of(record.*Member); },
+      [](std::string& out, const R& record, KeyOrder) { append_json_value(out, record.*Member); },
+  };
+}
+
+// A field that no row fills and that writes itself: its value in the JSON form, and its text in the
+// order given (a member that holds records writes them in the same order, so a nested object carries
+// its keys sorted on the LAN as the outer one does).
+template <class R>
+FieldOf<R> written_field(const char* key, Json (*value)(const R&), void (*append)(std::string&, const R&, KeyOrder)) {
+  return FieldOf<R>{key, nullptr, ColumnRead::Integer, nullptr, value, append};
+}
+
+template <class R>
+class RecordTable;
+
+// Reads a record from each row of one statement, every field from its column. The columns are found
+// by name on the first row and kept: a reader serves one statement (take a new one for each read).
+template <class R>
+class RowReader {
+ public:
+  explicit RowReader(const RecordTable<R>& table) : table_(&table) {}
+
+  R operator()(const Row& row) const {
+    const std::vector<FieldOf<R>>& fields = table_->fields();
+    if (!resolved_) {
+      positions_ = record_fields_detail::column_positions(table_->columns(), row);
+      resolved_ = true;
+    }
+    R record;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (positions_[i] >= 0) fields[i].from_row(record, row, positions_[i]);
+    }
+    return record;
+  }
+
+ private:
+  const RecordTable<R>* table_;
+  mutable std::vector<int> positions_;
+  mutable bool resolved_ = false;
+};
+
+template <class R>
+class RecordTable {
+ public:
+  // The fields in the record's declared key order; the ascending order is made here once.
+  explicit RecordTable(std::vector<FieldOf<R>> declared) : fields_(std::move(declared)) {
+    std::vector<const char*> keys;
+    for (const FieldOf<R>& f : fields_) {
+      keys.push_back(f.key);
+      columns_.push_back(f.column);
+    }
+    record_fields_detail::check_keys(keys);
+    std::vector<size_t> order(fields_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    declared_ = heads(order);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return std::string_view(fields_[a].key) < std::string_view(fields_[b].key);
+    });
+    ascending_ = heads(order);
+  }
+  RecordTable(const RecordTable&) = delete;
+  RecordTable& operator=(const RecordTable&) = delete;
+
+  const std::vector<FieldOf<R>>& fields() const { return fields_; }
+  // Each field's column, nullptr for one that no row fills.
+  const std::vector<const char*>& columns() const { return columns_; }
+
+  // The record's JSON form: every key in declared order.
+  Json to_json(const R& record) const {
+    Json j = Json::object();
+    // The keys are distinct (checked when the table is made): each member is appended, not first
+    // looked for among those before it.
+    Json::object_t& members = j.get_ref<Json::object_t&>();
+    members.reserve(fields_.size());
+    for (const FieldOf<R>& f : fields_) members.emplace_back(f.key, f.value(record));
+    return j;
+  }
+
+  // Appends the record as one JSON object with its keys in `order`, byte for byte the compact dump
+  // of its JSON form (with its keys sorted, for KeyOrder::Ascending).
+  void append_json(std::string& out, const R& record, KeyOrder order) const {
+    const std::vector<Head>& members = in(order);
+    for (const Head& m : members) {
+      out += m.head;
+      fields_[m.field].append(out, record, order);
+    }
+    out += members.empty() ? "{}" : "}";
+  }
+
+  // Appends the records as one JSON array, in list order.
+  template <class Records>
+  void append_json_array(std::string& out, const Records& records, KeyOrder order) const {
+    out += '[';
+    bool first = true;
+    for (const R& record : records) {
+      if (!first) out += ',';
+      first = false;
+      append_json(out, record, order);
+    }
+    out += ']';
+  }
+
+  // Steps the statement to its end and answers its rows as one JSON array of the record's text in
+  // `order`, read straight from the columns: the same keys, values and failures as reading each row
+  // with reader() and writing the record. The first row that does not read, or a failing step, fails
+  // the whole list: nothing partial is answered.
+  JsonText rows_text(Statement& stmt, KeyOrder order) const {
+    const std::vector<int> positions = record_fields_detail::column_positions(columns_, stmt.row());
+    std::vector<record_fields_detail::StreamedMember> members;
+    members.reserve(fields_.size());
+    for (const Head& m : in(order)) {
+      if (positions[m.field] < 0) record_fields_detail::throw_no_column(fields_[m.field].key);
+      members.push_back({&m.head, positions[m.field], fields_[m.field].read});
+    }
+    return record_fields_detail::write_rows(stmt, members);
+  }
+
+  // A row mapper for Connection::query_row, query_rows and collect_rows.
+  RowReader<R> reader() const { return RowReader<R>(*this); }
+
+ private:
+  struct Head {
+    std::string head;
+    size_t field;
+  };
+
+  std::vector<Head> heads(const std::vector<size_t>& order) const {
+    std::vector<Head> out;
+    out.reserve(order.size());
+    for (const size_t i : order) out.push_back({record_fields_detail::member_head(fields_[i].key, out.empty()), i});
+    return out;
+  }
+  const std::vector<Head>& in(KeyOrder order) const { return order == KeyOrder::Declared ? declared_ : ascending_; }
+
+  std::vector<FieldOf<R>> fields_;
+  std::vector<const char*> columns_;
+  std::vector<Head> declared_;
+  std::vector<Head> ascending_;
+};
+
+// Prepares `sql`, binds `params` and writes its rows as the table's text in `order`.
+template <class R>
+JsonText query_json_rows(Connection& conn, std::string_view sql, const SqlParams& params, const RecordTable<R>& table,
+                         KeyOrder order) {
+  Statement stmt(conn, sql);
+  stmt.bind(params);
+  return table.rows_text(stmt, order);
+}
+
+}  // namespace varqesh

@@ -1,0 +1,263 @@
+// Each record's field table against literals: fixture rows read through the area's own read give
+// exactly the literal as their JSON form, the text written straight from the statement (or from the
+// records, for those assembled in code) is the same literal in declared order and the literal with
+// its keys sorted in ascending order, on rows with nulls, awkward text and the int64 extremes. And a
+// table whose columns the statement does not hold is a program fault, never a row left out.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "areas/accounts/account_ledger.h"
+#include "areas/cashflow/cashflow.h"
+#include "areas/contact_ledger/contact_ledger_records.h"
+#include "areas/notifications/notifications.h"
+#include "areas/payments/payment_readers.h"
+#include "areas/sms/sms.h"
+#include "db/record_fields.h"
+#include "support/temp_home.h"
+
+namespace varqesh {
+namespace {
+
+using testing::BookTest;
+
+// Every control character, both quotes, a backslash, DEL, Persian with its joiner, a character
+// beyond the basic plane, and the two line separators the JSON library leaves as they are.
+const std::string kAwkward = [] {
+  std::string s;
+  for (int c = 1; c < 0x20; ++c) s += static_cast<char>(c);
+  return s + "\"'\\/\x7f" + "سلام\u200cعلیکم 😀 \u2028\u2029";
+}();
+
+// The same text as a JSON string.
+const std::string kAwkwardJson =
+    R"("\u0001\u0002\u0003\u0004\u0005\u0006\u0007\b\t\n\u000b\f\r\u000e\u000f\u0010\u0011\u0012\u0013)"
+    R"(\u0014\u0015\u0016\u0017\u0018\u0019\u001a\u001b\u001c\u001d\u001e\u001f\"'\\/)"
+    "\x7f"
+    "سلام\u200cعلیکم 😀 \u2028\u2029\"";
+
+// The literal with each @ standing for the awkward text.
+std::string literal(const std::string& with_marks) {
+  std::string out;
+  for (const char c : with_marks) {
+    if (c == '@')
+      out += kAwkwardJson;
+    else
+      out += c;
+  }
+  return out;
+}
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+
+class RecordFormsTest : public BookTest {
+ protected:
+  void SetUp() override {
+    BookTest::SetUp();
+    conn().execute("INSERT INTO financial_accounts (id, name, is_active) VALUES (60, 'صندوق', 1), (61, ?1, 1)",
+                   {kAwkward});
+    conn().execute("INSERT INTO expense_categories (id, name) VALUES (900, ?1)", {kAwkward});
+    conn().execute("INSERT INTO income_categories (id, name) VALUES (901, 'شارژ')");
+
+    // An expense with every optional column null and the smallest amounts, one with every text
+    // awkward and the largest integers; an income with empty texts.
+    const std::string expense =
+        "INSERT INTO expenses (id, expense_number, expense_date, category_id, amount, total_amount, description, "
+        "payment_method, payment_status, reference_number, receipt_number, supplier_name, supplier_phone, "
+        "supplier_address, tax_amount, notes, created_at, imprest_period_id, account_id) "
+        "VALUES (?1, ?2, ?3, 900, ?4, ?4, ?5, ?6, ?7, ?5, ?5, ?5, ?5, ?5, ?4, ?5, ?8, ?9, ?10)";
+    conn().execute(expense, {1, "N-1", "2024-01-01", kMin, nullptr, "cash", "paid", "2024-01-01 10:00:00", nullptr,
+                             nullptr});
+    conn().execute(expense, {kMax, kAwkward, "2024-01-02", kMax, kAwkward, kAwkward, kAwkward, kAwkward, kMax, 60});
+    conn().execute(
+        "INSERT INTO incomes (id, income_number, income_date, category_id, amount, total_amount, description, "
+        "payment_method, payment_status, reference_number, receipt_number, customer_name, customer_phone, "
+        "customer_address, tax_amount, notes, created_at, imprest_period_id, account_id) VALUES "
+        "(3, 'INC-3', '1403/01/02', 901, 0, 0, '', 'card', 'received', '', NULL, 'مشتری \"ویژه\"', NULL, '', 0, '', "
+        "'', NULL, 60)");
+
+    // A contact's manual payment spread over two numbered invoices and one without a number.
+    conn().execute_batch(
+        "INSERT INTO contacts (id, name) VALUES (7, 'رضا \"ر\"');"
+        "INSERT INTO contact_manual_payments (id, contact_id, payment_type, payment_date) "
+        "VALUES (8, 7, 'out', '2024-01-01');"
+        "INSERT INTO documents (id, contact_id, date, invoice_number) VALUES (9, 7, '2024-01-01', 'F-1'), "
+        "(10, 7, '2024-01-01', 'F-2'), (11, 7, '2024-01-01', NULL);"
+        "INSERT INTO document_payments (id, document_id, payment_date, payment_amount, manual_payment_id) VALUES "
+        "(20, 9, '2024-01-01', 9223372036854775807, 8), (21, 10, '2024-01-02', -9223372036854775808, 8), "
+        "(22, 11, '2024-01-02', 0, 8);");
+
+    // Account 60's ledger: an opening, a transfer from the awkwardly named account, and the manual payment.
+    const std::string entry =
+        "INSERT INTO account_ledger_entries (id, account_id, entry_date, amount, direction, source_type, source_id, "
+        "counterparty_account_id, description, created_at) VALUES (?1, 60, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+    conn().execute(entry, {1, "2024-01-01", kMin, "in", "opening", nullptr, nullptr, nullptr, "2024-01-01 00:00:00"});
+    conn().execute(entry, {2, "2024-01-02", kMax, "out", "transfer", 3, 61, kAwkward, kAwkward});
+    conn().execute(entry, {kMax, "2024-01-03", 0, "out", "manual_payment", 8, nullptr, nullptr, "2024-01-04"});
+
+    const std::string notification =
+        "INSERT INTO notifications (id, level, title, message, is_read, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+    conn().execute(notification, {10, "info", kAwkward, nullptr, 0, "2024-01-01"});
+    conn().execute(notification, {11, "error", "", kAwkward, 7, "2024-01-02"});
+
+    conn().execute("INSERT INTO sms_campaigns (id, title) VALUES (?1, ?2)", {kMax, kAwkward});
+    const std::string sms = "INSERT INTO sms_log (id, contact_id, phone, message, direction, status, campaign_id, "
+                            "response, sent_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+    conn().execute(sms, {1, nullptr, "0912", "سلام", "outbound", "sent", nullptr, nullptr, "2024-01-01 10:00:00"});
+    conn().execute(sms, {kMax, 7, kAwkward, kAwkward, kAwkward, kAwkward, kMax, kAwkward, "2024-01-02 10:00:00"});
+  }
+
+  Json json_array_of(CashflowKind kind) {
+    Json out = Json::array();
+    for (const CashflowRecord& r : list_cashflow(app_, kind)) out.push_back(to_json(kind, r));
+    return out;
+  }
+};
+
+// Statement lines are assembled in code: one with nothing optional (its allocations written as
+// null), one with every member set.
+std::vector<ContactTransaction> statement_lines() {
+  ContactTransaction bare;
+  bare.amount = kMin;
+  ContactTransaction full;
+  full.row_key = "manual-8";
+  full.source = "manual";
+  full.transaction_date = "1403/01/02";
+  full.title = kAwkward;
+  full.amount = kMax;
+  full.flow = "debit";
+  full.document_id = kMax;
+  full.invoice_number = kAwkward;
+  full.manual_payment_id = 8;
+  full.manual_debt_id = kMin;
+  full.status = "active (مانده: 0)";
+  full.payment_method = "cash";
+  full.paid_amount = kMin;
+  full.remaining_amount = 0;
+  full.cheque_id = 1;
+  full.cheque_kind = "received";
+  full.cheque_number = kAwkward;
+  full.cheque_due_date = "1403/02/01";
+  full.cheque_bank_name = "ملت";
+  full.document_type = "sale";
+  full.manual_payment_type = "pay_to_customer";
+  full.allocations = {{kMax, kAwkward, kMin}, {1, std::nullopt, 0}};
+  full.credit_portion = 0;
+  return {bare, full};
+}
+
+TEST_F(RecordFormsTest, EachRecordsFormsAreItsLiteral) {
+  struct Case {
+    const char* kind;
+    std::function<Json()> records;                  // the area's own read, as JSON forms
+    std::function<std::string(KeyOrder)> text;      // the text written straight
+    std::string expected;                           // with @ for the awkward text
+  };
+  const std::vector<Case> cases = {
+      {"expenses", [&] { return json_array_of(CashflowKind::Expense); },
+       [&](KeyOrder o) { return list_cashflow_text(app_, CashflowKind::Expense, o).text; },
+       R"([{"id":9223372036854775807,"expense_number":@,"expense_date":"2024-01-02","category_id":900,)"
+       R"("category_name":@,"amount":9223372036854775807,"total_amount":9223372036854775807,"description":@,)"
+       R"("payment_method":@,"payment_status":@,"reference_number":@,"receipt_number":@,"supplier_name":@,)"
+       R"("supplier_phone":@,"supplier_address":@,"tax_amount":9223372036854775807,"notes":@,"created_at":@,)"
+       R"("imprest_period_id":9223372036854775807,"account_id":60},)"
+       R"({"id":1,"expense_number":"N-1","expense_date":"2024-01-01","category_id":900,"category_name":@,)"
+       R"("amount":-9223372036854775808,"total_amount":-9223372036854775808,"description":null,)"
+       R"("payment_method":"cash","payment_status":"paid","reference_number":null,"receipt_number":null,)"
+       R"("supplier_name":null,"supplier_phone":null,"supplier_address":null,"tax_amount":-9223372036854775808,)"
+       R"("notes":null,"created_at":"2024-01-01 10:00:00","imprest_period_id":null,"account_id":null}])"},
+      {"incomes", [&] { return json_array_of(CashflowKind::Income); },
+       [&](KeyOrder o) { return list_cashflow_text(app_, CashflowKind::Income, o).text; },
+       R"([{"id":3,"income_number":"INC-3","income_date":"1403/01/02","category_id":901,"category_name":"شارژ",)"
+       R"("amount":0,"total_amount":0,"description":"","payment_method":"card","payment_status":"received",)"
+       R"("reference_number":"","receipt_number":null,"customer_name":"مشتری \"ویژه\"","customer_phone":null,)"
+       R"("customer_address":"","tax_amount":0,"notes":"","created_at":"","imprest_period_id":null,"account_id":60}])"},
+      {"an account's ledger", [&] { return json_array(get_account_ledger(app_, 60)); },
+       [&](KeyOrder o) { return account_ledger_text(app_, 60, o).text; },
+       R"([{"id":9223372036854775807,"account_id":60,"entry_date":"2024-01-03","amount":0,"direction":"out",)"
+       R"("source_type":"manual_payment","source_id":8,"counterparty_account_id":null,)"
+       R"("counterparty_account_name":"رضا \"ر\"","description":null,"created_at":"2024-01-04",)"
+       R"("linked_invoice_numbers":"F-1,F-2"},)"
+       R"({"id":2,"account_id":60,"entry_date":"2024-01-02","amount":9223372036854775807,"direction":"out",)"
+       R"("source_type":"transfer","source_id":3,"counterparty_account_id":61,"counterparty_account_name":@,)"
+       R"("description":@,"created_at":@,"linked_invoice_numbers":null},)"
+       R"({"id":1,"account_id":60,"entry_date":"2024-01-01","amount":-9223372036854775808,"direction":"in",)"
+       R"("source_type":"opening","source_id":null,"counterparty_account_id":null,)"
+       R"("counterparty_account_name":null,"description":null,"created_at":"2024-01-01 00:00:00",)"
+       R"("linked_invoice_numbers":null}])"},
+      {"notifications", [&] { return json_array(get_notifications(app_, -1)); },
+       [&](KeyOrder o) { return notifications_text(app_, -1, o).text; },
+       R"([{"id":11,"level":"error","title":"","message":@,"is_read":true,"created_at":"2024-01-02"},)"
+       R"({"id":10,"level":"info","title":@,"message":null,"is_read":false,"created_at":"2024-01-01"}])"},
+      {"the SMS log", [&] { return json_array(get_sms_log(app_, -1, std::nullopt, std::nullopt, std::nullopt)); },
+       [&](KeyOrder o) { return sms_log_text(app_, -1, std::nullopt, std::nullopt, std::nullopt, o).text; },
+       R"([{"id":9223372036854775807,"contact_id":7,"contact_name":"رضا \"ر\"","phone":@,"message":@,)"
+       R"("direction":@,"status":@,"campaign_id":9223372036854775807,"campaign_title":@,"response":@,)"
+       R"("sent_at":"2024-01-02 10:00:00"},)"
+       R"({"id":1,"contact_id":null,"contact_name":null,"phone":"0912","message":"سلام","direction":"outbound",)"
+       R"("status":"sent","campaign_id":null,"campaign_title":null,"response":null,)"
+       R"("sent_at":"2024-01-01 10:00:00"}])"},
+      {"a manual payment's allocations", [&] { return json_array(collect_manual_payment_allocations(conn(), 8)); },
+       [&](KeyOrder o) {
+         std::string out;
+         append_allocations_json(out, collect_manual_payment_allocations(conn(), 8), o);
+         return out;
+       },
+       R"([{"document_id":9,"invoice_number":"F-1","amount":9223372036854775807},)"
+       R"({"document_id":10,"invoice_number":"F-2","amount":-9223372036854775808},)"
+       R"({"document_id":11,"invoice_number":null,"amount":0}])"},
+      {"a contact's statement", [&] { return json_array(statement_lines()); },
+       [&](KeyOrder o) { return contact_transactions_text(statement_lines(), o).text; },
+       R"([{"row_key":"","source":"","transaction_date":"","title":"","amount":-9223372036854775808,"flow":"",)"
+       R"("document_id":null,"invoice_number":null,"manual_payment_id":null,"manual_debt_id":null,"status":null,)"
+       R"("payment_method":null,"paid_amount":null,"remaining_amount":null,"cheque_id":null,"cheque_kind":null,)"
+       R"("cheque_number":null,"cheque_due_date":null,"cheque_bank_name":null,"document_type":null,)"
+       R"("manual_payment_type":null,"allocations":null,"credit_portion":null},)"
+       R"({"row_key":"manual-8","source":"manual","transaction_date":"1403/01/02","title":@,)"
+       R"("amount":9223372036854775807,"flow":"debit","document_id":9223372036854775807,"invoice_number":@,)"
+       R"x("manual_payment_id":8,"manual_debt_id":-9223372036854775808,"status":"active (مانده: 0)",)x"
+       R"("payment_method":"cash","paid_amount":-9223372036854775808,"remaining_amount":0,"cheque_id":1,)"
+       R"("cheque_kind":"received","cheque_number":@,"cheque_due_date":"1403/02/01","cheque_bank_name":"ملت",)"
+       R"("document_type":"sale","manual_payment_type":"pay_to_customer",)"
+       R"("allocations":[{"document_id":9223372036854775807,"invoice_number":@,"amount":-9223372036854775808},)"
+       R"({"document_id":1,"invoice_number":null,"amount":0}],"credit_portion":0}])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string expected = literal(c.expected);
+    EXPECT_EQ(c.records().dump(), expected);
+    EXPECT_EQ(c.text(KeyOrder::Declared), expected);
+    // The plain JSON type keeps its keys sorted in byte order, nested objects included.
+    EXPECT_EQ(c.text(KeyOrder::Ascending), nlohmann::json::parse(expected).dump());
+  }
+}
+
+TEST_F(RecordFormsTest, AColumnMissingOrHeldTwiceIsAProgramFaultNotAnUnreadableRow) {
+  const RecordTable<NotificationRow>& fields = notification_fields();
+  const std::string missing = "SELECT id, level, title, message, is_read FROM notifications";
+  const std::string twice = "SELECT id, level, title, message, is_read, created_at, created_at FROM notifications";
+  for (const std::string& sql : {missing, twice}) {
+    SCOPED_TRACE(sql);
+    EXPECT_THROW(conn().query_rows(sql, {}, fields.reader()), std::logic_error);
+    // A collected read leaves out a row that does not read; this must not be taken for one.
+    EXPECT_THROW(conn().collect_rows(sql, {}, fields.reader()), std::logic_error);
+    // The text writer finds its columns before the first step, so even no row is no excuse.
+    EXPECT_THROW(query_json_rows(conn(), sql + " WHERE 0", {}, fields, KeyOrder::Declared), std::logic_error);
+  }
+  // Columns the table does not read may stand beside its own, in any order.
+  EXPECT_EQ(conn().query_rows("SELECT 'x' AS remote, created_at, is_read, message, title, level, id FROM notifications "
+                              "WHERE id = 10",
+                              {}, fields.reader())
+                .at(0)
+                .to_json()
+                .dump(),
+            literal(R"({"id":10,"level":"info","title":@,"message":null,"is_read":false,"created_at":"2024-01-01"})"));
+}
+
+}  // namespace
+}  // namespace varqesh
