@@ -29,7 +29,7 @@
 //
 // What the body returns becomes the answer: nothing is null, a Json value is taken as it is, an
 // absent optional is null, a record with to_json() is its JSON form, a list of such records is an
-// array of their forms (json_array), a JsonText (a long list written row by row, db/json_rows.h) is
+// array of their forms (json_array), a JsonText (a long list written row by row, db/record_fields.h) is
 // sent as the text it holds, and anything else (numbers, texts, flags, lists of numbers, a pair) is
 // its plain JSON value. A list body that answers on both channels takes the Channel and writes its
 // text in the channel's key order (key_order_of).

@@ -1,6 +1,6 @@
 // JSON text written by hand, byte for byte as the JSON library's compact dump writes the same value.
 // The lists that grow without bound are answered this way, row by row from their statement
-// (db/json_rows.h), instead of as a tree of values that is then copied and dumped: the tree costs
+// (db/record_fields.h), instead of as a tree of values that is then copied and dumped: the tree costs
 // more than the rows themselves, and its text once more.
 #pragma once
 
@@ -56,97 +56,6 @@ void append_json_value(std::string& out, const std::optional<T>& value) {
     append_json_value(out, *value);
   else
     out += "null";
-}
-
-// The JSON form of a record built in code, written as text with no JSON value in between: for the
-// records of a long answer that is assembled from several statements and cannot be written straight
-// from one (db/json_rows.h). A form lists the record's members in the declared order of its to_json,
-// which stays the definition of its keys; hold the two equal in a test, as for a statement's form.
-//
-//   static const JsonRecordForm<InvoiceAllocation> form({
-//       json_field<&InvoiceAllocation::document_id>("document_id"),
-//       json_field<&InvoiceAllocation::invoice_number>("invoice_number"),
-//       {"amount", [](std::string& out, const InvoiceAllocation& a, KeyOrder) { ... }},
-//   });
-//   form.append(out, allocation, KeyOrder::Ascending);
-//
-// A member that holds records of its own writes them in the order it is given, so a nested object
-// carries its keys sorted on the LAN as the outer one does.
-template <class R>
-class JsonRecordForm {
- public:
-  using Write = void (*)(std::string& out, const R& record, KeyOrder order);
-  struct Member {
-    const char* key;
-    Write write;
-  };
-
-  explicit JsonRecordForm(std::vector<Member> declared) {
-    declared_ = heads(declared);
-    std::stable_sort(declared.begin(), declared.end(),
-                     [](const Member& a, const Member& b) { return std::string_view(a.key) < std::string_view(b.key); });
-    ascending_ = heads(declared);
-  }
-
-  // Appends the record as one JSON object with its keys in `order`.
-  void append(std::string& out, const R& record, KeyOrder order) const {
-    const std::vector<Head>& members = order == KeyOrder::Declared ? declared_ : ascending_;
-    for (const Head& m : members) {
-      out += m.head;
-      m.write(out, record, order);
-    }
-    out += members.empty() ? "{}" : "}";
-  }
-
- private:
-  struct Head {
-    std::string head;  // `{"key":` for the first member, `,"key":` for the others
-    Write write;
-  };
-
-  static std::vector<Head> heads(const std::vector<Member>& members) {
-    std::vector<Head> out;
-    for (const Member& m : members) {
-      std::string head(out.empty() ? "{" : ",");
-      append_json_string(head, m.key);
-      head += ':';
-      out.push_back({std::move(head), m.write});
-    }
-    return out;
-  }
-
-  std::vector<Head> declared_;
-  std::vector<Head> ascending_;
-};
-
-namespace json_text_detail {
-template <class M>
-struct field_of;
-template <class R, class T>
-struct field_of<T R::*> {
-  using record = R;
-};
-}  // namespace json_text_detail
-
-// A member of a record form that writes one field as append_json_value writes its type.
-template <auto Field>
-auto json_field(const char* key) {
-  using R = typename json_text_detail::field_of<decltype(Field)>::record;
-  return typename JsonRecordForm<R>::Member{
-      key, [](std::string& out, const R& record, KeyOrder) { append_json_value(out, record.*Field); }};
-}
-
-// Appends the records as one JSON array of their forms, in list order.
-template <class Records, class R>
-void append_json_array(std::string& out, const Records& records, const JsonRecordForm<R>& form, KeyOrder order) {
-  out += '[';
-  bool first = true;
-  for (const auto& record : records) {
-    if (!first) out += ',';
-    first = false;
-    form.append(out, record, order);
-  }
-  out += ']';
 }
 
 }  // namespace varqesh
