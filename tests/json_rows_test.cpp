@@ -12,20 +12,14 @@
 #include "areas/cashflow/cashflow.h"
 #include "dispatch/dispatcher.h"
 #include "support/temp_home.h"
+#include "support/texts.h"
 #include "util/json_text.h"
 
 namespace varqesh {
 namespace {
 
 using testing::BookTest;
-
-// Every control character, both quotes, a backslash, DEL, Persian with its joiner, a character
-// beyond the basic plane, and the two line separators the library leaves as they are.
-const std::string kAwkward = [] {
-  std::string s;
-  for (int c = 1; c < 0x20; ++c) s += static_cast<char>(c);
-  return s + "\"'\\/\x7f" + "سلام\u200cعلیکم 😀 \u2028\u2029";
-}();
+using testing::kAwkward;
 
 TEST(JsonTextTest, StringsAndNumbersAreWrittenAsTheLibraryDumpsThem) {
   const std::string with_nul("a\0b", 3);

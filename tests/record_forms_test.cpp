@@ -19,19 +19,13 @@
 #include "areas/sms/sms.h"
 #include "db/record_fields.h"
 #include "support/temp_home.h"
+#include "support/texts.h"
 
 namespace varqesh {
 namespace {
 
 using testing::BookTest;
-
-// Every control character, both quotes, a backslash, DEL, Persian with its joiner, a character
-// beyond the basic plane, and the two line separators the JSON library leaves as they are.
-const std::string kAwkward = [] {
-  std::string s;
-  for (int c = 1; c < 0x20; ++c) s += static_cast<char>(c);
-  return s + "\"'\\/\x7f" + "سلام\u200cعلیکم 😀 \u2028\u2029";
-}();
+using testing::kAwkward;
 
 // The same text as a JSON string.
 const std::string kAwkwardJson =
