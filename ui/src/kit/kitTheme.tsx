@@ -7,7 +7,10 @@ import { ConfigProvider, theme as antdTheme, type ThemeConfig } from 'antd';
 import faIR from 'antd/es/locale/fa_IR';
 import type { DensityPreset } from './density';
 
-const THEME: ThemeConfig = { token: { fontFamily: 'var(--font-family, "Vazirmatn FD", "Vazirmatn", sans-serif)' } };
+// The page's font (FontProvider sets the variable), with its fall-backs.
+const KIT_FONT = 'var(--font-family, "Vazirmatn FD", "Vazirmatn", sans-serif)';
+
+const THEME: ThemeConfig = { token: { fontFamily: KIT_FONT } };
 
 // The kit in the page's language, direction and font (whose digits are Persian).
 export function PersianKit({ children }: { children: ReactNode }) {
@@ -27,7 +30,7 @@ export function kitConfig(density: DensityPreset, themeName: string): { componen
       token: {
         fontSize: density.fontSize,
         ...(density.sizeUnit ? { sizeUnit: density.sizeUnit } : {}),
-        fontFamily: 'var(--font-family, "Vazirmatn FD", "Vazirmatn", sans-serif)',
+        fontFamily: KIT_FONT,
       },
       components: {
         Table: {
