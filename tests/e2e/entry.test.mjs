@@ -56,16 +56,17 @@ async function commit(how, saveButton) {
   await saveButton().click();
 }
 
-// What came of a save: the field's error, or the new record once the dialog has closed. A save
-// can take seconds on a machine running many tests at once; a refusal shows at once, so the wait
-// only ends early.
+// What came of a save: the field's error, or the new record once the dialog has closed. On a
+// machine running many tests at once a save has been seen to take over half a minute; a refusal
+// shows at once and a save ends the wait as soon as the dialog closes, so the long bound only
+// costs time when something is wrong.
 async function outcome(itemLabel, stored) {
   const error = formItem(itemLabel).locator('.ant-form-item-explain-error');
   const closed = page.locator('.ant-modal-wrap:visible .ant-modal form');
   await page.waitForFunction(
     () => document.querySelector('.ant-modal-wrap:not([style*="display: none"]) .ant-form-item-explain-error')
       || !document.querySelector('.ant-modal-wrap:not([style*="display: none"]) .ant-modal form'),
-    null, { timeout: 30000 },
+    null, { timeout: 90000 },
   ).catch(() => {});
   if (await closed.count() && await error.count()) return { error: plain(await error.first().innerText()) };
   if (await closed.count()) return { error: '(no error shown, the dialog stays open)' };
