@@ -1,5 +1,6 @@
 /// <reference types="vitest/config" />
 import { readFileSync } from 'node:fs';
+import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
@@ -51,6 +52,9 @@ export default defineConfig({
     globals: true,
     setupFiles: ['./src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
+    // The default leaves one core to the main process, which has little to do once the files are
+    // transformed: on a two-core machine that ran one file at a time.
+    maxWorkers: Math.max(2, availableParallelism() - 1),
     // Rendering whole screens in jsdom is slow on a busy machine; a hung test still ends.
     testTimeout: 30_000,
     // A file's page (its jsdom window) is gone once its tests are done, yet a timer the component

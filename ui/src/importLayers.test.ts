@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The page's import layers. A folder is the first segment of a path under src/ (an area, frame/ or
 // kit/; main.tsx is a node of its own); a file's relative imports of another folder's files are edges
 // from its folder to theirs. The kit (formatting, dates, fields, print, export, the command client)

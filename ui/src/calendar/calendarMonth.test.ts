@@ -1,3 +1,4 @@
+// @vitest-environment node
 import {
   cellTitle, commitmentEvents, dayDots, dayTopBorderColor, firstTabWithEntries, leadingEmptyCells, monthDays, monthRange,
   nextMonth, previousMonth, sumAmounts, type DayCell,

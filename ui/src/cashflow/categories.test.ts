@@ -1,3 +1,4 @@
+// @vitest-environment node
 import type { CategoryRow } from './cashflowStore';
 import {
   categoryPathLabel, categoryPathLabels, categoryPickerOptions, categoryPickerPath, categoryTree, categoryWithChildIds, defaultCategoryId,

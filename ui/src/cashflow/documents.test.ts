@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { CashflowListReport, ExpensePaymentVoucher, numberToPersianWords, voucherFileName } from './documents';
 import type { CategoryRow, ExpenseRow } from './cashflowStore';
 import { plain } from '../test/text';

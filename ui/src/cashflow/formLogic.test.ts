@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { toPickerDate } from '../kit/pickerDates';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 import type { ExpenseRow } from './cashflowStore';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import type { CategoryRow } from './cashflowStore';
 import { START_FILTERS, categoryFilterChoices, filtersQuery, sameFilters, type Filters } from './screenLogic';
 import { plain } from '../test/text';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import ExcelJS from 'exceljs';
 import { CashflowWorkbook, workbookSheets } from './workbook';
 import type { CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';

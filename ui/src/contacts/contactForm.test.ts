@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { contactInputOf, emptyFormValues, formErrors, formValuesOf, withHolderName } from './contactForm';
 
 test('a stored contact fills the form: trimmed texts, older columns, three slots each', () => {

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { moneyFiguresOf, readPageSize, tagFilterOptions, PAGE_SIZE_KEY } from './contactList';
 import { contactAddressLine } from './contactFields';
 import { tagNamesOf } from './tagNames';

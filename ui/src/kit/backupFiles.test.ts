@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { autoBackupName, exitBackupName, folderOf, isAutoBackupDue, joinPath, manualBackupName } from './backupFiles';
 
 const now = new Date(2024, 6, 22, 9, 5, 7).getTime();

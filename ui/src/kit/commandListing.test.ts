@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { localOnlyNames } from './commandListing';
 
 describe('the local-only names of the command listing', () => {

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { formatDatabaseTime } from './dates';
 
 // The book stamps times in UTC; the page shows them in the PC's own time zone. Tehran (UTC+03:30,

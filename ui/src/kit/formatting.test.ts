@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { toPersianDigits, toLatinDigits, formatNumber, formatMoney, normalizePhone, parseAmountInput, searchKey, fieldsMatch,
   amountDigits, expenseStatusLabel, incomeStatusLabel, paymentMethodLabel, wholeAmount } from './persian';
 import { formatJalaliDate, toIsoDate, formatDateTime, daysFromToday, todayLongJalali, normalizeDateText, looksGregorian } from './dates';

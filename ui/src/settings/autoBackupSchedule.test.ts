@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The automatic backup on the page's real timer (faked): when it is due, that a schedule missed
 // while the program was closed is made up once, and that two backups never run at the same time.
 import { createSettingsStore } from './settingsStore';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { createSettingsStore } from './settingsStore';
 import { manualBackupName } from '../kit/backupFiles';
 import { fakeEnv, namesOf } from './settingsTestEnv';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { currencyForPreset, type CurrencyPreset } from './currency';
 import { createSettingsStore } from './settingsStore';
 import { fakeEnv } from './settingsTestEnv';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { createSettingsStore } from './settingsStore';
 import { OLDER_SETTINGS_STORAGE_KEY, SETTINGS_STORAGE_KEY } from './localPreferences';
 import { fakeEnv } from './settingsTestEnv';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { createSettingsStore } from './settingsStore';
 import { CLIENT_ID_KEY, HEARTBEAT_INTERVAL_MS, OLDER_CLIENT_ID_KEY } from './presence';
 import { fakeEnv } from './settingsTestEnv';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { createSettingsStore } from './settingsStore';
 import { AUTO_BACKUP_CHECK_MS } from './backups';
 import { HEARTBEAT_INTERVAL_MS } from './presence';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { campaignOutcomeMessage, campaignProgress, campaignStatusTag, formatBookTime, logStatusTag, recipientCounts, recipientStatusTag, recipientStatusText, shownRecipients } from './smsLabels';
 import { smsCampaignExportName, recipientSheetRows } from './campaignExport';
 import { campaignCandidates, candidateLabel, tagsInUse } from './campaignContacts';
