@@ -50,6 +50,11 @@ void throw_no_column(const char* key) {
   throw std::logic_error(std::string("the field ") + key + " is read from no column, so its rows cannot be written as text");
 }
 
+void throw_not_streamed(const char* key) {
+  throw std::logic_error(std::string("the field ") + key +
+                         " is not read straight from its column, so its rows cannot be written as text");
+}
+
 namespace {
 
 void append_column(std::string& out, const Row& row, const StreamedMember& m) {
@@ -71,6 +76,8 @@ void append_column(std::string& out, const Row& row, const StreamedMember& m) {
     case ColumnRead::Flag:
     case ColumnRead::OptionalFlag:
       out += row.flag(m.position) ? "true" : "false";
+      break;
+    case ColumnRead::Parsed:  // never streamed: rows_text refuses such a field
       break;
   }
 }

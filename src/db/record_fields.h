@@ -39,8 +39,9 @@
 namespace varqesh {
 
 // How a column is read, from the type of the member it fills: as Row reads it (a NULL or another type
-// in a required column fails, a text must be UTF-8).
-enum class ColumnRead { Integer, OptionalInteger, Text, OptionalText, Flag, OptionalFlag };
+// in a required column fails, a text must be UTF-8). Parsed: an optional text that the field's own
+// function turns into its member (see parsed_field).
+enum class ColumnRead { Integer, OptionalInteger, Text, OptionalText, Flag, OptionalFlag, Parsed };
 
 template <class R>
 struct FieldOf {
@@ -50,6 +51,7 @@ struct FieldOf {
   void (*from_row)(R& record, const Row& row, int position);
   Json (*value)(const R& record);
   void (*append)(std::string& out, const R& record, KeyOrder order);
+  bool read_first;  // read from a row ahead of the other fields (see read_first)
 };
 
 namespace record_fields_detail {
@@ -103,6 +105,14 @@ template <class T>
 Json value_of(const std::optional<T>& v) {
   return json_or_null(v);
 }
+// A list of texts or numbers as a JSON array, a list of records as their JSON forms.
+template <class T>
+Json value_of(const std::vector<T>& v) {
+  if constexpr (requires(const T& t) { t.to_json(); })
+    return json_array(v);
+  else
+    return Json(v);
+}
 
 // The position of each named column in a statement with these column names, -1 for a field read
 // from no column. Throws std::logic_error naming the column when the statement does not hold it
@@ -125,15 +135,17 @@ JsonText write_rows(Statement& stmt, const std::vector<StreamedMember>& members)
 void check_keys(const std::vector<const char*>& keys);
 // Throws std::logic_error: the field of a text written from rows is read from no column.
 [[noreturn]] void throw_no_column(const char* key);
+// Throws std::logic_error: the field of a text written from rows is not read straight from its
+// column (it is parsed, or read ahead of the others), so the text could not be what reading gives.
+[[noreturn]] void throw_not_streamed(const char* key);
 
 }  // namespace record_fields_detail
 
 // A field read from the column `column` (by default named as its key) and written under `key` as its
-// member's type: an integer, a text, a flag, and an absent optional as null.
-template <auto Member>
-FieldOf<typename record_fields_detail::member_of<decltype(Member)>::record> field(const char* key,
-                                                                                   const char* column = nullptr) {
-  using R = typename record_fields_detail::member_of<decltype(Member)>::record;
+// member's type: an integer, a text, a flag, and an absent optional as null. R names the record
+// where the member is one it inherits (`field<&Contact::name, Contact>("name")`).
+template <auto Member, class R = typename record_fields_detail::member_of<decltype(Member)>::record>
+FieldOf<R> field(const char* key, const char* column = nullptr) {
   using T = typename record_fields_detail::member_of<decltype(Member)>::type;
   using C = record_fields_detail::column_of<T>;
   return FieldOf<R>{
@@ -143,7 +155,35 @@ FieldOf<typename record_fields_detail::member_of<decltype(Member)>::record> fiel
       [](R& record, const Row& row, int position) { record.*Member = C::get(row, position); },
       [](const R& record) { return record_fields_detail::value_of(record.*Member); },
       [](std::string& out, const R& record, KeyOrder) { append_json_value(out, record.*Member); },
+      false,
   };
+}
+
+// A field read from its column as an optional text that `Parse` turns into the member (a list the
+// table keeps as JSON text), and written as the member's value: a list of texts or numbers as an
+// array, a list of records as their JSON forms. Its rows are read into records, never written
+// straight as text.
+template <auto Member, auto Parse, class R = typename record_fields_detail::member_of<decltype(Member)>::record>
+FieldOf<R> parsed_field(const char* key, const char* column = nullptr) {
+  return FieldOf<R>{
+      key,
+      column != nullptr ? column : key,
+      ColumnRead::Parsed,
+      [](R& record, const Row& row, int position) { record.*Member = Parse(row.opt_text(position)); },
+      [](const R& record) { return record_fields_detail::value_of(record.*Member); },
+      [](std::string& out, const R& record, KeyOrder order) {
+        append_json_tree(out, record_fields_detail::value_of(record.*Member), order);
+      },
+      false,
+  };
+}
+
+// The field, read from a row ahead of the fields declared before it, so that when several of the
+// row's columns do not read, its failure is the one the row reports.
+template <class R>
+FieldOf<R> read_first(FieldOf<R> f) {
+  f.read_first = true;
+  return f;
 }
 
 // A field that no row fills and that writes itself: its value in the JSON form, and its text in the
@@ -151,7 +191,7 @@ FieldOf<typename record_fields_detail::member_of<decltype(Member)>::record> fiel
 // its keys sorted on the LAN as the outer one does).
 template <class R>
 FieldOf<R> written_field(const char* key, Json (*value)(const R&), void (*append)(std::string&, const R&, KeyOrder)) {
-  return FieldOf<R>{key, nullptr, ColumnRead::Integer, nullptr, value, append};
+  return FieldOf<R>{key, nullptr, ColumnRead::Integer, nullptr, value, append, false};
 }
 
 template <class R>
@@ -171,8 +211,10 @@ class RowReader {
       resolved_ = true;
     }
     R record;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      if (positions_[i] >= 0) fields[i].from_row(record, row, positions_[i]);
+    for (const bool first : {true, false}) {
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].read_first == first && positions_[i] >= 0) fields[i].from_row(record, row, positions_[i]);
+      }
     }
     return record;
   }
@@ -253,8 +295,10 @@ class RecordTable {
     std::vector<record_fields_detail::StreamedMember> members;
     members.reserve(fields_.size());
     for (const Head& m : in(order)) {
-      if (positions[m.field] < 0) record_fields_detail::throw_no_column(fields_[m.field].key);
-      members.push_back({&m.head, positions[m.field], fields_[m.field].read});
+      const FieldOf<R>& f = fields_[m.field];
+      if (positions[m.field] < 0) record_fields_detail::throw_no_column(f.key);
+      if (f.read == ColumnRead::Parsed || f.read_first) record_fields_detail::throw_not_streamed(f.key);
+      members.push_back({&m.head, positions[m.field], f.read});
     }
     return record_fields_detail::write_rows(stmt, members);
   }
