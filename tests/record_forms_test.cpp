@@ -14,6 +14,7 @@
 #include "areas/accounts/account_ledger.h"
 #include "areas/cashflow/cashflow.h"
 #include "areas/contact_ledger/contact_ledger_records.h"
+#include "areas/crm/crm.h"
 #include "areas/notifications/notifications.h"
 #include "areas/payments/payment_readers.h"
 #include "areas/sms/sms.h"
@@ -251,6 +252,46 @@ TEST_F(RecordFormsTest, AColumnMissingOrHeldTwiceIsAProgramFaultNotAnUnreadableR
                 .to_json()
                 .dump(),
             literal(R"({"id":10,"level":"info","title":@,"message":null,"is_read":false,"created_at":"2024-01-01"})"));
+}
+
+// ---- The records that are read into lists and answered as JSON forms, never written straight ----
+// (Their LAN form is the same JSON form with its keys sorted.)
+
+TEST_F(RecordFormsTest, EachListedRecordIsItsLiteral) {
+  // Contact 7's interactions: one with every optional column null (its reminder flag too), one with
+  // every text awkward; a task without a contact and one with the integer extremes.
+  const std::string interaction =
+      "INSERT INTO crm_interactions (id, contact_id, interaction_type, title, body, next_contact_date, "
+      "reminder_enabled, created_at, created_by) VALUES (?1, 7, ?2, ?3, ?3, ?4, ?5, ?6, ?7)";
+  conn().execute(interaction, {1, "call", nullptr, nullptr, nullptr, "2024-01-01", nullptr});
+  conn().execute(interaction, {kMax, kAwkward, kAwkward, kAwkward, 1, kAwkward, kMin});
+  const std::string task = "INSERT INTO crm_tasks (id, contact_id, title, description, due_date, status, created_at, "
+                           "created_by) VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7)";
+  conn().execute(task, {kMin, nullptr, "", nullptr, "pending", "2024-01-01", nullptr});
+  conn().execute(task, {kMax, 7, kAwkward, kAwkward, kAwkward, kAwkward, kMax});
+
+  struct Case {
+    const char* kind;
+    std::function<Json()> records;  // the area's own read, as JSON forms
+    std::string expected;           // with @ for the awkward text
+  };
+  const std::vector<Case> cases = {
+      {"a contact's interactions", [&] { return json_array(get_crm_interactions(app_, 7)); },
+       R"([{"id":1,"contact_id":7,"contact_name":"رضا \"ر\"","interaction_type":"call","title":null,"body":null,)"
+       R"("next_contact_date":null,"reminder_enabled":false,"created_at":"2024-01-01","created_by":null},)"
+       R"({"id":9223372036854775807,"contact_id":7,"contact_name":"رضا \"ر\"","interaction_type":@,"title":@,)"
+       R"("body":@,"next_contact_date":@,"reminder_enabled":true,"created_at":@,)"
+       R"("created_by":-9223372036854775808}])"},
+      {"tasks", [&] { return json_array(get_crm_tasks(app_)); },
+       R"([{"id":-9223372036854775808,"contact_id":null,"contact_name":null,"title":"","description":null,)"
+       R"("due_date":null,"status":"pending","created_at":"2024-01-01","created_by":null},)"
+       R"({"id":9223372036854775807,"contact_id":7,"contact_name":"رضا \"ر\"","title":@,"description":@,)"
+       R"("due_date":@,"status":@,"created_at":@,"created_by":9223372036854775807}])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(c.records().dump(), literal(c.expected));
+  }
 }
 
 }  // namespace

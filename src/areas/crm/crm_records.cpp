@@ -1,5 +1,5 @@
 // The CRM records: field declarations of the argument records, in the order that fixes their array
-// shape, the JSON forms of the listed records and their row mappers.
+// shape, and the field tables of the listed records.
 #include "areas/crm/crm_records.h"
 
 namespace varqesh {
@@ -25,63 +25,42 @@ CrmTaskInput CrmTaskInput::read(RecordReader& r) {
   return v;
 }
 
-Json CrmInteraction::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["contact_id"] = contact_id;
-  j["contact_name"] = json_or_null(contact_name);
-  j["interaction_type"] = interaction_type;
-  j["title"] = json_or_null(title);
-  j["body"] = json_or_null(body);
-  j["next_contact_date"] = json_or_null(next_contact_date);
-  j["reminder_enabled"] = reminder_enabled;
-  j["created_at"] = created_at;
-  j["created_by"] = json_or_null(created_by);
-  return j;
+const RecordTable<CrmInteraction>& crm_interaction_fields() {
+  using I = CrmInteraction;
+  static const RecordTable<I> table({
+      field<&I::id>("id"),
+      field<&I::contact_id>("contact_id"),
+      field<&I::contact_name>("contact_name"),
+      field<&I::interaction_type>("interaction_type"),
+      field<&I::title>("title"),
+      field<&I::body>("body"),
+      field<&I::next_contact_date>("next_contact_date"),
+      // Read ahead of the other columns, so its error wins over theirs.
+      read_first(field<&I::reminder_enabled>("reminder_enabled")),
+      field<&I::created_at>("created_at"),
+      field<&I::created_by>("created_by"),
+  });
+  return table;
 }
 
-Json CrmTask::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["contact_id"] = json_or_null(contact_id);
-  j["contact_name"] = json_or_null(contact_name);
-  j["title"] = title;
-  j["description"] = json_or_null(description);
-  j["due_date"] = json_or_null(due_date);
-  j["status"] = status;
-  j["created_at"] = created_at;
-  j["created_by"] = json_or_null(created_by);
-  return j;
+Json CrmInteraction::to_json() const { return crm_interaction_fields().to_json(*this); }
+
+const RecordTable<CrmTask>& crm_task_fields() {
+  using T = CrmTask;
+  static const RecordTable<T> table({
+      field<&T::id>("id"),
+      field<&T::contact_id>("contact_id"),
+      field<&T::contact_name>("contact_name"),
+      field<&T::title>("title"),
+      field<&T::description>("description"),
+      field<&T::due_date>("due_date"),
+      field<&T::status>("status"),
+      field<&T::created_at>("created_at"),
+      field<&T::created_by>("created_by"),
+  });
+  return table;
 }
 
-CrmInteraction map_crm_interaction_row(const Row& r) {
-  CrmInteraction i;
-  // The reminder flag is read ahead of the other columns, so its error wins over theirs.
-  i.reminder_enabled = r.flag(7);
-  i.id = r.integer(0);
-  i.contact_id = r.integer(1);
-  i.contact_name = r.opt_text(2);
-  i.interaction_type = r.text(3);
-  i.title = r.opt_text(4);
-  i.body = r.opt_text(5);
-  i.next_contact_date = r.opt_text(6);
-  i.created_at = r.text(8);
-  i.created_by = r.opt_integer(9);
-  return i;
-}
-
-CrmTask map_crm_task_row(const Row& r) {
-  CrmTask t;
-  t.id = r.integer(0);
-  t.contact_id = r.opt_integer(1);
-  t.contact_name = r.opt_text(2);
-  t.title = r.text(3);
-  t.description = r.opt_text(4);
-  t.due_date = r.opt_text(5);
-  t.status = r.text(6);
-  t.created_at = r.text(7);
-  t.created_by = r.opt_integer(8);
-  return t;
-}
+Json CrmTask::to_json() const { return crm_task_fields().to_json(*this); }
 
 }  // namespace varqesh

@@ -1,6 +1,6 @@
 // The CRM records: an interaction with a contact and a follow-up task, each as the page sends it
 // (the argument records) and as it is listed (the result records, written with every key in
-// declared order, an absent value as null), with the row mappers of their listings.
+// declared order, an absent value as null), with the field tables that also read their listings.
 //
 // The argument records carry no defaults: trimming, the "pending" status of a task and the
 // reminder's "off" are the commands' work.
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/sqlite.h"
+#include "db/record_fields.h"
 #include "records/reader.h"
 #include "util/json.h"
 
@@ -70,21 +70,21 @@ struct CrmTask {
   Json to_json() const;
 };
 
+// Their fields, each read from the column of its key. A row's reader throws at the first column
+// that does not read, so under Connection::query_rows the first bad row fails the whole list.
+const RecordTable<CrmInteraction>& crm_interaction_fields();
+const RecordTable<CrmTask>& crm_task_fields();
+
 // The columns of both interaction listings, in CrmInteraction's order, over crm_interactions i left
 // joined with contacts c. A NULL reminder flag reads as off.
 inline constexpr const char* kCrmInteractionSelect =
-    "SELECT i.id, i.contact_id, c.name, i.interaction_type, i.title, i.body, i.next_contact_date, "
-    "COALESCE(i.reminder_enabled, 0), i.created_at, i.created_by "
+    "SELECT i.id, i.contact_id, c.name AS contact_name, i.interaction_type, i.title, i.body, i.next_contact_date, "
+    "COALESCE(i.reminder_enabled, 0) AS reminder_enabled, i.created_at, i.created_by "
     "FROM crm_interactions i LEFT JOIN contacts c ON c.id = i.contact_id";
 
 // The columns of both task listings, in CrmTask's order, over crm_tasks t left joined with contacts c.
 inline constexpr const char* kCrmTaskSelect =
-    "SELECT t.id, t.contact_id, c.name, t.title, t.description, t.due_date, t.status, t.created_at, t.created_by "
-    "FROM crm_tasks t LEFT JOIN contacts c ON c.id = t.contact_id";
-
-// Row mappers of the listings above. Each throws at the first column that does not read, so under
-// Connection::query_rows the first bad row fails the whole list.
-CrmInteraction map_crm_interaction_row(const Row& row);
-CrmTask map_crm_task_row(const Row& row);
+    "SELECT t.id, t.contact_id, c.name AS contact_name, t.title, t.description, t.due_date, t.status, t.created_at, "
+    "t.created_by FROM crm_tasks t LEFT JOIN contacts c ON c.id = t.contact_id";
 
 }  // namespace varqesh

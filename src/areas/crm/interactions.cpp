@@ -29,7 +29,7 @@ SqlParams interaction_values(const CrmInteractionInput& in) {
 std::vector<CrmInteraction> get_crm_interactions(AppHandle& app, int64_t contact_id) {
   auto db = app.lock_db();
   return db.conn().query_rows(std::string(kCrmInteractionSelect) + " WHERE i.contact_id = ?1 ORDER BY i.created_at DESC",
-                              {contact_id}, map_crm_interaction_row);
+                              {contact_id}, crm_interaction_fields().reader());
 }
 
 int64_t add_crm_interaction(AppHandle& app, const CrmInteractionInput& interaction,
@@ -64,7 +64,7 @@ std::vector<CrmInteraction> get_crm_interaction_reminders(AppHandle& app) {
   return db.conn().query_rows(std::string(kCrmInteractionSelect) +
                                   " WHERE COALESCE(i.reminder_enabled, 0) = 1 AND i.next_contact_date IS NOT NULL "
                                   "AND TRIM(i.next_contact_date) != '' ORDER BY i.next_contact_date ASC",
-                              {}, map_crm_interaction_row);
+                              {}, crm_interaction_fields().reader());
 }
 
 void dismiss_crm_interaction_reminder(AppHandle& app, int64_t id) {

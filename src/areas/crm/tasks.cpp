@@ -27,7 +27,7 @@ std::vector<CrmTask> get_crm_tasks(AppHandle& app) {
   return db.conn().query_rows(std::string(kCrmTaskSelect) +
                                   " ORDER BY CASE t.status WHEN 'pending' THEN 0 WHEN 'overdue' THEN 1 "
                                   "WHEN 'done' THEN 2 ELSE 3 END, t.due_date ASC",
-                              {}, map_crm_task_row);
+                              {}, crm_task_fields().reader());
 }
 
 int64_t add_crm_task(AppHandle& app, const CrmTaskInput& task, std::optional<int64_t> created_by) {
@@ -68,7 +68,7 @@ std::vector<CrmTask> get_overdue_crm_tasks(AppHandle& app) {
   }
   return db.conn().query_rows(std::string(kCrmTaskSelect) +
                                   " WHERE t.status IN ('pending', 'overdue') ORDER BY t.due_date ASC",
-                              {}, map_crm_task_row);
+                              {}, crm_task_fields().reader());
 }
 
 }  // namespace varqesh
