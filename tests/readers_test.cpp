@@ -439,8 +439,9 @@ TEST(IteratedReaders, LedgerEntryAndSmallMappers) {
             R"([{"id":3,"account_id":1,"entry_date":"1403/05/01","amount":-9007199254740993,"direction":"out",)"
             R"("source_type":"transfer","source_id":8,"counterparty_account_id":2,"counterparty_account_name":"بانک",)"
             R"("description":null,"created_at":"2024-05-01 08:00:00","linked_invoice_numbers":null}])");
-  EXPECT_EQ(iterate(db, "SELECT 'sender', NULL", map_sms_setting_row), R"([{"key":"sender","value":null}])");
-  EXPECT_EQ(iterate(db, "SELECT 1, 'n', 'b', 'c'", map_sms_template_row),
+  EXPECT_EQ(iterate(db, "SELECT 'sender' AS key, NULL AS value", sms_setting_fields().reader()),
+            R"([{"key":"sender","value":null}])");
+  EXPECT_EQ(iterate(db, "SELECT 1 AS id, 'n' AS name, 'b' AS body, 'c' AS created_at", sms_template_fields().reader()),
             R"([{"id":1,"name":"n","body":"b","created_at":"c"}])");
   EXPECT_EQ(iterate(db, "SELECT 4 UNION ALL SELECT 2", map_contact_tag_id_row), "[4,2]");
   EXPECT_EQ(outcome([&] {

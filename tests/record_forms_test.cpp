@@ -270,6 +270,22 @@ TEST_F(RecordFormsTest, EachListedRecordIsItsLiteral) {
   conn().execute(task, {kMin, nullptr, "", nullptr, "pending", "2024-01-01", nullptr});
   conn().execute(task, {kMax, 7, kAwkward, kAwkward, kAwkward, kAwkward, kMax});
 
+  // SMS: settings, templates, the log's campaign with every column set and one with nothing
+  // optional, and its recipients, one without a contact.
+  conn().execute("INSERT INTO sms_settings (key, value) VALUES (?1, NULL), ('sender', ?1)", {kAwkward});
+  conn().execute("INSERT INTO sms_templates (id, name, body, created_at) VALUES (?1, ?2, ?2, ?2), "
+                 "(1, 'خوش‌آمد', '', '2024-01-01')",
+                 {kMax, kAwkward});
+  conn().execute("UPDATE sms_campaigns SET template_id = ?1, message_text = ?2, status = ?2, recipient_count = ?1, "
+                 "sent_count = ?3, failed_count = 0, created_at = '2024-01-02', scheduled_at = ?2 WHERE id = ?1",
+                 {kMax, kAwkward, kMin});
+  conn().execute("INSERT INTO sms_campaigns (id, title, template_id, message_text, status, recipient_count, "
+                 "sent_count, failed_count, created_at, scheduled_at) "
+                 "VALUES (1, 'ساده', NULL, NULL, 'pending', 0, 0, 0, '2024-01-01', NULL)");
+  conn().execute("INSERT INTO sms_campaign_recipients (id, campaign_id, contact_id, phone, status, error_message, "
+                 "sent_at) VALUES (1, ?1, NULL, '0912', 'sent', NULL, NULL), (?1, ?1, 7, ?2, 'failed', ?2, ?2)",
+                 {kMax, kAwkward});
+
   struct Case {
     const char* kind;
     std::function<Json()> records;  // the area's own read, as JSON forms
@@ -287,6 +303,22 @@ TEST_F(RecordFormsTest, EachListedRecordIsItsLiteral) {
        R"("due_date":null,"status":"pending","created_at":"2024-01-01","created_by":null},)"
        R"({"id":9223372036854775807,"contact_id":7,"contact_name":"رضا \"ر\"","title":@,"description":@,)"
        R"("due_date":@,"status":@,"created_at":@,"created_by":9223372036854775807}])"},
+      {"SMS settings", [&] { return json_array(get_sms_settings(app_)); },
+       R"([{"key":@,"value":null},{"key":"sender","value":@}])"},
+      {"SMS templates", [&] { return json_array(get_sms_templates(app_)); },
+       R"([{"id":9223372036854775807,"name":@,"body":@,"created_at":@},)"
+       R"({"id":1,"name":"خوش‌آمد","body":"","created_at":"2024-01-01"}])"},
+      {"SMS campaigns", [&] { return json_array(get_sms_campaigns(app_)); },
+       R"([{"id":9223372036854775807,"title":@,"template_id":9223372036854775807,"message_text":@,"status":@,)"
+       R"("recipient_count":9223372036854775807,"sent_count":-9223372036854775808,"failed_count":0,)"
+       R"("created_at":"2024-01-02","scheduled_at":@},)"
+       R"({"id":1,"title":"ساده","template_id":null,"message_text":null,"status":"pending","recipient_count":0,)"
+       R"("sent_count":0,"failed_count":0,"created_at":"2024-01-01","scheduled_at":null}])"},
+      {"a campaign's recipients", [&] { return json_array(get_sms_campaign_recipients(app_, kMax, std::nullopt)); },
+       R"([{"id":9223372036854775807,"contact_id":7,"contact_name":"رضا \"ر\"","phone":@,"status":"failed",)"
+       R"("error_message":@,"sent_at":@},)"
+       R"({"id":1,"contact_id":null,"contact_name":null,"phone":"0912","status":"sent","error_message":null,)"
+       R"("sent_at":null}])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);

@@ -33,7 +33,7 @@ constexpr const char* kNoContactText = "هیچ مخاطب معتبری یافت 
 constexpr const char* kNoPhoneText = "هیچ‌کدام از مخاطبین شماره موبایل معتبر ندارند";
 
 constexpr const char* kRecipientSelect =
-    "SELECT r.id, r.contact_id, c.name, r.phone, r.status, r.error_message, r.sent_at "
+    "SELECT r.id, r.contact_id, c.name AS contact_name, r.phone, r.status, r.error_message, r.sent_at "
     "FROM sms_campaign_recipients r "
     "LEFT JOIN contacts c ON c.id = r.contact_id ";
 constexpr const char* kRecipientOrder =
@@ -262,7 +262,7 @@ std::vector<SmsCampaign> get_sms_campaigns(AppHandle& app) {
       "SELECT id, title, template_id, message_text, status, "
       "recipient_count, sent_count, failed_count, created_at, scheduled_at "
       "FROM sms_campaigns ORDER BY created_at DESC",
-      {}, map_sms_campaign_row);
+      {}, sms_campaign_fields().reader());
 }
 
 std::vector<SmsCampaignRecipient> get_sms_campaign_recipients(AppHandle& app, int64_t campaign_id,
@@ -271,10 +271,10 @@ std::vector<SmsCampaignRecipient> get_sms_campaign_recipients(AppHandle& app, in
   if (status && !status->empty()) {
     return db.conn().query_rows(std::string(kRecipientSelect) + "WHERE r.campaign_id = ?1 AND r.status = ?2" +
                                     kRecipientOrder,
-                                {campaign_id, *status}, map_campaign_recipient_row);
+                                {campaign_id, *status}, sms_campaign_recipient_fields().reader());
   }
   return db.conn().query_rows(std::string(kRecipientSelect) + "WHERE r.campaign_id = ?1" + kRecipientOrder,
-                              {campaign_id}, map_campaign_recipient_row);
+                              {campaign_id}, sms_campaign_recipient_fields().reader());
 }
 
 void delete_sms_campaign(AppHandle& app, int64_t id) {

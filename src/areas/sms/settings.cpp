@@ -28,7 +28,7 @@ std::vector<SmsSetting> get_sms_settings(AppHandle& app) {
   std::vector<SmsSetting> rows;
   {
     auto db = app.lock_db();
-    rows = db.conn().query_rows("SELECT key, value FROM sms_settings ORDER BY key", {}, map_sms_setting_row);
+    rows = db.conn().query_rows("SELECT key, value FROM sms_settings ORDER BY key", {}, sms_setting_fields().reader());
   }
   for (SmsSetting& row : rows) {
     if (row.key != kApiKeySetting || !row.value) continue;

@@ -1,7 +1,7 @@
-// The row readers of the SMS tables: how each query's columns map, by position, onto the SMS
-// records. Mappers throw at the first column that does not read, so under Connection::query_rows the
-// first bad row fails the whole list; the campaign contacts are collected instead (an unreadable
-// row is left out). Every reader runs on the caller's connection under whatever lock it holds.
+// The SMS readers that are not a record's field table (sms_records.h): a campaign contact's row, a
+// stored setting's value and the contacts a campaign is addressed to. The campaign contacts are
+// collected (an unreadable row is left out). Every reader runs on the caller's connection under
+// whatever lock it holds.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +14,6 @@
 
 namespace varqesh {
 
-// Columns key (text), value (text or NULL).
-SmsSetting map_sms_setting_row(const Row& row);
-// Columns id, name, body, created_at.
-SmsTemplate map_sms_template_row(const Row& row);
-// Columns id, title, template_id, message_text, status, recipient_count, sent_count, failed_count,
-// created_at, scheduled_at.
-SmsCampaign map_sms_campaign_row(const Row& row);
-// Columns r.id, r.contact_id, c.name, r.phone, r.status, r.error_message, r.sent_at.
-SmsCampaignRecipient map_campaign_recipient_row(const Row& row);
 // Columns id (integer), name (text), phone (text or NULL).
 CampaignContact map_campaign_contact_row(const Row& row);
 

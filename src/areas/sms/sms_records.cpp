@@ -1,5 +1,5 @@
-// Field declarations of the SMS argument records, in the order that fixes their array shape, and the
-// JSON forms of the SMS result records.
+// Field declarations of the SMS argument records, in the order that fixes their array shape, the
+// field tables of the SMS rows and the JSON form of a direct send's summary.
 #include "areas/sms/sms_records.h"
 
 namespace varqesh {
@@ -28,21 +28,26 @@ BulkSmsInput BulkSmsInput::read(RecordReader& r) {
   return v;
 }
 
-Json SmsSetting::to_json() const {
-  Json j = Json::object();
-  j["key"] = key;
-  j["value"] = json_or_null(value);
-  return j;
+const RecordTable<SmsSetting>& sms_setting_fields() {
+  using S = SmsSetting;
+  static const RecordTable<S> table({field<&S::key>("key"), field<&S::value>("value")});
+  return table;
 }
 
-Json SmsTemplate::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["name"] = name;
-  j["body"] = body;
-  j["created_at"] = created_at;
-  return j;
+Json SmsSetting::to_json() const { return sms_setting_fields().to_json(*this); }
+
+const RecordTable<SmsTemplate>& sms_template_fields() {
+  using T = SmsTemplate;
+  static const RecordTable<T> table({
+      field<&T::id>("id"),
+      field<&T::name>("name"),
+      field<&T::body>("body"),
+      field<&T::created_at>("created_at"),
+  });
+  return table;
 }
+
+Json SmsTemplate::to_json() const { return sms_template_fields().to_json(*this); }
 
 const RecordTable<SmsLogEntry>& sms_log_fields() {
   using E = SmsLogEntry;
@@ -64,32 +69,40 @@ const RecordTable<SmsLogEntry>& sms_log_fields() {
 
 Json SmsLogEntry::to_json() const { return sms_log_fields().to_json(*this); }
 
-Json SmsCampaign::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["title"] = title;
-  j["template_id"] = json_or_null(template_id);
-  j["message_text"] = json_or_null(message_text);
-  j["status"] = status;
-  j["recipient_count"] = recipient_count;
-  j["sent_count"] = sent_count;
-  j["failed_count"] = failed_count;
-  j["created_at"] = created_at;
-  j["scheduled_at"] = json_or_null(scheduled_at);
-  return j;
+const RecordTable<SmsCampaign>& sms_campaign_fields() {
+  using C = SmsCampaign;
+  static const RecordTable<C> table({
+      field<&C::id>("id"),
+      field<&C::title>("title"),
+      field<&C::template_id>("template_id"),
+      field<&C::message_text>("message_text"),
+      field<&C::status>("status"),
+      field<&C::recipient_count>("recipient_count"),
+      field<&C::sent_count>("sent_count"),
+      field<&C::failed_count>("failed_count"),
+      field<&C::created_at>("created_at"),
+      field<&C::scheduled_at>("scheduled_at"),
+  });
+  return table;
 }
 
-Json SmsCampaignRecipient::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["contact_id"] = json_or_null(contact_id);
-  j["contact_name"] = json_or_null(contact_name);
-  j["phone"] = phone;
-  j["status"] = status;
-  j["error_message"] = json_or_null(error_message);
-  j["sent_at"] = json_or_null(sent_at);
-  return j;
+Json SmsCampaign::to_json() const { return sms_campaign_fields().to_json(*this); }
+
+const RecordTable<SmsCampaignRecipient>& sms_campaign_recipient_fields() {
+  using R = SmsCampaignRecipient;
+  static const RecordTable<R> table({
+      field<&R::id>("id"),
+      field<&R::contact_id>("contact_id"),
+      field<&R::contact_name>("contact_name"),
+      field<&R::phone>("phone"),
+      field<&R::status>("status"),
+      field<&R::error_message>("error_message"),
+      field<&R::sent_at>("sent_at"),
+  });
+  return table;
 }
+
+Json SmsCampaignRecipient::to_json() const { return sms_campaign_recipient_fields().to_json(*this); }
 
 Json BulkSmsResult::to_json() const {
   Json j = Json::object();

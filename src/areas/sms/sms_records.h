@@ -56,6 +56,9 @@ struct SmsSetting {
   Json to_json() const;
 };
 
+// Its fields, read from the columns key and value.
+const RecordTable<SmsSetting>& sms_setting_fields();
+
 struct SmsTemplate {
   int64_t id = 0;
   std::string name;
@@ -63,6 +66,9 @@ struct SmsTemplate {
   std::string created_at;
   Json to_json() const;
 };
+
+// Its fields, read from the template's columns.
+const RecordTable<SmsTemplate>& sms_template_fields();
 
 // One row of the SMS log with the names of its contact and campaign, when they still exist.
 struct SmsLogEntry {
@@ -97,6 +103,9 @@ struct SmsCampaign {
   Json to_json() const;
 };
 
+// Its fields, read from the campaign's columns.
+const RecordTable<SmsCampaign>& sms_campaign_fields();
+
 struct SmsCampaignRecipient {
   int64_t id = 0;
   std::optional<int64_t> contact_id;
@@ -107,6 +116,9 @@ struct SmsCampaignRecipient {
   std::optional<std::string> sent_at;
   Json to_json() const;
 };
+
+// Its fields, read from the recipient's columns and its contact's name joined to them as contact_name.
+const RecordTable<SmsCampaignRecipient>& sms_campaign_recipient_fields();
 
 // What a direct send answers. A gateway that refused or could not be reached is a normal answer
 // with success false and the reason in `message`.

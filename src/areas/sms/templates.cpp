@@ -1,7 +1,6 @@
 // The SMS templates: one statement each under the book's lock, no transaction.
 #include "app/app.h"
 #include "areas/sms/sms.h"
-#include "areas/sms/sms_readers.h"
 #include "util/text.h"
 
 namespace varqesh {
@@ -9,7 +8,7 @@ namespace varqesh {
 std::vector<SmsTemplate> get_sms_templates(AppHandle& app) {
   auto db = app.lock_db();
   return db.conn().query_rows("SELECT id, name, body, created_at FROM sms_templates ORDER BY name", {},
-                              map_sms_template_row);
+                              sms_template_fields().reader());
 }
 
 int64_t add_sms_template(AppHandle& app, const SmsTemplateInput& input) {
