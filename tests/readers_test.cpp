@@ -639,12 +639,13 @@ TEST(CollectedReaders, FailingStepEndsTheListSilently) {
   Connection& db = *db_owner;
   // abs() of the smallest integer fails while stepping the fourth row.
   const auto roles = db.collect_rows(
-      "SELECT id, name, CASE WHEN id = 4 THEN abs(-9223372036854775807 - 1) ELSE title END FROM roles ORDER BY id",
-      {}, map_role_row);
+      "SELECT id, name, CASE WHEN id = 4 THEN abs(-9223372036854775807 - 1) ELSE title END AS title FROM roles "
+      "ORDER BY id",
+      {}, role_fields().reader());
   EXPECT_EQ(dump_list(roles), R"([{"id":1,"name":"a","title":"A"},{"id":2,"name":"b","title":"B"},)"
                               R"({"id":3,"name":"c","title":"C"}])");
   // The same failure fails an iterated read with SQLite's message.
-  EXPECT_EQ(iterate(db, "SELECT id, name, abs(-9223372036854775807 - 1) FROM roles", map_role_row),
+  EXPECT_EQ(iterate(db, "SELECT id, name, abs(-9223372036854775807 - 1) AS title FROM roles", role_fields().reader()),
             "error: integer overflow");
 }
 

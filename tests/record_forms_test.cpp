@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "areas/accounts/account_ledger.h"
+#include "areas/auth/auth_readers.h"
 #include "areas/cashflow/cashflow.h"
 #include "areas/contact_ledger/contact_ledger_records.h"
 #include "areas/crm/crm.h"
@@ -286,6 +287,13 @@ TEST_F(RecordFormsTest, EachListedRecordIsItsLiteral) {
                  "sent_at) VALUES (1, ?1, NULL, '0912', 'sent', NULL, NULL), (?1, ?1, 7, ?2, 'failed', ?2, ?2)",
                  {kMax, kAwkward});
 
+  // The book's own roles and permissions make way for one plain and one awkward of each.
+  conn().execute_batch("DELETE FROM permissions; DELETE FROM roles;");
+  conn().execute("INSERT INTO permissions (id, key, title) VALUES (1, 'users.manage', 'مدیریت'), (?1, ?2, ?2)",
+                 {kMax, kAwkward});
+  conn().execute("INSERT INTO roles (id, name, title) VALUES (?1, 'admin', 'مدیر'), (?2, ?3, ?3)",
+                 {kMin, kMax, kAwkward});
+
   struct Case {
     const char* kind;
     std::function<Json()> records;  // the area's own read, as JSON forms
@@ -319,6 +327,11 @@ TEST_F(RecordFormsTest, EachListedRecordIsItsLiteral) {
        R"("error_message":@,"sent_at":@},)"
        R"({"id":1,"contact_id":null,"contact_name":null,"phone":"0912","status":"sent","error_message":null,)"
        R"("sent_at":null}])"},
+      {"permissions", [&] { return json_array(collect_permissions(conn())); },
+       R"([{"id":9223372036854775807,"key":@,"title":@},{"id":1,"key":"users.manage","title":"مدیریت"}])"},
+      {"roles", [&] { return json_array(collect_roles(conn())); },
+       R"([{"id":-9223372036854775808,"name":"admin","title":"مدیر"},)"
+       R"({"id":9223372036854775807,"name":@,"title":@}])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);

@@ -36,22 +36,6 @@ UserRow query_user_row(Connection& conn, int64_t user_id) {
                         map_user_row);
 }
 
-Permission map_permission_row(const Row& r) {
-  Permission p;
-  p.id = r.integer(0);
-  p.key = r.text(1);
-  p.title = r.text(2);
-  return p;
-}
-
-Role map_role_row(const Row& r) {
-  Role role;
-  role.id = r.integer(0);
-  role.name = r.text(1);
-  role.title = r.text(2);
-  return role;
-}
-
 UserRoleRow map_user_role_row(const Row& r) {
   UserRoleRow role;
   role.id = r.integer(0);
@@ -78,11 +62,11 @@ std::vector<int64_t> collect_role_permission_ids(Connection& conn, int64_t role_
 }
 
 std::vector<Permission> collect_permissions(Connection& conn) {
-  return conn.collect_rows("SELECT id, key, title FROM permissions ORDER BY key", {}, map_permission_row);
+  return conn.collect_rows("SELECT id, key, title FROM permissions ORDER BY key", {}, permission_fields().reader());
 }
 
 std::vector<Role> collect_roles(Connection& conn) {
-  return conn.collect_rows("SELECT id, name, title FROM roles ORDER BY id", {}, map_role_row);
+  return conn.collect_rows("SELECT id, name, title FROM roles ORDER BY id", {}, role_fields().reader());
 }
 
 std::vector<UserRoleRow> collect_user_roles(Connection& conn, int64_t user_id) {

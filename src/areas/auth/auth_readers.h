@@ -28,8 +28,6 @@ UserRow query_user_row(Connection& conn, int64_t user_id);
 
 // ---- Row mappers ----
 
-Permission map_permission_row(const Row& row);
-Role map_role_row(const Row& row);
 UserRoleRow map_user_role_row(const Row& row);
 UserRow map_user_row(const Row& row);
 

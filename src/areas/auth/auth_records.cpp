@@ -3,22 +3,24 @@
 
 namespace varqesh {
 
-Json Permission::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["key"] = key;
-  j["title"] = title;
-  return j;
+const RecordTable<Permission>& permission_fields() {
+  using P = Permission;
+  static const RecordTable<P> table({field<&P::id>("id"), field<&P::key>("key"), field<&P::title>("title")});
+  return table;
 }
 
-Json Role::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["name"] = name;
-  j["title"] = title;
-  return j;
+Json Permission::to_json() const { return permission_fields().to_json(*this); }
+
+const RecordTable<Role>& role_fields() {
+  using R = Role;
+  static const RecordTable<R> table({field<&R::id>("id"), field<&R::name>("name"), field<&R::title>("title")});
+  return table;
 }
 
+Json Role::to_json() const { return role_fields().to_json(*this); }
+
+// A user is built by hand from its row and its roles (make_user), its flag true only for a stored 1,
+// which a table's reader of flags (any non-zero) would not give; so its JSON form is written here too.
 Json User::to_json() const {
   Json j = Json::object();
   j["id"] = id;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "db/record_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -20,12 +21,18 @@ struct Permission {
   Json to_json() const;
 };
 
+// Its fields, read from the permission's columns.
+const RecordTable<Permission>& permission_fields();
+
 struct Role {
   int64_t id = 0;
   std::string name;
   std::string title;
   Json to_json() const;
 };
+
+// Its fields, read from the role's columns.
+const RecordTable<Role>& role_fields();
 
 // One role a user holds: its id and name.
 struct UserRoleRow {
