@@ -238,7 +238,7 @@ TEST(ContactRows, ReadThroughTheSharedQuery) {
   }
   // The list order the contact list uses.
   const auto names = db.query_rows(std::string(kContactSelectSql) + " WHERE c.id < 3 ORDER BY c.name", {},
-                                   [](const Row& r) { return map_contact_row(r).name; });
+                                   [read = contact_fields().reader()](const Row& r) { return read(r).name; });
   EXPECT_EQ(names, (std::vector<std::string>{"Bita", "علی"}));
 }
 

@@ -15,6 +15,7 @@
 #include "areas/auth/auth_readers.h"
 #include "areas/cashflow/cashflow.h"
 #include "areas/contact_ledger/contact_ledger_records.h"
+#include "areas/contacts/contacts.h"
 #include "areas/crm/crm.h"
 #include "areas/notifications/notifications.h"
 #include "areas/payments/payment_readers.h"
@@ -294,6 +295,17 @@ TEST_F(RecordFormsTest, EachListedRecordIsItsLiteral) {
   conn().execute("INSERT INTO roles (id, name, title) VALUES (?1, 'admin', 'مدیر'), (?2, ?3, ?3)",
                  {kMin, kMax, kAwkward});
 
+  // Contact 7 with nothing optional and a phone list that does not read; one with every text
+  // awkward, two phones, a bank account and two tags, one of them padded.
+  conn().execute("UPDATE contacts SET created_at = '2024-01-01', phones = 'not json' WHERE id = 7");
+  conn().execute("INSERT INTO contacts (id, name, economic_number, national_id, province, city, address_detail, "
+                 "postal_code, registration_number, phone_fax, phone, phones, bank_accounts, created_at, created_by) "
+                 "VALUES (?1, ?2, ?2, ?2, ?2, ?2, ?2, ?2, ?2, '  ', ?2, ?3, ?4, ?2, ?5)",
+                 {kMax, kAwkward, write_contact_phones_json({kAwkward, "0912"}),
+                  write_bank_accounts_json({{"ملت", kAwkward, "6104", std::nullopt, kAwkward}}), kMin});
+  conn().execute("INSERT INTO tags (id, name) VALUES (50, 'تأمین \"الف\"'), (51, ' vip ')");
+  conn().execute("INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (?1, 50, 2), (?1, 51, 1)", {kMax});
+
   struct Case {
     const char* kind;
     std::function<Json()> records;  // the area's own read, as JSON forms
@@ -332,11 +344,22 @@ TEST_F(RecordFormsTest, EachListedRecordIsItsLiteral) {
       {"roles", [&] { return json_array(collect_roles(conn())); },
        R"([{"id":-9223372036854775808,"name":"admin","title":"مدیر"},)"
        R"({"id":9223372036854775807,"name":@,"title":@}])"},
+      {"contacts", [&] { return json_array(get_contacts(app_)); },
+       R"([{"id":9223372036854775807,"name":@,"economic_number":@,"national_id":@,"province":@,"city":@,)"
+       R"("address_detail":@,"postal_code":@,"registration_number":@,"phone_fax":@,"phones":[@,"0912"],)"
+       R"("bank_accounts":[{"bank_name":"ملت","holder_name":@,"card_number":"6104","sheba_number":null,)"
+       R"("account_number":@}],"tags":["vip","تأمین \"الف\""],"created_at":@,)"
+       R"("created_by":-9223372036854775808},)"
+       R"({"id":7,"name":"رضا \"ر\"","economic_number":null,"national_id":null,"province":null,"city":null,)"
+       R"("address_detail":null,"postal_code":null,"registration_number":null,"phone_fax":null,"phones":[],)"
+       R"("bank_accounts":[],"tags":[],"created_at":"2024-01-01","created_by":null}])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     EXPECT_EQ(c.records().dump(), literal(c.expected));
   }
+  // A contact's lists are parsed from their columns, so its rows are never written straight as text.
+  EXPECT_THROW(query_json_rows(conn(), kContactSelectSql, {}, contact_fields(), KeyOrder::Declared), std::logic_error);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
                                   ids.begin() + static_cast<std::ptrdiff_t>(to));
   std::unordered_map<int64_t, Contact> rows;
   for (Contact& c : conn.query_rows(std::string(kContactSelectSql) + " WHERE c.id IN (SELECT value FROM json_each(?1))",
-                                    {id_list_json(page)}, map_contact_row))
+                                    {id_list_json(page)}, contact_fields().reader()))
     rows.emplace(c.id, std::move(c));
   tx.commit();
 

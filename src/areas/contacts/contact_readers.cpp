@@ -18,28 +18,8 @@ const char* const kContactSelectSql =
     "ORDER BY ct.contact_id, ct.slot) ordered_tags "
     "GROUP BY ordered_tags.contact_id) tags_agg ON tags_agg.contact_id = c.id";
 
-Contact map_contact_row(const Row& r) {
-  Contact c;
-  c.id = r.integer(0);
-  c.name = r.text(1);
-  c.economic_number = r.opt_text(2);
-  c.national_id = r.opt_text(3);
-  c.province = r.opt_text(4);
-  c.city = r.opt_text(5);
-  c.address_detail = r.opt_text(6);
-  c.postal_code = r.opt_text(7);
-  c.registration_number = r.opt_text(8);
-  c.phone_fax = r.opt_text(9);
-  c.phones = parse_contact_phones(r.opt_text(10));
-  c.bank_accounts = parse_contact_bank_accounts(r.opt_text(11));
-  c.tags = parse_contact_tag_names(r.opt_text(12));
-  c.created_at = r.text(13);
-  c.created_by = r.opt_integer(14);
-  return c;
-}
-
 Contact query_contact_by_id(Connection& conn, int64_t contact_id) {
-  return conn.query_row(std::string(kContactSelectSql) + " WHERE id = ?1", {contact_id}, map_contact_row);
+  return conn.query_row(std::string(kContactSelectSql) + " WHERE id = ?1", {contact_id}, contact_fields().reader());
 }
 
 }  // namespace varqesh

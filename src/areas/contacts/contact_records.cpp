@@ -1,5 +1,6 @@
-// The contact records: their JSON forms, the writers and the strict reader of the stored lists, and
-// the lenient readers of the contacts table's stored lists and gathered tag names.
+// The contact records: their JSON forms and the contact's field table, the writers and the strict
+// reader of the stored lists, and the lenient readers of the contacts table's stored lists and
+// gathered tag names.
 #include "areas/contacts/contact_records.h"
 
 #include <array>
@@ -195,25 +196,29 @@ Json BankAccount::to_json() const {
   return j;
 }
 
-Json Contact::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["name"] = name;
-  j["economic_number"] = json_or_null(economic_number);
-  j["national_id"] = json_or_null(national_id);
-  j["province"] = json_or_null(province);
-  j["city"] = json_or_null(city);
-  j["address_detail"] = json_or_null(address_detail);
-  j["postal_code"] = json_or_null(postal_code);
-  j["registration_number"] = json_or_null(registration_number);
-  j["phone_fax"] = json_or_null(phone_fax);
-  j["phones"] = Json(phones);
-  j["bank_accounts"] = json_array(bank_accounts);
-  j["tags"] = Json(tags);
-  j["created_at"] = created_at;
-  j["created_by"] = json_or_null(created_by);
-  return j;
+const RecordTable<Contact>& contact_fields() {
+  using C = Contact;
+  static const RecordTable<C> table({
+      field<&C::id>("id"),
+      field<&C::name, C>("name"),
+      field<&C::economic_number, C>("economic_number"),
+      field<&C::national_id, C>("national_id"),
+      field<&C::province, C>("province"),
+      field<&C::city, C>("city"),
+      field<&C::address_detail, C>("address_detail"),
+      field<&C::postal_code, C>("postal_code"),
+      field<&C::registration_number, C>("registration_number"),
+      field<&C::phone_fax, C>("phone_fax"),
+      parsed_field<&C::phones, parse_contact_phones, C>("phones"),
+      parsed_field<&C::bank_accounts, parse_contact_bank_accounts, C>("bank_accounts"),
+      parsed_field<&C::tags, parse_contact_tag_names, C>("tags", "tag_names"),
+      field<&C::created_at>("created_at"),
+      field<&C::created_by>("created_by"),
+  });
+  return table;
 }
+
+Json Contact::to_json() const { return contact_fields().to_json(*this); }
 
 std::string write_bank_accounts_json(const std::vector<BankAccount>& accounts) {
   return compact_list_text(json_array(accounts));

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/record_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -49,6 +50,10 @@ struct Contact : ContactFields {
   std::optional<int64_t> created_by;
   Json to_json() const;
 };
+
+// Its fields, read from the contact query's columns (contact_readers.h): the stored phones and bank
+// accounts and the gathered tag names (column tag_names) read leniently, as the readers below do.
+const RecordTable<Contact>& contact_fields();
 
 // The stored form of a list of bank accounts: a compact JSON array of objects, all five keys in
 // order, null for an absent value; "[]" for an empty list, and also when the list cannot be written.

@@ -76,7 +76,7 @@ std::vector<BankAccount> clean_contact_bank_accounts(const std::vector<BankAccou
 
 std::vector<Contact> get_contacts(AppHandle& app) {
   auto db = app.lock_db();
-  return db.conn().query_rows(std::string(kContactSelectSql) + " ORDER BY c.name", {}, map_contact_row);
+  return db.conn().query_rows(std::string(kContactSelectSql) + " ORDER BY c.name", {}, contact_fields().reader());
 }
 
 int64_t add_contact(AppHandle& app, const ContactInput& contact, std::optional<int64_t> created_by) {
