@@ -43,7 +43,7 @@ class FakeHost : public PluginHost {
   std::vector<std::string> delivered;
 };
 
-class PluginCommands : public testing::Test {
+class PluginCommands : public ::testing::Test {
  protected:
   // Runs a call of document "doc" from our own page and gives its answers (exactly one expected).
   std::vector<Reply> call(const std::string& name, const Json& args = Json::object(), const std::string& load = "doc",

@@ -16,17 +16,17 @@ namespace {
 
 constexpr auto kBound = std::chrono::seconds(10);
 
-struct SelfSigned {
+struct SelfSignedKey {
   EVP_PKEY* key = nullptr;
   X509* cert = nullptr;
-  ~SelfSigned() {
+  ~SelfSignedKey() {
     X509_free(cert);
     EVP_PKEY_free(key);
   }
 };
 
 // A certificate for 127.0.0.1 signed by its own key: valid in form, trusted by nobody.
-void make_self_signed(SelfSigned& out) {
+void make_self_signed(SelfSignedKey& out) {
   out.key = EVP_EC_gen("P-256");
   out.cert = X509_new();
   if (!out.key || !out.cert) throw std::runtime_error("no key or certificate");
@@ -56,7 +56,7 @@ bool Gate::wait() {
 
 FakeService::FakeService(Handler handler, bool tls) : tls_(tls), handler_(std::move(handler)) {
   if (tls) {
-    SelfSigned pair;
+    SelfSignedKey pair;
     make_self_signed(pair);
     server_ = std::make_unique<httplib::SSLServer>(pair.cert, pair.key);
   } else {

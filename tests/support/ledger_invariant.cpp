@@ -8,12 +8,6 @@
 
 namespace varqesh::testing {
 
-std::string without_zwnj(std::string text) {
-  const std::string zwnj = "\u200c";
-  for (size_t at = text.find(zwnj); at != std::string::npos; at = text.find(zwnj, at)) text.erase(at, zwnj.size());
-  return text;
-}
-
 ::testing::AssertionResult ledger_balanced(Connection& conn) {
   struct Mismatch {
     int64_t id, balance, sum;

@@ -11,6 +11,7 @@
 #include "db/sqlite.h"
 #include "util/error.h"
 #include "support/temp_home.h"
+#include "support/texts.h"
 
 namespace varqesh::testing {
 
@@ -34,9 +35,6 @@ namespace varqesh::testing {
 // amount), give get_contact_ledger's net balance, and the payments to the contact (those not
 // cancelled, the invoice payments and issued cheques on the debit side) give its total_paid.
 ::testing::AssertionResult statement_adds_up(AppHandle& app, int64_t contact_id);
-
-// The text with every U+200C removed: texts are compared without the zero-width non-joiner.
-std::string without_zwnj(std::string text);
 
 // The text of the AppError that `f` throws, without U+200C; empty when it throws nothing.
 template <class F>
