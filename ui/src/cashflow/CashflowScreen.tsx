@@ -20,7 +20,7 @@ import { runAction, showFailure } from '../kit/actionFeedback';
 import { HelpLink } from '../kit/HelpLink';
 import { HoverTooltip } from '../kit/HoverTooltip';
 import { PastelIconButton } from '../kit/PastelIconButton';
-import { PrintPreviewModal } from '../kit/PrintPreviewModal';
+import { onDemand, useOpenedOnce, whenIdle } from '../kit/onDemand';
 import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { useTableScrollHeight } from '../kit/useTableScrollHeight';
 import { errorText } from '../kit/commandClient';
@@ -30,9 +30,7 @@ import {
   expenseStatusLabel, formatMoney, incomeStatusLabel, paymentMethodLabel, toPersianDigits,
 } from '../kit/persian';
 import { cashflowExportName, saveSpreadsheet } from '../kit/spreadsheetExport';
-import { ImprestPeriodsPanel } from '../imprest/ImprestPeriodsPanel';
 import { useAccountsStore } from '../accounts/accountsStore';
-import { AttachmentsPanel } from '../attachments/AttachmentsPanel';
 import { useAttachmentsStore, type AttachmentCounts } from '../attachments/attachmentsStore';
 import {
   FIRST_PAGE, useCashflowStore, type CashflowKind, type CashflowQuery, type CashflowRecord, type ExpenseRow,
@@ -40,8 +38,7 @@ import {
 } from './cashflowStore';
 import { useImprestStore } from '../imprest/imprestStore';
 import { useSettingsStore } from '../settings/settingsStore';
-import { CategoryManager } from './CategoryManager';
-import { ExpenseIncomeForm, type FormSuccess } from './ExpenseIncomeForm';
+import type { FormSuccess } from './ExpenseIncomeForm';
 import { categoryPathLabels } from './categories';
 import { CashflowListReport, ExpensePaymentVoucher, reportFileName, voucherFileName } from './documents';
 import {
@@ -50,6 +47,19 @@ import {
 } from './screenLogic';
 import { CashflowWorkbook } from './workbook';
 import './cashflow.css';
+
+// The windows the screen opens on a click, and the imprest periods' tab, are chunks of their own,
+// fetched once the first lists are drawn and the page is idle.
+const ExpenseIncomeForm = onDemand(async () => (await import('./ExpenseIncomeForm')).ExpenseIncomeForm);
+const CategoryManager = onDemand(async () => (await import('./CategoryManager')).CategoryManager);
+const AttachmentsPanel = onDemand(async () => (await import('../attachments/AttachmentsPanel')).AttachmentsPanel);
+const PrintPreviewModal = onDemand(async () => (await import('../kit/PrintPreviewModal')).PrintPreviewModal);
+const ImprestPeriodsPanel = onDemand(async () => (await import('../imprest/ImprestPeriodsPanel')).ImprestPeriodsPanel);
+const preloadWindows = () => {
+  for (const part of [ExpenseIncomeForm, CategoryManager, AttachmentsPanel, PrintPreviewModal, ImprestPeriodsPanel]) {
+    part.preload().catch(() => {}); // drawing it asks again
+  }
+};
 
 interface Preview {
   html: string;
@@ -156,6 +166,11 @@ export function CashflowScreen() {
   const [report, setReport] = useState<Preview | null>(null);
   const [exporting, setExporting] = useState(false);
   const [printing, setPrinting] = useState(false);
+  // The windows that open with `open` are drawn from their first opening on, so that they close
+  // with the kit's motion as before.
+  const managerDrawn = useOpenedOnce(managerOpen);
+  const voucherDrawn = useOpenedOnce(!!voucher);
+  const reportDrawn = useOpenedOnce(!!report);
   // The unpaid expenses as read when the popover last opened.
   const [unpaid, setUnpaid] = useState<{ rows: ExpenseRow[] | null; error: string | null }>({ rows: null, error: null });
 
@@ -169,10 +184,22 @@ export function CashflowScreen() {
   }, []);
 
   useEffect(() => {
+    let gone = false;
+    let stopPreload: (() => void) | null = null;
     // The shell's start-up reads are usually on their way: the screen joins them.
-    useCashflowStore.getState().loadAll().catch((error) => message.error(errorText(error, 'خطا در بارگذاری')));
+    useCashflowStore
+      .getState()
+      .loadAll()
+      .catch((error) => message.error(errorText(error, 'خطا در بارگذاری')))
+      .finally(() => {
+        if (!gone) stopPreload = whenIdle(preloadWindows);
+      });
     useAccountsStore.getState().loadAccounts().catch(() => {});
     loadCounts();
+    return () => {
+      gone = true;
+      stopPreload?.();
+    };
   }, [loadCounts]);
 
   const activeKind: CashflowKind = tab === 'incomes' ? 'income' : 'expense';
@@ -606,7 +633,7 @@ export function CashflowScreen() {
           onSuccess={(result) => void onFormSuccess(result)}
         />
       )}
-      <CategoryManager open={managerOpen} kind={activeKind} onClose={() => setManagerOpen(false)} />
+      {managerDrawn && <CategoryManager open={managerOpen} kind={activeKind} onClose={() => setManagerOpen(false)} />}
       <Modal
         open={!!attachments}
         width={620}
@@ -620,8 +647,12 @@ export function CashflowScreen() {
       >
         {attachments && <AttachmentsPanel entityType={attachments.entityType} entityId={attachments.entityId} />}
       </Modal>
-      <PrintPreviewModal open={!!voucher} html={voucher?.html} title="سند پرداخت وجه" fileName={voucher?.fileName} onClose={() => setVoucher(null)} />
-      <PrintPreviewModal open={!!report} html={report?.html} title="گزارش چاپی" fileName={report?.fileName} paginate onClose={() => setReport(null)} />
+      {voucherDrawn && (
+        <PrintPreviewModal open={!!voucher} html={voucher?.html} title="سند پرداخت وجه" fileName={voucher?.fileName} onClose={() => setVoucher(null)} />
+      )}
+      {reportDrawn && (
+        <PrintPreviewModal open={!!report} html={report?.html} title="گزارش چاپی" fileName={report?.fileName} paginate onClose={() => setReport(null)} />
+      )}
     </div>
   );
 }

@@ -2,21 +2,12 @@
 // other one is a chunk of its own, loaded from the page's files when its route is first opened, so
 // that the start parses, compiles and holds only what the first screen draws.
 
-import { lazy, Suspense, type ComponentType } from 'react';
+import type { ComponentType } from 'react';
 import { CashflowScreen } from '../cashflow/CashflowScreen';
+import { onDemand } from '../kit/onDemand';
 
-// A screen loaded on first use; nothing is drawn in its place meanwhile (a chunk of the embedded
-// page arrives within a frame or two).
-function later(load: () => Promise<ComponentType>): ComponentType {
-  const Screen = lazy(async () => ({ default: await load() }));
-  return function LaterScreen() {
-    return (
-      <Suspense fallback={null}>
-        <Screen />
-      </Suspense>
-    );
-  };
-}
+// A screen loaded on first use.
+const later = (load: () => Promise<ComponentType>): ComponentType => onDemand(load);
 
 const contactsChunk = () => import('../contacts/ContactsPage');
 // One component for both form routes, as before: moving from one to the other keeps the form.
