@@ -39,9 +39,19 @@ function localOnlyCommands(): Plugin {
 // Assets are addressed from the origin's root: the page is served at varqesh://localhost/ by the
 // desktop shell and at a 127.0.0.1 address by the test page host, and a reload on a deep route
 // such as /contacts/5/ledger must still find /assets/.
+// The router's package names its development build alone for the page's imports: the page's build
+// takes the production build next to it, the same code with its development warnings (and the work
+// of looking for what they warn about) turned off. The tests keep the development build.
+const routerBuild = (file: string) => fileURLToPath(new URL(`./node_modules/react-router/dist/production/${file}`, import.meta.url));
+const productionRouter = [
+  { find: /^react-router$/, replacement: routerBuild('index.mjs') },
+  { find: /^react-router\/dom$/, replacement: routerBuild('dom-export.mjs') },
+];
+
 export default defineConfig({
   base: '/',
   plugins: [react(), localOnlyCommands()],
+  resolve: { alias: process.env.VITEST ? [] : productionRouter },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
