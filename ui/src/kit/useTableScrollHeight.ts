@@ -1,7 +1,7 @@
 // The body height a screen's table may scroll in: its wrapper's height minus the table's own
 // chrome (header, pagination, summary, horizontal scroll bar) and an extra offset, at least 120 px.
 
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 
 const MIN_HEIGHT = 120;
 
@@ -37,6 +37,16 @@ export function useTableScrollHeight<T extends HTMLElement = HTMLDivElement>(ext
       setHeight((prev) => (prev === next ? prev : next));
     });
   };
+
+  // The first height is measured as the table is first put in the page, before it is painted: the
+  // layout is there already (the table measures its columns then), and the table's second render
+  // for its columns' widths takes the height with it, where a measure in the next frame drew the
+  // table at the least height first and then the whole screen again.
+  useLayoutEffect(() => {
+    if (!ref.current) return;
+    const next = computeTableBodyHeight(ref.current, extraOffset);
+    setHeight((prev) => (prev === next ? prev : next));
+  }, [extraOffset]);
 
   useEffect(() => {
     const wrapper = ref.current;
