@@ -17,6 +17,12 @@ const top = resolve(here, '..', '..');
 
 export const artifactsDir = join(here, 'artifacts');
 
+// The page host's HTTP library compresses every text answer for a client that accepts it, with
+// brotli at its slowest setting, again at every request: a load of the page took 6.6 s on two quiet
+// cores, 3.2 s uncompressed. Nothing is gained by compressing on loopback, and the desktop window
+// serves its page uncompressed too, so the browser and the tests ask for answers as they are.
+const UNCOMPRESSED = { 'Accept-Encoding': 'identity' };
+
 export const CHROMIUM_FLAGS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -139,7 +145,7 @@ export async function startPageHost({ env = {}, args = [] } = {}) {
   const url = await child.waitFor((out) => out.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/)?.[1], 30000,
     'the page host to listen');
   const post = async (path, body) => {
-    const r = await fetch(url + path, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+    const r = await fetch(url + path, { method: 'POST', headers: { 'Content-Type': 'application/json', ...UNCOMPRESSED },
       body: JSON.stringify(body), signal: AbortSignal.timeout(10000) });
     if (!r.ok) throw new Error(`${path}: HTTP ${r.status}`);
     return r.json();
@@ -153,7 +159,7 @@ export async function startPageHost({ env = {}, args = [] } = {}) {
     // Answers of the commands' file dialogs: {path}, null (cancelled) or {failed: true}.
     queueFileDialogAnswers: (answers) => post('/__test/file-dialog-answers', answers),
     // What the page asked of the shell: opened addresses, dialog messages, window destroys, zoom.
-    record: async () => (await fetch(url + '/__test/record', { signal: AbortSignal.timeout(10000) })).json(),
+    record: async () => (await fetch(url + '/__test/record', { headers: UNCOMPRESSED, signal: AbortSignal.timeout(10000) })).json(),
     // A command sent as the page's bridge sends it: its value, or an Error with the command's text.
     async ipc(cmd, args) {
       const reply = await post('/ipc', { cmd: String(cmd), args: args == null ? {} : args });
@@ -178,6 +184,7 @@ export async function launchBrowser() {
     executablePath: process.env.VARQESH_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: CHROMIUM_FLAGS.filter((f) => f !== '--headless'),
+    extraHTTPHeaders: UNCOMPRESSED,
     timeout: 60000,
   });
   const page = context.pages()[0] || (await context.newPage());
