@@ -56,17 +56,21 @@ async function commit(how, saveButton) {
   await saveButton().click();
 }
 
+// An error on its way out (one that typing had shown and the finished text took back, still fading
+// on a loaded machine) is no outcome: taken for one, a save that then closed the dialog looked refused.
+const SHOWN_ERROR = '.ant-form-item-explain-error:not(.ant-show-help-item-leave)';
+
 // What came of a save: the field's error, or the new record once the dialog has closed. On a
 // machine running many tests at once a save has been seen to take over half a minute; a refusal
 // shows at once and a save ends the wait as soon as the dialog closes, so the long bound only
 // costs time when something is wrong.
 async function outcome(itemLabel, stored) {
-  const error = formItem(itemLabel).locator('.ant-form-item-explain-error');
+  const error = formItem(itemLabel).locator(SHOWN_ERROR);
   const closed = page.locator('.ant-modal-wrap:visible .ant-modal form');
   await page.waitForFunction(
-    () => document.querySelector('.ant-modal-wrap:not([style*="display: none"]) .ant-form-item-explain-error')
+    (shown) => document.querySelector(`.ant-modal-wrap:not([style*="display: none"]) ${shown}`)
       || !document.querySelector('.ant-modal-wrap:not([style*="display: none"]) .ant-modal form'),
-    null, { timeout: 90000 },
+    SHOWN_ERROR, { timeout: 90000 },
   ).catch(() => {});
   if (await closed.count() && await error.count()) return { error: plain(await error.first().innerText()) };
   if (await closed.count()) return { error: '(no error shown, the dialog stays open)' };
