@@ -88,6 +88,7 @@ test('every panel, one open at a time', { timeout: 120000 }, async () => {
   assert.equal(await page.locator('.settings-collapse .ant-collapse-item-active').count(), 0);
   const shown = (await page.locator('.settings-collapse .ant-collapse-header').allInnerTexts()).map(plain);
   assert.deepEqual(shown, PANELS.map(([label]) => plain(label)));
+  await page.locator('[data-screen="settings"]').getByText(loose('راهنمای تنظیمات')).first().waitFor();
   // Tall enough that the longest panel is seen whole.
   await page.setViewportSize({ width: 1400, height: 1800 });
   for (const [label, name] of PANELS) {
@@ -132,6 +133,8 @@ test('a backup through the save dialog, and its time in the table', { timeout: 1
   await button('پشتیبان‌گیری', panel).first().click();
   archive = join(host.dataHome, 'backups', 'office.zip');
   await notice(`پشتیبان ذخیره شد (۰ مدرک پیوست): ${archive}`).waitFor();
+  // The path keeps its left-to-right order inside the Persian sentence.
+  assert.equal(await notice('پشتیبان ذخیره شد').locator('bdi[dir="ltr"]').innerText(), archive);
   assert.ok(existsSync(archive));
   await panel.locator('[data-last-backup]').filter({ hasText: /^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2}, [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}$/ }).waitFor();
   assert.match(await ipc('get_setting', { key: 'last_backup' }), /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
@@ -156,6 +159,14 @@ test('sample data is refused on a book in use; the book emptied behind the tick 
   await stillShot('settings-clear-dialog');
   await dialog.getByRole('checkbox').check();
   assert.equal(await clear.isDisabled(), false);
+  // Cancelled, it opens again with the box unticked.
+  await button('انصراف', dialog).click();
+  await dialog.waitFor({ state: 'hidden' });
+  await button('خالی‌کردن دیتابیس', panel).click();
+  await clear.waitFor();
+  assert.equal(await dialog.getByRole('checkbox').isChecked(), false);
+  assert.equal(await clear.isDisabled(), true);
+  await dialog.getByRole('checkbox').check();
   const reloaded = page.waitForEvent('load');
   await clear.click();
   await reloaded;
@@ -165,8 +176,14 @@ test('sample data is refused on a book in use; the book emptied behind the tick 
 
   await page.locator('.settings-collapse').waitFor();
   panel = await openPanel('پشتیبان و دیتابیس');
+  // Nothing is made before the question is answered: declined, the book stays empty.
+  const ask = visibleModal('این کار فقط روی دیتابیس خالی انجام می‌شود');
   await button('ایجاد داده‌های نمونه', panel).click();
-  await button('ایجاد داده‌های نمونه', visibleModal('این کار فقط روی دیتابیس خالی انجام می‌شود')).click();
+  await button('انصراف', ask).click();
+  await ask.waitFor({ state: 'hidden' });
+  assert.deepEqual(await ipc('get_expenses'), []);
+  await button('ایجاد داده‌های نمونه', panel).click();
+  await button('ایجاد داده‌های نمونه', ask).click();
   const made = visibleModal('داده‌های نمونه ایجاد شد');
   await made.filter({ hasText: loose('۳ طرف‌حساب، ۱ شارژ، ۴ هزینه و ۲ یادآور ثبت شد.') }).waitFor();
   await stillShot('settings-sample-made');

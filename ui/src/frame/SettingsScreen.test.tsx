@@ -42,17 +42,6 @@ test.each([
   expect(shortenPath(path)).toBe(short);
 });
 
-test('the accordion lists the panels in order, all closed on entry', async () => {
-  fakeBridge({}, () => null);
-  render(<MemoryRouter><SettingsScreen /></MemoryRouter>);
-  const headers = [...document.querySelectorAll('.settings-collapse .ant-collapse-header')].map((h) => plain(h.textContent));
-  expect(headers).toEqual([
-    'ظاهر', 'مجموعه، طرف‌حساب و مبالغ', 'تنظیمات چاپ', 'پشتیبان و دیتابیس', 'شبکه', 'پیامک', 'کاربران و نقش‌ها', 'درباره',
-  ].map(plain));
-  expect(document.querySelector('.ant-collapse-item-active')).toBeNull();
-  expect(await findText('راهنمای تنظیمات')).toBeInTheDocument();
-});
-
 test('custom currency shows its label and decimals, saved when the label loses focus', async () => {
   const calls = fakeBridge({}, () => null);
   settingsStore.setState({ currencyPreset: 'custom', currencyLabel: 'تومان' });
@@ -162,20 +151,6 @@ test('choosing automatic zoom on a 1366-pixel screen applies 0.85 and removes th
 });
 
 describe('the data panel', () => {
-  test('a backup reports its archive and attachment count, and the last backup shows in the table', async () => {
-    fakeBridge({
-      show_save_dialog: () => '/home/u/office.db',
-      backup_database: () => ({ path: '/home/u/office.zip', attachmentCount: 2, sizeBytes: 900 }),
-    }, () => null);
-    render(<DataPanel />);
-    expect(plain(document.querySelector('[data-last-backup]')!.textContent)).toBe('—');
-    fireEvent.click(buttonNamed('پشتیبان‌گیری'));
-    const saved = await findText('پشتیبان ذخیره شد (۲ مدرک پیوست): /home/u/office.zip');
-    // The path keeps its left-to-right order inside the Persian sentence.
-    expect(saved.querySelector('bdi[dir="ltr"]')?.textContent).toBe('/home/u/office.zip');
-    await waitFor(() => expect(plain(document.querySelector('[data-last-backup]')!.textContent)).toMatch(/^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2}, [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}$/));
-  });
-
   test('a cancelled backup dialog shows nothing', async () => {
     const calls = fakeBridge({ show_save_dialog: () => null }, () => null);
     render(<DataPanel />);
@@ -205,51 +180,12 @@ describe('the data panel', () => {
     expect(openModal()).toBe(dialog);
   });
 
-  test('sample data after its confirmation: the counts, then a reload', async () => {
-    const reloadPage = vi.fn();
-    settingsStore.setState({ reloadPage });
-    const calls = fakeBridge({ create_sample_data: () => ({ contacts: 3, expenses: 4, incomes: 1, reminders: 2 }) }, () => null);
-    render(<DataPanel />);
-    fireEvent.click(buttonNamed('ایجاد داده‌های نمونه'));
-    const confirm = openModal();
-    expect(namesOf(calls)).not.toContain('create_sample_data');
-    fireEvent.click(buttonNamed('ایجاد داده‌های نمونه', confirm));
-    expect(await findText('۳ طرف‌حساب، ۱ شارژ، ۴ هزینه و ۲ یادآور ثبت شد.')).toBeInTheDocument();
-    fireEvent.click(buttonNamed('بارگذاری مجدد برنامه'));
-    expect(reloadPage).toHaveBeenCalledTimes(1);
-  });
-
   test('sample data refused by the back end shows its text', async () => {
     fakeBridge({ create_sample_data: () => Promise.reject('ابتدا دیتابیس را خالی کنید') }, () => null);
     render(<DataPanel />);
     fireEvent.click(buttonNamed('ایجاد داده‌های نمونه'));
     fireEvent.click(buttonNamed('ایجاد داده‌های نمونه', openModal()));
     expect(await findText('خطا در ایجاد داده‌های نمونه: ابتدا دیتابیس را خالی کنید')).toBeInTheDocument();
-  });
-
-  test('clearing waits for the tick box, which is unticked again at every opening', async () => {
-    const reloadPage = vi.fn();
-    settingsStore.setState({ reloadPage });
-    const calls = fakeBridge({ clear_all_data: () => null }, () => null);
-    render(<DataPanel />);
-    fireEvent.click(buttonNamed('خالی‌کردن دیتابیس'));
-    let dialog = openModal();
-    const clear = () => buttonNamed('حذف دائمی — غیرقابل بازگشت', openModal());
-    expect(clear()).toBeDisabled();
-    fireEvent.click(within(dialog).getByRole('checkbox'));
-    expect(clear()).toBeEnabled();
-    fireEvent.click(buttonNamed('انصراف', dialog));
-    // The dialog starts to close (jsdom never finishes the animation).
-    await waitFor(() => expect(dialog).toHaveClass('ant-zoom-leave'));
-
-    fireEvent.click(buttonNamed('خالی‌کردن دیتابیس'));
-    dialog = openModal();
-    expect(within(dialog).getByRole('checkbox')).not.toBeChecked();
-    expect(clear()).toBeDisabled();
-    fireEvent.click(within(dialog).getByRole('checkbox'));
-    fireEvent.click(clear());
-    await waitFor(() => expect(reloadPage).toHaveBeenCalledTimes(1));
-    expect(namesOf(calls)).toContain('clear_all_data');
   });
 
   test('the book section shows no empty heading', () => {

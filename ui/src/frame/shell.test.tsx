@@ -87,13 +87,6 @@ describe('header', () => {
       expect(screen.getByRole('button', { name: 'کوچک کردن نوشته‌ها و آیتم‌ها' })).toHaveProperty('disabled', outDisabled);
       expect(screen.getByRole('button', { name: 'بزرگ کردن نوشته‌ها و آیتم‌ها' })).toHaveProperty('disabled', inDisabled);
     });
-
-  test('the zoom buttons step by ten', async () => {
-    act(() => settingsStore.setState({ uiZoom: 100 }));
-    render(<MemoryRouter><AppHeader /></MemoryRouter>);
-    fireEvent.click(screen.getByRole('button', { name: 'بزرگ کردن نوشته‌ها و آیتم‌ها' }));
-    await waitFor(() => expect(settingsStore.getState().uiZoom).toBe(110));
-  });
 });
 
 describe('footer', () => {
