@@ -15,6 +15,10 @@ set_tests_properties(e2e_install PROPERTIES FIXTURES_SETUP e2e_packages TIMEOUT 
 
 # One entry per browser test file (e2e_<file name>), so CTest runs them side by side: each file
 # starts its own page host on a free port, with its own data folder and browser profile.
+# Each browser entry (and the window's) takes longer than any unit test: given a cost above theirs,
+# they start first on a machine that has no timings of an earlier run yet, and the hundreds of short
+# tests fill in at the end, so no core waits idle behind the last browser file.
+set(VARQESH_E2E_COST 1000)
 file(GLOB VARQESH_E2E_BROWSER_TESTS CONFIGURE_DEPENDS ${VARQESH_E2E_DIR}/*.test.mjs)
 if(VARQESH_CHROMIUM AND VARQESH_E2E_BROWSER_TESTS)
   foreach(file ${VARQESH_E2E_BROWSER_TESTS})
@@ -26,7 +30,7 @@ if(VARQESH_CHROMIUM AND VARQESH_E2E_BROWSER_TESTS)
         ${VARQESH_NODE} --test ${file}
       WORKING_DIRECTORY ${VARQESH_E2E_DIR})
     set_tests_properties(e2e_${name} PROPERTIES FIXTURES_REQUIRED e2e_packages LABELS e2e
-      TIMEOUT 600 PROCESSORS 1)
+      TIMEOUT 600 PROCESSORS 1 COST ${VARQESH_E2E_COST})
   endforeach()
 else()
   message(STATUS "No chromium: the browser tests are not run")
@@ -37,7 +41,8 @@ if(TARGET varqesh AND VARQESH_XVFB_RUN)
     COMMAND ${CMAKE_COMMAND} -E env VARQESH_BIN=$<TARGET_FILE:varqesh>
       ${VARQESH_NODE} --test --test-concurrency=1 ${VARQESH_E2E_DIR}/window/window.test.mjs
     WORKING_DIRECTORY ${VARQESH_E2E_DIR})
-  set_tests_properties(desktop_window PROPERTIES FIXTURES_REQUIRED e2e_packages TIMEOUT 600)
+  set_tests_properties(desktop_window PROPERTIES FIXTURES_REQUIRED e2e_packages TIMEOUT 600
+    COST ${VARQESH_E2E_COST})
 else()
   message(STATUS "No desktop window or xvfb-run: the window tests are not run")
 endif()
