@@ -45,7 +45,8 @@ class AccountsTest : public testing::LedgerBookTest {
         });
   }
   FinancialAccount account(int64_t id) {
-    return conn().query_row(std::string(kFinancialAccountSelect) + " WHERE id = ?1", {id}, map_financial_account_row);
+    return conn().query_row(std::string(kFinancialAccountSelect) + " WHERE id = ?1", {id},
+                            financial_account_fields().reader());
   }
 };
 

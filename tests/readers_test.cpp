@@ -363,31 +363,31 @@ TEST(IteratedReaders, RecordsAndFirstFailure) {
     std::string expected;
   };
   const std::string cat_sql =
-      "SELECT c.id, c.name, c.description, c.parent_id, p.name, COALESCE(c.sort_order, 0), "
-      "COALESCE(c.is_active, 1) FROM cat c LEFT JOIN cat p ON p.id = c.parent_id ORDER BY c.id";
+      "SELECT c.id, c.name, c.description, c.parent_id, p.name AS parent_name, COALESCE(c.sort_order, 0) AS "
+      "sort_order, COALESCE(c.is_active, 1) AS is_active FROM cat c LEFT JOIN cat p ON p.id = c.parent_id ORDER BY c.id";
   const std::string inc_sql = "SELECT * FROM inc ORDER BY id";
   const std::string crm_sql = "SELECT * FROM crm ORDER BY id";
   const std::string task_sql = "SELECT * FROM task ORDER BY id";
   const std::vector<Case> cases = {
       {"categories: flags and parent names",
        "INSERT INTO cat VALUES (1, 'خوراک', NULL, NULL, NULL, 2), (2, 'نان', 'd', 1, 3, 0), (3, 'x', NULL, NULL, 1, NULL)",
-       [&] { return iterate(db, cat_sql, map_category_row); },
+       [&] { return iterate(db, cat_sql, category_fields().reader()); },
        R"([{"id":1,"name":"خوراک","description":null,"parent_id":null,"parent_name":null,"sort_order":0,"is_active":true},)"
        R"({"id":2,"name":"نان","description":"d","parent_id":1,"parent_name":"خوراک","sort_order":3,"is_active":false},)"
        R"({"id":3,"name":"x","description":null,"parent_id":null,"parent_name":null,"sort_order":1,"is_active":true}])"},
       {"category is_active beyond 32 bits", "UPDATE cat SET is_active = 4294967296 WHERE id = 3",
-       [&] { return iterate(db, cat_sql, map_category_row); }, "error: Integer 4294967296 out of range at index 6"},
-      {"no rows is an empty list", "", [&] { return iterate(db, inc_sql, map_imprest_period_income_row); }, "[]"},
+       [&] { return iterate(db, cat_sql, category_fields().reader()); }, "error: Integer 4294967296 out of range at index 6"},
+      {"no rows is an empty list", "", [&] { return iterate(db, inc_sql, imprest_period_income_fields().reader()); }, "[]"},
       {"income", "INSERT INTO inc VALUES (1, 'INC-1', '1403/01/01', 'تنخواه', 500, 500, NULL, 'cash', 'paid')",
-       [&] { return iterate(db, inc_sql, map_imprest_period_income_row); },
+       [&] { return iterate(db, inc_sql, imprest_period_income_fields().reader()); },
        R"([{"id":1,"income_number":"INC-1","income_date":"1403/01/01","category_name":"تنخواه","amount":500,)"
        R"("total_amount":500,"description":null,"payment_method":"cash","payment_status":"paid"}])"},
       {"income with NULL method fails the list",
        "INSERT INTO inc VALUES (2, 'INC-2', '1403/01/02', 'c', 1, 1, NULL, NULL, 'paid')",
-       [&] { return iterate(db, inc_sql, map_imprest_period_income_row); },
+       [&] { return iterate(db, inc_sql, imprest_period_income_fields().reader()); },
        "error: Invalid column type Null at index: 7, name: payment_method"},
       {"REAL amount", "UPDATE inc SET payment_method = 'cash', amount = 1.5 WHERE id = 2",
-       [&] { return iterate(db, inc_sql, map_imprest_period_income_row); },
+       [&] { return iterate(db, inc_sql, imprest_period_income_fields().reader()); },
        "error: Invalid column type Real at index: 4, name: amount"},
       {"interaction: reminder flag is read first",
        "INSERT INTO crm VALUES (1, 4, NULL, 5, NULL, NULL, NULL, 'x', '2024', NULL)",
@@ -406,10 +406,10 @@ TEST(IteratedReaders, RecordsAndFirstFailure) {
        "error: Invalid column type Null at index: 6, name: status"},
       {"a bad fifth row gives its error alone",
        "INSERT INTO t VALUES (1, 'a', 'c'), (2, 'b', 'c'), (3, 'c', 'c'), (4, 'd', 'c'), (5, 6, 'c')",
-       [&] { return iterate(db, "SELECT * FROM t ORDER BY id", map_tag_row); },
+       [&] { return iterate(db, "SELECT * FROM t ORDER BY id", tag_fields().reader()); },
        "error: Invalid column type Integer at index: 1, name: name"},
       {"text that is not UTF-8", "UPDATE t SET name = CAST(x'c3' AS TEXT) WHERE id = 5",
-       [&] { return iterate(db, "SELECT * FROM t ORDER BY id", map_tag_row); },
+       [&] { return iterate(db, "SELECT * FROM t ORDER BY id", tag_fields().reader()); },
        "error: Conversion error from type Text at index: 1, incomplete utf-8 byte sequence from index 0"},
       {"notification read flag",
        "INSERT INTO notifications VALUES (1, 'info', 'T', NULL, 7, '2024'), (2, 'error', 'U', 'm', 0, '2025')",
@@ -449,7 +449,7 @@ TEST(IteratedReaders, LedgerEntryAndSmallMappers) {
               return std::to_string(codes.at(0).id) + codes.at(0).code_hash;
             }),
             "1h");
-  EXPECT_EQ(iterate(db, "SELECT 1", map_tag_row), "error: Invalid column index: 1");
+  EXPECT_EQ(iterate(db, "SELECT 1", [](const Row& r) { return r.integer(1); }), "error: Invalid column index: 1");
 }
 
 TEST(CollectedReaders, UnreadableRowsLeftOut) {

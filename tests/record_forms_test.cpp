@@ -12,14 +12,19 @@
 #include <vector>
 
 #include "areas/accounts/account_ledger.h"
+#include "areas/accounts/accounts.h"
+#include "areas/attachments/attachments.h"
 #include "areas/auth/auth_readers.h"
+#include "areas/calendar/calendar.h"
 #include "areas/cashflow/cashflow.h"
 #include "areas/contact_ledger/contact_ledger_records.h"
 #include "areas/contacts/contacts.h"
 #include "areas/crm/crm.h"
+#include "areas/imprest/imprest.h"
 #include "areas/notifications/notifications.h"
 #include "areas/payments/payment_readers.h"
 #include "areas/sms/sms.h"
+#include "areas/tags/tags.h"
 #include "db/record_fields.h"
 #include "support/temp_home.h"
 #include "support/texts.h"
@@ -360,6 +365,120 @@ TEST_F(RecordFormsTest, EachListedRecordIsItsLiteral) {
   }
   // A contact's lists are parsed from their columns, so its rows are never written straight as text.
   EXPECT_THROW(query_json_rows(conn(), kContactSelectSql, {}, contact_fields(), KeyOrder::Declared), std::logic_error);
+}
+
+// The records read whole from their tables' rows (the lists of tags, categories, accounts,
+// reminders, attachments and imprest periods), on rows beside those of the fixture: one with
+// nothing optional, one with awkward text and the int64 extremes. A period's totals are worked out
+// in 128 bits before they are saturated, so two expenses of the largest amount and a top-up of it
+// leave it with nothing remaining.
+TEST_F(RecordFormsTest, EachTableReadRecordIsItsLiteral) {
+  // The book's own categories and accounts would only lengthen the literals.
+  conn().execute_batch("DELETE FROM expense_categories WHERE id < 900; DELETE FROM income_categories WHERE id < 900;"
+                       "DELETE FROM financial_accounts WHERE id < 60;");
+  conn().execute("INSERT INTO tags (id, name, created_at) VALUES (1, ?1, ?1), (?2, '', '2024-01-01')",
+                 {kAwkward, kMax});
+  conn().execute("INSERT INTO expense_categories (id, name, description, parent_id, sort_order, is_active) "
+                 "VALUES (902, 'نان', ?1, 900, ?2, 0), (903, 'x', NULL, NULL, ?3, NULL)",
+                 {kAwkward, kMax, kMin});
+  conn().execute("UPDATE expense_categories SET is_active = 7 WHERE id = 900");
+  conn().execute(
+      "UPDATE financial_accounts SET account_type = ?1, initial_balance = ?2, balance = ?3, bank_name = ?1, "
+      "account_number = ?1, card_number = ?1, iban = ?1, branch_name = ?1, color = ?1, is_default = 7, notes = ?1, "
+      "created_at = ?1 WHERE id = 61",
+      {kAwkward, kMin, kMax});
+  conn().execute("UPDATE financial_accounts SET account_type = 'cash', created_at = '2024-01-01' WHERE id = 60");
+  conn().execute("INSERT INTO calendar_reminders (id, event_date, title, description, event_type, color, "
+                 "is_completed, created_at, updated_at) VALUES (?1, '1403/01/01', ?2, ?2, ?2, ?2, 7, ?2, ?2), "
+                 "(1, '1403/01/01', 'یادآوری', NULL, 'reminder', '#1677ff', 0, '2024-01-01', '2024-01-02')",
+                 {kMax, kAwkward});
+  conn().execute("INSERT INTO attachments (id, entity_type, entity_id, file_name, stored_name, mime_type, size_bytes, "
+                 "description, created_at) VALUES (1, 'expense', ?1, 'a.pdf', 'a.pdf', NULL, 0, NULL, NULL), "
+                 "(?2, 'expense', ?1, ?3, ?4, ?3, ?2, ?3, ?3)",
+                 {kMin, kMax, kAwkward, "ب \"ج\".pdf"});
+  conn().execute("INSERT INTO imprest_periods (id, period_number, title, holder_contact_id, holder_name, account_id, "
+                 "start_date, end_date, cap_amount, opening_amount, status, settled_at, settlement_amount, notes, "
+                 "created_at) VALUES (?1, ?2, ?2, 7, ?2, 60, ?2, ?2, ?1, ?1, ?2, ?2, ?3, ?2, ?2), "
+                 "(1, NULL, 'تنخواه', NULL, NULL, NULL, '1403/01/01', NULL, 0, ?3, 'open', NULL, NULL, NULL, NULL)",
+                 {kMax, kAwkward, kMin});
+  conn().execute("INSERT INTO expenses (id, expense_number, expense_date, category_id, amount, total_amount, "
+                 "payment_method, payment_status, imprest_period_id) "
+                 "VALUES (2, 'EXP-2', '2024-01-03', 900, 0, ?1, 'cash', 'paid', ?1)",
+                 {kMax});
+  conn().execute("INSERT INTO incomes (id, income_number, income_date, category_id, amount, total_amount, "
+                 "description, payment_method, payment_status, imprest_period_id) "
+                 "VALUES (4, ?1, '2024-01-04', 901, ?2, ?3, NULL, ?1, ?1, ?3)",
+                 {kAwkward, kMin, kMax});
+
+  struct Case {
+    const char* kind;
+    std::function<Json()> records;  // the area's own read, as JSON forms
+    std::string expected;           // with @ for the awkward text
+  };
+  const std::vector<Case> cases = {
+      {"tags", [&] { return json_array(get_tags(app_)); },
+       R"([{"id":9223372036854775807,"name":"","created_at":"2024-01-01"},{"id":1,"name":@,"created_at":@}])"},
+      {"expense categories", [&] { return json_array(list_categories(app_, CashflowKind::Expense)); },
+       R"([{"id":903,"name":"x","description":null,"parent_id":null,"parent_name":null,)"
+       R"("sort_order":-9223372036854775808,"is_active":true},{"id":900,"name":@,"description":null,)"
+       R"("parent_id":null,"parent_name":null,"sort_order":0,"is_active":true},{"id":902,"name":"نان",)"
+       R"("description":@,"parent_id":900,"parent_name":@,"sort_order":9223372036854775807,"is_active":false}])"},
+      {"income categories", [&] { return json_array(list_categories(app_, CashflowKind::Income)); },
+       R"([{"id":901,"name":"شارژ","description":null,"parent_id":null,"parent_name":null,"sort_order":0,)"
+       R"("is_active":true}])"},
+      {"accounts", [&] { return json_array(get_financial_accounts(app_)); },
+       R"([{"id":61,"name":@,"account_type":@,"initial_balance":-9223372036854775808,)"
+       R"("balance":9223372036854775807,"bank_name":@,"account_number":@,"card_number":@,"iban":@,)"
+       R"("branch_name":@,"color":@,"is_default":true,"is_active":true,"notes":@,"created_at":@},{"id":60,)"
+       R"("name":"صندوق","account_type":"cash","initial_balance":0,"balance":0,"bank_name":null,)"
+       R"("account_number":null,"card_number":null,"iban":null,"branch_name":null,"color":null,)"
+       R"("is_default":false,"is_active":true,"notes":null,"created_at":"2024-01-01"}])"},
+      {"reminders", [&] { return json_array(get_calendar_reminders(app_, "1403/01/01", "1403/01/01")); },
+       R"([{"id":9223372036854775807,"event_date":"1403/01/01","title":@,"description":@,"event_type":@,)"
+       R"("color":@,"is_completed":true,"created_at":@,"updated_at":@},{"id":1,"event_date":"1403/01/01",)"
+       R"("title":"یادآوری","description":null,"event_type":"reminder","color":"#1677ff","is_completed":false,)"
+       R"("created_at":"2024-01-01","updated_at":"2024-01-02"}])"},
+      {"attachments", [&] { return json_array(list_entity_attachments(conn(), "/book/attachments", "expense", kMin)); },
+       R"([{"id":1,"entity_type":"expense","entity_id":-9223372036854775808,"file_name":"a.pdf",)"
+       R"("stored_name":"a.pdf","mime_type":null,"size_bytes":0,"description":null,"created_at":null,)"
+       R"("full_path":"/book/attachments/a.pdf"},{"id":9223372036854775807,"entity_type":"expense",)"
+       R"("entity_id":-9223372036854775808,"file_name":@,"stored_name":"ب \"ج\".pdf","mime_type":@,)"
+       R"("size_bytes":9223372036854775807,"description":@,"created_at":@,)"
+       R"("full_path":"/book/attachments/ب \"ج\".pdf"}])"},
+      {"imprest periods", [&] { return json_array(get_imprest_periods(app_)); },
+       R"([{"id":9223372036854775807,"period_number":@,"title":@,"holder_contact_id":7,"holder_name":@,)"
+       R"("account_id":60,"start_date":@,"end_date":@,"cap_amount":9223372036854775807,)"
+       R"("opening_amount":9223372036854775807,"status":@,"settled_at":@,)"
+       R"("settlement_amount":-9223372036854775808,"notes":@,"created_at":@,"spent_amount":9223372036854775807,)"
+       R"("charged_amount":9223372036854775807,"remaining_amount":0,"expense_count":2},{"id":1,)"
+       R"("period_number":null,"title":"تنخواه","holder_contact_id":null,"holder_name":null,"account_id":null,)"
+       R"("start_date":"1403/01/01","end_date":null,"cap_amount":0,"opening_amount":-9223372036854775808,)"
+       R"("status":"open","settled_at":null,"settlement_amount":null,"notes":null,"created_at":null,)"
+       R"("spent_amount":0,"charged_amount":0,"remaining_amount":-9223372036854775808,"expense_count":0}])"},
+      {"a period's expenses", [&] { return json_array(get_imprest_period_expenses(app_, kMax)); },
+       R"([{"id":9223372036854775807,"expense_number":@,"expense_date":"2024-01-02","category_name":@,)"
+       R"("amount":9223372036854775807,"total_amount":9223372036854775807,"description":@,"supplier_name":@,)"
+       R"("payment_method":@,"payment_status":@},{"id":2,"expense_number":"EXP-2","expense_date":"2024-01-03",)"
+       R"("category_name":@,"amount":0,"total_amount":9223372036854775807,"description":null,)"
+       R"("supplier_name":null,"payment_method":"cash","payment_status":"paid"}])"},
+      {"a period's top-ups", [&] { return json_array(get_imprest_period_incomes(app_, kMax)); },
+       R"([{"id":4,"income_number":@,"income_date":"2024-01-04","category_name":"شارژ",)"
+       R"("amount":-9223372036854775808,"total_amount":9223372036854775807,"description":null,)"
+       R"("payment_method":@,"payment_status":@}])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(c.records().dump(), literal(c.expected));
+  }
+
+  // The columns of a period's totals are found by name as its fields' are, and its rows cannot be
+  // written as text past the step that works the totals out.
+  const RecordTable<ImprestPeriod>& periods = imprest_period_fields();
+  EXPECT_THROW(conn().query_rows("SELECT *, 0 AS spent, 0 AS charged FROM imprest_periods", {}, periods.reader()),
+               std::logic_error);
+  EXPECT_THROW(query_json_rows(conn(), "SELECT *, 0 AS spent, 0 AS charged, 0 AS cnt FROM imprest_periods", {},
+                               periods, KeyOrder::Declared),
+               std::logic_error);
 }
 
 }  // namespace

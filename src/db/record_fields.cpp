@@ -55,6 +55,10 @@ void throw_not_streamed(const char* key) {
                          " is not read straight from its column, so its rows cannot be written as text");
 }
 
+void throw_finished_table() {
+  throw std::logic_error("a record with a finish step is read through its reader, so its rows cannot be written as text");
+}
+
 namespace {
 
 void append_column(std::string& out, const Row& row, const StreamedMember& m) {
@@ -76,6 +80,9 @@ void append_column(std::string& out, const Row& row, const StreamedMember& m) {
     case ColumnRead::Flag:
     case ColumnRead::OptionalFlag:
       out += row.flag(m.position) ? "true" : "false";
+      break;
+    case ColumnRead::Flag32:
+      out += row.int32(m.position) != 0 ? "true" : "false";
       break;
     case ColumnRead::Parsed:  // never streamed: rows_text refuses such a field
       break;

@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -40,8 +41,9 @@ namespace varqesh {
 
 // How a column is read, from the type of the member it fills: as Row reads it (a NULL or another type
 // in a required column fails, a text must be UTF-8). Parsed: an optional text that the field's own
-// function turns into its member (see parsed_field).
-enum class ColumnRead { Integer, OptionalInteger, Text, OptionalText, Flag, OptionalFlag, Parsed };
+// function turns into its member (see parsed_field). Flag32: a flag stored as a 32-bit integer, true
+// when not 0 (a value beyond 32 bits fails the row).
+enum class ColumnRead { Integer, OptionalInteger, Text, OptionalText, Flag, OptionalFlag, Parsed, Flag32 };
 
 template <class R>
 struct FieldOf {
@@ -138,6 +140,8 @@ void check_keys(const std::vector<const char*>& keys);
 // Throws std::logic_error: the field of a text written from rows is not read straight from its
 // column (it is parsed, or read ahead of the others), so the text could not be what reading gives.
 [[noreturn]] void throw_not_streamed(const char* key);
+// Throws std::logic_error: a table with a finish step reads its records only through its reader.
+[[noreturn]] void throw_finished_table();
 
 }  // namespace record_fields_detail
 
@@ -186,6 +190,49 @@ FieldOf<R> read_first(FieldOf<R> f) {
   return f;
 }
 
+// A flag read from a column that holds a 32-bit integer: true when not 0, and a value beyond 32 bits
+// fails the row with the row kit's text.
+template <auto Member>
+FieldOf<typename record_fields_detail::member_of<decltype(Member)>::record> flag32_field(const char* key,
+                                                                                          const char* column = nullptr) {
+  using R = typename record_fields_detail::member_of<decltype(Member)>::record;
+  static_assert(std::is_same_v<typename record_fields_detail::member_of<decltype(Member)>::type, bool>);
+  return FieldOf<R>{
+      key,
+      column != nullptr ? column : key,
+      ColumnRead::Flag32,
+      [](R& record, const Row& row, int position) { record.*Member = row.int32(position) != 0; },
+      [](const R& record) { return Json(record.*Member); },
+      [](std::string& out, const R& record, KeyOrder) { append_json_value(out, record.*Member); },
+      false,
+  };
+}
+
+// A field that no column fills: the record's reader (or its finish step) works it out, and the table
+// writes it as its member's type.
+template <auto Member>
+FieldOf<typename record_fields_detail::member_of<decltype(Member)>::record> computed(const char* key) {
+  using R = typename record_fields_detail::member_of<decltype(Member)>::record;
+  return FieldOf<R>{
+      key,
+      nullptr,
+      ColumnRead::Integer,
+      nullptr,
+      [](const R& record) { return record_fields_detail::value_of(record.*Member); },
+      [](std::string& out, const R& record, KeyOrder) { append_json_value(out, record.*Member); },
+      false,
+  };
+}
+
+// The last step of reading a record, for members that no single column read as its type can fill
+// (a total kept exact in 128 bits, a value worked out from several columns): its columns are found by
+// name with the fields' own, and `fill` gets their positions in the order listed here.
+template <class R>
+struct FinishStep {
+  std::vector<const char*> columns;
+  void (*fill)(R& record, const Row& row, const int* positions) = nullptr;
+};
+
 // A field that no row fills and that writes itself: its value in the JSON form, and its text in the
 // order given (a member that holds records writes them in the same order, so a nested object carries
 // its keys sorted on the LAN as the outer one does).
@@ -207,7 +254,7 @@ class RowReader {
   R operator()(const Row& row) const {
     const std::vector<FieldOf<R>>& fields = table_->fields();
     if (!resolved_) {
-      positions_ = record_fields_detail::column_positions(table_->columns(), row);
+      positions_ = record_fields_detail::column_positions(table_->read_columns(), row);
       resolved_ = true;
     }
     R record;
@@ -216,6 +263,7 @@ class RowReader {
         if (fields[i].read_first == first && positions_[i] >= 0) fields[i].from_row(record, row, positions_[i]);
       }
     }
+    if (table_->finish().fill != nullptr) table_->finish().fill(record, row, positions_.data() + fields.size());
     return record;
   }
 
@@ -229,12 +277,15 @@ template <class R>
 class RecordTable {
  public:
   // The fields in the record's declared key order; the ascending order is made here once.
-  explicit RecordTable(std::vector<FieldOf<R>> declared) : fields_(std::move(declared)) {
+  explicit RecordTable(std::vector<FieldOf<R>> declared, FinishStep<R> finish = {})
+      : fields_(std::move(declared)), finish_(std::move(finish)) {
     std::vector<const char*> keys;
     for (const FieldOf<R>& f : fields_) {
       keys.push_back(f.key);
       columns_.push_back(f.column);
     }
+    read_columns_ = columns_;
+    read_columns_.insert(read_columns_.end(), finish_.columns.begin(), finish_.columns.end());
     record_fields_detail::check_keys(keys);
     std::vector<size_t> order(fields_.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -250,6 +301,9 @@ class RecordTable {
   const std::vector<FieldOf<R>>& fields() const { return fields_; }
   // Each field's column, nullptr for one that no row fills.
   const std::vector<const char*>& columns() const { return columns_; }
+  // The columns a row reader finds: the fields' columns, then those of the finish step.
+  const std::vector<const char*>& read_columns() const { return read_columns_; }
+  const FinishStep<R>& finish() const { return finish_; }
 
   // The record's JSON form: every key in declared order.
   Json to_json(const R& record) const {
@@ -291,6 +345,7 @@ class RecordTable {
   // with reader() and writing the record. The first row that does not read, or a failing step, fails
   // the whole list: nothing partial is answered.
   JsonText rows_text(Statement& stmt, KeyOrder order) const {
+    if (finish_.fill != nullptr) record_fields_detail::throw_finished_table();
     const std::vector<int> positions = record_fields_detail::column_positions(columns_, stmt.row());
     std::vector<record_fields_detail::StreamedMember> members;
     members.reserve(fields_.size());
@@ -321,7 +376,9 @@ class RecordTable {
   const std::vector<Head>& in(KeyOrder order) const { return order == KeyOrder::Declared ? declared_ : ascending_; }
 
   std::vector<FieldOf<R>> fields_;
+  FinishStep<R> finish_;
   std::vector<const char*> columns_;
+  std::vector<const char*> read_columns_;
   std::vector<Head> declared_;
   std::vector<Head> ascending_;
 };

@@ -1,48 +1,32 @@
-// The account records: the JSON forms and row readers of FinancialAccount and AccountLedgerEntry,
+// The account records: the field tables of FinancialAccount and AccountLedgerEntry,
 // and the decoding of the two account input records.
 #include "areas/accounts/account_records.h"
 
 namespace varqesh {
 
-Json FinancialAccount::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["name"] = name;
-  j["account_type"] = account_type;
-  j["initial_balance"] = initial_balance;
-  j["balance"] = balance;
-  j["bank_name"] = json_or_null(bank_name);
-  j["account_number"] = json_or_null(account_number);
-  j["card_number"] = json_or_null(card_number);
-  j["iban"] = json_or_null(iban);
-  j["branch_name"] = json_or_null(branch_name);
-  j["color"] = json_or_null(color);
-  j["is_default"] = is_default;
-  j["is_active"] = is_active;
-  j["notes"] = json_or_null(notes);
-  j["created_at"] = created_at;
-  return j;
+const RecordTable<FinancialAccount>& financial_account_fields() {
+  using A = FinancialAccount;
+  static const RecordTable<A> table({
+      field<&A::id>("id"),
+      field<&A::name>("name"),
+      field<&A::account_type>("account_type"),
+      field<&A::initial_balance>("initial_balance"),
+      field<&A::balance>("balance"),
+      field<&A::bank_name>("bank_name"),
+      field<&A::account_number>("account_number"),
+      field<&A::card_number>("card_number"),
+      field<&A::iban>("iban"),
+      field<&A::branch_name>("branch_name"),
+      field<&A::color>("color"),
+      field<&A::is_default>("is_default"),
+      field<&A::is_active>("is_active"),
+      field<&A::notes>("notes"),
+      field<&A::created_at>("created_at"),
+  });
+  return table;
 }
 
-FinancialAccount map_financial_account_row(const Row& r) {
-  FinancialAccount a;
-  a.id = r.integer(0);
-  a.name = r.text(1);
-  a.account_type = r.text(2);
-  a.initial_balance = r.integer(3);
-  a.balance = r.integer(4);
-  a.bank_name = r.opt_text(5);
-  a.account_number = r.opt_text(6);
-  a.card_number = r.opt_text(7);
-  a.iban = r.opt_text(8);
-  a.branch_name = r.opt_text(9);
-  a.color = r.opt_text(10);
-  a.is_default = r.integer(11) != 0;
-  a.is_active = r.integer(12) != 0;
-  a.notes = r.opt_text(13);
-  a.created_at = r.text(14);
-  return a;
-}
+Json FinancialAccount::to_json() const { return financial_account_fields().to_json(*this); }
 
 const RecordTable<AccountLedgerEntry>& account_ledger_entry_fields() {
   using E = AccountLedgerEntry;

@@ -65,15 +65,16 @@ struct FinancialAccount {
   Json to_json() const;
 };
 
-// The account row query: the fifteen columns in FinancialAccount's order. Callers append their own
+// The account row query: the fifteen columns of its fields, in FinancialAccount's order (a failure
+// names the column's index). Callers append their own
 // condition (" WHERE id = ?1", " WHERE is_active = 1 ORDER BY ...").
 inline constexpr const char* kFinancialAccountSelect =
     "SELECT id, name, account_type, initial_balance, balance, bank_name, account_number, card_number, iban, "
     "branch_name, color, is_default, is_active, notes, created_at FROM financial_accounts";
 
-// Reads one row of the account row query by position; the flags are true when not 0. A column that
-// cannot be read as its field's kind fails with the database layer's text.
-FinancialAccount map_financial_account_row(const Row& row);
+// The account's fields: its JSON form and its row reader, by column name; the flags are true when
+// not 0. A column that cannot be read as its field's kind fails with the database layer's text.
+const RecordTable<FinancialAccount>& financial_account_fields();
 
 struct AccountLedgerEntry {
   int64_t id = 0;

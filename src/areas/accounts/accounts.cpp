@@ -42,7 +42,7 @@ std::vector<FinancialAccount> get_financial_accounts(AppHandle& app) {
   auto db = app.lock_db();
   return db.conn().query_rows(std::string(kFinancialAccountSelect) +
                                   " WHERE is_active = 1 ORDER BY is_default DESC, name ASC",
-                              {}, map_financial_account_row);
+                              {}, financial_account_fields().reader());
 }
 
 std::pair<int64_t, int64_t> get_accounts_summary(AppHandle& app) {
@@ -98,7 +98,8 @@ void update_financial_account(AppHandle& app, int64_t id, const FinancialAccount
   Connection& conn = db.conn();
   FinancialAccount stored;
   try {
-    stored = conn.query_row(std::string(kFinancialAccountSelect) + " WHERE id = ?1", {id}, map_financial_account_row);
+    stored = conn.query_row(std::string(kFinancialAccountSelect) + " WHERE id = ?1", {id},
+                            financial_account_fields().reader());
   } catch (const AppError&) {
     throw AppError(kAccountNotFoundText);
   }

@@ -1,21 +1,25 @@
-// The JSON form of the attachment record.
+// The attachment record's field table.
 #include "areas/attachments/attachment_records.h"
 
 namespace varqesh {
 
-Json Attachment::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["entity_type"] = entity_type;
-  j["entity_id"] = entity_id;
-  j["file_name"] = file_name;
-  j["stored_name"] = stored_name;
-  j["mime_type"] = json_or_null(mime_type);
-  j["size_bytes"] = size_bytes;
-  j["description"] = json_or_null(description);
-  j["created_at"] = json_or_null(created_at);
-  j["full_path"] = full_path;
-  return j;
+const RecordTable<Attachment>& attachment_fields() {
+  using A = Attachment;
+  static const RecordTable<A> table({
+      field<&A::id>("id"),
+      field<&A::entity_type>("entity_type"),
+      field<&A::entity_id>("entity_id"),
+      field<&A::file_name>("file_name"),
+      field<&A::stored_name>("stored_name"),
+      field<&A::mime_type>("mime_type"),
+      field<&A::size_bytes>("size_bytes"),
+      field<&A::description>("description"),
+      field<&A::created_at>("created_at"),
+      computed<&A::full_path>("full_path"),
+  });
+  return table;
 }
+
+Json Attachment::to_json() const { return attachment_fields().to_json(*this); }
 
 }  // namespace varqesh

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "db/record_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -25,6 +26,10 @@ struct Attachment {
   std::string full_path;  // the attachments folder joined with stored_name
   Json to_json() const;
 };
+
+// The attachment's fields: its JSON form and its row reader, by column name. full_path is read from
+// no column: the storage joins the folder with the stored name (attachments.h).
+const RecordTable<Attachment>& attachment_fields();
 
 // The columns of a row to insert; created_at takes the table's default.
 struct NewAttachment {

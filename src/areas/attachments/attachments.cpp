@@ -39,6 +39,15 @@ constexpr const char* kSelectOwnerAttachmentsSql = "SELECT " VARQESH_ATTACHMENT_
 
 std::string stored_name_of(const Row& r) { return r.text(0); }
 
+// Reads the rows of one statement with the table's reader and joins the folder with each stored name.
+auto attachment_reader(const fs::path& dir) {
+  return [&dir, read = attachment_fields().reader()](const Row& r) {
+    Attachment a = read(r);
+    a.full_path = replace_invalid_utf8((dir / a.stored_name).string(), Utf8Replacement::EachStretch);
+    return a;
+  };
+}
+
 // ASCII lower case. Entity types and the known extensions are ASCII, and no other character lower-
 // cases to one of their letters (the Kelvin sign becomes "k", which none of them holds), so this
 // matches the way a full Unicode lower case would compare them.
@@ -153,28 +162,13 @@ fs::path attachments_dir(AppHandle&) {
   return dir;
 }
 
-Attachment map_attachment_row(const Row& row, const fs::path& dir) {
-  Attachment a;
-  a.id = row.integer(0);
-  a.entity_type = row.text(1);
-  a.entity_id = row.integer(2);
-  a.file_name = row.text(3);
-  a.stored_name = row.text(4);
-  a.mime_type = row.opt_text(5);
-  a.size_bytes = row.integer(6);
-  a.description = row.opt_text(7);
-  a.created_at = row.opt_text(8);
-  a.full_path = replace_invalid_utf8((dir / a.stored_name).string(), Utf8Replacement::EachStretch);
-  return a;
-}
-
 Attachment insert_attachment(Connection& conn, const NewAttachment& n, const fs::path& dir) {
   conn.execute(
       "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, mime_type, size_bytes, description) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
       {n.entity_type, n.entity_id, n.file_name, n.stored_name, n.mime_type, n.size_bytes, n.description});
   return conn.query_row(kSelectAttachmentSql,
-                        {conn.last_insert_rowid()}, [&](const Row& r) { return map_attachment_row(r, dir); });
+                        {conn.last_insert_rowid()}, attachment_reader(dir));
 }
 
 std::string attachment_stored_name(Connection& conn, int64_t id) {
@@ -187,7 +181,7 @@ std::string attachment_stored_name(Connection& conn, int64_t id) {
 
 std::vector<Attachment> list_entity_attachments(Connection& conn, const fs::path& dir, const std::string& entity_type,
                                                 int64_t entity_id) {
-  return conn.query_rows(kSelectOwnerAttachmentsSql, {entity_type, entity_id}, [&](const Row& r) { return map_attachment_row(r, dir); });
+  return conn.query_rows(kSelectOwnerAttachmentsSql, {entity_type, entity_id}, attachment_reader(dir));
 }
 
 std::map<int64_t, int64_t> count_attachments_by_entity(Connection& conn, const std::string& entity_type) {

@@ -82,9 +82,6 @@ bool is_plain_file_name(const std::string& name);
 // system's text when it cannot be created.
 std::filesystem::path attachments_dir(AppHandle& app);
 
-// The nine columns of a row, in table order, and the folder joined with the stored name.
-Attachment map_attachment_row(const Row& row, const std::filesystem::path& dir);
-
 // Inserts the row on the caller's locked connection and gives it read back by its new id.
 Attachment insert_attachment(Connection& conn, const NewAttachment& attachment, const std::filesystem::path& dir);
 

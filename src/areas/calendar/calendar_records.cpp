@@ -1,4 +1,4 @@
-// Field declarations, JSON forms and the row mapping of the calendar's records.
+// Field declarations and JSON forms of the calendar's records.
 #include "areas/calendar/calendar_records.h"
 
 namespace varqesh {
@@ -14,33 +14,23 @@ CalendarReminderInput CalendarReminderInput::read(RecordReader& r) {
   return v;
 }
 
-Json CalendarReminder::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["event_date"] = event_date;
-  j["title"] = title;
-  j["description"] = json_or_null(description);
-  j["event_type"] = event_type;
-  j["color"] = color;
-  j["is_completed"] = is_completed;
-  j["created_at"] = created_at;
-  j["updated_at"] = updated_at;
-  return j;
+const RecordTable<CalendarReminder>& calendar_reminder_fields() {
+  using C = CalendarReminder;
+  static const RecordTable<C> table({
+      field<&C::id>("id"),
+      field<&C::event_date>("event_date"),
+      field<&C::title>("title"),
+      field<&C::description>("description"),
+      field<&C::event_type>("event_type"),
+      field<&C::color>("color"),
+      field<&C::is_completed>("is_completed"),
+      field<&C::created_at>("created_at"),
+      field<&C::updated_at>("updated_at"),
+  });
+  return table;
 }
 
-CalendarReminder map_calendar_reminder_row(const Row& r) {
-  CalendarReminder c;
-  c.id = r.integer(0);
-  c.event_date = r.text(1);
-  c.title = r.text(2);
-  c.description = r.opt_text(3);
-  c.event_type = r.text(4);
-  c.color = r.text(5);
-  c.is_completed = r.flag(6);
-  c.created_at = r.text(7);
-  c.updated_at = r.text(8);
-  return c;
-}
+Json CalendarReminder::to_json() const { return calendar_reminder_fields().to_json(*this); }
 
 Json FinancialEvent::to_json() const {
   Json j = Json::object();

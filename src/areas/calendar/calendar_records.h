@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/record_fields.h"
 #include "db/sqlite.h"
 #include "records/reader.h"
 #include "util/json.h"
@@ -44,11 +45,9 @@ struct CalendarReminder {
   Json to_json() const;
 };
 
-// The columns of the reminder listing, in CalendarReminder's order; the first column that does not
-// read fails the whole list.
-inline constexpr const char* kCalendarReminderColumns =
-    "id, event_date, title, description, event_type, color, is_completed, created_at, updated_at";
-CalendarReminder map_calendar_reminder_row(const Row& row);
+// The reminder's fields: its JSON form and its row reader, by column name (the table's own columns);
+// the first column that does not read fails the whole list.
+const RecordTable<CalendarReminder>& calendar_reminder_fields();
 
 // One entry of the financial events calendar, built from a row of another table for one answer.
 // Every key is written; an absent value is null.

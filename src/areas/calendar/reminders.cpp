@@ -17,10 +17,10 @@ SqlParams reminder_values(const CalendarReminderInput& r) {
 std::vector<CalendarReminder> get_calendar_reminders(AppHandle& app, const std::string& start_date,
                                                      const std::string& end_date) {
   auto db = app.lock_db();
-  return db.conn().query_rows(std::string("SELECT ") + kCalendarReminderColumns +
-                                  " FROM calendar_reminders WHERE event_date >= ?1 AND event_date <= ?2 "
-                                  "ORDER BY event_date ASC, id DESC",
-                              {start_date, end_date}, map_calendar_reminder_row);
+  return db.conn().query_rows(
+      "SELECT id, event_date, title, description, event_type, color, is_completed, created_at, updated_at "
+      "FROM calendar_reminders WHERE event_date >= ?1 AND event_date <= ?2 ORDER BY event_date ASC, id DESC",
+      {start_date, end_date}, calendar_reminder_fields().reader());
 }
 
 int64_t add_calendar_reminder(AppHandle& app, const CalendarReminderInput& reminder) {

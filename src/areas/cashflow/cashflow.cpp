@@ -410,12 +410,13 @@ void delete_cashflow(AppHandle& app, CashflowKind kind, int64_t id) {
 
 std::vector<Category> list_categories(AppHandle& app, CashflowKind kind) {
   const std::string& t = side_of(kind).category_table;
-  const std::string sql = "SELECT c.id, c.name, c.description, c.parent_id, p.name, COALESCE(c.sort_order, 0), "
-                          "COALESCE(c.is_active, 1) FROM " + t + " c LEFT JOIN " + t +
+  const std::string sql = "SELECT c.id, c.name, c.description, c.parent_id, p.name AS parent_name, "
+                          "COALESCE(c.sort_order, 0) AS sort_order, COALESCE(c.is_active, 1) AS is_active FROM " + t +
+                          " c LEFT JOIN " + t +
                           " p ON p.id = c.parent_id ORDER BY COALESCE(p.sort_order, c.sort_order), "
                           "COALESCE(p.name, c.name), c.parent_id IS NOT NULL, c.sort_order, c.name";
   auto db = app.lock_db();
-  return db.conn().query_rows(sql, {}, map_category_row);
+  return db.conn().query_rows(sql, {}, category_fields().reader());
 }
 
 int64_t insert_category(AppHandle& app, CashflowKind kind, const CategoryInput& in) {

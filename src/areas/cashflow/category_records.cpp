@@ -1,4 +1,4 @@
-// The category records: decoding of CategoryInput, the JSON form of Category and its row reader.
+// The category records: decoding of CategoryInput and the field table of Category.
 #include "areas/cashflow/category_records.h"
 
 namespace varqesh {
@@ -13,28 +13,20 @@ CategoryInput CategoryInput::read(RecordReader& r) {
   return v;
 }
 
-Json Category::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["name"] = name;
-  j["description"] = json_or_null(description);
-  j["parent_id"] = json_or_null(parent_id);
-  j["parent_name"] = json_or_null(parent_name);
-  j["sort_order"] = sort_order;
-  j["is_active"] = is_active;
-  return j;
+const RecordTable<Category>& category_fields() {
+  using C = Category;
+  static const RecordTable<C> table({
+      field<&C::id>("id"),
+      field<&C::name>("name"),
+      field<&C::description>("description"),
+      field<&C::parent_id>("parent_id"),
+      field<&C::parent_name>("parent_name"),
+      field<&C::sort_order>("sort_order"),
+      flag32_field<&C::is_active>("is_active"),
+  });
+  return table;
 }
 
-Category map_category_row(const Row& r) {
-  Category c;
-  c.id = r.integer(0);
-  c.name = r.text(1);
-  c.description = r.opt_text(2);
-  c.parent_id = r.opt_integer(3);
-  c.parent_name = r.opt_text(4);
-  c.sort_order = r.integer(5);
-  c.is_active = r.int32(6) != 0;
-  return c;
-}
+Json Category::to_json() const { return category_fields().to_json(*this); }
 
 }  // namespace varqesh

@@ -1,5 +1,5 @@
 // Records of the two category trees (expense and income categories share one shape): a category as
-// the form sends it (CategoryInput) and as the lists answer it (Category), with its row reader.
+// the form sends it (CategoryInput) and as the lists answer it (Category), with its field table.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/record_fields.h"
 #include "db/sqlite.h"
 #include "records/reader.h"
 #include "util/json.h"
@@ -36,9 +37,9 @@ struct Category {
   Json to_json() const;
 };
 
-// Reads one row of the category list: id, name, description, parent id, parent name, sort order and
-// the active flag (a 32-bit integer, true when not 0), in that order. The first column that does not
-// read fails the whole list.
-Category map_category_row(const Row& row);
+// The category's fields: its JSON form and its row reader, by column name: id, name, description,
+// parent_id, parent_name, sort_order and is_active (a 32-bit integer, true when not 0). The first
+// column that does not read fails the whole list.
+const RecordTable<Category>& category_fields();
 
 }  // namespace varqesh

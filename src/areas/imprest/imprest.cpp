@@ -33,36 +33,36 @@ std::string imprest_delete_refusal_text(int64_t count) {
 std::vector<ImprestPeriod> get_imprest_periods(AppHandle& app) {
   auto db = app.lock_db();
   return db.conn().query_rows(std::string(kPeriodSelect) + " ORDER BY p.status ASC, p.start_date DESC, p.id DESC",
-                              {}, map_imprest_period_row);
+                              {}, imprest_period_fields().reader());
 }
 
 ImprestPeriod get_imprest_period(AppHandle& app, int64_t id) {
   auto db = app.lock_db();
-  return db.conn().query_row(std::string(kPeriodSelect) + " WHERE p.id = ?1", {id}, map_imprest_period_row);
+  return db.conn().query_row(std::string(kPeriodSelect) + " WHERE p.id = ?1", {id}, imprest_period_fields().reader());
 }
 
 std::vector<ImprestPeriodExpense> get_imprest_period_expenses(AppHandle& app, int64_t id) {
   auto db = app.lock_db();
   return db.conn().query_rows(
-      "SELECT e.id, e.expense_number, e.expense_date, c.name, e.amount, e.total_amount, "
+      "SELECT e.id, e.expense_number, e.expense_date, c.name AS category_name, e.amount, e.total_amount, "
       "e.description, e.supplier_name, e.payment_method, e.payment_status "
       "FROM expenses e "
       "INNER JOIN expense_categories c ON e.category_id = c.id "
       "WHERE e.imprest_period_id = ?1 "
       "ORDER BY e.expense_date ASC, e.id ASC",
-      {id}, map_imprest_period_expense_row);
+      {id}, imprest_period_expense_fields().reader());
 }
 
 std::vector<ImprestPeriodIncome> get_imprest_period_incomes(AppHandle& app, int64_t id) {
   auto db = app.lock_db();
   return db.conn().query_rows(
-      "SELECT i.id, i.income_number, i.income_date, c.name, i.amount, i.total_amount, "
+      "SELECT i.id, i.income_number, i.income_date, c.name AS category_name, i.amount, i.total_amount, "
       "i.description, i.payment_method, i.payment_status "
       "FROM incomes i "
       "INNER JOIN income_categories c ON i.category_id = c.id "
       "WHERE i.imprest_period_id = ?1 "
       "ORDER BY i.income_date ASC, i.id ASC",
-      {id}, map_imprest_period_income_row);
+      {id}, imprest_period_income_fields().reader());
 }
 
 int64_t add_imprest_period(AppHandle& app, const ImprestPeriodInput& period) {

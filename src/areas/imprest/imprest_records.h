@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/record_fields.h"
 #include "db/sqlite.h"
 #include "records/reader.h"
 #include "util/json.h"
@@ -81,17 +82,15 @@ struct ImprestPeriodIncome {
   Json to_json() const;
 };
 
-// Reads a row of the period statement: columns 0-14 the stored fields in field order, 15 the spent
-// sum and 17 the charged sum (wide_sum totals, db/sqlite.h), 16 the expense count. The remaining
-// amount is worked out here in 128 bits. A total beyond 64 bits (records written before the money
-// ceiling held) is answered as the nearest 64-bit value, for that period alone: the read never fails,
-// so one period's totals never stop the list of all of them.
-ImprestPeriod map_imprest_period_row(const Row& row);
-
-// Reads a row of the period expense list: columns 0-9 in field order.
-ImprestPeriodExpense map_imprest_period_expense_row(const Row& row);
-
-// Reads a row of the period income list: columns 0-8 in field order.
-ImprestPeriodIncome map_imprest_period_income_row(const Row& row);
+// The fields of each result record: its JSON form and its row reader, by column name.
+//
+// A period's row holds its stored fields under their keys, and the spent sum, the charged sum
+// (wide_sum totals, db/sqlite.h) and the expense count as spent, charged and cnt. The remaining amount
+// is worked out in 128 bits. A total beyond 64 bits (records written before the money ceiling held) is
+// answered as the nearest 64-bit value, for that period alone: the totals never fail the read, so one
+// period's totals never stop the list of all of them.
+const RecordTable<ImprestPeriod>& imprest_period_fields();
+const RecordTable<ImprestPeriodExpense>& imprest_period_expense_fields();
+const RecordTable<ImprestPeriodIncome>& imprest_period_income_fields();
 
 }  // namespace varqesh

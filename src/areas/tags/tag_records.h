@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/record_fields.h"
 #include "db/sqlite.h"
 #include "records/reader.h"
 #include "util/json.h"
@@ -30,8 +31,8 @@ struct ContactTagInput {
   static ContactTagInput read(RecordReader& r);
 };
 
-// Columns id, name, created_at; throws at the first column that does not read.
-Tag map_tag_row(const Row& row);
+// The tag's fields: its JSON form and its row reader (columns id, name, created_at).
+const RecordTable<Tag>& tag_fields();
 // Column tag_id of contact_tags.
 int64_t map_contact_tag_id_row(const Row& row);
 

@@ -33,7 +33,7 @@ void check_contact_exists(Connection& conn, int64_t contact_id) {
 
 std::vector<Tag> get_tags(AppHandle& app) {
   auto db = app.lock_db();
-  return db.conn().query_rows("SELECT id, name, created_at FROM tags ORDER BY name", {}, map_tag_row);
+  return db.conn().query_rows("SELECT id, name, created_at FROM tags ORDER BY name", {}, tag_fields().reader());
 }
 
 int64_t add_tag(AppHandle& app, const std::string& name) {
