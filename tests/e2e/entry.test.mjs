@@ -56,21 +56,24 @@ async function commit(how, saveButton) {
   await saveButton().click();
 }
 
-// An error on its way out (one that typing had shown and the finished text took back, still fading
-// on a loaded machine) is no outcome: taken for one, a save that then closed the dialog looked refused.
-const SHOWN_ERROR = '.ant-form-item-explain-error:not(.ant-show-help-item-leave)';
+// Typing shows an error for each part of a date that is no date yet. The field's own state says
+// whether its text is refused now; the error shown under it lags behind (it is taken back a moment
+// later, then fades out), and on a loaded machine a save that then closed the dialog was taken for
+// a refused one. An outcome is an error the field holds now, and not one on its way out.
+const HELD_ERROR = '.ant-form-item-has-error .ant-form-item-explain-error:not(.ant-show-help-item-leave)';
 
 // What came of a save: the field's error, or the new record once the dialog has closed. On a
 // machine running many tests at once a save has been seen to take over half a minute; a refusal
 // shows at once and a save ends the wait as soon as the dialog closes, so the long bound only
 // costs time when something is wrong.
 async function outcome(itemLabel, stored) {
-  const error = formItem(itemLabel).locator(SHOWN_ERROR);
+  const error = openModal().locator('.ant-form-item.ant-form-item-has-error').filter({ hasText: itemLabel })
+    .locator('.ant-form-item-explain-error:not(.ant-show-help-item-leave)');
   const closed = page.locator('.ant-modal-wrap:visible .ant-modal form');
   await page.waitForFunction(
     (shown) => document.querySelector(`.ant-modal-wrap:not([style*="display: none"]) ${shown}`)
       || !document.querySelector('.ant-modal-wrap:not([style*="display: none"]) .ant-modal form'),
-    SHOWN_ERROR, { timeout: 90000 },
+    HELD_ERROR, { timeout: 90000 },
   ).catch(() => {});
   if (await closed.count() && await error.count()) return { error: plain(await error.first().innerText()) };
   if (await closed.count()) return { error: '(no error shown, the dialog stays open)' };
