@@ -26,7 +26,7 @@ void check_tag_name_free(Connection& conn, const std::string& name, int64_t self
 
 void check_contact_exists(Connection& conn, int64_t contact_id) {
   if (conn.query_integer("SELECT COUNT(*) FROM contacts WHERE id = ?1", {contact_id}) == 0)
-    throw AppError(kContactNotFoundText);
+    throw AppError(kTaggedContactNotFoundText);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class AppHandle;
 
 inline constexpr const char* kTagNameRequiredText = "نام برچسب الزامی است";
 inline constexpr const char* kTagNameTakenText = "برچسبی با این نام از قبل وجود دارد";
-inline constexpr const char* kContactNotFoundText = "شخص مورد نظر یافت نشد";
+inline constexpr const char* kTaggedContactNotFoundText = "شخص مورد نظر یافت نشد";
 inline constexpr const char* kTooManyTagsText = "حداکثر 6 برچسب برای هر شخص مجاز است";
 inline constexpr size_t kMaxTagsPerContact = 6;
 
@@ -34,11 +34,11 @@ void update_tag(AppHandle& app, int64_t id, const std::string& name);
 // no tag is no error.
 void delete_tag(AppHandle& app, int64_t id);
 
-// The contact's tag ids in slot order; kContactNotFoundText when no contact has the id.
+// The contact's tag ids in slot order; kTaggedContactNotFoundText when no contact has the id.
 std::vector<int64_t> get_contact_tags(AppHandle& app, int64_t contact_id);
 
 // Replaces the contact's tags with the given ids in slots 1, 2, ... . kTooManyTagsText for more than
-// six ids, before the database is touched; kContactNotFoundText for an unknown contact; a repeated or
+// six ids, before the database is touched; kTaggedContactNotFoundText for an unknown contact; a repeated or
 // unknown tag id fails with the database's text. One transaction: on failure the old list stays.
 void set_contact_tags(AppHandle& app, const ContactTagInput& payload);
 
