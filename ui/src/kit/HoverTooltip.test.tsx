@@ -16,6 +16,23 @@ describe('the tooltip of a row action', () => {
     expect(click).toHaveBeenCalledTimes(1);
   });
 
+  test('puts the new button in place while the pointer enters, so a press and its release meet one button', async () => {
+    const click = vi.fn();
+    render(<PastelIconButton icon={null} title="ویرایش" onClick={click} />);
+    // The browser's own event, outside the test kit's act(), which would draw every update at once.
+    const actEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const wasAct = actEnvironment.IS_REACT_ACT_ENVIRONMENT;
+    actEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      screen.getByRole('button', { name: 'ویرایش' }).dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
+      const pressed = screen.getByRole('button', { name: 'ویرایش' });
+      await screen.findByRole('tooltip');
+      expect(screen.getByRole('button', { name: 'ویرایش' })).toBe(pressed);
+    } finally {
+      actEnvironment.IS_REACT_ACT_ENVIRONMENT = wasAct;
+    }
+  });
+
   test('closes when the pointer moves off the button, though the button was mounted afresh under it', async () => {
     render(
       <div>

@@ -10,8 +10,14 @@
 // first opening could stay open over whatever is shown next (a confirmation popped from the same
 // button). So the open state is ours, and while open any pointer movement outside the element
 // closes it.
+//
+// The new element is put in place before the entering event returns: drawn later (React takes a
+// pointer's entering as a continuous event and draws it when it can), it could replace the button
+// between a press and its release on a busy machine, and the browser sends no click for a press and
+// a release on two elements.
 
 import { cloneElement, useLayoutEffect, useRef, useState, type MouseEvent, type ReactElement, type ReactNode, type Ref } from 'react';
+import { flushSync } from 'react-dom';
 import { Tooltip } from 'antd';
 
 interface Props {
@@ -53,8 +59,10 @@ export function HoverTooltip({ title, children }: Props) {
   return cloneElement(children, {
     onMouseEnter: (event: MouseEvent) => {
       children.props.onMouseEnter?.(event);
-      setArmed(true);
-      setOpen(true);
+      flushSync(() => {
+        setArmed(true);
+        setOpen(true);
+      });
     },
   });
 }
