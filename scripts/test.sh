@@ -11,7 +11,9 @@ if [ -f ui/package.json ]; then
   (cd ui && npm test --silent) 2>&1 | tee "$page_log" || status=1
 fi
 rm -f build/reliability-counts.txt
-ctest --test-dir build --output-on-failure -j"$(nproc)" || status=1
+# Two more tests at a time than there are processors: the browser tests spend much of their time
+# waiting on the page (typing at a person's pace, the kit's animations), which left a processor idle.
+ctest --test-dir build --output-on-failure -j"$(( $(nproc) + 2 ))" || status=1
 # What the fuzz, load and kill tests counted.
 if [ -f build/reliability-counts.txt ]; then sort build/reliability-counts.txt; fi
 # The page's failed tests again, last, where a short view of this output still shows them.
