@@ -6,6 +6,7 @@ import '../generated/kit-styles.css';
 import './frame/styles.css';
 import { Root } from './frame/Root';
 import { installPageTools } from './kit/pageTools';
+import { beginStartReads, startReadsOrTimeout } from './frame/startReads';
 
 installPageTools();
 
@@ -15,8 +16,12 @@ installPageTools();
 // restart, and which is drawn only after the frame.
 if (window.location.pathname === '/') window.history.replaceState(window.history.state, '', '/cashflow' + window.location.search + window.location.hash);
 
-ReactDOM.createRoot(document.getElementById('root')!).render(
-  <React.StrictMode>
-    <Root />
-  </React.StrictMode>,
+// The first render waits a moment for the start's reads, which the book answers in milliseconds:
+// the first screen is then drawn once, with its lists, instead of empty and again for each answer.
+void startReadsOrTimeout(beginStartReads()).then(() =>
+  ReactDOM.createRoot(document.getElementById('root')!).render(
+    <React.StrictMode>
+      <Root />
+    </React.StrictMode>,
+  ),
 );

@@ -7,10 +7,11 @@ import { AppRoutes } from './routes';
 import { kitConfig } from '../kit/kitTheme';
 import { ExitBackupModal } from './ExitBackupModal';
 import { BackupProgressModal } from '../backup/BackupProgressModal';
-import { applyStartupZoom, currentScreenWidth, densityForWidth, type DensityPreset } from '../kit/density';
+import { currentScreenWidth, densityForWidth, type DensityPreset } from '../kit/density';
 import { forceExit, onCloseRequested } from '../kit/desktopShell';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
 import { refreshSharedLists, refreshStartupLists } from './listRefresh';
+import { startSettings, takeBegunStart } from './startReads';
 
 export const SHARED_POLL_MS = 10_000;
 export const ANNOUNCEMENT_POLL_MS = 14_400_000;
@@ -47,10 +48,10 @@ export function AppShell() {
   const exitFlowActive = useRef(false);
   const unlistenClose = useRef<(() => void) | null>(null);
 
-  // Zoom override, settings, timers; stopped when the shell goes away.
+  // Zoom override, settings, timers (begun by the page's entry, else here); stopped when the shell
+  // goes away.
   useEffect(() => {
-    applyStartupZoom();
-    void settingsStore.getState().loadSettings();
+    startSettings();
     return () => {
       settingsStore.getState().stopConnectionHeartbeat();
       settingsStore.getState().stopAutoBackupScheduler();
@@ -90,7 +91,9 @@ export function AppShell() {
   useEffect(() => {
     const before = listedUsers.current;
     listedUsers.current = activeUsers;
-    if (before === null) refreshStartupLists();
+    if (before === null) {
+      if (!takeBegunStart('lists')) void refreshStartupLists();
+    }
     else if (Math.max(before, activeUsers) > 1) refreshSharedLists.all();
     const announcements = setInterval(() => void refreshSharedLists.announcements(), ANNOUNCEMENT_POLL_MS);
     let poll: ReturnType<typeof setInterval> | null = null;

@@ -9,38 +9,44 @@ import { useNotificationsStore } from '../notifications/notificationsStore';
 import { setListsAfterRestore } from '../settings/settingsStore';
 import { forScreens } from '../kit/joinedRead';
 
-const quiet = (work: () => Promise<unknown>) => {
-  work().catch(() => {
-    // the store keeps the error text for its screen
-  });
-};
+const quiet = (work: () => Promise<unknown>): Promise<void> =>
+  work().then(
+    () => undefined,
+    () => {
+      // the store keeps the error text for its screen
+    },
+  );
 
 // A screen that opens meanwhile joins these reads instead of making its own (the stores' load), and
 // one that opens just after they answered shows their answers.
-function fetchLists() {
+// Answers when every list has answered or failed.
+function fetchLists(): Promise<void> {
+  const reads: Promise<void>[] = [];
   forScreens(() => {
-    quiet(() => useContactsStore.getState().loadContacts());
-    quiet(() => useCashflowStore.getState().loadAll());
-    quiet(() => useImprestStore.getState().loadPeriods());
-    quiet(() => useAccountsStore.getState().loadAccounts());
+    reads.push(quiet(() => useContactsStore.getState().loadContacts()));
+    reads.push(quiet(() => useCashflowStore.getState().loadAll()));
+    reads.push(quiet(() => useImprestStore.getState().loadPeriods()));
+    reads.push(quiet(() => useAccountsStore.getState().loadAccounts()));
   });
+  return Promise.all(reads).then(() => undefined);
 }
 
 export const refreshSharedLists = {
   all() {
     fetchLists();
-    quiet(() => useNotificationsStore.getState().fetchNotifications());
+    void quiet(() => useNotificationsStore.getState().fetchNotifications());
   },
   announcements: () => useNotificationsStore.getState().syncRemoteAnnouncements(),
 };
 
 // The lists side by side; the notifications and then the announcement check one after the other.
-export function refreshStartupLists() {
-  fetchLists();
-  quiet(async () => {
+// Answers when the lists have answered (the notifications and the announcements are not waited for).
+export function refreshStartupLists(): Promise<void> {
+  void quiet(async () => {
     await useNotificationsStore.getState().fetchNotifications();
     await useNotificationsStore.getState().syncRemoteAnnouncements();
   });
+  return fetchLists();
 }
 
 // The lists a restore of a backup changes: contacts and the cashflow lists, side by side. The
