@@ -15,20 +15,11 @@ export const START_WAIT_MS = 300;
 
 let begunEarly = { settings: false, lists: false };
 
+// The settings' load ends with the state of the connection (the book's path, the users on it), which
+// the frame shows; it never fails (it logs its failure and leaves the defaults).
 function loadSettings(): Promise<void> {
   applyStartupZoom();
-  // The stored values are in the store with the load's first change; the rest of the load (saving
-  // a missing profile, the presence check) is not waited for.
-  return new Promise((resolve) => {
-    const stop = settingsStore.subscribe(() => {
-      stop();
-      resolve();
-    });
-    void settingsStore.getState().loadSettings().finally(() => {
-      stop();
-      resolve();
-    });
-  });
+  return settingsStore.getState().loadSettings();
 }
 
 // Begins the start's reads; answers once the settings and the lists have answered (or failed).

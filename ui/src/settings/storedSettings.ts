@@ -243,8 +243,8 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
     ...storedSettingsDefaults(),
 
     // Reads every key at once (a failed read ends the load, leaving every field as it was), applies
-    // them with the organisation profiles in one step, then starts the presence heartbeat and the
-    // automatic-backup check.
+    // them with the organisation profiles in one step, reads the state of the connection, then
+    // starts the presence heartbeat and the automatic-backup check.
     loadSettings: async () => {
       try {
         const values = await env.invoke<Array<string | null>>('get_settings', { keys: START_KEYS });
@@ -271,8 +271,12 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
         const active = profiles.find((p) => p.id === storedDefaultId) ?? profiles[0];
         set({ ...patch, sellerProfiles: profiles, defaultSellerProfileId: active.id, ...fieldsFromProfile(active) });
         applyLook(env, patch);
-        if (madeProfile) await saveSetting('seller_profiles', JSON.stringify(profiles));
-        if (active.id !== storedDefaultId) await saveSetting('default_seller_profile_id', active.id);
+        // The made profile and the chosen default are saved meanwhile (each save logs its own
+        // failure): the screens need not wait for the book's writes.
+        void (async () => {
+          if (madeProfile) await saveSetting('seller_profiles', JSON.stringify(profiles));
+          if (active.id !== storedDefaultId) await saveSetting('default_seller_profile_id', active.id);
+        })();
 
         await get().refreshConnectionStatus();
         get().startConnectionHeartbeat();
