@@ -1,7 +1,7 @@
 // The application component: applies density and theme to the component kit, runs the start-up
 // sequence, owns the list polling and the close-request handling, and renders the routes.
 
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ConfigProvider } from 'antd';
 import { AppRoutes } from './routes';
 import { kitConfig } from '../kit/kitTheme';
@@ -129,11 +129,24 @@ export function AppShell() {
     void exitProgram();
   }, [exitProgram]);
 
+  // The kit's settings and the screens, kept from render to render: the shell draws itself again
+  // when the count of active users or the exit prompt changes, and the screens are then left alone
+  // (a new settings object would have drawn every component of the kit again).
+  const config = useMemo(() => kitConfig(density, themeName), [density, themeName]);
+  const screens = useMemo(
+    () => (
+      <>
+        <BackupProgressModal />
+        <AppRoutes />
+      </>
+    ),
+    [],
+  );
+
   return (
-    <ConfigProvider {...kitConfig(density, themeName)}>
+    <ConfigProvider {...config}>
       <ExitBackupModal open={exitOpen} onCancel={cancelExit} onExit={leave} />
-      <BackupProgressModal />
-      <AppRoutes />
+      {screens}
     </ConfigProvider>
   );
 }
