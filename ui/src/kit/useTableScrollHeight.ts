@@ -1,9 +1,14 @@
 // The body height a screen's table may scroll in: its wrapper's height minus the table's own
 // chrome (header, pagination, summary, horizontal scroll bar) and an extra offset, at least 120 px.
+// The height is a style property of the wrapper, which the table's body takes as its greatest
+// height (`height`, a CSS value for the table's `scroll.y`): a new measure changes the property
+// alone, and no component is drawn again for it.
 
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef } from 'react';
 
 const MIN_HEIGHT = 120;
+const HEIGHT_PROPERTY = '--table-body-height';
+const BODY_HEIGHT = `var(${HEIGHT_PROPERTY}, ${MIN_HEIGHT}px)`;
 
 export function computeTableBodyHeight(wrapper: HTMLElement, extraOffset = 0): number {
   const header = wrapper.querySelector<HTMLElement>('.ant-table-thead');
@@ -24,28 +29,26 @@ export function computeTableBodyHeight(wrapper: HTMLElement, extraOffset = 0): n
 
 export function useTableScrollHeight<T extends HTMLElement = HTMLDivElement>(extraOffset = 0, trigger?: unknown) {
   const ref = useRef<T>(null);
-  const [height, setHeight] = useState(MIN_HEIGHT);
   const frame = useRef(0);
+  const measure = (wrapper: HTMLElement) => {
+    const next = `${computeTableBodyHeight(wrapper, extraOffset)}px`;
+    if (wrapper.style.getPropertyValue(HEIGHT_PROPERTY) !== next) wrapper.style.setProperty(HEIGHT_PROPERTY, next);
+  };
 
   const schedule = useRef(() => {});
   schedule.current = () => {
     if (frame.current) return;
     frame.current = requestAnimationFrame(() => {
       frame.current = 0;
-      if (!ref.current) return;
-      const next = computeTableBodyHeight(ref.current, extraOffset);
-      setHeight((prev) => (prev === next ? prev : next));
+      if (ref.current) measure(ref.current);
     });
   };
 
   // The first height is measured as the table is first put in the page, before it is painted: the
-  // layout is there already (the table measures its columns then), and the table's second render
-  // for its columns' widths takes the height with it, where a measure in the next frame drew the
-  // table at the least height first and then the whole screen again.
+  // layout is there already (the table measures its columns then), where a measure in the next
+  // frame drew the table at the least height first.
   useLayoutEffect(() => {
-    if (!ref.current) return;
-    const next = computeTableBodyHeight(ref.current, extraOffset);
-    setHeight((prev) => (prev === next ? prev : next));
+    if (ref.current) measure(ref.current);
   }, [extraOffset]);
 
   useEffect(() => {
@@ -82,5 +85,5 @@ export function useTableScrollHeight<T extends HTMLElement = HTMLDivElement>(ext
     };
   }, [trigger]);
 
-  return { ref, height };
+  return { ref, height: BODY_HEIGHT };
 }
