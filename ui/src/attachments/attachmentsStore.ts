@@ -35,6 +35,12 @@ export function readCounts(answer: unknown): AttachmentCounts {
   return out;
 }
 
+// Whether two sets of counts name the same records with the same numbers.
+export function sameCounts(a: AttachmentCounts, b: AttachmentCounts): boolean {
+  const keys = Object.keys(a);
+  return keys.length === Object.keys(b).length && keys.every((k) => b[k] === a[k]);
+}
+
 // The media type of a preview's data address, from the path's last extension.
 export function previewMediaType(path: string): string {
   const dot = path.lastIndexOf('.');

@@ -31,7 +31,7 @@ import {
 } from '../kit/persian';
 import { cashflowExportName, saveSpreadsheet } from '../kit/spreadsheetExport';
 import { useAccountsStore } from '../accounts/accountsStore';
-import { useAttachmentsStore, type AttachmentCounts } from '../attachments/attachmentsStore';
+import { sameCounts, useAttachmentsStore, type AttachmentCounts } from '../attachments/attachmentsStore';
 import {
   FIRST_PAGE, useCashflowStore, type CashflowKind, type CashflowQuery, type CashflowRecord, type ExpenseRow,
   type IncomeRow,
@@ -177,7 +177,10 @@ export function CashflowScreen() {
   const loadCounts = useCallback(() => {
     const { getAttachmentCounts } = useAttachmentsStore.getState();
     Promise.all([getAttachmentCounts('expense'), getAttachmentCounts('income')])
-      .then(([expense, income]) => setCounts({ expense, income }))
+      .then(([expense, income]) =>
+        // The same counts again (a book without attachments, most often) draw nothing again.
+        setCounts((prev) => (sameCounts(prev.expense, expense) && sameCounts(prev.income, income) ? prev : { expense, income })),
+      )
       .catch(() => {
         // the old counts stay
       });
