@@ -6,6 +6,34 @@ import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { localOnlyNames } from './src/kit/commandListing.ts';
 
+// The font files the first screen draws with (the page's font at the weights of its text, headers
+// and bold figures), fetched with the document: the page's first layout then has them, where it
+// laid the text out in a fallback font and again, with every size around it, when they came.
+const FIRST_SCREEN_FONTS = ['Vazirmatn-FD-Regular.woff2', 'Vazirmatn-FD-SemiBold.woff2', 'Vazirmatn-FD-Bold.woff2'];
+
+function preloadFirstFonts(): Plugin {
+  return {
+    name: 'varqesh-preload-first-fonts',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(html, ctx) {
+        const assets = Object.values(ctx.bundle ?? {}).filter((file) => file.type === 'asset');
+        const tags = FIRST_SCREEN_FONTS.map((font) => {
+          const asset = assets.find((file) => (file.names ?? []).includes(font));
+          if (!asset) throw new Error(`the page's build has no font file ${font}`);
+          return {
+            tag: 'link',
+            attrs: { rel: 'preload', href: `/${asset.fileName}`, as: 'font', type: 'font/woff2', crossorigin: '' },
+            injectTo: 'head' as const,
+          };
+        });
+        return { html, tags };
+      },
+    },
+  };
+}
+
 // The page's list of local-only commands, derived from the program's command listing rather than
 // written a second time: `import names from 'virtual:local-only-commands'`. The build (and every
 // test run) fails when the listing is missing or names no local-only command.
@@ -50,7 +78,7 @@ const productionRouter = [
 
 export default defineConfig({
   base: '/',
-  plugins: [react(), localOnlyCommands()],
+  plugins: [react(), localOnlyCommands(), preloadFirstFonts()],
   resolve: { alias: process.env.VITEST ? [] : productionRouter },
   build: {
     outDir: 'dist',
