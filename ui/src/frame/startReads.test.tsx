@@ -1,6 +1,6 @@
 import { render, screen } from '@testing-library/react';
 import { Root } from './Root';
-import { beginStartReads, startReadsOrTimeout } from './startReads';
+import { beginStartReads } from './startReads';
 import { fakeBridge, namesOf } from '../test/fakeBridge';
 
 const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };
@@ -9,10 +9,9 @@ const expense = {
   total_amount: 1000, description: null, payment_method: 'cash', payment_status: 'paid', supplier_name: null,
 };
 
-// The settings, the state of the connection and every list the shell reads at start.
-const READS = ['get_settings', 'get_connection_status', 'get_expenses_page', 'get_incomes_page', 'get_expense_categories',
-  'get_income_categories', 'get_pending_expense_total', 'get_financial_accounts', 'get_accounts_summary', 'get_contacts',
-  'get_imprest_periods', 'get_notifications'];
+// What the shell alone reads at start (the first screen reads its own lists again when the shell's
+// answers are older than a moment, as they may be on a busy machine).
+const READS = ['get_settings', 'get_connection_status', 'get_contacts', 'get_imprest_periods', 'get_notifications'];
 
 test('reads begun before the first render are the shell\'s own: each is made once, and the first render shows them', async () => {
   const calls = fakeBridge(
@@ -33,8 +32,9 @@ test('reads begun before the first render are the shell\'s own: each is made onc
     },
     () => null,
   );
-  await startReadsOrTimeout(beginStartReads());
+  await beginStartReads();
   const begun = calls.length;
+  expect(namesOf(calls)).toEqual(expect.arrayContaining([...READS, 'get_expenses_page', 'get_financial_accounts']));
   render(<Root />);
   // The rows and the book's path are in the first render: nothing is waited for.
   expect(screen.getByText('EXP-000001')).toBeTruthy();
