@@ -5,6 +5,7 @@
 import { useEffect } from 'react';
 import { Modal, Progress, Space, Spin, Typography } from 'antd';
 import { toPersianDigits } from '../kit/persian';
+import { useOpenedOnce } from '../kit/onDemand';
 import { percentOf, useBackupProgress, watchBackupProgress, type RunningOperation } from './backupProgress';
 
 const TITLES = { backup: 'پشتیبان‌گیری', restore: 'بازیابی پشتیبان' } as const;
@@ -52,6 +53,8 @@ export function BackupProgressModal() {
     };
   }, []);
   const shown = running !== null && running.modal;
+  const drawn = useOpenedOnce(shown);
+  if (!drawn) return null;
   return (
     <Modal open={shown} title={running ? TITLES[running.operation] : ''} closable={false} maskClosable={false}
       keyboard={false} footer={null} destroyOnHidden>

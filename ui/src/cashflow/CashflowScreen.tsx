@@ -171,6 +171,7 @@ export function CashflowScreen() {
   const managerDrawn = useOpenedOnce(managerOpen);
   const voucherDrawn = useOpenedOnce(!!voucher);
   const reportDrawn = useOpenedOnce(!!report);
+  const attachmentsDrawn = useOpenedOnce(!!attachments);
   // The unpaid expenses as read when the popover last opened.
   const [unpaid, setUnpaid] = useState<{ rows: ExpenseRow[] | null; error: string | null }>({ rows: null, error: null });
 
@@ -637,19 +638,21 @@ export function CashflowScreen() {
         />
       )}
       {managerDrawn && <CategoryManager open={managerOpen} kind={activeKind} onClose={() => setManagerOpen(false)} />}
-      <Modal
-        open={!!attachments}
-        width={620}
-        footer={null}
-        destroyOnHidden
-        title={attachments?.title || 'مدارک پیوست'}
-        onCancel={() => {
-          setAttachments(null);
-          loadCounts();
-        }}
-      >
-        {attachments && <AttachmentsPanel entityType={attachments.entityType} entityId={attachments.entityId} />}
-      </Modal>
+      {attachmentsDrawn && (
+        <Modal
+          open={!!attachments}
+          width={620}
+          footer={null}
+          destroyOnHidden
+          title={attachments?.title || 'مدارک پیوست'}
+          onCancel={() => {
+            setAttachments(null);
+            loadCounts();
+          }}
+        >
+          {attachments && <AttachmentsPanel entityType={attachments.entityType} entityId={attachments.entityId} />}
+        </Modal>
+      )}
       {voucherDrawn && (
         <PrintPreviewModal open={!!voucher} html={voucher?.html} title="سند پرداخت وجه" fileName={voucher?.fileName} onClose={() => setVoucher(null)} />
       )}

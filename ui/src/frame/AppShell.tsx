@@ -9,6 +9,7 @@ import { ExitBackupModal } from './ExitBackupModal';
 import { BackupProgressModal } from '../backup/BackupProgressModal';
 import { currentScreenWidth, densityForWidth, type DensityPreset } from '../kit/density';
 import { forceExit, onCloseRequested } from '../kit/desktopShell';
+import { useOpenedOnce } from '../kit/onDemand';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
 import { refreshSharedLists, refreshStartupLists } from './listRefresh';
 import { startSettings, takeBegunStart } from './startReads';
@@ -45,6 +46,7 @@ export function AppShell() {
   const promptOnClose = useSettingsStore((s) => s.closeBackupPromptEnabled);
   const activeUsers = useSettingsStore((s) => s.activeUsers);
   const [exitOpen, setExitOpen] = useState(false);
+  const exitDrawn = useOpenedOnce(exitOpen);
   const exitFlowActive = useRef(false);
   const unlistenClose = useRef<(() => void) | null>(null);
 
@@ -145,7 +147,7 @@ export function AppShell() {
 
   return (
     <ConfigProvider {...config}>
-      <ExitBackupModal open={exitOpen} onCancel={cancelExit} onExit={leave} />
+      {exitDrawn && <ExitBackupModal open={exitOpen} onCancel={cancelExit} onExit={leave} />}
       {screens}
     </ConfigProvider>
   );

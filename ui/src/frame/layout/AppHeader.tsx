@@ -7,6 +7,7 @@ import { useNavigate } from 'react-router-dom';
 import { settingsStore, useSettingsStore, type DashboardLayout } from '../../settings/settingsStore';
 import { useContactsStore } from '../../contacts/contactsStore';
 import { todayLongJalali } from '../../kit/dates';
+import { useOpenedOnce } from '../../kit/onDemand';
 import { NotificationBell } from '../../notifications/NotificationBell';
 import { SearchDialog } from './SearchDialog';
 
@@ -38,6 +39,7 @@ export function AppHeader() {
   const dashboardLayout = useSettingsStore((s) => s.dashboardLayout);
   const [searchOpen, setSearchOpen] = useState(false);
   const [searchLoading, setSearchLoading] = useState(false);
+  const searchDrawn = useOpenedOnce(searchOpen);
   const dark = theme === 'dark';
 
   const openSearch = () => {
@@ -119,7 +121,7 @@ export function AppHeader() {
           <Button type="text" icon={<EyeOutlined />}>نمایش</Button>
         </Dropdown>
       </Space>
-      <SearchDialog open={searchOpen} loading={searchLoading} onClose={() => setSearchOpen(false)} />
+      {searchDrawn && <SearchDialog open={searchOpen} loading={searchLoading} onClose={() => setSearchOpen(false)} />}
     </header>
   );
 }

@@ -10,6 +10,7 @@ import { useLocation, useNavigate } from 'react-router-dom';
 import { useSettingsStore } from '../../settings/settingsStore';
 import { toPersianDigits } from '../../kit/persian';
 import { openAddress } from '../../kit/actionFeedback';
+import { useOpenedOnce } from '../../kit/onDemand';
 import { DOCS_CATEGORY_PAGE, DOWNLOAD_PAGE, PRODUCT_NAME, PRODUCT_TAGLINE, PRODUCT_VERSION, SUPPORT_TICKET_PAGE } from '../../kit/siteLinks';
 
 export const SIDEBAR_WIDTH_COLLAPSED = 80;
@@ -43,6 +44,9 @@ export function Sidebar({ collapsed, onToggle }: Props) {
   const location = useLocation();
   const dark = useSettingsStore((s) => s.theme === 'dark');
   const [supportOpen, setSupportOpen] = useState(false);
+  // The support dialog is drawn from its first opening on (a closed dialog still costs its
+  // components' work at the page's start).
+  const supportDrawn = useOpenedOnce(supportOpen);
 
   return (
     <Layout.Sider
@@ -97,13 +101,15 @@ export function Sidebar({ collapsed, onToggle }: Props) {
           </Button>
         </div>
       </div>
-      <Modal open={supportOpen} title="پشتیبانی" footer={null} onCancel={() => setSupportOpen(false)}>
-        <Space direction="vertical" style={{ width: '100%' }}>
-          <Button block onClick={() => openAddress(DOCS_CATEGORY_PAGE)}>مستندات و راهنما</Button>
-          <Button block onClick={() => openAddress(DOWNLOAD_PAGE)}>دانلود و بررسی به‌روزرسانی</Button>
-          <Button block onClick={() => openAddress(SUPPORT_TICKET_PAGE)}>ارسال تیکت</Button>
-        </Space>
-      </Modal>
+      {supportDrawn && (
+        <Modal open={supportOpen} title="پشتیبانی" footer={null} onCancel={() => setSupportOpen(false)}>
+          <Space direction="vertical" style={{ width: '100%' }}>
+            <Button block onClick={() => openAddress(DOCS_CATEGORY_PAGE)}>مستندات و راهنما</Button>
+            <Button block onClick={() => openAddress(DOWNLOAD_PAGE)}>دانلود و بررسی به‌روزرسانی</Button>
+            <Button block onClick={() => openAddress(SUPPORT_TICKET_PAGE)}>ارسال تیکت</Button>
+          </Space>
+        </Modal>
+      )}
     </Layout.Sider>
   );
 }
