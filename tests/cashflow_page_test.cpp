@@ -555,6 +555,19 @@ TEST_F(CashflowPageTest, WritersKeepTheDayOfTheDate) {
 
 }
 
+// The steps of a statement's plan, its parameters left unbound.
+std::string query_plan(Connection& conn, const std::string& sql) {
+  std::string plan;
+  sqlite3_stmt* explain = nullptr;
+  if (sqlite3_prepare_v2(conn.handle(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &explain, nullptr) != SQLITE_OK) {
+    return "<no plan: " + std::string(sqlite3_errmsg(conn.handle())) + ">";
+  }
+  while (sqlite3_step(explain) == SQLITE_ROW)
+    plan += reinterpret_cast<const char*>(sqlite3_column_text(explain, 3)) + std::string("\n");
+  sqlite3_finalize(explain);
+  return plan;
+}
+
 // A filter by period reads the day index, for the count and for the page (of a period that most
 // records lie after): no statement of it scans the whole table.
 TEST_F(CashflowPageTest, PeriodFilterReadsTheDayIndex) {
@@ -577,14 +590,7 @@ TEST_F(CashflowPageTest, PeriodFilterReadsTheDayIndex) {
     for (const std::string& sql : statements) {
       if (sql.rfind("SELECT", 0) != 0) continue;
       ++reads;
-      // The plan's steps, the statement's parameters left unbound.
-      std::string plan;
-      sqlite3_stmt* explain = nullptr;
-      ASSERT_EQ(sqlite3_prepare_v2(conn().handle(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &explain, nullptr),
-                SQLITE_OK);
-      while (sqlite3_step(explain) == SQLITE_ROW)
-        plan += reinterpret_cast<const char*>(sqlite3_column_text(explain, 3)) + std::string("\n");
-      sqlite3_finalize(explain);
+      const std::string plan = query_plan(conn(), sql);
       EXPECT_NE(plan.find(kind == kExpense ? "INDEX idx_expenses_day " : "INDEX idx_incomes_day "),
                 std::string::npos)
           << sql << "\n" << plan;
@@ -631,9 +637,21 @@ TEST_F(CashflowPageTest, PeriodPageWalksTheDatesWhenFewRecordsLieAfterIt) {
 
 TEST_F(CashflowPageTest, PendingTotalCountsEveryPendingExpenseAndSaturates) {
   // 2, 3 and 6 (whose category row is missing) are pending.
+  std::vector<std::string> statements;
+  auto on_statement = [](unsigned, void* context, void* statement, void*) -> int {
+    static_cast<std::vector<std::string>*>(context)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+    return 0;
+  };
   Reply r = run_command_blocking(app_, "get_pending_expense_total", Json::object());
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value.dump(), R"({"count":3,"total":1100})");
+  // It reads the pending rows alone, from the index of their amounts.
+  sqlite3_trace_v2(conn().handle(), SQLITE_TRACE_PROFILE, on_statement, &statements);
+  EXPECT_EQ(pending_expense_total(app_).count, 3);
+  sqlite3_trace_v2(conn().handle(), 0, nullptr, nullptr);
+  ASSERT_EQ(statements.size(), 1u);
+  EXPECT_NE(query_plan(conn(), statements[0]).find("COVERING INDEX idx_expenses_pending"), std::string::npos)
+      << query_plan(conn(), statements[0]);
 
   const int64_t max = std::numeric_limits<int64_t>::max();
   expense(8, "2025-04-01", office_, nullptr, nullptr, "cash", "pending", max);

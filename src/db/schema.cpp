@@ -958,6 +958,11 @@ std::vector<OpeningStep> build_opening_steps() {
   for (const NumberedSeries* series : {&expense_numbers(), &income_numbers(), &imprest_period_numbers()}) {
     s.push_back(statement(number_index_sql(*series), ignore, series->index));
   }
+  // The total of the pending expenses, which the first screen shows, reads the pending rows alone,
+  // with their amounts, where it read the whole table.
+  s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_expenses_pending ON expenses(payment_status, total_amount) "
+                        "WHERE payment_status = 'pending'",
+                        ignore, "idx_expenses_pending"));
   // A contact's statement, its summary and the contact list read these tables by the contact (and
   // the invoice payments by the manual payment they settle); without an index each read scans the
   // whole table, once per contact in the list.
