@@ -11,8 +11,8 @@ import { currentScreenWidth, densityForWidth, type DensityPreset } from '../kit/
 import { forceExit, onCloseRequested } from '../kit/desktopShell';
 import { useOpenedOnce } from '../kit/onDemand';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
-import { refreshSharedLists, refreshStartupLists } from './listRefresh';
-import { startSettings, takeBegunStart } from './startReads';
+import { refreshSharedLists } from './listRefresh';
+import { startReadsOnce } from './startReads';
 
 export const SHARED_POLL_MS = 10_000;
 export const ANNOUNCEMENT_POLL_MS = 14_400_000;
@@ -50,10 +50,10 @@ export function AppShell() {
   const exitFlowActive = useRef(false);
   const unlistenClose = useRef<(() => void) | null>(null);
 
-  // Zoom override, settings, timers (begun by the page's entry, else here); stopped when the shell
-  // goes away.
+  // Zoom override, settings and the start's lists (begun by the page's entry, else here); the
+  // settings' timers stop when the shell goes away.
   useEffect(() => {
-    startSettings();
+    startReadsOnce();
     return () => {
       settingsStore.getState().stopConnectionHeartbeat();
       settingsStore.getState().stopAutoBackupScheduler();
@@ -86,17 +86,14 @@ export function AppShell() {
     };
   }, [promptOnClose]);
 
-  // Lists at start and whenever the number of active users changes while others share the book;
-  // polling while it is above 1. The first presence answers move the count between 0 and 1 (this
+  // Lists whenever the number of active users changes while others share the book (the start's
+  // lists are read with the settings, above); polling while it is above 1. The first presence answers move the count between 0 and 1 (this
   // page alone): that brings nothing new to read, so it starts no second load of every list.
   const listedUsers = useRef<number | null>(null);
   useEffect(() => {
     const before = listedUsers.current;
     listedUsers.current = activeUsers;
-    if (before === null) {
-      if (!takeBegunStart('lists')) void refreshStartupLists();
-    }
-    else if (Math.max(before, activeUsers) > 1) refreshSharedLists.all();
+    if (before !== null && Math.max(before, activeUsers) > 1) refreshSharedLists.all();
     const announcements = setInterval(() => void refreshSharedLists.announcements(), ANNOUNCEMENT_POLL_MS);
     let poll: ReturnType<typeof setInterval> | null = null;
     const onFocus = () => refreshSharedLists.all();

@@ -13,31 +13,26 @@ import { refreshStartupLists } from './listRefresh';
 // back end leaves the window blank for no longer than a moment; the page is drawn then regardless.
 export const START_WAIT_MS = 300;
 
-let begunEarly = { settings: false, lists: false };
+let begunEarly = false;
 
-// The settings' load ends with the state of the connection (the book's path, the users on it), which
-// the frame shows; it never fails (it logs its failure and leaves the defaults).
-function loadSettings(): Promise<void> {
+// The zoom, the settings' load and the start's lists. The settings' load ends with the state of the
+// connection (the book's path, the users on it), which the frame shows; neither load fails (each
+// store logs its failure and keeps what it had). Answers once both have answered.
+function startReads(): Promise<void> {
   applyStartupZoom();
-  return settingsStore.getState().loadSettings();
+  return Promise.all([settingsStore.getState().loadSettings(), refreshStartupLists()]).then(() => undefined);
 }
 
-// Begins the start's reads; answers once the settings and the lists have answered (or failed).
+// The page's entry: begins the start's reads before the first render.
 export function beginStartReads(): Promise<void> {
-  begunEarly = { settings: true, lists: true };
-  return Promise.all([loadSettings(), refreshStartupLists()]).then(() => undefined);
+  begunEarly = true;
+  return startReads();
 }
 
-// Answers whether the entry began this step, once; the shell's first mount begins it otherwise.
-export function takeBegunStart(step: 'settings' | 'lists'): boolean {
-  const begun = begunEarly[step];
-  begunEarly[step] = false;
-  return begun;
-}
-
-// The shell's own start of the settings' load, where the entry did not begin it.
-export function startSettings(): void {
-  if (!takeBegunStart('settings')) void loadSettings();
+// The shell's first mount: the start's reads, unless the entry began them.
+export function startReadsOnce(): void {
+  if (begunEarly) begunEarly = false;
+  else void startReads();
 }
 
 // Waits for the start's reads, at most `START_WAIT_MS`.
