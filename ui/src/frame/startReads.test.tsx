@@ -2,12 +2,7 @@ import { render, screen } from '@testing-library/react';
 import { Root } from './Root';
 import { beginStartReads } from './startReads';
 import { fakeBridge, namesOf } from '../test/fakeBridge';
-
-const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };
-const expense = {
-  id: 1, expense_number: 'EXP-000001', expense_date: '2024-03-20', category_id: 1, category_name: 'ایاب و ذهاب', amount: 1000,
-  total_amount: 1000, description: null, payment_method: 'cash', payment_status: 'paid', supplier_name: null,
-};
+import { category, expense } from '../test/startRows';
 
 // What the shell alone reads at start (the first screen reads its own lists again when the shell's
 // answers are older than a moment, as they may be on a busy machine).

@@ -2,12 +2,7 @@ import { render, screen } from '@testing-library/react';
 import { Root } from './Root';
 import { FRESH_ANSWER_MS, forScreens, joinedRead } from '../kit/joinedRead';
 import { fakeBridge, namesOf } from '../test/fakeBridge';
-
-const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };
-const expense = {
-  id: 1, expense_number: 'EXP-000001', expense_date: '2024-03-20', category_id: 1, category_name: 'ایاب و ذهاب', amount: 1000,
-  total_amount: 1000, description: null, payment_method: 'cash', payment_status: 'paid', supplier_name: null,
-};
+import { category, expense } from '../test/startRows';
 
 // Every list the shell reads at start; the cashflow screen, the first one, needs the first pages, the trees, the
 // pending total and the accounts. The whole expense and income lists are read by no one.
