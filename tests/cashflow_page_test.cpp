@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -568,26 +569,31 @@ std::string query_plan(Connection& conn, const std::string& sql) {
   return plan;
 }
 
-// A filter by period reads the day index, for the count and for the page (of a period that most
-// records lie after): no statement of it scans the whole table.
-TEST_F(CashflowPageTest, PeriodFilterReadsTheDayIndex) {
+// The statements `run` makes on the connection, as their text.
+std::vector<std::string> statements_run(Connection& conn, const std::function<void()>& run) {
   std::vector<std::string> statements;
   auto on_statement = [](unsigned, void* context, void* statement, void*) -> int {
     static_cast<std::vector<std::string>*>(context)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
     return 0;
   };
+  sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_PROFILE, on_statement, &statements);
+  run();
+  sqlite3_trace_v2(conn.handle(), 0, nullptr, nullptr);
+  return statements;
+}
+
+// A filter by period reads the day index, for the count and for the page (of a period that most
+// records lie after): no statement of it scans the whole table.
+TEST_F(CashflowPageTest, PeriodFilterReadsTheDayIndex) {
   for (CashflowKind kind : {kExpense, kIncome}) {
     SCOPED_TRACE(kind == kExpense ? "expenses" : "incomes");
-    statements.clear();
-    sqlite3_trace_v2(conn().handle(), SQLITE_TRACE_PROFILE, on_statement, &statements);
     CashflowQuery q;
     q.date_from = "2024-07-22";
     q.date_to = "2024-08-21";
     q.limit = 20;
-    cashflow_page_text(app_, kind, q, KeyOrder::Declared);
-    sqlite3_trace_v2(conn().handle(), 0, nullptr, nullptr);
     int reads = 0;
-    for (const std::string& sql : statements) {
+    for (const std::string& sql :
+         statements_run(conn(), [&] { cashflow_page_text(app_, kind, q, KeyOrder::Declared); })) {
       if (sql.rfind("SELECT", 0) != 0) continue;
       ++reads;
       const std::string plan = query_plan(conn(), sql);
@@ -637,18 +643,12 @@ TEST_F(CashflowPageTest, PeriodPageWalksTheDatesWhenFewRecordsLieAfterIt) {
 
 TEST_F(CashflowPageTest, PendingTotalCountsEveryPendingExpenseAndSaturates) {
   // 2, 3 and 6 (whose category row is missing) are pending.
-  std::vector<std::string> statements;
-  auto on_statement = [](unsigned, void* context, void* statement, void*) -> int {
-    static_cast<std::vector<std::string>*>(context)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
-    return 0;
-  };
   Reply r = run_command_blocking(app_, "get_pending_expense_total", Json::object());
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value.dump(), R"({"count":3,"total":1100})");
   // It reads the pending rows alone, from the index of their amounts.
-  sqlite3_trace_v2(conn().handle(), SQLITE_TRACE_PROFILE, on_statement, &statements);
-  EXPECT_EQ(pending_expense_total(app_).count, 3);
-  sqlite3_trace_v2(conn().handle(), 0, nullptr, nullptr);
+  const std::vector<std::string> statements =
+      statements_run(conn(), [&] { EXPECT_EQ(pending_expense_total(app_).count, 3); });
   ASSERT_EQ(statements.size(), 1u);
   EXPECT_NE(query_plan(conn(), statements[0]).find("COVERING INDEX idx_expenses_pending"), std::string::npos)
       << query_plan(conn(), statements[0]);
