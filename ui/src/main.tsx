@@ -1,3 +1,5 @@
+// First: the start's reads are asked for as the rest of the page is run (see startEarly.ts).
+import { startReadsBegun } from './frame/startEarly';
 import React from 'react';
 import ReactDOM from 'react-dom/client';
 import 'vazirmatn/Vazirmatn-font-face.css';
@@ -6,7 +8,7 @@ import '../generated/kit-styles.css';
 import './frame/styles.css';
 import { Root } from './frame/Root';
 import { installPageTools } from './kit/pageTools';
-import { beginStartReads, startReadsOrTimeout } from './frame/startReads';
+import { startReadsOrTimeout } from './frame/startReads';
 
 installPageTools();
 
@@ -18,7 +20,7 @@ if (window.location.pathname === '/') window.history.replaceState(window.history
 
 // The first render waits a moment for the start's reads, which the book answers in milliseconds:
 // the first screen is then drawn once, with its lists, instead of empty and again for each answer.
-void startReadsOrTimeout(beginStartReads()).then(() =>
+void startReadsOrTimeout(startReadsBegun).then(() =>
   ReactDOM.createRoot(document.getElementById('root')!).render(
     <React.StrictMode>
       <Root />
