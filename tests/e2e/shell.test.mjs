@@ -39,7 +39,11 @@ test('the page is right-to-left Persian with the sidebar on the right', async ()
   const sider = await page.locator('.ant-layout-sider').boundingBox();
   const width = page.viewportSize().width;
   assert.ok(sider.x + sider.width >= width - 1 && sider.x > width / 2, `sidebar at ${sider.x}`);
-  assert.ok(await page.locator('.ant-menu-rtl').count() > 0, 'the menu is laid out right-to-left');
+  assert.equal(await page.locator('.screen-menu').evaluate((menu) => getComputedStyle(menu).direction), 'rtl',
+    'the menu is laid out right-to-left');
+  const [icon, label] = await page.locator('.screen-menu-item').first().evaluate((item) =>
+    [item.querySelector('.screen-menu-icon'), item.querySelector('.screen-menu-label')].map((e) => e.getBoundingClientRect().width));
+  assert.ok(icon > 0 && label <= 1, 'collapsed, an entry shows its icon alone');
   const font = await page.evaluate(() => getComputedStyle(document.querySelector('button')).fontFamily);
   assert.match(font, /Vazirmatn FD/);
 });
@@ -57,18 +61,18 @@ const MENU = [
 
 test('the menu has an entry for every screen, in order, and the cashflow entry is selected', async () => {
   const { page } = session;
-  const entries = await page.locator('.ant-menu-item').evaluateAll((items) => items.map((i) => i.textContent.trim()));
+  const entries = await page.locator('.screen-menu-item').evaluateAll((items) => items.map((i) => i.textContent.trim()));
   assert.deepEqual(entries.map(plain), MENU.map(([label]) => plain(label)));
-  assert.equal(plain(await page.locator('.ant-menu-item-selected').textContent()), plain('هزینه‌ها'));
+  assert.equal(plain(await page.locator('.screen-menu-item-selected').textContent()), plain('هزینه‌ها'));
 });
 
 test('every menu entry opens its screen and is then the selected one', async () => {
   const { page } = session;
   for (const [label, address, screen] of [...MENU.slice(1), MENU[0]]) {
-    await page.locator('.ant-menu-item').filter({ hasText: label }).click();
+    await page.locator('.screen-menu-item').filter({ hasText: label }).click();
     await page.waitForURL(address);
     await page.locator(screen).first().waitFor();
-    assert.equal(plain(await page.locator('.ant-menu-item-selected').textContent()), plain(label), label);
+    assert.equal(plain(await page.locator('.screen-menu-item-selected').textContent()), plain(label), label);
   }
 });
 
@@ -92,7 +96,7 @@ test("the view menu's dashboard layouts each open their screen and are kept, and
   await page.locator('.ant-dropdown-menu-item').filter({ hasText: 'تنظیمات ظاهر' }).click();
   await page.waitForURL(/\/settings$/);
   await page.locator('[data-screen="settings"]').waitFor();
-  await page.locator('.ant-menu-item').filter({ hasText: 'هزینه‌ها' }).click();
+  await page.locator('.screen-menu-item').filter({ hasText: 'هزینه‌ها' }).click();
   await page.waitForURL(/\/cashflow$/);
 });
 
@@ -140,7 +144,7 @@ test('a contact ledger path selects the contacts entry; an unknown path shows no
   const { page, host } = session;
   await page.goto(host.url + '/contacts/7/ledger');
   await page.locator('.main-layout-header').waitFor();
-  assert.equal(plain(await page.locator('.ant-menu-item-selected').textContent()), plain('طرف‌حساب‌ها'));
+  assert.equal(plain(await page.locator('.screen-menu-item-selected').textContent()), plain('طرف‌حساب‌ها'));
   await page.goto(host.url + '/no-such-screen');
   // The shell sets the document's density once it has rendered the routes: from then on, a missing
   // header means that the path rendered none.

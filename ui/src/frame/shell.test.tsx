@@ -1,7 +1,7 @@
 import { render, screen, waitFor, act, fireEvent } from '@testing-library/react';
-import { MemoryRouter } from 'react-router-dom';
+import { MemoryRouter, useLocation } from 'react-router-dom';
 import { densityForWidth, automaticZoom } from '../kit/density';
-import { selectedMenuKey } from './layout/Sidebar';
+import { MENU_ENTRIES, Sidebar, selectedMenuKey } from './layout/Sidebar';
 import { SearchDialog, matchContacts, expenseTitle, searchQuery } from './layout/SearchDialog';
 import { pastelClassName } from '../kit/PastelIconButton';
 import { AppHeader } from './layout/AppHeader';
@@ -87,6 +87,56 @@ describe('header', () => {
       expect(screen.getByRole('button', { name: 'کوچک کردن نوشته‌ها و آیتم‌ها' })).toHaveProperty('disabled', outDisabled);
       expect(screen.getByRole('button', { name: 'بزرگ کردن نوشته‌ها و آیتم‌ها' })).toHaveProperty('disabled', inDisabled);
     });
+});
+
+describe('sidebar menu', () => {
+  function Path() {
+    return <span data-testid="path">{useLocation().pathname}</span>;
+  }
+  const drawn = (collapsed: boolean, path = '/contacts/7/ledger') =>
+    render(<MemoryRouter initialEntries={[path]}><Sidebar collapsed={collapsed} onToggle={() => {}} /><Path /></MemoryRouter>);
+
+  test('one entry per screen, in order; the path selects its section and is the one Tab reaches', () => {
+    drawn(false);
+    const items = screen.getAllByRole('menuitem');
+    expect(items.map((i) => i.textContent)).toEqual(MENU_ENTRIES.map((e) => e.label));
+    const current = screen.getByRole('menuitem', { name: 'طرف‌حساب‌ها' });
+    expect(current).toHaveAttribute('aria-current', 'page');
+    expect(items.filter((i) => i.getAttribute('aria-current'))).toEqual([current]);
+    expect(items.filter((i) => i.tabIndex === 0)).toEqual([current]);
+  });
+
+  test('a path of no screen selects nothing and Tab reaches the first entry', () => {
+    drawn(false, '/no-such-screen');
+    const items = screen.getAllByRole('menuitem');
+    expect(items.filter((i) => i.getAttribute('aria-current'))).toEqual([]);
+    expect(items.filter((i) => i.tabIndex === 0)).toEqual([items[0]]);
+  });
+
+  test('a click, Enter or Space opens the screen; the arrow keys move between entries, round the ends', () => {
+    drawn(false);
+    fireEvent.click(screen.getByRole('menuitem', { name: 'تقویم مالی' }));
+    expect(screen.getByTestId('path')).toHaveTextContent('/calendar');
+    const items = screen.getAllByRole('menuitem');
+    act(() => items[0].focus());
+    fireEvent.keyDown(items[0], { key: 'ArrowUp' });
+    expect(document.activeElement).toBe(items[items.length - 1]);
+    fireEvent.keyDown(items[items.length - 1], { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(items[0]);
+    fireEvent.keyDown(items[0], { key: 'ArrowDown' });
+    fireEvent.keyDown(items[1], { key: 'Enter' });
+    expect(screen.getByTestId('path')).toHaveTextContent('/accounts');
+    fireEvent.keyDown(items[6], { key: ' ' });
+    expect(screen.getByTestId('path')).toHaveTextContent('/settings');
+  });
+
+  test('collapsed, an entry keeps its name and shows it in a tooltip when pointed at', async () => {
+    drawn(true);
+    const entry = screen.getByRole('menuitem', { name: 'پیامک' });
+    expect(screen.queryByRole('tooltip')).toBeNull();
+    fireEvent.mouseEnter(entry);
+    await waitFor(() => expect(screen.getByRole('tooltip')).toHaveTextContent('پیامک'));
+  });
 });
 
 describe('footer', () => {

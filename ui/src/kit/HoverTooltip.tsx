@@ -18,14 +18,15 @@
 
 import { cloneElement, useLayoutEffect, useRef, useState, type MouseEvent, type ReactElement, type ReactNode, type Ref } from 'react';
 import { flushSync } from 'react-dom';
-import { Tooltip } from 'antd';
+import { Tooltip, type TooltipProps } from 'antd';
 
 interface Props {
   title: ReactNode;
+  placement?: TooltipProps['placement'];
   children: ReactElement<{ onMouseEnter?: (event: MouseEvent) => void; ref?: Ref<HTMLElement> }>;
 }
 
-export function HoverTooltip({ title, children }: Props) {
+export function HoverTooltip({ title, placement, children }: Props) {
   const [armed, setArmed] = useState(false);
   const [open, setOpen] = useState(false);
   const anchor = useRef<HTMLElement | null>(null);
@@ -51,7 +52,7 @@ export function HoverTooltip({ title, children }: Props) {
 
   if (armed) {
     return (
-      <Tooltip title={title} open={open} onOpenChange={setOpen}>
+      <Tooltip title={title} placement={placement} open={open} onOpenChange={setOpen}>
         {cloneElement(children, { ref: keepAnchor })}
       </Tooltip>
     );

@@ -11,7 +11,7 @@ import type { ReactElement } from 'react';
 import { renderToString } from 'react-dom/server';
 import { createCache, extractStyle, StyleProvider } from '@ant-design/cssinjs';
 import {
-  Alert, Badge, Button, Cascader, ConfigProvider, DatePicker, Dropdown, Empty, Input, Layout, List, Menu, Modal,
+  Alert, Badge, Button, Cascader, ConfigProvider, DatePicker, Dropdown, Empty, Input, Layout, List, Modal,
   Popconfirm, Popover, Progress, Select, Space, Spin, Table, Tabs, Tag, Tooltip, Typography,
 } from 'antd';
 import { DENSITY_PRESETS, type DensityName } from './density';
@@ -23,9 +23,7 @@ export function FirstScreenKit(): ReactElement {
   const columns = [{ title: 'a', dataIndex: 'a' }, { title: 'b', dataIndex: 'b', render: () => <Tag color="green">b</Tag> }];
   return (
     <Layout>
-      <Layout.Sider collapsed>
-        <Menu mode="inline" items={[{ key: 'a', label: 'a' }]} selectedKeys={['a']} />
-      </Layout.Sider>
+      <Layout.Sider collapsed />
       <Layout>
         <Layout.Header>
           <Space>

@@ -1,7 +1,7 @@
 // The right-hand sidebar: logo, menu, version and the support dialog.
 
-import { useState } from 'react';
-import { Button, Layout, Menu, Modal, Space } from 'antd';
+import { useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { Button, Layout, Modal, Space, theme } from 'antd';
 import {
   BankOutlined, CalendarOutlined, CustomerServiceOutlined, MenuFoldOutlined, MenuUnfoldOutlined, MessageOutlined,
   SettingOutlined, SolutionOutlined, TeamOutlined, WalletOutlined,
@@ -11,6 +11,7 @@ import { useSettingsStore } from '../../settings/settingsStore';
 import { toPersianDigits } from '../../kit/persian';
 import { openAddress } from '../../kit/actionFeedback';
 import { useOpenedOnce } from '../../kit/onDemand';
+import { HoverTooltip } from '../../kit/HoverTooltip';
 import { DOCS_CATEGORY_PAGE, DOWNLOAD_PAGE, PRODUCT_NAME, PRODUCT_TAGLINE, PRODUCT_VERSION, SUPPORT_TICKET_PAGE } from '../../kit/siteLinks';
 
 export const SIDEBAR_WIDTH_COLLAPSED = 80;
@@ -34,14 +35,70 @@ export function selectedMenuKey(pathname: string): string {
   return SECTION_PREFIXES.find((prefix) => pathname.startsWith(prefix)) ?? pathname;
 }
 
+// The screens' menu, drawn as the kit's inline menu is (its sizes and colours, from the kit's
+// tokens) but of plain elements: the kit's menu measured and observed itself and built a tooltip
+// for each entry, a large share of the work of the page's first render. Collapsed, an entry shows
+// its icon, and its name in a tooltip when pointed at. The arrow keys move between the entries;
+// Enter or Space opens one.
+function ScreenMenu({ collapsed, dark }: { collapsed: boolean; dark: boolean }) {
+  const navigate = useNavigate();
+  const selected = selectedMenuKey(useLocation().pathname);
+  // The entry the Tab key reaches: the selected one, else the first.
+  const tabStop = MENU_ENTRIES.some((entry) => entry.key === selected) ? selected : MENU_ENTRIES[0].key;
+  const { token } = theme.useToken();
+  const colours = {
+    '--screen-menu-font-size': `${token.fontSize}px`,
+    '--screen-menu-color': dark ? 'rgba(255, 255, 255, 0.65)' : token.colorText,
+    '--screen-menu-hover-color': dark ? '#fff' : token.colorText,
+    '--screen-menu-hover-bg': dark ? 'transparent' : token.controlItemBgHover,
+    '--screen-menu-selected-color': dark ? '#fff' : token.colorPrimary,
+    '--screen-menu-selected-bg': dark ? token.colorPrimary : token.controlItemBgActive,
+    '--screen-menu-focus': token.controlOutline,
+  } as CSSProperties;
+
+  const moveFocus = (event: KeyboardEvent<HTMLUListElement>) => {
+    const step = event.key === 'ArrowDown' ? 1 : event.key === 'ArrowUp' ? -1 : 0;
+    if (!step) return;
+    const items = [...event.currentTarget.querySelectorAll<HTMLElement>('[role="menuitem"]')];
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    items[(at + step + items.length) % items.length]?.focus();
+    event.preventDefault();
+  };
+
+  return (
+    <ul role="menu" className={`screen-menu${collapsed ? ' screen-menu-collapsed' : ''}`} style={colours} onKeyDown={moveFocus}>
+      {MENU_ENTRIES.map(({ key, label, icon }) => {
+        const current = key === selected;
+        const entry = (
+          <li
+            key={key}
+            role="menuitem"
+            tabIndex={key === tabStop ? 0 : -1}
+            aria-current={current ? 'page' : undefined}
+            className={`screen-menu-item${current ? ' screen-menu-item-selected' : ''}`}
+            onClick={() => navigate(key)}
+            onKeyDown={(event) => {
+              if (event.key !== 'Enter' && event.key !== ' ') return;
+              event.preventDefault();
+              navigate(key);
+            }}
+          >
+            <span className="screen-menu-icon" aria-hidden="true">{icon}</span>
+            <span className="screen-menu-label">{label}</span>
+          </li>
+        );
+        return collapsed ? <HoverTooltip key={key} title={label} placement="left">{entry}</HoverTooltip> : entry;
+      })}
+    </ul>
+  );
+}
+
 interface Props {
   collapsed: boolean;
   onToggle: () => void;
 }
 
 export function Sidebar({ collapsed, onToggle }: Props) {
-  const navigate = useNavigate();
-  const location = useLocation();
   const dark = useSettingsStore((s) => s.theme === 'dark');
   const [supportOpen, setSupportOpen] = useState(false);
   // The support dialog is drawn from its first opening on (a closed dialog still costs its
@@ -81,14 +138,7 @@ export function Sidebar({ collapsed, onToggle }: Props) {
             onClick={onToggle}
           />
         </div>
-        <Menu
-          mode="inline"
-          theme={dark ? 'dark' : 'light'}
-          selectedKeys={[selectedMenuKey(location.pathname)]}
-          items={MENU_ENTRIES}
-          onClick={({ key }) => navigate(key)}
-          style={{ flex: 1, borderInlineEnd: 'none' }}
-        />
+        <ScreenMenu collapsed={collapsed} dark={dark} />
         <div style={{ padding: 12, textAlign: 'center', fontSize: 12, color: '#8c8c8c' }}>
           <div>نسخه {toPersianDigits(PRODUCT_VERSION)}</div>
           <Button
