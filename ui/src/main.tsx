@@ -2,6 +2,7 @@
 import { startReadsBegun } from './frame/startEarly';
 import React from 'react';
 import ReactDOM from 'react-dom/client';
+import { flushSync } from 'react-dom';
 import 'vazirmatn/Vazirmatn-font-face.css';
 import 'vazirmatn/misc/Farsi-Digits/Vazirmatn-FD-font-face.css';
 import '../generated/kit-styles.css';
@@ -20,10 +21,15 @@ if (window.location.pathname === '/') window.history.replaceState(window.history
 
 // The first render waits a moment for the start's reads, which the book answers in milliseconds:
 // the first screen is then drawn once, with its lists, instead of empty and again for each answer.
-void startReadsOrTimeout(startReadsBegun).then(() =>
-  ReactDOM.createRoot(document.getElementById('root')!).render(
-    <React.StrictMode>
-      <Root />
-    </React.StrictMode>,
-  ),
-);
+// It is made at once (flushSync), in this task, rather than in a later task of React's scheduler,
+// and its components' effects are run with it: the first screen is painted sooner.
+void startReadsOrTimeout(startReadsBegun).then(() => {
+  const root = ReactDOM.createRoot(document.getElementById('root')!);
+  flushSync(() =>
+    root.render(
+      <React.StrictMode>
+        <Root />
+      </React.StrictMode>,
+    ),
+  );
+});
