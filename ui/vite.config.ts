@@ -85,8 +85,7 @@ export default defineConfig({
     emptyOutDir: true,
     chunkSizeWarningLimit: 4096,
     // The page's scripts are written in ASCII, the Persian text in escapes: a script with a single
-    // character beyond Latin-1 is held and parsed by the web view as 16-bit text, which made the
-    // first script's parse at the window's start about 15 ms slower.
+    // character beyond Latin-1 is held and parsed by the web view as 16-bit text, the slower form.
     rollupOptions: { output: { charset: 'ascii' } },
   },
   test: {

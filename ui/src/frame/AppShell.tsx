@@ -87,8 +87,9 @@ export function AppShell() {
   }, [promptOnClose]);
 
   // Lists whenever the number of active users changes while others share the book (the start's
-  // lists are read with the settings, above); polling while it is above 1. The first presence answers move the count between 0 and 1 (this
-  // page alone): that brings nothing new to read, so it starts no second load of every list.
+  // lists are read with the settings, above); polling while it is above 1. The first presence
+  // answers move the count between 0 and 1 (this page alone): that brings nothing new to read, so
+  // it starts no second load of every list.
   const listedUsers = useRef<number | null>(null);
   useEffect(() => {
     const before = listedUsers.current;
