@@ -404,9 +404,16 @@ struct LanServer::Impl {
     }
   }
 
+  // Refuses every connection once the server is stopping, where the library's own way of stopping
+  // to accept (`MHD_quiesce_daemon`) races with its epoll workers taking the listening socket out of
+  // their sets themselves, and aborts the program when the second removal fails.
+  static MHD_Result on_accept(void* cls, const sockaddr*, socklen_t) {
+    return static_cast<Impl*>(cls)->accepting.load() ? MHD_YES : MHD_NO;
+  }
+
   bool start_daemon() {
     const unsigned idle = static_cast<unsigned>(std::max<int64_t>(options.idle_limit.count(), 1));
-    daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
+    daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, &Impl::on_accept, this,
                               &Impl::on_request, this,
                               MHD_OPTION_LISTEN_SOCKET, listen_fd,
                               MHD_OPTION_THREAD_POOL_SIZE, http_threads(),
@@ -428,6 +435,7 @@ struct LanServer::Impl {
   std::mutex mutex;
   std::condition_variable changed;
   bool stopping = false;    // under `mutex`
+  std::atomic<bool> accepting{true};
   int turns_under_way = 0;  // under `mutex`
   std::mutex threads_mutex;
   std::unordered_map<std::thread::id, size_t> connections_by_thread;  // under `threads_mutex`
@@ -483,7 +491,7 @@ void LanServer::serve() {
   s.changed.wait(lock, [&] { return s.stopping; });
   // No new connection; the turns under way finish and their connections are resumed, since a
   // suspended connection would hold the library's stop.
-  MHD_quiesce_daemon(s.daemon);
+  s.accepting = false;
   s.changed.wait(lock, [&] { return s.turns_under_way == 0; });
   lock.unlock();
   MHD_stop_daemon(s.daemon);
