@@ -497,8 +497,7 @@ void LanServer::serve() {
   MHD_stop_daemon(s.daemon);
   lock.lock();
   s.daemon = nullptr;
-  ::close(s.listen_fd);
-  s.listen_fd = -1;
+  s.listen_fd = -1;  // closed by the library's stop, as a socket it was given and never quiesced
 }
 
 void LanServer::stop() {
