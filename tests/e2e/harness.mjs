@@ -187,8 +187,26 @@ export async function launchBrowser() {
     extraHTTPHeaders: UNCOMPRESSED,
     timeout: 60000,
   });
+  // Every message the page shows (a saved record, a refused command) is logged as it appears.
+  await context.addInitScript(() => {
+    const seen = new WeakSet();
+    new MutationObserver(() => {
+      for (const el of document.querySelectorAll('.ant-message-notice, .ant-notification-notice')) {
+        if (seen.has(el) || !el.textContent) continue;
+        seen.add(el);
+        console.info(`[notice] ${el.textContent}`);
+      }
+    }).observe(document, { childList: true, subtree: true, characterData: true });
+  });
   const page = context.pages()[0] || (await context.newPage());
   page.setDefaultTimeout(20000);
+  // What the page said went wrong, and the messages it showed, are printed as they happen, so a
+  // failed test's output shows them.
+  page.on('pageerror', (error) => process.stderr.write(`[page] uncaught: ${error.stack || error}\n`));
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.text().startsWith('[notice] ')) process.stderr.write(`[page] ${m.type()}: ${m.text()}\n`);
+  });
+  page.on('crash', () => process.stderr.write('[page] the page crashed\n'));
   return {
     context,
     page,

@@ -179,11 +179,17 @@ test('sample data is refused on a book in use; the book emptied behind the tick 
   // Nothing is made before the question is answered: declined, the book stays empty.
   const ask = visibleModal('این کار فقط روی دیتابیس خالی انجام می‌شود');
   await button('ایجاد داده‌های نمونه', panel).click();
+  await ask.waitFor();
+  await still();
   await button('انصراف', ask).click();
   await ask.waitFor({ state: 'hidden' });
   assert.deepEqual(await ipc('get_expenses'), []);
+  // Each button is pressed once its dialog has stopped zooming in, as a person presses it.
   await button('ایجاد داده‌های نمونه', panel).click();
+  await ask.waitFor();
+  await still();
   await button('ایجاد داده‌های نمونه', ask).click();
+  await ask.waitFor({ state: 'hidden' });
   const made = visibleModal('داده‌های نمونه ایجاد شد');
   await made.filter({ hasText: loose('۳ طرف‌حساب، ۱ شارژ، ۴ هزینه و ۲ یادآور ثبت شد.') }).waitFor();
   await stillShot('settings-sample-made');
