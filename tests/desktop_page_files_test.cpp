@@ -1,9 +1,11 @@
 // The page request handler over a small table of packed files: the path clean-up, the fallbacks that
-// let every route load the page, shared streams and content types.
+// let every route load the page, shared streams and content types; the window's cache of unpacked
+// files, which answers as the handler does, and its warm-up of the files an index document loads first.
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/page_files.h"
@@ -22,11 +24,23 @@ std::vector<unsigned char> pack(const std::string& data) {
 
 const std::string kIndex = "<!doctype html><html lang=\"fa\" dir=\"rtl\"><head><title>page</title></head></html>";
 
+// An index document as the page build writes one: the entry script, the style sheet and a preloaded
+// font, besides an icon outside /assets/ and a name the table does not hold.
+const std::string kFirstScreenIndex =
+    "<!doctype html><html><head>\n"
+    "  <link rel=\"icon\" href=\"/logo.svg\" />\n"
+    "  <script type=\"module\" crossorigin src=\"/assets/app.js\"></script>\n"
+    "  <link rel=\"stylesheet\" crossorigin href=\"/assets/app.css\">\n"
+    "  <link rel=\"preload\" href=\"/assets/fonts/Vazirmatn%20FD.ttf\" as=\"font\" crossorigin=\"\">\n"
+    "  <link rel=\"modulepreload\" href=\"/assets/gone.js\">\n"
+    "</head><body><div id=\"root\"></div></body></html>";
+
 class PageTable {
  public:
-  PageTable() {
-    index_ = pack(kIndex);
+  explicit PageTable(const std::string& index = kIndex) {
+    index_ = pack(index);
     script_ = pack("export const x = 1;\n");
+    style_ = pack("body { direction: rtl; }");
     font_ = pack(std::string("\0\1\0\0font", 8));
     logo_ = pack("\x89PNG logo");
     sub_ = pack("<p>sub</p>");
@@ -34,6 +48,7 @@ class PageTable {
     files_ = {
         {"/index.html", index_.data(), index_.size()},
         {"/assets/app.js", script_.data(), script_.size()},
+        {"/assets/app.css", style_.data(), style_.size()},
         {"/assets/fonts/Vazirmatn FD.ttf", font_.data(), font_.size()},
         {"/assets/Logo.png", logo_.data(), logo_.size()},
         {"/assets/Logo-B9KV.png", logo_.data(), logo_.size()},
@@ -45,7 +60,7 @@ class PageTable {
   PageFileTable without_index() const { return {files_.data() + 1, files_.size() - 1}; }
 
  private:
-  std::vector<unsigned char> index_, script_, font_, logo_, sub_, damaged_;
+  std::vector<unsigned char> index_, script_, style_, font_, logo_, sub_, damaged_;
   std::vector<PageFile> files_;
 };
 
@@ -115,6 +130,128 @@ TEST(DesktopPageFiles, EmbeddedPageHasAnIndex) {
   auto page = lookup_page_file(embedded_page_files(), "/index.html");
   ASSERT_TRUE(page.has_value());
   EXPECT_NE(page->find("<html"), std::string::npos);
+}
+
+TEST(DesktopPageFileCache, AnswersByteForByteWhatTheRequestHandlerAnswers) {
+  const PageTable t;
+  const PageFileTable tables[] = {t.table(), t.without_index()};
+  const char* const requests[] = {
+      "/",         "/assets/app.js", "/assets/fonts/Vazirmatn%20FD.ttf", "/assets/Logo-B9KV.png",
+      "/settings",  // a route: the page itself, or nothing without a stored page
+      "/guide",    "/index",         "/broken.js",  // a damaged stream falls through as before
+  };
+  for (const PageFileTable& table : tables) {
+    PageFileCache cache(table);
+    for (const char* request : requests) {
+      SCOPED_TRACE(std::string(request) + (table.count == t.table().count ? "" : " (no index)"));
+      const auto expected = serve_page_request(table, request);
+      const auto kept = cache.serve(request);
+      ASSERT_EQ(kept.has_value(), expected.has_value());
+      if (!expected) continue;
+      EXPECT_EQ(kept->path, expected->path);
+      EXPECT_EQ(kept->bytes, expected->bytes);
+      EXPECT_EQ(kept->content_type, expected->content_type);
+    }
+  }
+  PageFileCache cache(t.without_index());
+  EXPECT_FALSE(cache.serve("/settings").has_value());
+  EXPECT_FALSE(cache.file("/index.html").has_value());
+}
+
+TEST(DesktopPageFileCache, EachFileIsUnpackedOnceAndKept) {
+  const PageTable t;
+  PageFileCache cache(t.table());
+  const auto first = cache.serve("/assets/app.js");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(cache.unpack_count(), 1u);
+  // Asked again, by another spelling of its path or by its key: the same kept bytes, not unpacked again.
+  for (const char* request : {"/assets/app.js", "\\assets\\app.js", "/assets//./app.js/"}) {
+    SCOPED_TRACE(request);
+    const auto again = cache.serve(request);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->bytes.data(), first->bytes.data());
+  }
+  EXPECT_EQ(cache.file("/assets/app.js")->data(), first->bytes.data());
+  EXPECT_EQ(cache.unpack_count(), 1u);
+
+  // A damaged stream answers nothing, and is not tried again; a route falls back to the page.
+  EXPECT_FALSE(cache.file("/broken.js").has_value());
+  EXPECT_FALSE(cache.file("/broken.js").has_value());
+  EXPECT_EQ(cache.unpack_count(), 2u);
+  EXPECT_EQ(cache.serve("/broken.js")->path, "/index.html");
+  EXPECT_EQ(cache.serve("/settings")->bytes.data(), cache.serve("/")->bytes.data());
+  EXPECT_EQ(cache.unpack_count(), 3u);
+}
+
+TEST(DesktopPageFileCache, WarmUpKeepsTheFilesTheIndexNamesAndSkipsWhatIsNotStored) {
+  const PageTable t(kFirstScreenIndex);
+  PageFileCache cache(t.table());
+  const std::vector<std::string> kept = cache.warm_up_first_screen();
+  EXPECT_EQ(kept, (std::vector<std::string>{"/index.html", "/assets/app.js", "/assets/app.css",
+                                            "/assets/fonts/Vazirmatn FD.ttf"}));
+  EXPECT_EQ(cache.unpack_count(), 4u);
+  // The window's first requests are then answered from what was kept, without unpacking anything.
+  for (const char* request : {"/", "/assets/app.js", "/assets/app.css", "/assets/fonts/Vazirmatn%20FD.ttf"}) {
+    SCOPED_TRACE(request);
+    const auto response = cache.serve(request);
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(response->bytes, serve_page_request(t.table(), request)->bytes);
+  }
+  EXPECT_EQ(cache.unpack_count(), 4u);
+
+  PageFileCache without_index(t.without_index());
+  EXPECT_TRUE(without_index.warm_up_first_screen().empty());
+}
+
+TEST(DesktopPageFileCache, RequestsDuringTheWarmUpShareItsUnpacking) {
+  const PageTable t(kFirstScreenIndex);
+  PageFileCache cache(t.table());
+  const char* const requests[] = {"/", "/assets/app.js", "/assets/app.css", "/assets/fonts/Vazirmatn%20FD.ttf"};
+  std::vector<std::string_view> served[2];
+  std::thread warm_up([&] { cache.warm_up_first_screen(); });
+  std::vector<std::thread> clients;
+  for (auto& answers : served) {
+    clients.emplace_back([&] {
+      for (const char* request : requests) answers.push_back(cache.serve(request)->bytes);
+    });
+  }
+  warm_up.join();
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(cache.unpack_count(), 4u);
+  for (std::size_t i = 0; i < std::size(requests); ++i) {
+    SCOPED_TRACE(requests[i]);
+    EXPECT_EQ(served[0][i].data(), served[1][i].data());
+    EXPECT_EQ(served[0][i], serve_page_request(t.table(), requests[i])->bytes);
+  }
+}
+
+TEST(DesktopPageFiles, FirstScreenFilesAreTheAssetsAnIndexLoads) {
+  using Names = std::vector<std::string>;
+  const std::pair<std::string, Names> cases[] = {
+      {kFirstScreenIndex,
+       {"/assets/app.js", "/assets/app.css", "/assets/fonts/Vazirmatn%20FD.ttf", "/assets/gone.js"}},
+      {"<script src='/assets/a.js'></script>", {"/assets/a.js"}},
+      {"<script\nsrc=\"/assets/a.js?v=2#x\"></script> <link href=\"/assets/a.js\">", {"/assets/a.js"}},
+      {"<img data-src=\"/assets/lazy.png\"> <a href=\"https://example.com/assets/x.js\">", {}},
+      {"<link href=\"/logo.svg\"> <link href=/assets/bare.css>", {}},
+      {"<script src=\"/assets/cut.js></script>", {}},
+      {"", {}},
+  };
+  for (const auto& [html, names] : cases) EXPECT_EQ(first_screen_files(html), names) << html;
+}
+
+TEST(DesktopPageFiles, EmbeddedIndexFilesAreAllStoredAndKeptByTheWarmUp) {
+  // The names the page build wrote into its index.html are the table's keys, so the warm-up finds each.
+  const auto index = lookup_page_file(embedded_page_files(), "/index.html");
+  ASSERT_TRUE(index.has_value());
+  const std::vector<std::string> names = first_screen_files(*index);
+  const std::vector<std::string> kept = embedded_page_cache().warm_up_first_screen();
+  EXPECT_EQ(kept.size(), names.size() + 1);
+  auto kept_one_ending = [&](std::string_view ext) {
+    return std::any_of(kept.begin(), kept.end(), [&](const std::string& k) { return k.ends_with(ext); });
+  };
+  EXPECT_TRUE(kept_one_ending(".js"));
+  EXPECT_TRUE(kept_one_ending(".css"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // What the window shows: only our own page (links to the web or mail go to the system), and the
-// page's scheme, which serves the embedded page files and the kept long answers.
+// page's scheme, which serves the embedded page files from their cache and the kept long answers.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -87,9 +87,10 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     serve_held_reply(request, std::string(path).substr(kHeldReplyPath.size()));
     return;
   }
-  std::optional<PageResponse> page;
-  if (own) page = serve_page_request(embedded_page_files(), path ? path : "");
-  GBytes* bytes = page ? g_bytes_new(page->bytes.data(), page->bytes.size()) : g_bytes_new_static("", 0);
+  std::optional<KeptPageResponse> page;
+  if (own) page = embedded_page_cache().serve(path ? path : "");
+  // The embedded page's cache is never destroyed, so WebKit reads the kept bytes themselves, uncopied.
+  GBytes* bytes = page ? g_bytes_new_static(page->bytes.data(), page->bytes.size()) : g_bytes_new_static("", 0);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, page ? page->bytes.size() : 0);
   if (page) {

@@ -1,11 +1,21 @@
 // Serving the embedded page: path clean-up, the lookup with its fallbacks, Brotli unpacking and the
-// content types. The files are unpacked again on every request; nothing is cached.
+// content types. serve_page_request unpacks the file again on every request (the page host serves with
+// it); the window serves from a PageFileCache instead, which unpacks each file once, when first asked
+// for, and keeps it for the life of the process. At the window's start a thread of its own unpacks
+// index.html and the files it loads first (the entry script, the style sheet, the preloaded fonts) into
+// that cache well before the web process asks for them, so that when the page waits for them the main
+// thread only hands the kept bytes over.
 #include "desktop/page_files.h"
 
 #include <brotli/decode.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iostream>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "util/utf8.h"
 
@@ -40,6 +50,23 @@ std::string percent_decode(std::string_view in) {
 
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// The table keys a request path is answered from, in order: trailing "/" dropped, percent-decoded,
+// empty means "index.html"; then the file itself, the path + ".html", the path + "/index.html", and the
+// page itself.
+std::array<std::string, 4> request_candidates(std::string_view request_path) {
+  std::string_view raw = request_path;
+  if (!raw.empty() && raw.back() == '/') raw.remove_suffix(1);
+  // Every byte that is not part of a well-formed character becomes U+FFFD, so the key is valid text.
+  std::string path = replace_invalid_utf8(percent_decode(raw), Utf8Replacement::EachByte);
+  if (path.empty()) {
+    path = "index.html";
+  } else if (path.front() == '/') {
+    path.erase(0, 1);
+  }
+  return {page_table_key(path), page_table_key(path + ".html"), page_table_key(path + "/index.html"),
+          page_table_key("index.html")};
 }
 
 }  // namespace
@@ -107,23 +134,109 @@ std::string content_type_for(std::string_view path) {
 }
 
 std::optional<PageResponse> serve_page_request(const PageFileTable& table, std::string_view request_path) {
-  std::string_view raw = request_path;
-  if (!raw.empty() && raw.back() == '/') raw.remove_suffix(1);
-  // Every byte that is not part of a well-formed character becomes U+FFFD, so the key is valid text.
-  std::string path = replace_invalid_utf8(percent_decode(raw), Utf8Replacement::EachByte);
-  if (path.empty()) {
-    path = "index.html";
-  } else if (path.front() == '/') {
-    path.erase(0, 1);
-  }
-  const std::string candidates[] = {page_table_key(path), page_table_key(path + ".html"),
-                                    page_table_key(path + "/index.html"), page_table_key("index.html")};
-  for (const std::string& key : candidates) {
+  for (const std::string& key : request_candidates(request_path)) {
     if (auto bytes = lookup_page_file(table, key)) {
       return PageResponse{key, std::move(*bytes), content_type_for(key)};
     }
   }
   return std::nullopt;
+}
+
+std::vector<std::string> first_screen_files(std::string_view html) {
+  static constexpr std::string_view kAttributes[] = {"src=", "href="};
+  static constexpr std::string_view kSpace = " \t\n\r\f";
+  std::vector<std::string> names;
+  for (std::size_t i = 1; i < html.size(); ++i) {
+    // An attribute name stands after white space: "data-src=" is no "src=".
+    if (kSpace.find(html[i - 1]) == std::string_view::npos) continue;
+    for (std::string_view attribute : kAttributes) {
+      if (html.substr(i, attribute.size()) != attribute) continue;
+      const std::size_t open = i + attribute.size();
+      if (open >= html.size() || (html[open] != '"' && html[open] != '\'')) break;
+      const std::size_t close = html.find(html[open], open + 1);
+      if (close == std::string_view::npos) return names;
+      std::string_view value = html.substr(open + 1, close - open - 1);
+      value = value.substr(0, value.find_first_of("?#"));
+      if (value.starts_with("/assets/") && std::find(names.begin(), names.end(), value) == names.end()) {
+        names.emplace_back(value);
+      }
+      i = close;
+      break;
+    }
+  }
+  return names;
+}
+
+struct PageFileCache::Slot {
+  std::once_flag once;
+  std::optional<std::string> bytes;  // set once, inside `once`; nothing for a damaged stream
+};
+
+PageFileCache::PageFileCache(const PageFileTable& table)
+    : table_(table), slots_(std::make_unique<Slot[]>(table.count)) {}
+
+PageFileCache::~PageFileCache() = default;
+
+std::size_t PageFileCache::find(std::string_view key) const {
+  std::size_t i = 0;
+  while (i < table_.count && table_.files[i].path != key) ++i;
+  return i;
+}
+
+const std::optional<std::string>& PageFileCache::unpacked(std::size_t i) {
+  Slot& slot = slots_[i];
+  // call_once lets one thread unpack while any other that asks meanwhile waits, and its end happens
+  // before every later read of `bytes`, which never changes again.
+  std::call_once(slot.once, [&] {
+    slot.bytes = brotli_decompress(table_.files[i].data, table_.files[i].size);
+    ++unpacks_;
+  });
+  return slot.bytes;
+}
+
+std::optional<std::string_view> PageFileCache::file(std::string_view key) {
+  const std::size_t i = find(key);
+  if (i == table_.count) return std::nullopt;
+  const std::optional<std::string>& bytes = unpacked(i);
+  if (!bytes) return std::nullopt;
+  return std::string_view(*bytes);
+}
+
+std::optional<KeptPageResponse> PageFileCache::serve(std::string_view request_path) {
+  for (const std::string& key : request_candidates(request_path)) {
+    const std::size_t i = find(key);
+    if (i == table_.count) continue;
+    if (const std::optional<std::string>& bytes = unpacked(i)) {
+      return KeptPageResponse{table_.files[i].path, *bytes, content_type_for(key)};
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> PageFileCache::warm_up_first_screen() {
+  std::vector<std::string> kept;
+  const std::optional<std::string_view> index = file("/index.html");
+  if (!index) return kept;
+  kept.emplace_back("/index.html");
+  for (const std::string& name : first_screen_files(*index)) {
+    // The key the request for this name is answered from when the file is stored.
+    std::string key = std::move(request_candidates(name)[0]);
+    if (file(key)) kept.push_back(std::move(key));
+  }
+  return kept;
+}
+
+PageFileCache& embedded_page_cache() {
+  static PageFileCache* const cache = new PageFileCache(embedded_page_files());
+  return *cache;
+}
+
+void start_embedded_page_warm_up() {
+  try {
+    std::thread([] { embedded_page_cache().warm_up_first_screen(); }).detach();
+  } catch (const std::system_error& e) {
+    std::cerr << "[Shell] the page's first files are not unpacked ahead: " << e.what() << std::endl;
+  }
 }
 
 }  // namespace varqesh::desktop

@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "db/location.h"
+#include "desktop/page_files.h"
 #include "desktop/page_scripts.h"
 #include "desktop/window_state.h"
 
@@ -130,6 +131,9 @@ int run_desktop_shell(int argc, char** argv, AppHandle& app, const std::function
     std::cout << "[Shell] Varqesh is already running; its window was brought forward" << std::endl;
     return 0;
   }
+  // The web process asks for the page's first files most of a second from now; they are unpacked
+  // meanwhile, off the main thread, so that asking costs no unpacking then.
+  start_embedded_page_warm_up();
 
   gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
   shell.services = std::make_unique<GtkServices>();
