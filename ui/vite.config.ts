@@ -76,10 +76,15 @@ const productionRouter = [
   { find: /^react-router\/dom$/, replacement: routerBuild('dom-export.mjs') },
 ];
 
+// The tests load the component kit from its CommonJS build (its package's main entry), the page
+// from its modules: a hook the page takes from inside the kit is taken from the same build as the
+// kit, or it would see none of the kit's providers.
+const kitAsTestsLoadIt = [{ find: /^antd\/es\//, replacement: 'antd/lib/' }];
+
 export default defineConfig({
   base: '/',
   plugins: [react(), localOnlyCommands(), preloadFirstFonts()],
-  resolve: { alias: process.env.VITEST ? [] : productionRouter },
+  resolve: { alias: process.env.VITEST ? kitAsTestsLoadIt : productionRouter },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -8,14 +8,15 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import {
-  Button, Dropdown, Input, Modal, Popconfirm, Popover, Select, Space, Spin, Table, Tabs, Tag, Typography, message,
+  Button, Dropdown, Input, Modal, Popconfirm, Popover, Space, Spin, Table, Tabs, Tag, Typography, message,
 } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
 import {
   DeleteOutlined, EditOutlined, EyeOutlined, FileExcelOutlined, PaperClipOutlined, PlusOutlined, PrinterOutlined,
   SearchOutlined,
 } from '@ant-design/icons';
-import { JalaliDatePicker, type DateEntry } from '../kit/JalaliDatePicker';
+import type { DateEntry } from '../kit/JalaliDatePicker';
+import { RestingDatePicker, RestingSelect } from '../kit/restingFields';
 import { runAction, showFailure } from '../kit/actionFeedback';
 import { HelpLink } from '../kit/HelpLink';
 import { HoverTooltip } from '../kit/HoverTooltip';
@@ -512,7 +513,7 @@ export function CashflowScreen() {
 
   // A bound of the date filter: the picked day is kept for the picker and filters as its Gregorian day.
   const dayPicker = (value: DateEntry, keep: (d: DateEntry) => void, bound: 'from' | 'to', placeholder: string) => (
-    <JalaliDatePicker
+    <RestingDatePicker
       value={value}
       placeholder={placeholder}
       style={{ width: 120 }}
@@ -526,15 +527,15 @@ export function CashflowScreen() {
   const filterBar = (
     <Space wrap size={8} style={{ marginBottom: 8 }}>
       <SearchBox value={filters.search} onSearch={(search) => patch({ search })} />
-      <Select
+      <RestingSelect
         value={filters.categoryId}
         onChange={(v) => patch({ categoryId: v })}
         options={categoryChoices as never}
         style={{ width: 200 }}
         aria-label="category-filter"
       />
-      <Select value={filters.method} onChange={(v) => patch({ method: v })} options={METHOD_FILTER_CHOICES} style={{ width: 140 }} />
-      <Select value={filters.status} onChange={(v) => patch({ status: v })} options={STATUS_FILTER_CHOICES[activeKind]} style={{ width: 160 }} />
+      <RestingSelect value={filters.method} onChange={(v) => patch({ method: v })} options={METHOD_FILTER_CHOICES} style={{ width: 140 }} />
+      <RestingSelect value={filters.status} onChange={(v) => patch({ status: v })} options={STATUS_FILTER_CHOICES[activeKind]} style={{ width: 160 }} />
       {dayPicker(fromDay, setFromDay, 'from', 'از تاریخ')}
       {dayPicker(toDay, setToDay, 'to', 'تا تاریخ')}
       <Button icon={<PrinterOutlined />} loading={printing} onClick={() => void openReport()}>چاپ گزارش</Button>

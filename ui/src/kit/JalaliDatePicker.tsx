@@ -127,9 +127,14 @@ export interface JalaliDatePickerProps {
   allowClear?: boolean;
   style?: CSSProperties;
   id?: string;
+  // Given the focus, or opened, as it is first drawn.
+  autoFocus?: boolean;
+  defaultOpen?: boolean;
 }
 
-export function JalaliDatePicker({ value, onChange, placeholder = 'انتخاب تاریخ', style, ...rest }: JalaliDatePickerProps) {
+export const DATE_PLACEHOLDER = 'انتخاب تاریخ';
+
+export function JalaliDatePicker({ value, onChange, placeholder = DATE_PLACEHOLDER, style, ...rest }: JalaliDatePickerProps) {
   // The value this field last handed to its form; the same value coming back is no news.
   const reported = useRef<unknown>(value);
   // The day the picker shows; it follows the typed text only when the user leaves the field.
