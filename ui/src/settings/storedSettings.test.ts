@@ -19,10 +19,12 @@ describe('loadSettings', () => {
     expect(f.intervals).toEqual([HEARTBEAT_INTERVAL_MS, AUTO_BACKUP_CHECK_MS]);
     expect(namesOf(f.calls)).toContain('update_connection_heartbeat');
     expect(s.databasePath).toBe('/home/u/.local/share/com.varqesh.app/varqesh.db');
-    // every key in one read, before anything is saved; no key read alone
+    // every key in one read, beside the state of the connection, both asked for before anything is
+    // saved (a save holds the book for its commit, and the first screen waits for both); no key
+    // read alone
     expect(namesOf(f.calls).filter((n) => n.startsWith('get_setting'))).toEqual(['get_settings']);
-    expect(namesOf(f.calls).slice(0, 2)).toEqual(['get_settings', 'set_setting']);
-    const keys = f.calls[0][1].keys as string[];
+    expect(namesOf(f.calls).slice(0, 3)).toEqual(['get_connection_status', 'get_settings', 'set_setting']);
+    const keys = f.calls[1][1].keys as string[];
     expect(keys.slice(0, 3)).toEqual(['font_family', 'theme', 'dashboard_layout']);
     expect(keys.slice(-2)).toEqual(['seller_profiles', 'default_seller_profile_id']);
     expect(keys).toHaveLength(61);
@@ -126,7 +128,7 @@ describe('loadSettings', () => {
     expect(store.getState().currencyLabel).toBe('تومان');
     expect(store.getState().sellerProfiles).toEqual([]);
     expect(f.intervals).toEqual([]);
-    expect(namesOf(f.calls)).toEqual(['get_settings']);
+    expect(namesOf(f.calls)).toEqual(['get_connection_status', 'get_settings']);
     expect(errors).toHaveBeenCalledWith('Error loading settings:', 'Authentication required');
     errors.mockRestore();
   });

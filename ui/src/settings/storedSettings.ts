@@ -242,10 +242,13 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
   return {
     ...storedSettingsDefaults(),
 
-    // Reads every key at once (a failed read ends the load, leaving every field as it was), applies
-    // them with the organisation profiles in one step, reads the state of the connection, then
-    // starts the presence heartbeat and the automatic-backup check.
+    // Reads every key at once (a failed read ends the load, leaving every field as it was) and the
+    // state of the connection beside it, applies the keys with the organisation profiles in one
+    // step, then starts the presence heartbeat and the automatic-backup check once both are in.
     loadSettings: async () => {
+      // Asked for with the keys, not after them: it needs none of them, and the first screen waits
+      // for both.
+      const connection = get().refreshConnectionStatus();
       try {
         const values = await env.invoke<Array<string | null>>('get_settings', { keys: START_KEYS });
         const stored = new Map(START_KEYS.map((key, i) => [key, values?.[i] ?? null]));
@@ -278,7 +281,7 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
           if (active.id !== storedDefaultId) await saveSetting('default_seller_profile_id', active.id);
         })();
 
-        await get().refreshConnectionStatus();
+        await connection;
         get().startConnectionHeartbeat();
         get().startAutoBackupScheduler();
       } catch (error) {
