@@ -200,6 +200,9 @@ export async function launchBrowser() {
   });
   const page = context.pages()[0] || (await context.newPage());
   page.setDefaultTimeout(20000);
+  // A whole page with its style sheet, fonts and first script, loaded while a dozen other browsers
+  // and back ends run beside it: a navigation gets more time than one action.
+  page.setDefaultNavigationTimeout(45000);
   // What the page said went wrong, and the messages it showed, are printed as they happen, so a
   // failed test's output shows them.
   page.on('pageerror', (error) => process.stderr.write(`[page] uncaught: ${error.stack || error}\n`));
