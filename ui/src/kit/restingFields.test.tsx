@@ -47,11 +47,19 @@ describe('a field at rest', () => {
       .toBe(markupOf(<Kit density={density} themeName={themeName}><JalaliDatePicker value={null} placeholder="از تاریخ" style={{ width: 120 }} /></Kit>));
   });
 
-  test('a value without a label, and a date field holding a day, are the kit\'s own from the start', () => {
+  test('a value without a label, a date field holding a day and disabled fields are the kit\'s own from the start', () => {
     const { container } = render(<Kit><RestingSelect value="gone" options={OPTIONS} /><RestingDatePicker value="2024-03-20" /></Kit>);
     // The kit's own fields number their inputs.
     expect(container.querySelector('.ant-select input')!.id).toMatch(/^rc_select_/);
     expect((container.querySelector('.ant-picker input') as HTMLInputElement).value).toBe('۱۴۰۳/۰۱/۰۱');
+    const disabled = render(
+      <Kit>
+        <RestingSelect value="all" options={OPTIONS} disabled />
+        <ConfigProvider componentDisabled><RestingSelect value="all" options={OPTIONS} /><RestingDatePicker value={null} /></ConfigProvider>
+      </Kit>,
+    ).container;
+    expect(disabled.querySelectorAll('.ant-select-disabled')).toHaveLength(2);
+    expect(disabled.querySelectorAll('.ant-picker-disabled')).toHaveLength(1);
   });
 });
 

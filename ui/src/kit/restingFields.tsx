@@ -39,9 +39,9 @@ function useKitLook(component: 'select' | 'datePicker') {
   const prefixCls = config.getPrefixCls(component === 'select' ? 'select' : 'picker');
   (component === 'select' ? useSelectStyle : usePickerStyle)(prefixCls, '');
   const { hashId } = theme.useToken();
-  const { componentSize } = ConfigProvider.useConfig();
+  const { componentSize, componentDisabled } = ConfigProvider.useConfig();
   const variant = config[component]?.variant ?? config.variant ?? 'outlined';
-  return { prefixCls, rtl: config.direction === 'rtl', hashId, size: componentSize ?? 'middle', variant };
+  return { prefixCls, rtl: config.direction === 'rtl', hashId, size: componentSize ?? 'middle', variant, disabled: componentDisabled === true };
 }
 
 interface Option {
@@ -72,8 +72,9 @@ export function RestingSelect<V>(props: RestingSelectProps<V>) {
   const [used, take] = useFirstUse();
   const look = useKitLook('select');
   const label = labelOf(props.options, props.value);
-  // A value without a label of its own is drawn by the kit, which knows what to show for it.
-  if (used || label === undefined || label === null || typeof label === 'boolean') {
+  // A value without a label of its own is drawn by the kit, which knows what to show for it, and so
+  // is a disabled field, whose look the face does not draw.
+  if (used || label === undefined || label === null || typeof label === 'boolean' || props.disabled || look.disabled) {
     return <Select<V> {...props} defaultOpen={used === 'press'} autoFocus={used === 'press' || used === 'focus'} />;
   }
   const { prefixCls } = look;
@@ -115,7 +116,7 @@ export function RestingDatePicker(props: JalaliDatePickerProps) {
   const [used, take] = useFirstUse();
   const look = useKitLook('datePicker');
   const empty = props.value === null || props.value === undefined || props.value === '';
-  if (used || !empty || props.disabled) {
+  if (used || !empty || props.disabled || look.disabled) {
     return <JalaliDatePicker {...props} autoFocus={used === 'press' || used === 'focus'} defaultOpen={used === 'press'} />;
   }
   const { prefixCls } = look;
