@@ -69,6 +69,13 @@ std::array<std::string, 4> request_candidates(std::string_view request_path) {
           page_table_key("index.html")};
 }
 
+// The index of the first file stored under exactly `key`, or the table's count.
+std::size_t index_of(const PageFileTable& table, std::string_view key) {
+  std::size_t i = 0;
+  while (i < table.count && table.files[i].path != key) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::optional<std::string> brotli_decompress(const unsigned char* data, std::size_t size) {
@@ -108,10 +115,9 @@ std::string page_table_key(std::string_view path) {
 }
 
 std::optional<std::string> lookup_page_file(const PageFileTable& table, std::string_view key) {
-  for (std::size_t i = 0; i < table.count; ++i) {
-    if (table.files[i].path == key) return brotli_decompress(table.files[i].data, table.files[i].size);
-  }
-  return std::nullopt;
+  const std::size_t i = index_of(table, key);
+  if (i == table.count) return std::nullopt;
+  return brotli_decompress(table.files[i].data, table.files[i].size);
 }
 
 std::string content_type_for(std::string_view path) {
@@ -177,12 +183,6 @@ PageFileCache::PageFileCache(const PageFileTable& table)
 
 PageFileCache::~PageFileCache() = default;
 
-std::size_t PageFileCache::find(std::string_view key) const {
-  std::size_t i = 0;
-  while (i < table_.count && table_.files[i].path != key) ++i;
-  return i;
-}
-
 const std::optional<std::string>& PageFileCache::unpacked(std::size_t i) {
   Slot& slot = slots_[i];
   // call_once lets one thread unpack while any other that asks meanwhile waits, and its end happens
@@ -195,7 +195,7 @@ const std::optional<std::string>& PageFileCache::unpacked(std::size_t i) {
 }
 
 std::optional<std::string_view> PageFileCache::file(std::string_view key) {
-  const std::size_t i = find(key);
+  const std::size_t i = index_of(table_, key);
   if (i == table_.count) return std::nullopt;
   const std::optional<std::string>& bytes = unpacked(i);
   if (!bytes) return std::nullopt;
@@ -204,7 +204,7 @@ std::optional<std::string_view> PageFileCache::file(std::string_view key) {
 
 std::optional<KeptPageResponse> PageFileCache::serve(std::string_view request_path) {
   for (const std::string& key : request_candidates(request_path)) {
-    const std::size_t i = find(key);
+    const std::size_t i = index_of(table_, key);
     if (i == table_.count) continue;
     if (const std::optional<std::string>& bytes = unpacked(i)) {
       return KeptPageResponse{table_.files[i].path, *bytes, content_type_for(key)};

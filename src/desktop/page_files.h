@@ -92,8 +92,6 @@ class PageFileCache {
 
  private:
   struct Slot;
-  // The index of the first file stored under exactly `key`, or the table's count.
-  std::size_t find(std::string_view key) const;
   // The bytes of the table's file `i`, unpacked now when this is the first time they are asked for.
   const std::optional<std::string>& unpacked(std::size_t i);
 
