@@ -19,6 +19,25 @@ set_tests_properties(e2e_install PROPERTIES FIXTURES_SETUP e2e_packages TIMEOUT 
 # they start first on a machine that has no timings of an earlier run yet, and the hundreds of short
 # tests fill in at the end, so no core waits idle behind the last browser file.
 set(VARQESH_E2E_COST 1000)
+# The files that take longest start before the others, so that none of them is left to run alone at
+# the end.
+set(VARQESH_E2E_LONGEST entry contacts settings client_mode)
+# A browser file holds several processors' share (chromium's processes, the page host, node): with
+# one processor a file, a suite on eight cores ran ten browsers at once, and a file that takes 37 s
+# alone took 230 s, long enough for an import's 20 s wait to run out. At about one browser for every
+# two and a half processors (and never fewer than two at once) the whole suite ran a quarter faster.
+# The processors this process may use (nproc, as scripts/test.sh counts them for CTest's jobs).
+execute_process(COMMAND nproc OUTPUT_VARIABLE VARQESH_CORES OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE nproc_status)
+if(NOT nproc_status EQUAL 0 OR NOT VARQESH_CORES MATCHES "^[0-9]+$")
+  cmake_host_system_information(RESULT VARQESH_CORES QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+math(EXPR VARQESH_E2E_AT_ONCE "${VARQESH_CORES} * 2 / 5")
+if(VARQESH_E2E_AT_ONCE LESS 2)
+  set(VARQESH_E2E_AT_ONCE 2)
+endif()
+# scripts/test.sh runs CTest with two more jobs than there are processors.
+math(EXPR VARQESH_E2E_PROCESSORS "(${VARQESH_CORES} + 2) / ${VARQESH_E2E_AT_ONCE}")
 file(GLOB VARQESH_E2E_BROWSER_TESTS CONFIGURE_DEPENDS ${VARQESH_E2E_DIR}/*.test.mjs)
 if(VARQESH_CHROMIUM AND VARQESH_E2E_BROWSER_TESTS)
   foreach(file ${VARQESH_E2E_BROWSER_TESTS})
@@ -29,8 +48,12 @@ if(VARQESH_CHROMIUM AND VARQESH_E2E_BROWSER_TESTS)
         VARQESH_CHROMIUM=${VARQESH_CHROMIUM}
         ${VARQESH_NODE} --test ${file}
       WORKING_DIRECTORY ${VARQESH_E2E_DIR})
+    set(cost ${VARQESH_E2E_COST})
+    if(name IN_LIST VARQESH_E2E_LONGEST)
+      math(EXPR cost "${cost} * 2")
+    endif()
     set_tests_properties(e2e_${name} PROPERTIES FIXTURES_REQUIRED e2e_packages LABELS e2e
-      TIMEOUT 600 PROCESSORS 1 COST ${VARQESH_E2E_COST})
+      TIMEOUT 600 PROCESSORS ${VARQESH_E2E_PROCESSORS} COST ${cost})
   endforeach()
 else()
   message(STATUS "No chromium: the browser tests are not run")
@@ -41,8 +64,9 @@ if(TARGET varqesh AND VARQESH_XVFB_RUN)
     COMMAND ${CMAKE_COMMAND} -E env VARQESH_BIN=$<TARGET_FILE:varqesh>
       ${VARQESH_NODE} --test --test-concurrency=1 ${VARQESH_E2E_DIR}/window/window.test.mjs
     WORKING_DIRECTORY ${VARQESH_E2E_DIR})
+  math(EXPR cost "${VARQESH_E2E_COST} * 2")
   set_tests_properties(desktop_window PROPERTIES FIXTURES_REQUIRED e2e_packages TIMEOUT 600
-    COST ${VARQESH_E2E_COST})
+    PROCESSORS ${VARQESH_E2E_PROCESSORS} COST ${cost})
 else()
   message(STATUS "No desktop window or xvfb-run: the window tests are not run")
 endif()

@@ -68,9 +68,13 @@ const formItem = (label) => modal().locator('.ant-form-item').filter({ hasText: 
 const rows = () => page.locator('[data-screen="contacts"] tbody tr.ant-table-row');
 const rowNames = async () => (await rows().locator('td:nth-child(2)').allInnerTexts()).map((t) => t.trim());
 
-async function expectMessage(text) {
-  await page.locator('.ant-message-notice').filter({ hasText: text }).first().waitFor();
+async function expectMessage(text, timeout) {
+  await page.locator('.ant-message-notice').filter({ hasText: text }).first().waitFor({ timeout });
 }
+
+// An import writes each row with two or three commands, each a committed change: its closing
+// message may come later than one action's wait on a machine running other suites beside it.
+const IMPORT_WAIT = 90000;
 
 async function waitForRowNames(accept, what) {
   await page.waitForFunction(() => !document.querySelector('[data-screen="contacts"] .ant-spin-spinning'));
@@ -180,7 +184,7 @@ test('a workbook of 50 contacts, 10 of them updates that keep what the sheet lea
   await dialog.locator('.ant-checkbox-wrapper-disabled').waitFor({ state: 'detached' });
   await screenshot(page, 'contacts-import-dialog');
   await dialog.getByRole('button', { name: 'شروع ورود' }).click();
-  await expectMessage(plain(`${fa(40)} شخص اضافه شد`));
+  await expectMessage(plain(`${fa(40)} شخص اضافه شد`), IMPORT_WAIT);
   const notice = plain(await page.locator('.ant-message-notice').filter({ hasText: 'شخص اضافه شد' }).first().innerText());
   assert.equal(notice.trim(), plain(`${fa(40)} شخص اضافه شد — ${fa(10)} شخص بهروزرسانی شد`));
   await dialog.waitFor({ state: 'hidden' });
@@ -230,7 +234,7 @@ test('a bank name column beside the name leaves the names alone; the import show
     window.__progressWatch.observe(document.body, { subtree: true, childList: true, characterData: true });
   });
   await dialog.getByRole('button', { name: 'شروع ورود' }).click();
-  await expectMessage(plain(`${fa(ROWS)} شخص اضافه شد`));
+  await expectMessage(plain(`${fa(ROWS)} شخص اضافه شد`), IMPORT_WAIT);
   await dialog.waitFor({ state: 'hidden' });
   const seen = await page.evaluate(() => {
     window.__progressWatch.disconnect();
