@@ -6,6 +6,15 @@ import { jalaliPartsOf } from '../kit/dates';
 import { fakeBridge, namesOf } from '../test/fakeBridge';
 import { plain } from '../test/text';
 
+// The tests run on a fixed day, at noon, with the clock going on from there: the screen takes
+// today's date when it is drawn and the tests when the file is loaded, which fell on two days for a
+// run that passed midnight.
+vi.useFakeTimers({ toFake: ['Date'], shouldAdvanceTime: true });
+vi.setSystemTime(new Date(2026, 11, 16, 12));
+afterAll(() => {
+  vi.useRealTimers();
+});
+
 const today = todayIso();
 const { year, month } = jalaliPartsOf(new Date());
 

@@ -28,6 +28,16 @@ const tab = (label: string) => [...document.querySelectorAll('.ant-tabs-tab')].f
 const button = (root: ParentNode, text: string) =>
   [...root.querySelectorAll('button')].find((b) => plain(b.textContent).trim() === plain(text)) as HTMLElement;
 
+// The tab's fields filled from the stored settings, and its save button no longer turning: the
+// settings' read turns it until its end, a render after the fields are filled, and a turning
+// button does not answer a press.
+async function settled(form: HTMLElement, key: HTMLInputElement) {
+  await waitFor(() => {
+    expect(key.value).toBe('••••••••');
+    expect(button(form, 'ذخیره')).not.toHaveClass('ant-btn-loading');
+  });
+}
+
 test('the counters and a campaign without recipients, whose progress stands against one', async () => {
   serve();
   render(<SmsCampaignsPage />);
@@ -46,7 +56,7 @@ test('the settings tab shows the stored key masked and saves it back with the li
     return el as HTMLElement;
   });
   const key = form.querySelector('input[type="password"]') as HTMLInputElement;
-  await waitFor(() => expect(key.value).toBe('••••••••'));
+  await settled(form, key);
   fireEvent.click(button(form, 'ذخیره'));
   expect(await screen.findByText('تنظیمات ذخیره شد')).toBeInTheDocument();
   expect(calls.filter(([name]) => name === 'set_sms_setting').map(([, args]) => args)).toEqual([
@@ -60,7 +70,7 @@ test('a key of blanks is refused in the settings tab and in the settings panel, 
   fireEvent.click(tab('تنظیمات'));
   const form = await waitFor(() => document.querySelector('[data-tab="settings"]') as HTMLElement);
   const key = form.querySelector('input[type="password"]') as HTMLInputElement;
-  await waitFor(() => expect(key.value).toBe('••••••••'));
+  await settled(form, key);
   fireEvent.change(key, { target: { value: '   ' } });
   fireEvent.click(button(form, 'ذخیره'));
   expect(await screen.findByText('کلید API الزامی است')).toBeInTheDocument();
