@@ -11,10 +11,14 @@ import { SIDEBAR_WIDTH_COLLAPSED, SIDEBAR_WIDTH_EXPANDED, Sidebar } from './Side
 
 // The open book's path, cut short with an ellipsis where it does not fit, and whole in its tooltip.
 // A path reads left to right: set apart from the right-to-left page, its slashes stay where they are
-// ("/home/…/varqesh.db", not "home/…/varqesh.db/").
+// ("/home/…/varqesh.db", not "home/…/varqesh.db/"). The ellipsis is the style sheet's alone: the
+// kit's own ellipsis measures the text after each render to know whether it was cut, a layout of the
+// whole page before the first screen is shown, for a tooltip this path always has.
+const PATH_STYLE = { fontSize: 12, maxWidth: '100%', overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' } as const;
+
 export function DatabasePath({ path }: { path: string }) {
   const text = (
-    <Typography.Text type="secondary" data-testid="database-path" style={{ fontSize: 12, maxWidth: '100%' }} ellipsis>
+    <Typography.Text type="secondary" data-testid="database-path" style={PATH_STYLE}>
       <DatabaseOutlined style={{ marginRight: 6 }} />
       {path ? <bdi dir="ltr">{path}</bdi> : 'دیتابیسی متصل نیست'}
     </Typography.Text>
