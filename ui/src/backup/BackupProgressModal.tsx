@@ -1,43 +1,12 @@
-// The dialog shown while a backup or a restore runs: what it is doing and, where the back end counts
-// it, how much of it is done. It cannot be closed: the work runs to its end on the back end anyway.
-// BackupProgressLine is the same report for a dialog of its own (the exit prompt).
+// The dialog shown while a backup or a restore runs (BackupProgressDialog.tsx). The back end's
+// reports are listened for from the start; the dialog itself is a chunk of its own, fetched when a
+// backup or a restore first shows it.
 
 import { useEffect } from 'react';
-import { Modal, Progress, Space, Spin, Typography } from 'antd';
-import { toPersianDigits } from '../kit/persian';
-import { useOpenedOnce } from '../kit/onDemand';
-import { percentOf, useBackupProgress, watchBackupProgress, type RunningOperation } from './backupProgress';
+import { onDemand, useOpenedOnce } from '../kit/onDemand';
+import { useBackupProgress, watchBackupProgress } from './backupProgress';
 
-const TITLES = { backup: 'پشتیبان‌گیری', restore: 'بازیابی پشتیبان' } as const;
-
-const STAGE_TEXTS: Record<string, string> = {
-  snapshot: 'تهیه نسخه‌ای از دیتابیس',
-  archive: 'فشرده‌سازی دیتابیس و مدارک',
-  check: 'بررسی فایل پشتیبان',
-  extract: 'استخراج دیتابیس و مدارک',
-  open: 'باز کردن و بررسی دیتابیس بازیابی‌شده',
-  done: 'پایان کار',
-};
-
-function stageText(running: RunningOperation): string {
-  if (running.stage) return STAGE_TEXTS[running.stage];
-  return running.operation === 'backup' ? 'در حال پشتیبان‌گیری…' : 'در حال بازیابی پشتیبان…';
-}
-
-export function BackupProgressLine({ running }: { running: RunningOperation }) {
-  const percent = percentOf(running);
-  return (
-    <div data-backup-progress={running.stage ?? 'waiting'}>
-      <Space>
-        <Spin size="small" />
-        <Typography.Text>{stageText(running)}</Typography.Text>
-      </Space>
-      {percent !== null && (
-        <Progress percent={percent} size="small" format={(p) => `${toPersianDigits(p ?? 0)}٪`} />
-      )}
-    </div>
-  );
-}
+const BackupProgressDialog = onDemand(async () => (await import('./BackupProgressDialog')).BackupProgressDialog);
 
 export function BackupProgressModal() {
   const running = useBackupProgress();
@@ -55,10 +24,5 @@ export function BackupProgressModal() {
   const shown = running !== null && running.modal;
   const drawn = useOpenedOnce(shown);
   if (!drawn) return null;
-  return (
-    <Modal open={shown} title={running ? TITLES[running.operation] : ''} closable={false} maskClosable={false}
-      keyboard={false} footer={null} destroyOnHidden>
-      {running && <BackupProgressLine running={running} />}
-    </Modal>
-  );
+  return <BackupProgressDialog running={running} shown={shown} />;
 }

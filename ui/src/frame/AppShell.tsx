@@ -5,14 +5,16 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ConfigProvider } from 'antd';
 import { AppRoutes } from './routes';
 import { kitConfig } from '../kit/kitTheme';
-import { ExitBackupModal } from './ExitBackupModal';
 import { BackupProgressModal } from '../backup/BackupProgressModal';
 import { currentScreenWidth, densityForWidth, type DensityPreset } from '../kit/density';
 import { forceExit, onCloseRequested } from '../kit/desktopShell';
-import { useOpenedOnce } from '../kit/onDemand';
+import { onDemand, useOpenedOnce, whenIdle } from '../kit/onDemand';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
 import { refreshSharedLists } from './listRefresh';
 import { startReadsOnce } from './startReads';
+
+// The exit prompt is a chunk of its own, fetched once the page is idle.
+const ExitBackupModal = onDemand(async () => (await import('./ExitBackupModal')).ExitBackupModal);
 
 export const SHARED_POLL_MS = 10_000;
 export const ANNOUNCEMENT_POLL_MS = 14_400_000;
@@ -54,7 +56,9 @@ export function AppShell() {
   // settings' timers stop when the shell goes away.
   useEffect(() => {
     startReadsOnce();
+    const stopPreload = whenIdle(() => void ExitBackupModal.preload().catch(() => {}));
     return () => {
+      stopPreload();
       settingsStore.getState().stopConnectionHeartbeat();
       settingsStore.getState().stopAutoBackupScheduler();
     };

@@ -4,7 +4,7 @@
 import { useState } from 'react';
 import { Alert, Button, Modal, Space } from 'antd';
 import { settingsStore } from '../settings/settingsStore';
-import { BackupProgressLine } from '../backup/BackupProgressModal';
+import { BackupProgressLine } from '../backup/BackupProgressDialog';
 import { useBackupProgress } from '../backup/backupProgress';
 
 interface Props {

@@ -7,9 +7,11 @@ import { useNavigate } from 'react-router-dom';
 import { settingsStore, useSettingsStore, type DashboardLayout } from '../../settings/settingsStore';
 import { useContactsStore } from '../../contacts/contactsStore';
 import { todayLongJalali } from '../../kit/dates';
-import { useOpenedOnce } from '../../kit/onDemand';
+import { onDemand, useOpenedOnce, whenIdle } from '../../kit/onDemand';
 import { NotificationBell } from '../../notifications/NotificationBell';
-import { SearchDialog } from './SearchDialog';
+
+// The search window is a chunk of its own, fetched once the page is idle.
+const SearchDialog = onDemand(async () => (await import('./SearchDialog')).SearchDialog);
 
 // Each layout is shown by a screen of its own: choosing one opens it.
 export const DASHBOARD_LAYOUTS: ReadonlyArray<{ id: DashboardLayout; label: string; description: string; path: string }> = [
@@ -41,6 +43,7 @@ export function AppHeader() {
   const [searchLoading, setSearchLoading] = useState(false);
   const searchDrawn = useOpenedOnce(searchOpen);
   const dark = theme === 'dark';
+  useEffect(() => whenIdle(() => void SearchDialog.preload().catch(() => {})), []);
 
   const openSearch = () => {
     setSearchOpen(true);
