@@ -21,7 +21,7 @@ import { runAction, showFailure } from '../kit/actionFeedback';
 import { HelpLink } from '../kit/HelpLink';
 import { HoverTooltip } from '../kit/HoverTooltip';
 import { PastelIconButton } from '../kit/PastelIconButton';
-import { onDemand, useOpenedOnce, whenIdle } from '../kit/onDemand';
+import { onDemand, preloadWhenIdle, useOpenedOnce } from '../kit/onDemand';
 import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { useTableScrollHeight } from '../kit/useTableScrollHeight';
 import { errorText } from '../kit/commandClient';
@@ -56,11 +56,7 @@ const CategoryManager = onDemand(async () => (await import('./CategoryManager'))
 const AttachmentsPanel = onDemand(async () => (await import('../attachments/AttachmentsPanel')).AttachmentsPanel);
 const PrintPreviewModal = onDemand(async () => (await import('../kit/PrintPreviewModal')).PrintPreviewModal);
 const ImprestPeriodsPanel = onDemand(async () => (await import('../imprest/ImprestPeriodsPanel')).ImprestPeriodsPanel);
-const preloadWindows = () => {
-  for (const part of [ExpenseIncomeForm, CategoryManager, AttachmentsPanel, PrintPreviewModal, ImprestPeriodsPanel]) {
-    part.preload().catch(() => {}); // drawing it asks again
-  }
-};
+const WINDOWS = [ExpenseIncomeForm, CategoryManager, AttachmentsPanel, PrintPreviewModal, ImprestPeriodsPanel];
 
 interface Preview {
   html: string;
@@ -197,7 +193,7 @@ export function CashflowScreen() {
       .loadAll()
       .catch((error) => message.error(errorText(error, 'خطا در بارگذاری')))
       .finally(() => {
-        if (!gone) stopPreload = whenIdle(preloadWindows);
+        if (!gone) stopPreload = preloadWhenIdle(...WINDOWS);
       });
     useAccountsStore.getState().loadAccounts().catch(() => {});
     loadCounts();

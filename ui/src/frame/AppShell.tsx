@@ -8,7 +8,7 @@ import { kitConfig } from '../kit/kitTheme';
 import { BackupProgressModal } from '../backup/BackupProgressModal';
 import { currentScreenWidth, densityForWidth, type DensityPreset } from '../kit/density';
 import { forceExit, onCloseRequested } from '../kit/desktopShell';
-import { onDemand, useOpenedOnce, whenIdle } from '../kit/onDemand';
+import { onDemand, preloadWhenIdle, useOpenedOnce } from '../kit/onDemand';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
 import { refreshSharedLists } from './listRefresh';
 import { startReadsOnce } from './startReads';
@@ -56,7 +56,7 @@ export function AppShell() {
   // settings' timers stop when the shell goes away.
   useEffect(() => {
     startReadsOnce();
-    const stopPreload = whenIdle(() => void ExitBackupModal.preload().catch(() => {}));
+    const stopPreload = preloadWhenIdle(ExitBackupModal);
     return () => {
       stopPreload();
       settingsStore.getState().stopConnectionHeartbeat();

@@ -47,6 +47,14 @@ export function whenIdle(work: () => void, pauseMs = 300): () => void {
   return () => clearTimeout(timer);
 }
 
+// Fetches the parts' chunks once the page is idle (whenIdle); gives what cancels it. A chunk that
+// fails to come is asked for again when its part is drawn.
+export function preloadWhenIdle(...parts: ReadonlyArray<{ preload: () => Promise<unknown> }>): () => void {
+  return whenIdle(() => {
+    for (const part of parts) part.preload().catch(() => {});
+  });
+}
+
 // Whether `open` has been true in any render of the component so far: a window opened with `open`
 // is drawn from its first opening on, and stays, so that it closes with the kit's motion.
 export function useOpenedOnce(open: boolean): boolean {

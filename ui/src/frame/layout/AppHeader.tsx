@@ -7,7 +7,7 @@ import { useNavigate } from 'react-router-dom';
 import { settingsStore, useSettingsStore, type DashboardLayout } from '../../settings/settingsStore';
 import { useContactsStore } from '../../contacts/contactsStore';
 import { todayLongJalali } from '../../kit/dates';
-import { onDemand, useOpenedOnce, whenIdle } from '../../kit/onDemand';
+import { onDemand, preloadWhenIdle, useOpenedOnce } from '../../kit/onDemand';
 import { NotificationBell } from '../../notifications/NotificationBell';
 
 // The search window is a chunk of its own, fetched once the page is idle.
@@ -43,7 +43,7 @@ export function AppHeader() {
   const [searchLoading, setSearchLoading] = useState(false);
   const searchDrawn = useOpenedOnce(searchOpen);
   const dark = theme === 'dark';
-  useEffect(() => whenIdle(() => void SearchDialog.preload().catch(() => {})), []);
+  useEffect(() => preloadWhenIdle(SearchDialog), []);
 
   const openSearch = () => {
     setSearchOpen(true);
