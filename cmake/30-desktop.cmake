@@ -14,6 +14,8 @@ if(VARQESH_DESKTOP)
       ${CMAKE_SOURCE_DIR}/src/desktop/dialogs.cpp)
     target_link_libraries(varqesh PRIVATE varqesh_core varqesh_shell_core varqesh_page_data
       PkgConfig::GTK3 PkgConfig::WEBKIT)
+    # The program's own functions named in a crash report's calls (util/crash_report.h).
+    set_target_properties(varqesh PROPERTIES ENABLE_EXPORTS ON)
     install(TARGETS varqesh RUNTIME DESTINATION bin)
     install(FILES ${CMAKE_SOURCE_DIR}/packaging/com.varqesh.app.desktop DESTINATION share/applications)
     install(FILES ${CMAKE_SOURCE_DIR}/packaging/icons/com.varqesh.app.svg

@@ -7,8 +7,10 @@
 #include "app/app.h"
 #include "desktop/shell.h"
 #include "main/setup.h"
+#include "util/crash_report.h"
 
 int main(int argc, char** argv) {
+  varqesh::install_crash_report("varqesh");
   try {
     static varqesh::AppHandle app;
     return varqesh::desktop::run_desktop_shell(argc, argv, app, [] { varqesh::setup_app(app); });
