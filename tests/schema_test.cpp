@@ -3,11 +3,14 @@
 // nothing, the shared helpers, and the fill statements.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "db/schema.h"
+#include "dispatch/dispatcher.h"
+#include "main/setup.h"
 #include "schema_test_util.h"
 
 namespace varqesh::testing {
@@ -361,6 +364,72 @@ TEST_F(SchemaTest, SellerAddressIsCopiedOnlyIntoABlankDetail) {
     auto conn = open_database(path);
     EXPECT_EQ(scalar(*conn, "SELECT value FROM settings WHERE key = 'seller_address_detail'"), detail) << sql;
   }
+}
+
+// A book from before the records kept their day, 3,000 expenses, with 16 bytes of 0xFF over two of
+// the expense table's leaf pages: the day fill meets the damage when it writes. The program still
+// starts on it, without the fill, so that the book's health, backup and restore can be reached; the
+// fill, undone whole, is tried again at the next start.
+TEST_F(SchemaTest, DamagedPagesUnderTheDayFillOfAnOlderBookDoNotStopTheStart) {
+  const std::string book = (home_.app_dir() / "varqesh.db").string();
+  std::filesystem::create_directories(home_.app_dir());
+  open_database(book);
+  run_sql(book,
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+          "INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, description) "
+          "SELECT printf('EXP-%06d', i), printf('1403/%02d/%02d', i % 12 + 1, i % 28 + 1), 1, i * 1000, i * 1000, "
+          "'expense ' || i FROM n;"
+          "DROP INDEX idx_expenses_day; ALTER TABLE expenses DROP COLUMN expense_day;");
+  std::vector<int64_t> leaves;
+  int64_t page_size = 0;
+  {
+    auto raw = raw_connection(book);
+    raw->execute_batch("PRAGMA wal_checkpoint(TRUNCATE)");
+    page_size = raw->query_integer("PRAGMA page_size");
+    leaves = raw->query_rows("SELECT pageno FROM dbstat WHERE name = 'expenses' AND pagetype = 'leaf' ORDER BY pageno",
+                             {}, [](const Row& r) { return r.integer(0); });
+  }
+  ASSERT_GE(leaves.size(), 40u);
+  {
+    std::fstream file(book, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string damage(16, '\xff');
+    for (const int64_t page : {leaves[10], leaves[30]}) {
+      file.seekp((page - 1) * page_size + page_size / 2);
+      file.write(damage.data(), static_cast<std::streamsize>(damage.size()));
+    }
+  }
+  const auto no_server = [](AppHandle&, uint16_t) {};
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    AppHandle app;
+    ASSERT_NO_THROW(setup_app(app, no_server));
+    {
+      auto guard = app.lock_db();
+      EXPECT_EQ(scalar(guard.conn(), "SELECT group_concat(COALESCE(expense_day, '-')) FROM expenses WHERE id IN (1, 3000)"),
+                "-,-");
+      EXPECT_EQ(scalar(guard.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_expenses_day'"), "0");
+    }
+    const Reply health = run_command_blocking(app, "get_database_health", Json::object());
+    ASSERT_TRUE(health.ok) << health.error;
+    EXPECT_EQ(health.value["integrityOk"], false);
+    EXPECT_EQ(health.value["integrityErrors"], Json::parse(R"(["database disk image is malformed"])"));
+    const Reply backup = run_command_blocking(app, "backup_database",
+                                              Json{{"targetPath", (home_.root() / "damaged.zip").string()}});
+    EXPECT_TRUE(backup.ok) << backup.error;
+  }
+  // A sound backup taken elsewhere puts a sound book in its place.
+  const std::string sound = (home_.root() / "sound.zip").string();
+  {
+    TempHome elsewhere;
+    AppHandle app;
+    setup_app(app, no_server);
+    ASSERT_TRUE(run_command_blocking(app, "backup_database", Json{{"targetPath", sound}}).ok);
+  }
+  AppHandle app;
+  setup_app(app, no_server);
+  const Reply restore = run_command_blocking(app, "restore_database", Json{{"sourcePath", sound}});
+  ASSERT_TRUE(restore.ok) << restore.error;
+  EXPECT_EQ(run_command_blocking(app, "get_database_health", Json::object()).value["integrityOk"], true);
 }
 
 }  // namespace

@@ -4,14 +4,19 @@
 // Every step after the settings runs in one transaction, with foreign keys off until it commits
 // (the table rebuilds must drop a table that others reference, and the pragma cannot change inside a
 // transaction). So a failing step leaves the file as it was before the open, and the next open
-// starts from the same state. Steps whose errors are ignored lose only their own statement; if the
-// engine gave up the whole transaction instead, the open fails rather than carry on half-done.
+// starts from the same state. Steps whose errors are ignored lose only their own statement: each
+// such statement (a batch's one at a time, a routine as a whole) runs under a savepoint of its own,
+// rolled back when it fails, so that a statement that stopped part-way (a fill meeting a damaged
+// page) leaves none of its rows changed and the transaction sound for the steps after it and the
+// commit; the statement is tried again at the next open. If the engine gave up the whole
+// transaction instead, the open fails rather than carry on half-done.
 #include "db/open.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "db/readers.h"
 #include "db/schema.h"
@@ -53,25 +58,86 @@ void run_step(Connection& conn, const OpeningStep& step) {
   }
 }
 
+// Runs `work` under a savepoint: kept when it succeeds, undone when it fails. Gives SQLITE_OK, or the
+// engine's result code for the failure (SQLITE_ERROR for one that did not come from the engine).
+// When the savepoint cannot be rolled back to, the whole transaction is, so that the caller finds
+// it ended and fails the open.
+template <class F>
+int in_savepoint(Connection& conn, F&& work) {
+  sqlite3* db = conn.handle();
+  conn.execute_batch("SAVEPOINT opening_step");
+  try {
+    work();
+  } catch (const AppError&) {
+    const int code = sqlite3_errcode(db);
+    if (!sqlite3_get_autocommit(db) &&
+        sqlite3_exec(db, "ROLLBACK TO opening_step; RELEASE opening_step", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return code == SQLITE_OK ? SQLITE_ERROR : code;
+  }
+  conn.execute_batch("RELEASE opening_step");
+  return SQLITE_OK;
+}
+
+// A step whose errors are ignored, each statement under its own savepoint; gives in_savepoint's
+// code of the failing statement. A batch runs as sqlite3_exec runs it, one statement after another,
+// each prepared once the one before has run, up to the first that fails; that one (or one that
+// cannot even be prepared) gives the batch's result.
+int run_ignored_step(Connection& conn, const OpeningStep& step) {
+  if (step.kind != StepKind::Batch) return in_savepoint(conn, [&] { run_step(conn, step); });
+  for (const char* rest = step.sql.c_str(); *rest != '\0';) {
+    sqlite3_stmt* probe = nullptr;
+    const char* next = nullptr;
+    const int rc = sqlite3_prepare_v2(conn.handle(), rest, -1, &probe, &next);
+    sqlite3_finalize(probe);
+    if (rc != SQLITE_OK) return in_savepoint(conn, [&] { conn.execute_batch(rest); });
+    if (probe != nullptr) {
+      if (const int code = in_savepoint(conn, [&] { conn.execute_batch(std::string(rest, next)); }); code != SQLITE_OK) {
+        return code;
+      }
+    }
+    rest = next;
+  }
+  return SQLITE_OK;
+}
+
+// One pass of the steps in one transaction, leaving out those marked in `left_out`. False, with
+// everything rolled back, when an ignored step met a damaged page: the engine then refuses every
+// later write of the same transaction and its commit, even once the step is undone, so that step is
+// marked and the pass must run again without it.
+bool run_opening_steps(Connection& conn, std::vector<bool>& left_out) {
+  const std::vector<OpeningStep>& steps = opening_steps();
+  Transaction tx(conn, "BEGIN IMMEDIATE");
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const OpeningStep& step = steps[i];
+    if (left_out[i]) continue;
+    if (step.on_error == OnError::Fail) {
+      run_step(conn, step);
+      continue;
+    }
+    const int code = run_ignored_step(conn, step);
+    if (code == SQLITE_OK) continue;
+    if (sqlite3_get_autocommit(conn.handle())) {
+      throw AppError(std::string("the opening transaction ended unexpectedly at: ") + step.name,
+                     ErrorKind::Database);
+    }
+    if ((code & 0xff) == SQLITE_CORRUPT) {
+      left_out[i] = true;
+      return false;
+    }
+  }
+  tx.commit();
+  return true;
+}
+
 }  // namespace
 
 void migrate_database(Connection& conn) {
   conn.execute_batch(kConnectionSettingsSql);
   ForeignKeysOff foreign_keys_off(conn);
-  {
-    Transaction tx(conn, "BEGIN IMMEDIATE");
-    for (const OpeningStep& step : opening_steps()) {
-      try {
-        run_step(conn, step);
-      } catch (const AppError&) {
-        if (step.on_error == OnError::Fail) throw;
-        if (sqlite3_get_autocommit(conn.handle())) {
-          throw AppError(std::string("the opening transaction ended unexpectedly at: ") + step.name,
-                         ErrorKind::Database);
-        }
-      }
-    }
-    tx.commit();
+  std::vector<bool> left_out(opening_steps().size(), false);
+  while (!run_opening_steps(conn, left_out)) {
   }
   foreign_keys_off.restore();
 }
