@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,8 @@
 #include "dispatch/dispatcher.h"
 #include "dispatch/registry.h"
 #include "dispatch/worker_pool.h"
+#include "main/setup.h"
+#include "util/crash_report.h"
 
 namespace varqesh {
 namespace {
@@ -297,6 +300,64 @@ TEST(ForceExit, EndsTheProcessWithoutAnswering) {
         std::_Exit(3);
       },
       ::testing::ExitedWithCode(0), "^$");
+}
+
+// A table the program keeps in a function's static, as the record tables are: made on first use (by
+// a worker, after the pool), so destroyed before the pool when the process ends. A use after that
+// is the fault the program met at close; here it aborts at once, so the fault shows every time.
+std::atomic<bool> g_held_table_destroyed{false};
+struct HeldTable {
+  ~HeldTable() { g_held_table_destroyed = true; }
+  void use() const {
+    if (g_held_table_destroyed) std::abort();
+  }
+};
+const HeldTable& held_table() {
+  static const HeldTable table;
+  return table;
+}
+
+// A command under way when the program ends: held by a latch that opens only once the pool has
+// stopped taking commands. The program's end waits for it before anything it uses goes, and
+// force_exit ends the process at once; both with exit code 0 and no fault report.
+TEST(ProgramEnd, ACommandUnderWayEndsBeforeWhatItUsesIsDestroyed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    void (*end)(AppHandle&);
+  };
+  const Case cases[] = {
+      {"main returns", [](AppHandle&) {
+         stop_running_commands();
+         std::exit(0);
+       }},
+      {"force_exit", [](AppHandle& app) { dispatch_command(app, "force_exit", Json::object(), [](Reply) {}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          install_crash_report("tester");
+          static AppHandle app;
+          auto* started = new std::latch(1);
+          auto* release = new std::latch(1);
+          CommandTable::global().add(async_command("probe_held", [started, release](AppHandle&) {
+            const HeldTable& table = held_table();
+            started->count_down();
+            release->wait();
+            table.use();
+          }));
+          dispatch_command(app, "probe_held", Json::object(), [](Reply) {});
+          started->wait();
+          std::thread([release] {
+            while (WorkerPool::commands().submit([] {})) std::this_thread::yield();
+            release->count_down();
+          }).detach();
+          c.end(app);
+          std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "^$");
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "areas/attachments/attachments.h"
 #include "areas/backup/backup.h"
 #include "db/location.h"
+#include "dispatch/worker_pool.h"
 #include "util/error.h"
 #include "util/files.h"
 #include "util/text.h"
@@ -105,6 +106,12 @@ void setup_app(AppHandle& app, const LanServerStarter& start_lan) {
     start_lan(app, port);
     std::cout << "[Server] Network mode is 'server', starting HTTP server on port " << port << std::endl;
   }
+}
+
+void stop_running_commands() {
+  // The server first: its turns run commands on its own threads, never through the pool.
+  stop_lan_server();
+  WorkerPool::commands().shutdown();
 }
 
 }  // namespace varqesh

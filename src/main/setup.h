@@ -28,4 +28,11 @@ using LanServerStarter = std::function<void(AppHandle&, uint16_t)>;
 // started.
 void setup_app(AppHandle& app, const LanServerStarter& start_lan = &start_lan_server);
 
+// The program's end, before `main` returns, once the page can send no more commands: the start-up's
+// LAN server stops (no new connection; the turns under way finish; its threads are joined), then the
+// command pool (commands still queued are dropped with their answers; running ones finish; every
+// worker is joined). After it no thread of the program runs a command, so the static tables and the
+// book that commands use can be destroyed. Safe to call more than once.
+void stop_running_commands();
+
 }  // namespace varqesh

@@ -65,7 +65,10 @@ void open_folder_in_file_manager(AppHandle& app, const std::string& path);
 
 // Ends the process at once with code 0. Nothing is answered and nothing else runs: no window closes,
 // no statement runs, no running command is waited for; SQLite takes up its write-ahead log at the
-// next open.
+// next open. It goes by _Exit, not exit: no static destructor and no atexit handler runs, and every
+// thread ends with the process in the same instant, so a command still running on a worker or the
+// LAN server never meets a table or a book already destroyed (as it would if the statics went while
+// it ran); its transaction is simply never committed.
 [[noreturn]] void force_exit(AppHandle& app);
 
 }  // namespace varqesh
