@@ -135,8 +135,7 @@ class PendingReply {
 
   // Answers on the main thread, where WebKit owns the reply, and releases both references there.
   static void post(WebKitScriptMessageReply* reply, JSCContext* context, std::string text) {
-    g_main_context_invoke(
-        nullptr,
+    on_main_loop(
         +[](gpointer data) -> gboolean {
           auto* d = static_cast<Delivery*>(data);
           JSCValue* value = reply_value(d->context, std::move(d->text));

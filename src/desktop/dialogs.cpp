@@ -73,8 +73,23 @@ gboolean start_dialog(gpointer data) {
 
 }  // namespace
 
+void on_main_loop(GSourceFunc fn, gpointer data, GDestroyNotify destroy) {
+  GMainContext* context = g_main_context_default();
+  if (g_main_context_is_owner(context)) {
+    while (fn(data)) {
+    }
+    if (destroy) destroy(data);
+    return;
+  }
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, fn, data, destroy);
+  g_source_attach(source, context);
+  g_source_unref(source);
+}
+
 void GtkServices::show_file_dialog(FileDialogRequest request, FileDialogDone done) {
-  g_main_context_invoke(nullptr, start_dialog, new DialogJob{this, parent_, std::move(request), std::move(done)});
+  on_main_loop(start_dialog, new DialogJob{this, parent_, std::move(request), std::move(done)});
 }
 
 namespace {
@@ -109,8 +124,7 @@ void GtkServices::emit_event(const std::string& event, const std::string& payloa
     std::string event;
     std::string payload;
   };
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  on_main_loop(
       +[](gpointer data) -> gboolean {
         auto* job = static_cast<EventJob*>(data);
         if (job->services->sink_) job->services->sink_(job->event, job->payload);

@@ -32,6 +32,14 @@ class GtkServices : public Services {
   EventSink sink_;
 };
 
+// Runs `fn(data)` on the main thread: in place when the calling thread is running the main loop now,
+// else from the loop's next turn. Never on the calling thread otherwise, unlike g_main_context_invoke,
+// which runs it on any thread that can take the loop's context: once the loop has ended (the window
+// is closed) a worker's answer, dialog or event would then reach GTK and WebKit from that worker.
+// What comes after the loop's end is never run (`destroy` is not called either): the process is
+// ending, and nothing is left to take it.
+void on_main_loop(GSourceFunc fn, gpointer data, GDestroyNotify destroy = nullptr);
+
 // The program's icon, drawn at `size` pixels (a new reference, or null).
 GdkPixbuf* window_icon(int size = 64);
 
