@@ -210,14 +210,15 @@ test('a close request goes to the page listener, which may keep the window once'
   }
 });
 
-// Commands still under way when the window goes (a backup, the integrity check, lists): the program
+// Commands still under way when the window goes (the sample data, a backup, the integrity check, lists): the program
 // waits for them, drops their answers and ends with 0, with no fault report, start after start.
 test('commands under way when the window closes: every start ends with 0 and no fault report', async () => {
   const home = tempDir('varqesh-window-');
   try {
-    for (let start = 1; start <= 4; start += 1) {
+    for (let start = 1; start <= 6; start += 1) {
       const body = `
-        const calls = [bridge.invoke('backup_database', { targetPath: ${JSON.stringify(join(home, 'close.zip'))} })];
+        const calls = [bridge.invoke('create_sample_data', {}),
+          bridge.invoke('backup_database', { targetPath: ${JSON.stringify(join(home, 'close.zip'))} })];
         for (let i = 0; i < 30; i += 1) {
           calls.push(bridge.invoke('get_database_health', {}), bridge.invoke('get_expense_categories', {}),
             bridge.invoke('get_expenses', {}));
