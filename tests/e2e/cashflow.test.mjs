@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { openPage, screenshot, plain, readWorkbook } from './harness.mjs';
+import { openPage, screenshot, plain, readWorkbook, waitUntil } from './harness.mjs';
 
 let session;
 let host;
@@ -134,5 +134,37 @@ test('an expense is recorded, listed, changed, exported and deleted as a user do
   await page.locator('.ant-popconfirm').getByRole('button', { name: 'حذف' }).click();
   await page.getByText('هزینه‌ای ثبت نشده').waitFor();
   assert.deepEqual(await expenses(), []);
+  assert.deepEqual(pageErrors, []);
+});
+
+// A record written by another program or over the LAN may carry a total above its amount; an edit of
+// its description through the form keeps that total and the ledger entry that carries it.
+test('an edit of the description keeps a total above the amount and its ledger entry', async () => {
+  const [category] = await host.ipc('get_expense_categories');
+  const id = await host.ipc('add_expense', {
+    expense: { expense_number: 'EXP-000090', expense_date: '2024-03-20', category_id: category.id, amount: 100000,
+      total_amount: 130000, tax_amount: 30000, description: 'شرح نخست', payment_method: 'cash', payment_status: 'paid' },
+  });
+  const { account_id: accountId } = await host.ipc('get_expense', { id });
+  const entryOf = async () => (await host.ipc('get_account_ledger', { accountId }))
+    .filter((e) => e.source_type === 'expense' && e.source_id === id).map((e) => e.amount);
+  assert.deepEqual(await entryOf(), [-130000]);
+
+  await page.reload();
+  const row = page.locator('.ant-table-tbody tr.ant-table-row').filter({ hasText: 'EXP-000090' });
+  await row.waitFor();
+  await row.getByRole('button', { name: 'ویرایش' }).click();
+  const edit = page.locator('.ant-modal').filter({ hasText: 'ویرایش هزینه' }).filter({ has: page.locator('form') });
+  await edit.waitFor();
+  await page.waitForFunction(() => document.querySelector('#number')?.value === 'EXP-000090');
+  await edit.getByText('جزئیات بیشتر (اختیاری)').click();
+  await edit.locator('#description').fill('شرح تازه');
+  await edit.getByRole('button', { name: 'ذخیره تغییرات' }).click();
+  await page.getByText('بروزرسانی شد').waitFor();
+
+  const stored = await waitUntil(() => host.ipc('get_expense', { id }), (e) => e.description === 'شرح تازه', 'the edit stored');
+  assert.deepEqual({ amount: stored.amount, total: stored.total_amount, tax: stored.tax_amount, description: stored.description },
+    { amount: 100000, total: 130000, tax: 30000, description: 'شرح تازه' });
+  assert.deepEqual(await entryOf(), [-130000]);
   assert.deepEqual(pageErrors, []);
 });

@@ -41,6 +41,21 @@ test('an edit sends back the tax amount and party address it does not show', () 
 });
 
 test.each([
+  ['the amount unchanged: the stored total', 1235, 1500, 1235, 1500],
+  ['the amount changed: the same part above it', 1000, 1265, 1235, 1500],
+  ['a total no higher than the amount: none sent', 1235, 1235, 1235, undefined],
+  ['an old row without a total: none sent', 1235, 0, 1235, undefined],
+])('an edit sends back the total above the amount: %s', (_case, storedAmount, storedTotal, amount, total) => {
+  for (const kind of ['expense', 'income'] as const) {
+    const existing = { id: 7, amount: storedAmount, total_amount: storedTotal } as unknown as ExpenseRow;
+    const r = buildCashflowRecord({ ...values, description: 'شرح تازه' }, { kind, isNew: false, existing });
+    expect(r.amount).toBe(amount);
+    expect(r.total_amount).toBe(total);
+  }
+  expect(buildCashflowRecord(values, { kind: 'expense', isNew: true })).not.toHaveProperty('total_amount');
+});
+
+test.each([
   ['09121234567', true],
   ['9121234567', true],
   ['+98 912 123 4567', true],

@@ -87,12 +87,17 @@ export function buildCashflowRecord(values: FormValues, ctx: RecordContext): Cas
     [income ? 'customer_name' : 'supplier_name']: trimmed(values.party_name),
     [income ? 'customer_phone' : 'supplier_phone']: phone,
   };
-  // An edit replaces the whole record: send back the tax amount and the party address the form
-  // does not show, or the edit would clear them.
+  // An edit replaces the whole record: send back the tax amount, the party address and the part of
+  // the total above the amount, which the form does not show, or the edit would clear them (a record
+  // written by another program or over the LAN may carry a total above its amount; without it the
+  // back end stores the amount as the total and moves the ledger entry). An unchanged amount sends
+  // the stored total as it is; a changed one carries the same part above it.
   if (!ctx.isNew && ctx.existing) {
     const e = ctx.existing as Record<string, unknown>;
     const tax = Number(e.tax_amount ?? 0);
     record.tax_amount = Number.isFinite(tax) ? tax : 0;
+    const above = Number(e.total_amount ?? 0) - Number(e.amount ?? 0);
+    if (Number.isFinite(above) && above > 0) record.total_amount = (record.amount as number) + above;
     const addressKey = income ? 'customer_address' : 'supplier_address';
     record[addressKey] = (e[addressKey] as string | null | undefined) ?? null;
   }
