@@ -47,6 +47,7 @@ export function AppShell() {
   const themeName = useSettingsStore((s) => s.theme);
   const promptOnClose = useSettingsStore((s) => s.closeBackupPromptEnabled);
   const activeUsers = useSettingsStore((s) => s.activeUsers);
+  const selfCounted = useSettingsStore((s) => s.selfCounted);
   const [exitOpen, setExitOpen] = useState(false);
   const exitDrawn = useOpenedOnce(exitOpen);
   const exitFlowActive = useRef(false);
@@ -91,14 +92,18 @@ export function AppShell() {
   }, [promptOnClose]);
 
   // Lists whenever the number of active users changes while others share the book (the start's
-  // lists are read with the settings, above); polling while it is above 1. The first presence
-  // answers move the count between 0 and 1 (this page alone): that brings nothing new to read, so
-  // it starts no second load of every list.
+  // lists are read with the settings, above); polling while it is above 1. The counts before the
+  // first heartbeat's (the store's default, the connection's state, which does not count this page
+  // yet) are the start's, not changes: the count the first heartbeat answers, this page with the
+  // others, is the one later changes are told from, and the start's lists are not read twice.
   const listedUsers = useRef<number | null>(null);
   useEffect(() => {
+    if (!selfCounted) return;
     const before = listedUsers.current;
     listedUsers.current = activeUsers;
     if (before !== null && Math.max(before, activeUsers) > 1) refreshSharedLists.all();
+  }, [activeUsers, selfCounted]);
+  useEffect(() => {
     const announcements = setInterval(() => void refreshSharedLists.announcements(), ANNOUNCEMENT_POLL_MS);
     let poll: ReturnType<typeof setInterval> | null = null;
     const onFocus = () => refreshSharedLists.all();

@@ -8,6 +8,7 @@
 import { applyStartupZoom } from '../kit/density';
 import { settingsStore } from '../settings/settingsStore';
 import { refreshStartupLists } from './listRefresh';
+import { awaitFirstDraw, firstDrawDone } from '../kit/joinedRead';
 
 // Long enough for the book's answers at start (a few milliseconds each), short enough that a slow
 // back end leaves the window blank for no longer than a moment; the page is drawn then regardless.
@@ -23,16 +24,20 @@ function startReads(): Promise<void> {
   return Promise.all([settingsStore.getState().loadSettings(), refreshStartupLists()]).then(() => undefined);
 }
 
-// The page's entry: begins the start's reads before the first render.
+// The page's entry: begins the start's reads before the first render. Their answers are kept for
+// the first screen until it is drawn, however long the drawing waits (kit/joinedRead.ts).
 export function beginStartReads(): Promise<void> {
   begunEarly = true;
+  awaitFirstDraw();
   return startReads();
 }
 
-// The shell's first mount: the start's reads, unless the entry began them.
+// The shell's first mount, after the first screen's own (a child's effects run first): the start's
+// reads, unless the entry began them; the first screen has made its loads.
 export function startReadsOnce(): void {
   if (begunEarly) begunEarly = false;
   else void startReads();
+  firstDrawDone();
 }
 
 // Waits for the start's reads, at most `START_WAIT_MS`.

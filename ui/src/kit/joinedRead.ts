@@ -6,7 +6,8 @@
 // The shell's own loads read for the screens to come: made inside `forScreens`, their answer is kept
 // for one screen that opens a moment after it came (the first screen usually opens just after the
 // shell's start-up reads have answered), which then shows it instead of asking again. Any other
-// load after an answer asks anew.
+// load after an answer asks anew. The start's answers wait for its first draw however long that
+// takes (seconds on a busy machine): their moment counts from the draw (`firstDrawDone`).
 
 export interface JoinedRead<T = void> {
   read: () => Promise<T>;
@@ -19,6 +20,21 @@ export const FRESH_ANSWER_MS = 2000;
 
 let loadingForScreens = false;
 
+// Between `awaitFirstDraw` (the start's reads begin) and `firstDrawDone` (the first screen has
+// mounted and made its loads), kept answers have no age yet; the draw starts their clock.
+let beforeFirstDraw = false;
+const drawListeners = new Set<() => void>();
+
+export function awaitFirstDraw() {
+  beforeFirstDraw = true;
+}
+
+export function firstDrawDone() {
+  if (!beforeFirstDraw) return;
+  beforeFirstDraw = false;
+  drawListeners.forEach((listener) => listener());
+}
+
 // Runs the shell's loads: every load they make keeps its answer for the next screen's load.
 export function forScreens(loads: () => void) {
   loadingForScreens = true;
@@ -29,10 +45,14 @@ export function forScreens(loads: () => void) {
   }
 }
 
-export function joinedRead<T = void>(run: () => Promise<T>, now: () => number = Date.now): JoinedRead<T> {
+export function joinedRead<T = void>(run: () => Promise<T>, now: () => number = () => Date.now()): JoinedRead<T> {
   let pending: Promise<T> | null = null;
   let keepAnswer = false;
-  let kept: { value: Promise<T>; at: number } | null = null;
+  // `at` null: kept before the first draw, not yet ageing.
+  let kept: { value: Promise<T>; at: number | null } | null = null;
+  drawListeners.add(() => {
+    if (kept && kept.at === null) kept.at = now();
+  });
   const read = () => {
     const current = run();
     pending = current;
@@ -42,7 +62,7 @@ export function joinedRead<T = void>(run: () => Promise<T>, now: () => number = 
       () => {
         if (pending !== current) return;
         pending = null;
-        if (keepAnswer) kept = { value: current, at: now() };
+        if (keepAnswer) kept = { value: current, at: beforeFirstDraw ? null : now() };
       },
       () => {
         if (pending === current) pending = null;
@@ -53,7 +73,7 @@ export function joinedRead<T = void>(run: () => Promise<T>, now: () => number = 
   const load = () => {
     let answer: Promise<T>;
     if (pending) answer = pending;
-    else if (kept && now() - kept.at < FRESH_ANSWER_MS) {
+    else if (kept && (kept.at === null || now() - kept.at < FRESH_ANSWER_MS)) {
       answer = kept.value;
       kept = null;
       return answer;

@@ -17,6 +17,7 @@ export function presenceDefaults(): Omit<PresenceFields, 'clientId'> {
     databasePath: '',
     databaseFileExists: false,
     activeUsers: 1,
+    selfCounted: false,
     connectionStatusLoading: false,
     heartbeatIntervalId: null,
   };
@@ -70,7 +71,7 @@ export const createPresence: SettingsSlice<Omit<PresenceFields, 'clientId'> & Pr
         clientId: get().clientId,
         deviceName: env.deviceName(),
       });
-      set({ activeUsers: Number(seen ?? 0) || 0 });
+      set({ activeUsers: Number(seen ?? 0) || 0, selfCounted: true });
     } catch (error) {
       console.error('Error sending heartbeat:', error);
     }
@@ -97,6 +98,8 @@ export const createPresence: SettingsSlice<Omit<PresenceFields, 'clientId'> & Pr
       env.clearInterval(id);
       set({ heartbeatIntervalId: null });
     }
+    // The session is removed: this page is no longer counted.
+    set({ selfCounted: false });
     void get().clearConnectionSession();
   },
 });

@@ -183,6 +183,9 @@ export interface PresenceFields {
   databasePath: string;
   databaseFileExists: boolean;
   activeUsers: number;
+  // A heartbeat has answered: `activeUsers` counts this page too (the connection's state read
+  // before it counts the others alone).
+  selfCounted: boolean;
   connectionStatusLoading: boolean;
   heartbeatIntervalId: ReturnType<typeof setInterval> | null;
 }
