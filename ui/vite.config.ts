@@ -4,7 +4,7 @@ import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
-import { localOnlyNames } from './src/kit/commandListing.ts';
+import { localOnlyNames, unservedNames } from './src/kit/commandListing.ts';
 
 // The font files the first screen draws with (the page's font at the weights of its text, headers
 // and bold figures), fetched with the document: the page's first layout then has them, where it
@@ -34,20 +34,24 @@ function preloadFirstFonts(): Plugin {
   };
 }
 
-// The page's list of local-only commands, derived from the program's command listing rather than
-// written a second time: `import names from 'virtual:local-only-commands'`. The build (and every
-// test run) fails when the listing is missing or names no local-only command.
-function localOnlyCommands(): Plugin {
-  const id = 'virtual:local-only-commands';
-  const resolved = '\0' + id;
+// The page's lists of local-only commands and of commands the LAN server does not serve, derived
+// from the program's command listing rather than written a second time: `import names from
+// 'virtual:local-only-commands'` and `'virtual:unserved-commands'`. The build (and every test run)
+// fails when the listing is missing or names no command of either kind.
+function commandListings(): Plugin {
+  const lists: Record<string, (listing: string) => string[]> = {
+    'virtual:local-only-commands': localOnlyNames,
+    'virtual:unserved-commands': unservedNames,
+  };
   const listing = fileURLToPath(new URL('../tests/data/commands.txt', import.meta.url));
   return {
-    name: 'varqesh-local-only-commands',
+    name: 'varqesh-command-listings',
     resolveId(source) {
-      return source === id ? resolved : null;
+      return source in lists ? '\0' + source : null;
     },
     load(source) {
-      if (source !== resolved) return null;
+      const names = source.startsWith('\0') ? lists[source.slice(1)] : undefined;
+      if (!names) return null;
       this.addWatchFile(listing);
       let text: string;
       try {
@@ -56,7 +60,7 @@ function localOnlyCommands(): Plugin {
         this.error(`the command listing ${listing} cannot be read: ${(e as Error).message}`);
       }
       try {
-        return `export default ${JSON.stringify(localOnlyNames(text))};`;
+        return `export default ${JSON.stringify(names(text))};`;
       } catch (e) {
         this.error(`${listing}: ${(e as Error).message}`);
       }
@@ -83,7 +87,7 @@ const kitAsTestsLoadIt = [{ find: /^antd\/es\//, replacement: 'antd/lib/' }];
 
 export default defineConfig({
   base: '/',
-  plugins: [react(), localOnlyCommands(), preloadFirstFonts()],
+  plugins: [react(), commandListings(), preloadFirstFonts()],
   resolve: { alias: process.env.VITEST ? kitAsTestsLoadIt : productionRouter },
   build: {
     outDir: 'dist',

@@ -1,6 +1,6 @@
 import {
-  createCommandClient, localOnlyCommands, normalizeServerUrl, BRIDGE_MISSING_MESSAGE, SERVER_UNREACHABLE_MESSAGE,
-  type DesktopBridge,
+  createCommandClient, localOnlyCommands, normalizeServerUrl, unservedCommands, BRIDGE_MISSING_MESSAGE,
+  SERVER_PC_ONLY_MESSAGE, SERVER_UNREACHABLE_MESSAGE, SESSION_ENDED_MESSAGE, type DesktopBridge,
 } from './commandClient';
 
 function setup(stored: Record<string, string>, reply?: { status: number; body: string }) {
@@ -104,21 +104,69 @@ describe('client mode', () => {
     expect(localOnlyCommands.size).toBe(22);
   });
 
+  // The server's English texts reach the user as Persian sentences; a command's own text as it is.
   test.each([
-    [401, '{"success":false,"error":"Authentication required"}', 'Authentication required'],
-    [200, '{"success":false,"error":"Command is local-only"}', 'Command is local-only'],
-    [200, '{"success":false}', 'Unknown server error'],
-    [200, '{"success":false,"error":""}', 'Unknown server error'],
-    [503, '{"success":false,"error":"busy"}', 'Server error (503)'],
-    [500, 'not json', 'Server error (500)'],
+    [401, '{"success":false,"error":"Authentication required"}', SESSION_ENDED_MESSAGE],
+    [200, '{"success":false,"error":"Unknown command: get_crm_tasks"}',
+      'سرور این کار را انجام نمی‌دهد؛ این بخش فقط روی رایانه سرور کار می‌کند (Unknown command: get_crm_tasks).'],
+    [200, '{"success":false,"error":"Command is local-only"}',
+      'این کار فقط روی همین رایانه انجام می‌شود و سرور آن را نمی‌پذیرد (Command is local-only).'],
+    [200, '{"success":false}', 'سرور پاسخی بی‌توضیح داد؛ دوباره تلاش کنید (Unknown server error).'],
+    [200, '{"success":false,"error":""}', 'سرور پاسخی بی‌توضیح داد؛ دوباره تلاش کنید (Unknown server error).'],
+    [503, '{"success":false,"error":"busy"}', 'سرور با خطا پاسخ داد؛ کمی بعد دوباره تلاش کنید (Server error (503)).'],
+    [500, 'not json', 'سرور با خطا پاسخ داد؛ کمی بعد دوباره تلاش کنید (Server error (500)).'],
+    [404, '<html>', 'سرور با خطا پاسخ داد؛ کمی بعد دوباره تلاش کنید (Server error (404)).'],
+    [200, '{"success":false,"error":"Unknown command"}', 'Unknown command'],
+    [200, '{"success":false,"error":"مخاطب پیدا نشد"}', 'مخاطب پیدا نشد'],
   ])('status %i with %s rejects with %j', async (status, body, message) => {
     const { client } = setup(clientMode, { status, body });
     await expect(client.invokeCommand('get_contacts')).rejects.toThrow(new Error(message));
   });
 
-  test('a body that is not JSON rejects with the reader error', async () => {
-    const { client } = setup(clientMode, { status: 404, body: '<html>' });
-    await expect(client.invokeCommand('get_contacts')).rejects.toBeInstanceOf(SyntaxError);
+  test('a server that does not answer rejects with the unreachable text', async () => {
+    const client = createCommandClient({
+      storage: () => ({ getItem: (k: string) => (clientMode as Record<string, string>)[k] ?? null }),
+      fetch: (async () => { throw new TypeError('Failed to fetch'); }) as unknown as typeof fetch,
+      bridge: () => null,
+    });
+    await expect(client.invokeCommand('get_contacts')).rejects.toThrow(new Error(SERVER_UNREACHABLE_MESSAGE));
+  });
+
+  test('a session the server does not know is told to the listeners, once a refusal, until they stop', async () => {
+    const { client } = setup(clientMode, { status: 401, body: '{"success":false,"error":"Authentication required"}' });
+    const ended = vi.fn();
+    const stop = client.onSessionEnded(ended);
+    await expect(client.invokeCommand('get_contacts')).rejects.toThrow();
+    expect(ended).toHaveBeenCalledTimes(1);
+    stop();
+    await expect(client.invokeCommand('get_contacts')).rejects.toThrow();
+    expect(ended).toHaveBeenCalledTimes(1);
+    // Another refusal is no ended session.
+    const other = setup(clientMode, { status: 200, body: '{"success":false,"error":"Authentication required"}' });
+    const notEnded = vi.fn();
+    other.client.onSessionEnded(notEnded);
+    await expect(other.client.invokeCommand('get_contacts')).rejects.toThrow(new Error(SESSION_ENDED_MESSAGE));
+    expect(notEnded).not.toHaveBeenCalled();
+  });
+
+  // The server serves none of them: nothing is sent, and the refusal says where they work.
+  test.each([...unservedCommands])('unserved %s is sent nowhere in client mode', async (name) => {
+    const { client, requests, bridgeCalls } = setup(clientMode);
+    expect(client.onServerPcOnly(name)).toBe(true);
+    await expect(client.invokeCommand(name, {})).rejects.toThrow(new Error(SERVER_PC_ONLY_MESSAGE));
+    expect(requests).toHaveLength(0);
+    expect(bridgeCalls).toHaveLength(0);
+  });
+
+  test('the unserved list is the listing\'s, and holds no served or local-only command; on this PC\'s book they run', async () => {
+    for (const name of ['get_imprest_periods', 'get_crm_tasks', 'get_sms_log', 'get_notifications', 'sync_remote_announcements']) {
+      expect(unservedCommands.has(name)).toBe(true);
+    }
+    for (const name of ['get_expenses_page', 'get_contacts', 'backup_database']) expect(unservedCommands.has(name)).toBe(false);
+    const { client, bridgeCalls } = setup({});
+    expect(client.onServerPcOnly('get_imprest_periods')).toBe(false);
+    await client.invokeCommand('get_imprest_periods');
+    expect(bridgeCalls).toEqual([['get_imprest_periods', {}]]);
   });
 
   test('success without data resolves undefined', async () => {
@@ -128,7 +176,7 @@ describe('client mode', () => {
 
   test('an empty server address rejects before any request', async () => {
     const { client, requests } = setup({ network_mode: 'client' });
-    await expect(client.invokeCommand('get_contacts')).rejects.toThrow('Server URL not configured');
+    await expect(client.invokeCommand('get_contacts')).rejects.toThrow('نشانی سرور تنظیم نشده است؛ از بخش شبکه در تنظیمات دوباره وارد سرور شوید.');
     expect(requests).toHaveLength(0);
   });
 
@@ -179,8 +227,9 @@ describe('signing in to a server and out again', () => {
     ['a refusal', { status: 401, body: '{"success":false,"error":"نام کاربری یا رمز عبور نادرست است"}' }, 'نام کاربری یا رمز عبور نادرست است'],
     ['a sign-in without a user', { status: 200, body: '{"success":false,"error":"Login failed: no user info"}' }, 'Login failed: no user info'],
     ['a throttled address', { status: 429, body: '{"success":false,"error":"کمی بعد"}' }, 'کمی بعد'],
-    ['a reply that is no envelope', { status: 404, body: '' }, 'Server error (404)'],
-    ['a success without a token', { status: 200, body: '{"success":true,"data":{}}' }, 'Unknown server error'],
+    ['a reply that is no envelope', { status: 404, body: '' }, 'سرور با خطا پاسخ داد؛ کمی بعد دوباره تلاش کنید (Server error (404)).'],
+    ['a success without a token', { status: 200, body: '{"success":true,"data":{}}' },
+      'سرور پاسخی بی‌توضیح داد؛ دوباره تلاش کنید (Unknown server error).'],
     ['no server at the address', new TypeError('Failed to fetch'), SERVER_UNREACHABLE_MESSAGE],
   ])('%s rejects with its text and keeps nothing', async (_what, reply, text) => {
     const { client, storage } = signInSetup(reply, { server_url: 'http://old:1' });

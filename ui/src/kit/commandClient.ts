@@ -10,6 +10,7 @@
 // own book back at the next load.
 
 import localOnlyNames from 'virtual:local-only-commands';
+import unservedNames from 'virtual:unserved-commands';
 
 export type CommandArgs = Record<string, unknown>;
 
@@ -27,8 +28,40 @@ declare global {
 // them (vite.config.ts).
 export const localOnlyCommands: ReadonlySet<string> = new Set(localOnlyNames);
 
+// The commands the LAN server does not serve at all (the imprest, CRM, SMS, notification and
+// announcement commands among them), as the listing declares them: in client mode they are sent
+// nowhere, and their screens say they work on the server PC.
+export const unservedCommands: ReadonlySet<string> = new Set(unservedNames);
+
 // The shell's own plugin calls (zoom, dialogs, opening with the system, events): always this PC's.
 const isShellPluginCall = (name: string) => name.startsWith('plugin:');
+
+// What a screen kept on the server PC says on a PC in client mode, and what a command of it
+// rejects with there.
+export const SERVER_PC_ONLY_MESSAGE = 'این بخش فقط روی رایانه سرور کار می‌کند؛ آن را در برنامه همان رایانه باز کنید.';
+
+// What a call says when the server no longer knows this PC's session (it was ended there, or the
+// server started again): the user signs in again from the settings' network panel.
+export const SESSION_ENDED_MESSAGE = 'نشست این رایانه روی سرور پایان یافته است؛ برای ادامه دوباره وارد سرور شوید.';
+
+// The LAN server's own texts in English (its answers stay as they are, for the peers that read
+// them), as a user of this PC reads them: Persian sentences, the original in brackets where it
+// names what was refused. Any other text (a command's own refusal) is passed on unchanged.
+const LAN_TEXTS: Array<[RegExp, (original: string) => string]> = [
+  [/^Authentication required$/, () => SESSION_ENDED_MESSAGE],
+  [/^Unknown command: /, (original) => `سرور این کار را انجام نمی‌دهد؛ این بخش فقط روی رایانه سرور کار می‌کند (${original}).`],
+  [/^Command is local-only$/, (original) => `این کار فقط روی همین رایانه انجام می‌شود و سرور آن را نمی‌پذیرد (${original}).`],
+  [/^Server error \(\d+\)$/, (original) => `سرور با خطا پاسخ داد؛ کمی بعد دوباره تلاش کنید (${original}).`],
+  [/^Server URL not configured$/, () => 'نشانی سرور تنظیم نشده است؛ از بخش شبکه در تنظیمات دوباره وارد سرور شوید.'],
+  [/^Unknown server error$/, (original) => `سرور پاسخی بی‌توضیح داد؛ دوباره تلاش کنید (${original}).`],
+];
+
+export function lanErrorText(original: string): string {
+  const text = LAN_TEXTS.find(([pattern]) => pattern.test(original));
+  return text ? text[1](original) : original;
+}
+
+const lanError = (original: string) => new Error(lanErrorText(original));
 
 export const BRIDGE_MISSING_MESSAGE =
   'اتصال به هسته برنامه برقرار نیست. این صفحه را داخل برنامه دسکتاپ ورقش باز کنید، نه در یک سرور توسعه جداگانه.';
@@ -79,25 +112,45 @@ export function normalizeServerUrl(typed: string): string {
 
 export function createCommandClient(env: ClientEnvironment) {
   const networkMode = readKey(env, NETWORK_MODE_KEY) || 'local';
+  const sessionEndedListeners = new Set<() => void>();
 
   async function invokeViaServer<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
     const serverUrl = readKey(env, SERVER_URL_KEY);
-    if (!serverUrl) throw new Error('Server URL not configured');
+    if (!serverUrl) throw lanError('Server URL not configured');
     const token = readKey(env, SESSION_TOKEN_KEY);
     const headers: Record<string, string> = { 'Content-Type': 'application/json' };
     if (token) headers['X-Session-Token'] = token;
-    const response = await env.fetch(`${serverUrl}/api/invoke`, {
-      method: 'POST',
-      headers,
-      body: JSON.stringify({ command: name, payload: args }),
-    });
-    if (!response.ok && response.status >= 500) throw new Error(`Server error (${response.status})`);
-    const body = await response.json();
-    if (body?.success !== true) throw new Error(body?.error || 'Unknown server error');
+    let response: Response;
+    try {
+      response = await env.fetch(`${serverUrl}/api/invoke`, {
+        method: 'POST',
+        headers,
+        body: JSON.stringify({ command: name, payload: args }),
+      });
+    } catch {
+      throw new Error(SERVER_UNREACHABLE_MESSAGE);
+    }
+    if (!response.ok && response.status >= 500) throw lanError(`Server error (${response.status})`);
+    let body: { success?: boolean; error?: string; data?: unknown };
+    try {
+      body = await response.json();
+    } catch {
+      // A plain-text refusal or an empty 404 or 405: no envelope to read.
+      throw lanError(`Server error (${response.status})`);
+    }
+    if (body?.success !== true) {
+      if (response.status === 401) sessionEndedListeners.forEach((listener) => listener());
+      throw lanError(body?.error || 'Unknown server error');
+    }
     return body.data as T;
   }
 
+  // True on a PC in client mode for a command the LAN server does not serve: its screen says it
+  // works on the server PC, and nothing is sent for it.
+  const onServerPcOnly = (name: string) => networkMode === 'client' && unservedCommands.has(name);
+
   function invokeCommand<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
+    if (onServerPcOnly(name)) return Promise.reject(new Error(SERVER_PC_ONLY_MESSAGE));
     if (networkMode === 'client' && !localOnlyCommands.has(name) && !isShellPluginCall(name)) {
       return invokeViaServer<T>(name, args);
     }
@@ -112,7 +165,7 @@ export function createCommandClient(env: ClientEnvironment) {
   // SERVER_UNREACHABLE_MESSAGE when nothing answers there, or with the reply's status when it is no
   // sign-in answer; nothing is kept then.
   async function signInToServer(serverUrl: string, username: string, password: string): Promise<ServerSessionUser> {
-    if (!serverUrl) throw new Error('Server URL not configured');
+    if (!serverUrl) throw lanError('Server URL not configured');
     let response: Response;
     try {
       response = await env.fetch(`${serverUrl}/api/auth/login`, {
@@ -127,12 +180,12 @@ export function createCommandClient(env: ClientEnvironment) {
     try {
       body = await response.json();
     } catch {
-      throw new Error(`Server error (${response.status})`);
+      throw lanError(`Server error (${response.status})`);
     }
-    if (body?.success !== true) throw new Error(body?.error || 'Unknown server error');
+    if (body?.success !== true) throw lanError(body?.error || 'Unknown server error');
     const token = body.data?.token;
     const user = body.data?.session?.user;
-    if (typeof token !== 'string' || !token || !user) throw new Error('Unknown server error');
+    if (typeof token !== 'string' || !token || !user) throw lanError('Unknown server error');
     writeKey(env, SERVER_URL_KEY, serverUrl);
     writeKey(env, SESSION_TOKEN_KEY, token);
     writeKey(env, NETWORK_MODE_KEY, 'client');
@@ -158,7 +211,19 @@ export function createCommandClient(env: ClientEnvironment) {
   // The server address kept for client mode ("" when none).
   const storedServerUrl = () => readKey(env, SERVER_URL_KEY);
 
-  return { invokeCommand, invokeViaServer, networkMode, signInToServer, signOutOfServer, storedServerUrl };
+  // Calls `listener` whenever the server answers that it knows no session of this PC; answers the
+  // function that stops it.
+  function onSessionEnded(listener: () => void): () => void {
+    sessionEndedListeners.add(listener);
+    return () => {
+      sessionEndedListeners.delete(listener);
+    };
+  }
+
+  return {
+    invokeCommand, invokeViaServer, networkMode, onServerPcOnly, onSessionEnded, signInToServer, signOutOfServer,
+    storedServerUrl,
+  };
 }
 
 function windowBridge(): DesktopBridge | null {
@@ -182,6 +247,8 @@ export const invokeViaServer = client.invokeViaServer;
 export const networkMode = client.networkMode;
 export const signInToServer = client.signInToServer;
 export const signOutOfServer = client.signOutOfServer;
+export const onServerPcOnly = client.onServerPcOnly;
+export const onSessionEnded = client.onSessionEnded;
 
 export const storedServerUrl = client.storedServerUrl;
 

@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { localOnlyNames } from './commandListing';
+import { localOnlyNames, unservedNames } from './commandListing';
 
 describe('the local-only names of the command listing', () => {
   test('are the commands whose LAN side is local, in the listing order', () => {
@@ -12,6 +12,7 @@ describe('the local-only names of the command listing', () => {
       '',
     ].join('\n');
     expect(localOnlyNames(listing)).toEqual(['backup_database', 'force_exit']);
+    expect(unservedNames(listing)).toEqual(['get_crm_tasks']);
   });
 
   // An empty list would send a backup or a file dialog to the server in client mode.
@@ -21,5 +22,12 @@ describe('the local-only names of the command listing', () => {
     ['has a line without a LAN side', 'backup_database async local targetPath\nget_expenses async\n', /line 2 has no LAN side/],
   ])('is refused when the listing %s', (_what, listing, error) => {
     expect(() => localOnlyNames(listing)).toThrow(error);
+  });
+
+  test.each([
+    ['names no unserved command', 'backup_database async local targetPath\n', /no command the LAN server leaves unserved/],
+    ['has a line without a LAN side', 'get_crm_tasks async -\nget_expenses async\n', /line 2 has no LAN side/],
+  ])('the unserved names are refused when the listing %s', (_what, listing, error) => {
+    expect(() => unservedNames(listing)).toThrow(error);
   });
 });
