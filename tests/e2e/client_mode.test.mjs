@@ -1,14 +1,21 @@
 // Client mode in Debian's chromium with two page hosts on 127.0.0.1: one serves its book over its LAN
 // server, the other's page signs in to it from the settings screen's network panel and then works
 // on the server's book: an expense recorded there is in the server's book and list, not in its own.
-// A wrong password, a local-only command and a stopped server each show their text. The shell's own
-// calls (the zoom) stay on the client PC, and the screens kept on the server PC (CRM, adding an
-// attachment) say so.
+// A wrong password, a local-only command, a session ended on the server and a stopped server each
+// show their text. The shell's own calls (the zoom) stay on the client PC, and the screens kept on the
+// server PC (CRM, SMS, the imprest periods, adding an attachment) say so: none of the commands the
+// server does not serve is sent to it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { startPageHost, launchBrowser, screenshot, plain, waitUntil } from './harness.mjs';
 
 const ADMIN_PASSWORD = 'admin secret';
+
+// The commands the LAN server does not serve ("-" in the printed command table).
+const UNSERVED = new Set(readFileSync(new URL('../data/commands.txt', import.meta.url), 'utf8').split('\n')
+  .map((line) => line.trim().split(/\s+/)).filter((columns) => columns[2] === '-').map(([name]) => name));
+const sentToServer = [];
 
 let client;  // the page host whose page works as a LAN client
 let server;  // the page host whose book is served
@@ -25,6 +32,9 @@ before(async () => {
   await server.ipc('bootstrap_admin', { password: ADMIN_PASSWORD });
   browser = await launchBrowser();
   page = browser.page;
+  page.on('request', (request) => {
+    if (request.method() === 'POST' && request.url().endsWith('/api/invoke')) sentToServer.push(JSON.parse(request.postData()).command);
+  });
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto(client.url + '/');
   await page.waitForURL(/\/cashflow$/);
@@ -43,12 +53,12 @@ async function openNetworkPanel() {
   await page.locator('[data-network-panel]').waitFor();
 }
 
-async function signIn(password) {
+async function signIn(password, button = 'ورود و اتصال') {
   const panel = page.locator('[data-network-panel]');
   await panel.locator('[data-network-field="server_url"]').fill(lanUrl.replace('http://', ''));
   await panel.locator('[data-network-field="username"]').fill('admin');
   await panel.locator('[data-network-field="password"] input, input[data-network-field="password"]').first().fill(password);
-  await panel.getByRole('button', { name: 'ورود و اتصال' }).click();
+  await panel.getByRole('button', { name: button }).click();
 }
 
 const errorShown = () => page.locator('[data-network-error]').innerText().then(plain);
@@ -77,6 +87,11 @@ test('signing in to the server, an expense recorded there, refusals and a stoppe
   const dialog = page.locator('.ant-modal').filter({ hasText: 'هزینه جدید' }).filter({ has: page.locator('form') });
   await dialog.waitFor();
   await page.waitForFunction(() => document.querySelector('#number')?.value === 'EXP-000001');
+  // The server keeps the imprest periods and sends no SMS: the form says so.
+  assert.deepEqual((await dialog.locator('[data-server-pc-only]').allInnerTexts()).map(plain), [
+    plain('دوره‌های تنخواه فقط روی رایانه سرور کار می‌کند؛ آن را در برنامه همان رایانه باز کنید.'),
+    plain('ارسال پیامک فقط روی رایانه سرور کار می‌کند؛ آن را در برنامه همان رایانه باز کنید.'),
+  ]);
   // A file of this PC cannot be attached over the network: the dialog says where it is done.
   assert.equal(plain(await dialog.locator('[data-attachments-server-only]').innerText()),
     plain('مدرک را روی رایانه سرور پیوست کنید؛ فایل این رایانه از راه شبکه پیوست نمی‌شود.'));
@@ -104,13 +119,25 @@ test('signing in to the server, an expense recorded there, refusals and a stoppe
 
   // CRM is kept on the server PC.
   await page.goto(client.url + '/crm');
-  const crm = page.locator('[data-crm-server-only]');
+  const crm = page.locator('[data-crm-screen] [data-server-pc-only]');
   await crm.waitFor();
   assert.equal(plain(await crm.innerText()),
     plain('ارتباط با مشتریان (CRM) فقط روی رایانه سرور کار می‌کند؛ آن را در برنامه همان رایانه باز کنید.'));
   await screenshot(page, 'client-mode-crm');
+  // So are SMS and the imprest periods.
+  await page.goto(client.url + '/sms-campaigns');
+  const sms = page.locator('[data-sms-page] [data-server-pc-only]');
+  await sms.waitFor();
+  assert.equal(plain(await sms.innerText()), plain('پیامک و کمپین‌ها فقط روی رایانه سرور کار می‌کند؛ آن را در برنامه همان رایانه باز کنید.'));
   await page.goto(client.url + '/');
   await page.waitForURL(/\/cashflow$/);
+  await page.getByRole('tab', { name: /دوره‌های تنخواه/ }).click();
+  const periods = page.locator('[data-imprest-panel] [data-server-pc-only]');
+  await periods.waitFor();
+  assert.equal(plain(await periods.innerText()), plain('دوره‌های تنخواه فقط روی رایانه سرور کار می‌کند؛ آن را در برنامه همان رایانه باز کنید.'));
+  await screenshot(page, 'client-mode-imprest');
+  await page.getByRole('tab', { name: /هزینه‌ها/ }).click();
+  assert.deepEqual(sentToServer.filter((name) => UNSERVED.has(name)), []);
 
   // What the page posts for a command, from the page, with this page's session.
   const post = (command, payload) =>
@@ -136,12 +163,31 @@ test('signing in to the server, an expense recorded there, refusals and a stoppe
   const refused = await post('backup_database', {});
   assert.deepEqual(refused, { success: false, error: 'Command is local-only' });
 
+  // The session is ended on the server: the page says that the user must sign in again and offers
+  // it; signing in again from the network panel works on the server's book again.
+  await page.evaluate(() => fetch(localStorage.getItem('server_url') + '/api/auth/logout',
+    { method: 'POST', headers: { 'X-Session-Token': localStorage.getItem('session_token') } }));
+  await page.reload();
+  const offer = page.locator('.ant-notification-notice').filter({ hasText: 'ورود دوباره به سرور' });
+  await offer.waitFor();
+  assert.match(plain(await offer.innerText()), new RegExp(plain('نشست این رایانه روی سرور پایان یافته است')));
+  await screenshot(page, 'client-mode-session-ended');
+  await offer.getByRole('button', { name: 'ورود دوباره' }).click();
+  await page.waitForURL(/\/settings\?panel=network$/);
+  await page.locator('[data-network-session-ended]').waitFor();
+  const again = page.waitForEvent('load');
+  await signIn(ADMIN_PASSWORD, 'ورود دوباره');
+  await again;
+  await page.goto(client.url + '/');
+  await page.locator('.ant-table-tbody tr.ant-table-row').filter({ hasText: 'EXP-000001' }).waitFor();
+
   // The server stops: the list cannot be loaded and says why; signing out brings this PC's own
   // book back, and signing in again finds no server.
   await server.stop();
   server = null;
   await page.reload();
-  await page.locator('.ant-message-notice').filter({ hasText: 'Failed to fetch' }).first().waitFor();
+  await page.locator('.ant-message-notice')
+    .filter({ hasText: 'سرور در دسترس نیست' }).first().waitFor();
   await openNetworkPanel();
   await page.locator('[data-network-connected]').waitFor();
   const signedOut = page.waitForEvent('load');

@@ -13,7 +13,8 @@ import { JalaliDatePicker } from '../kit/JalaliDatePicker';
 import { entryRules, leftAFieldEmpty } from '../kit/fieldEntry';
 import { toPickerDate } from '../kit/pickerDates';
 import { todayJalali } from '../kit/dates';
-import { errorText } from '../kit/commandClient';
+import { errorText, onServerPcOnly } from '../kit/commandClient';
+import { ServerPcOnlyText } from '../kit/ServerPcOnly';
 import { formatMoney } from '../kit/persian';
 import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { AccountSelect } from '../accounts/AccountSelect';
@@ -32,7 +33,7 @@ import { CategoryManager } from './CategoryManager';
 import { defaultCategoryId, isRootCategory } from './categories';
 import {
   PAYMENT_METHOD_CHOICES, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, isValidMobile, manualDebtDescription,
-  periodChoices, smsText, temporaryOwnerId, type FormValues,
+  periodChoices, serverPeriodChoice, smsText, temporaryOwnerId, type FormValues,
 } from './formLogic';
 import { submitOnEnter } from '../kit/formKeys';
 
@@ -190,6 +191,8 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
   }, [key, isNew, record, isExpense, form, store, defaultPeriodId]);
 
   const ownPeriodId = isNew ? null : ((record as Record<string, unknown> | undefined)?.imprest_period_id as number | null | undefined);
+  const periodsOnServerPcOnly = onServerPcOnly('get_imprest_periods');
+  const smsOnServerPcOnly = onServerPcOnly('send_bulk_sms');
   const periodOptions = useMemo(() => periodChoices(periods, ownPeriodId, defaultPeriodId), [periods, ownPeriodId, defaultPeriodId]);
   const chosen = periods.find((p) => p.id === chosenPeriod);
   const periodHint = chosen
@@ -397,12 +400,15 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
               </Form.Item>
             </Col>
             <Col span={12}>
-              <Form.Item name="imprest_period_id" label="دوره تنخواه" extra={periodHint}>
+              {/* In client mode the server serves no period: the field keeps the record's own and says why. */}
+              <Form.Item name="imprest_period_id" label="دوره تنخواه"
+                extra={periodsOnServerPcOnly ? <ServerPcOnlyText what="دوره‌های تنخواه" /> : periodHint}>
                 <Select
                   allowClear
                   showSearch
+                  disabled={periodsOnServerPcOnly}
                   optionFilterProp="label"
-                  options={periodOptions}
+                  options={periodsOnServerPcOnly ? serverPeriodChoice(ownPeriodId) : periodOptions}
                   notFoundContent="دوره‌ی بازی وجود ندارد"
                   placeholder={isExpense ? 'بدون اتصال به دوره تنخواه' : 'شارژ کدام دوره تنخواه است؟ (اختیاری)'}
                 />
@@ -435,7 +441,12 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
                 </Form.Item>
               </Col>
             )}
-            {isNew && isExpense && (
+            {isNew && isExpense && smsOnServerPcOnly && (
+              <Col span={24} style={{ marginBottom: 12 }}>
+                <ServerPcOnlyText what="ارسال پیامک" />
+              </Col>
+            )}
+            {isNew && isExpense && !smsOnServerPcOnly && (
               <Col span={24}>
                 <Form.Item name="send_expense_sms" valuePropName="checked" style={{ marginBottom: sendSms ? 8 : undefined }}>
                   <Checkbox>ارسال پیامک ثبت پرداخت برای دریافت‌کننده</Checkbox>

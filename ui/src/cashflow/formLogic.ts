@@ -122,6 +122,11 @@ export function periodChoices(periods: ImprestPeriod[], ownPeriodId: number | nu
     }));
 }
 
+// On a PC in client mode the server serves no period: the record's own, if any, is the one choice,
+// so that an edit keeps it.
+export const serverPeriodChoice = (ownPeriodId: number | null | undefined) =>
+  ownPeriodId === null || ownPeriodId === undefined ? [] : [{ value: ownPeriodId, label: 'دوره‌ی ثبت‌شده روی رایانه سرور' }];
+
 export function defaultPeriodOf(periods: ImprestPeriod[], defaultPeriodId: number | null | undefined): number | undefined {
   const p = periods.find((x) => x.id === defaultPeriodId);
   return p && p.status === 'open' ? p.id : undefined;

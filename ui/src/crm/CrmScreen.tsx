@@ -16,7 +16,8 @@ import {
   ScheduleOutlined, TeamOutlined,
 } from '@ant-design/icons';
 import { HelpLink } from '../kit/HelpLink';
-import { networkMode } from '../kit/commandClient';
+import { onServerPcOnly } from '../kit/commandClient';
+import { ServerPcOnly } from '../kit/ServerPcOnly';
 import { formatJalaliDate } from '../kit/dates';
 import { normalizePhone, toPersianDigits } from '../kit/persian';
 import { useMoneyFormat } from '../settings/useMoneyFormat';
@@ -41,23 +42,12 @@ const PAGINATION = { defaultPageSize: 20, showSizeChanger: true } as const;
 const ignore = () => {};
 
 export function CrmScreen() {
-  return networkMode === 'client' ? <CrmOnServerOnly /> : <CrmWorkspace />;
-}
-
-function CrmOnServerOnly() {
-  return (
+  return onServerPcOnly('get_crm_tasks') ? (
     <div className="list-page" data-crm-screen>
-      <Card size="small">
-        <Empty
-          image={Empty.PRESENTED_IMAGE_SIMPLE}
-          description={
-            <Typography.Text type="secondary" data-crm-server-only>
-              ارتباط با مشتریان (CRM) فقط روی رایانه سرور کار می‌کند؛ آن را در برنامه همان رایانه باز کنید.
-            </Typography.Text>
-          }
-        />
-      </Card>
+      <ServerPcOnly what="ارتباط با مشتریان (CRM)" />
     </div>
+  ) : (
+    <CrmWorkspace />
   );
 }
 

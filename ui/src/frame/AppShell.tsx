@@ -10,6 +10,7 @@ import { currentScreenWidth, densityForWidth, type DensityPreset } from '../kit/
 import { forceExit, onCloseRequested } from '../kit/desktopShell';
 import { onDemand, preloadWhenIdle, useOpenedOnce } from '../kit/onDemand';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
+import { SessionEndedOffer } from '../network/SessionEndedOffer';
 import { refreshSharedLists } from './listRefresh';
 import { startReadsOnce } from './startReads';
 
@@ -146,6 +147,7 @@ export function AppShell() {
     () => (
       <>
         <BackupProgressModal />
+        <SessionEndedOffer />
         <AppRoutes />
       </>
     ),

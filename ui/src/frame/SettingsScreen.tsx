@@ -4,6 +4,7 @@
 // of its own: each panel reads and writes the settings store, one key at a time.
 
 import { useEffect, type ReactNode } from 'react';
+import { useSearchParams } from 'react-router-dom';
 import { Collapse, message } from 'antd';
 import { NetworkPanel } from '../network/NetworkPanel';
 import { HelpLink } from '../kit/HelpLink';
@@ -38,6 +39,9 @@ function settingsPanels(): Panel[] {
 
 export function SettingsScreen() {
   const dark = useSettingsStore((s) => s.theme === 'dark');
+  // "?panel=network" opens that panel (the offer to sign in to the server again leads there).
+  const [params] = useSearchParams();
+  const opened = params.get('panel') ?? undefined;
   // Clearing all data starts the page afresh here; the new page says what was done.
   useEffect(() => {
     if (settingsStore.getState().takeClearedNotice()) message.success('همه داده‌ها پاک شد و برنامه از نو آغاز شد');
@@ -52,6 +56,8 @@ export function SettingsScreen() {
         bordered={false}
         className={dark ? 'settings-collapse settings-collapse--dark' : 'settings-collapse'}
         destroyOnHidden
+        key={opened}
+        defaultActiveKey={opened}
         items={settingsPanels()}
       />
     </div>

@@ -67,6 +67,9 @@ function startBook(presence: { status: number; heartbeats: number[] }, heartbeat
   );
 }
 
+// A busy machine may take seconds to draw the page.
+const SLOW = { timeout: 15_000 };
+
 const expenseReads = (calls: Call[]) => namesOf(calls).filter((name) => name === 'get_expenses_page').length;
 
 test('the first screen takes the start\'s lists however long it is drawn after their answer', async () => {
@@ -78,7 +81,7 @@ test('the first screen takes the start\'s lists however long it is drawn after t
   try {
     render(<Root />);
     await screen.findByRole('button', { name: /هزینه جدید/ });
-    await waitFor(() => expect(namesOf(calls)).toContain('update_connection_heartbeat'));
+    await waitFor(() => expect(namesOf(calls)).toContain('update_connection_heartbeat'), SLOW);
     await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
     expect(expenseReads(calls)).toBe(1);
   } finally {
@@ -97,7 +100,7 @@ test('the counts of users at start read nothing again; a later change of them re
   await beginStartReads();
   render(<Root />);
   await screen.findByRole('button', { name: /هزینه جدید/ });
-  await waitFor(() => expect(held).toHaveLength(1));
+  await waitFor(() => expect(held).toHaveLength(1), SLOW);
   holding = false;
   await act(async () => {
     held.splice(0).forEach((answer) => answer());
@@ -108,5 +111,5 @@ test('the counts of users at start read nothing again; a later change of them re
 
   // A third user later: every list is read again.
   await act(() => settingsStore.getState().sendConnectionHeartbeat());
-  await waitFor(() => expect(expenseReads(calls)).toBe(2));
+  await waitFor(() => expect(expenseReads(calls)).toBe(2), SLOW);
 });

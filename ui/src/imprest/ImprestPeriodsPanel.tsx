@@ -2,6 +2,8 @@
 // state allows, the period and settlement forms, the details window and the period report.
 
 import { useEffect, useState, type ReactNode } from 'react';
+import { onServerPcOnly } from '../kit/commandClient';
+import { ServerPcOnly } from '../kit/ServerPcOnly';
 import { Alert, Button, Card, Popconfirm, Space, Table, Tag, Tooltip, Typography, message } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
 import {
@@ -60,7 +62,18 @@ function Chip({ label, value, icon }: { label: string; value: string; icon?: Rea
   );
 }
 
-export function ImprestPeriodsPanel({ embedded = false }: Props = {}) {
+// On a PC in client mode the LAN server serves no imprest command: the tab says so and reads nothing.
+export function ImprestPeriodsPanel(props: Props = {}) {
+  return onServerPcOnly('get_imprest_periods') ? (
+    <div data-imprest-panel>
+      <ServerPcOnly what="دوره‌های تنخواه" />
+    </div>
+  ) : (
+    <PeriodsPanel {...props} />
+  );
+}
+
+function PeriodsPanel({ embedded = false }: Props) {
   const periods = useImprestStore((s) => s.periods);
   const loading = useImprestStore((s) => s.loading);
   const defaultPeriodId = useSettingsStore((s) => s.defaultImprestPeriodId);

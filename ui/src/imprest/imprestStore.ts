@@ -3,7 +3,7 @@
 // so the chips, the table and the cashflow screen's tab count always show what the book holds.
 
 import { create } from 'zustand';
-import { invokeCommand } from '../kit/commandClient';
+import { invokeCommand, onServerPcOnly } from '../kit/commandClient';
 import { changeThenRead } from '../kit/storeChanges';
 import { joinedRead } from '../kit/joinedRead';
 
@@ -91,7 +91,10 @@ export const useImprestStore = create<ImprestState>()((set, get) => {
     changeThenRead<T>(name, args, get().fetchPeriods, 'Reading the imprest periods again failed:');
 
   // Never rejects: the shell polls this, and a failed read leaves the previous list in place.
+  // On a PC in client mode the LAN server serves no imprest command: nothing is read (the tab and
+  // the form say where the periods are kept).
   const periods = joinedRead(async () => {
+    if (onServerPcOnly('get_imprest_periods')) return;
     set({ loading: true });
     try {
       const list = await invokeCommand<ImprestPeriod[] | null>('get_imprest_periods');

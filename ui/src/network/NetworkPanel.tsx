@@ -6,7 +6,7 @@
 import { useEffect, useState } from 'react';
 import { Alert, Button, Input, InputNumber, Space, Switch, Typography, message } from 'antd';
 import { ApiOutlined, DisconnectOutlined } from '@ant-design/icons';
-import { errorText } from '../kit/commandClient';
+import { SESSION_ENDED_MESSAGE, errorText } from '../kit/commandClient';
 import { SettingsCard } from '../settings/SettingsCard';
 import { DEFAULT_SERVER_PORT, useNetworkStore } from './networkStore';
 
@@ -20,6 +20,8 @@ function reloadPage() {
 function ClientCard() {
   const clientMode = useNetworkStore((s) => s.clientMode);
   const serverUrl = useNetworkStore((s) => s.serverUrl);
+  // A session the server no longer knows: the sign-in is offered again, for the same server.
+  const sessionEnded = useNetworkStore((s) => s.sessionEnded);
   const [address, setAddress] = useState(serverUrl);
   const [username, setUsername] = useState('');
   const [password, setPassword] = useState('');
@@ -47,7 +49,7 @@ function ClientCard() {
   return (
     <SettingsCard title="اتصال به سرور شبکه" tag="کلاینت" tagColor="blue"
       description="این برنامه به‌جای دفتر همین رایانه با دفتر رایانه سرور کار کند.">
-      {clientMode ? (
+      {clientMode && !sessionEnded ? (
         <Space direction="vertical" style={{ width: '100%' }}>
           <Alert type="success" showIcon data-network-connected
             message={<span>این برنامه به سرور <bdi style={ltr}>{serverUrl}</bdi> وصل است.</span>} />
@@ -57,6 +59,9 @@ function ClientCard() {
         </Space>
       ) : (
         <div style={{ maxWidth: 420 }}>
+          {sessionEnded ? (
+            <Alert type="warning" showIcon style={{ marginBottom: 12 }} message={SESSION_ENDED_MESSAGE} data-network-session-ended />
+          ) : null}
           <div style={{ marginBottom: 12 }}>
             {label('نشانی سرور')}
             <Input style={ltr} placeholder="192.168.1.10:19311" value={address} data-network-field="server_url"
@@ -75,8 +80,13 @@ function ClientCard() {
           {failure ? <Alert type="error" showIcon style={{ marginBottom: 12 }} message={failure} data-network-error /> : null}
           <Button type="primary" icon={<ApiOutlined />} loading={busy} disabled={!address.trim() || !username.trim()}
             onClick={signIn}>
-            ورود و اتصال
+            {sessionEnded ? 'ورود دوباره' : 'ورود و اتصال'}
           </Button>
+          {sessionEnded ? (
+            <Button icon={<DisconnectOutlined />} loading={busy} onClick={signOut} style={{ marginInlineStart: 8 }}>
+              قطع اتصال و کار با دفتر همین رایانه
+            </Button>
+          ) : null}
         </div>
       )}
     </SettingsCard>

@@ -8,6 +8,7 @@ import {
   invokeCommand,
   networkMode,
   normalizeServerUrl,
+  onSessionEnded,
   signInToServer,
   signOutOfServer,
   storedServerUrl,
@@ -20,6 +21,9 @@ export const DEFAULT_SERVER_PORT = 19311;
 export interface NetworkState {
   clientMode: boolean;
   serverUrl: string;
+  // The server answered that it knows no session of this PC (ended there, or the server started
+  // again): the user is to sign in again.
+  sessionEnded: boolean;
   // This PC's own back end: serves its book to the LAN from its next start.
   serving: boolean;
   serverPort: number;
@@ -37,6 +41,7 @@ export interface NetworkState {
 export const useNetworkStore = create<NetworkState>()((set) => ({
   clientMode: networkMode === 'client',
   serverUrl: storedServerUrl(),
+  sessionEnded: false,
   serving: false,
   serverPort: DEFAULT_SERVER_PORT,
 
@@ -63,3 +68,5 @@ export const useNetworkStore = create<NetworkState>()((set) => ({
 
   signOut: () => signOutOfServer(),
 }));
+
+onSessionEnded(() => useNetworkStore.setState({ sessionEnded: true }));

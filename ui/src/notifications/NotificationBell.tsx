@@ -12,7 +12,9 @@ import {
   BellOutlined, CheckCircleFilled, CheckOutlined, CloseCircleFilled, DeleteOutlined, ExclamationCircleFilled,
   InfoCircleFilled, SyncOutlined,
 } from '@ant-design/icons';
+import { onServerPcOnly } from '../kit/commandClient';
 import { formatDatabaseTime } from '../kit/dates';
+import { ServerPcOnly } from '../kit/ServerPcOnly';
 import { openWithSystem } from '../kit/desktopShell';
 import { toPersianDigits } from '../kit/persian';
 import { useNotificationsStore, type NotificationRow } from './notificationsStore';
@@ -154,10 +156,21 @@ function Panel() {
   );
 }
 
+// On a PC in client mode the LAN server serves no notification or announcement command: the panel
+// says so and nothing is read.
+const serverPcOnly = () => onServerPcOnly('get_notifications');
+
 export function NotificationBell() {
   const unread = useNotificationsStore((s) => s.unreadCount);
+  const content = serverPcOnly() ? (
+    <div data-notification-panel style={{ width: 340 }}>
+      <ServerPcOnly what="اعلان‌ها" card={false} />
+    </div>
+  ) : (
+    <Panel />
+  );
   return (
-    <Popover content={<Panel />} trigger="click" placement="bottomLeft">
+    <Popover content={content} trigger="click" placement="bottomLeft">
       <Tooltip title={unread > 0 ? `${toPersianDigits(unread)} اعلان جدید` : 'اعلان‌ها'}>
         <Badge count={unread} overflowCount={99} size="small" title={toPersianDigits(unread)}>
           <Button type="text" shape="circle" icon={<BellOutlined />} aria-label="اعلان‌ها" />

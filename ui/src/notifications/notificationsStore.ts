@@ -8,7 +8,7 @@
 // cannot bring back the state from before it.
 
 import { create } from 'zustand';
-import { hasDesktopBridge, invokeCommand } from '../kit/commandClient';
+import { hasDesktopBridge, invokeCommand, onServerPcOnly } from '../kit/commandClient';
 
 // One notification as get_notifications lists it; created_at is the book's UTC time
 // "YYYY-MM-DD HH:MM:SS".
@@ -60,7 +60,10 @@ export const useNotificationsStore = create<NotificationsState>()((set, get) => 
     syncingAnnouncements: false,
 
     // The newest 50, then the unread count of the whole table.
+    // On a PC in client mode the LAN server serves no notification or announcement command: the
+    // reads and the check send nothing (the bell's panel says where they are kept).
     fetchNotifications: async () => {
+      if (onServerPcOnly('get_notifications')) return;
       const ticket = ++listingTicket;
       try {
         const rows = await invokeCommand<NotificationRow[] | null>('get_notifications', { limit: NOTIFICATION_LIST_LIMIT });
@@ -74,6 +77,7 @@ export const useNotificationsStore = create<NotificationsState>()((set, get) => 
     },
 
     refreshUnreadCount: async () => {
+      if (onServerPcOnly('get_unread_notification_count')) return;
       const ticket = ++countTicket;
       try {
         const count = await invokeCommand<number | null>('get_unread_notification_count');
@@ -87,7 +91,7 @@ export const useNotificationsStore = create<NotificationsState>()((set, get) => 
     // the announcement service was not available, or null when the check failed. Outside the
     // desktop shell there is nothing to check.
     syncRemoteAnnouncements: async () => {
-      if (!hasDesktopBridge()) return 0;
+      if (!hasDesktopBridge() || onServerPcOnly('sync_remote_announcements')) return 0;
       set({ syncingAnnouncements: true });
       try {
         const count = Number((await invokeCommand<number | null>('sync_remote_announcements')) ?? 0) || 0;

@@ -4,6 +4,8 @@
 // outcome of a direct send once.
 
 import { useEffect, useState } from 'react';
+import { onServerPcOnly } from '../kit/commandClient';
+import { ServerPcOnly } from '../kit/ServerPcOnly';
 import { Card, Tabs, Typography, message } from 'antd';
 import { FileTextOutlined, HistoryOutlined, NotificationOutlined, PlusCircleOutlined, SettingOutlined } from '@ant-design/icons';
 import { formatNumber } from '../kit/persian';
@@ -24,7 +26,18 @@ function Counter({ label, value, color }: { label: string; value: number; color:
   );
 }
 
+// On a PC in client mode the LAN server serves no SMS command: the screen says so and reads nothing.
 export function SmsCampaignsPage() {
+  return onServerPcOnly('get_sms_campaigns') ? (
+    <div data-sms-page>
+      <ServerPcOnly what="پیامک و کمپین‌ها" />
+    </div>
+  ) : (
+    <Campaigns />
+  );
+}
+
+function Campaigns() {
   const campaigns = useSmsStore((s) => s.campaigns);
   const templates = useSmsStore((s) => s.templates);
   const sendResult = useSmsStore((s) => s.sendResult);

@@ -4,6 +4,8 @@
 // API_KEY_MASK, which saves back as "keep the stored key".
 
 import { useEffect, useState } from 'react';
+import { onServerPcOnly } from '../kit/commandClient';
+import { ServerPcOnly } from '../kit/ServerPcOnly';
 import { Alert, Button, Divider, Input, Space, Tag, Typography, message } from 'antd';
 import { ApiOutlined } from '@ant-design/icons';
 import { errorText } from '../kit/commandClient';
@@ -17,7 +19,12 @@ const BLANK_KEY_TEXT = 'کلید API نمی‌تواند فقط فاصله با�
 
 const label = (text: string) => <Typography.Text style={{ display: 'block', marginBottom: 4 }}>{text}</Typography.Text>;
 
+// On a PC in client mode the LAN server serves no SMS command: the panel says so and reads nothing.
 export function SmsSettingsPanel() {
+  return onServerPcOnly('get_sms_settings') ? <ServerPcOnly what="تنظیمات پیامک" card={false} /> : <GatewaySettings />;
+}
+
+function GatewaySettings() {
   const [apiKey, setApiKey] = useState('');
   const [lineNumber, setLineNumber] = useState('');
   const testing = useSmsStore((s) => s.creditLoading);
