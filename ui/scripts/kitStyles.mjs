@@ -9,11 +9,11 @@ import { pathToFileURL } from 'node:url';
 
 const root = new URL('..', import.meta.url).pathname;
 const out = mkdtempSync(join(tmpdir(), 'varqesh-kit-'));
-// The kit's command client reads the local-only commands from the page's own plugin (vite.config.ts),
-// which the sheet's build needs too; the rest of the page's configuration is not for a build for Node.
+// The kit's command client reads the local-only and the unserved commands from the page's own plugin
+// (vite.config.ts), which the sheet's build needs too; the rest of the page's configuration is not for a build for Node.
 const page = await loadConfigFromFile({ command: 'build', mode: 'production' }, join(root, 'vite.config.ts'));
-const listing = (page?.config.plugins ?? []).flat().filter((p) => p && p.name === 'varqesh-local-only-commands');
-if (listing.length !== 1) throw new Error('vite.config.ts has no plugin varqesh-local-only-commands');
+const listing = (page?.config.plugins ?? []).flat().filter((p) => p && p.name === 'varqesh-command-listings');
+if (listing.length !== 1) throw new Error('vite.config.ts has no plugin varqesh-command-listings');
 try {
   await build({
     root,
