@@ -10,39 +10,6 @@ import { category, expense } from '../test/startRows';
 // shell's answers are older than a moment).
 const READS = ['get_settings', 'get_connection_status', 'get_contacts', 'get_imprest_periods', 'get_notifications'];
 
-test('reads begun before the first render are the shell\'s own: each is made once, and the first render shows them', async () => {
-  const calls = fakeBridge(
-    {
-      get_expenses_page: () => ({ rows: [expense], total: 1 }),
-      get_incomes_page: () => ({ rows: [], total: 0 }),
-      get_pending_expense_total: () => ({ count: 0, total: 0 }),
-      get_expense_categories: () => [category],
-      get_income_categories: () => [],
-      get_financial_accounts: () => [{ id: 1, name: 'صندوق', balance: 0, is_default: true }],
-      get_accounts_summary: () => [0, 1],
-      get_contacts: () => [],
-      get_imprest_periods: () => [],
-      get_notifications: () => [],
-      get_connection_status: () => ({ active_users: 1, database_path: '/books/varqesh.db' }),
-      update_connection_heartbeat: () => 1,
-      get_attachment_counts: () => ({}),
-    },
-    () => null,
-  );
-  await beginStartReads();
-  const begun = calls.length;
-  expect(namesOf(calls)).toEqual(expect.arrayContaining([...READS, 'get_expenses_page', 'get_financial_accounts']));
-  render(<Root />);
-  // The rows and the book's path are in the first render: nothing is waited for.
-  expect(screen.getByText('EXP-000001')).toBeTruthy();
-  expect(screen.getByTestId('database-path').textContent).toContain('/books/varqesh.db');
-  await screen.findByRole('button', { name: /هزینه جدید/ });
-  const names = namesOf(calls);
-  expect(Object.fromEntries(READS.map((name) => [name, names.filter((n) => n === name).length])))
-    .toEqual(Object.fromEntries(READS.map((name) => [name, 1])));
-  expect(namesOf(calls.slice(begun)).filter((name) => READS.includes(name))).toEqual([]);
-});
-
 // The book's lists for the start, each answered at once; `presence` gives the two counts of users.
 function startBook(presence: { status: number; heartbeats: number[] }, heartbeat?: (count: number) => unknown) {
   const heartbeats = [...presence.heartbeats];
@@ -71,6 +38,22 @@ function startBook(presence: { status: number; heartbeats: number[] }, heartbeat
 const SLOW = { timeout: 15_000 };
 
 const expenseReads = (calls: Call[]) => namesOf(calls).filter((name) => name === 'get_expenses_page').length;
+
+test('reads begun before the first render are the shell\'s own: each is made once, and the first render shows them', async () => {
+  const calls = startBook({ status: 1, heartbeats: [1] });
+  await beginStartReads();
+  const begun = calls.length;
+  expect(namesOf(calls)).toEqual(expect.arrayContaining([...READS, 'get_expenses_page', 'get_financial_accounts']));
+  render(<Root />);
+  // The rows and the book's path are in the first render: nothing is waited for.
+  expect(screen.getByText('EXP-000001')).toBeTruthy();
+  expect(screen.getByTestId('database-path').textContent).toContain('/books/varqesh.db');
+  await screen.findByRole('button', { name: /هزینه جدید/ });
+  const names = namesOf(calls);
+  expect(Object.fromEntries(READS.map((name) => [name, names.filter((n) => n === name).length])))
+    .toEqual(Object.fromEntries(READS.map((name) => [name, 1])));
+  expect(namesOf(calls.slice(begun)).filter((name) => READS.includes(name))).toEqual([]);
+});
 
 test('the first screen takes the start\'s lists however long it is drawn after their answer', async () => {
   const calls = startBook({ status: 0, heartbeats: [1] });
