@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -61,6 +62,7 @@ struct RawEntry {
   uint64_t zeros = 0;             // instead of data: this many zero bytes, deflated
   std::optional<uint32_t> declared_size;  // the uncompressed size the headers claim
   uint32_t unix_mode = 0100644;
+  std::string extra;              // extra fields, the same in both headers
 };
 
 RawEntry stored(std::string name, std::string data) {
@@ -155,11 +157,12 @@ std::string build_zip(const std::vector<RawEntry>& entries) {
       put32(h, static_cast<uint32_t>(body.size()));
       put32(h, declared);
       put16(h, static_cast<uint32_t>(e.name.size()));
-      put16(h, 0);  // extra
+      put16(h, static_cast<uint32_t>(e.extra.size()));
     };
     put32(out, 0x04034b50);
     common(out);
     out += e.name;
+    out += e.extra;
     out += body;
     put32(central, 0x02014b50);
     put16(central, (3u << 8) | 20);  // made by Unix
@@ -170,6 +173,7 @@ std::string build_zip(const std::vector<RawEntry>& entries) {
     put32(central, e.unix_mode << 16);
     put32(central, offset);
     central += e.name;
+    central += e.extra;
   }
   const uint32_t cd_offset = static_cast<uint32_t>(out.size());
   out += central;
@@ -996,6 +1000,9 @@ TEST_F(HostileArchiveTest, NoneWritesOutsideItsFolderAndTheCurrentBookStays) {
       {"backslashes", build_zip({stored("database.db", good_db_), stored("attachments\\..\\..\\evil.txt", "x")}),
        "فایل پشتیبان معتبر نیست: "},
       {"drive letter", build_zip({stored("database.db", good_db_), stored("C:/evil.txt", "x")}), "فایل پشتیبان معتبر نیست: "},
+      // libzip gives this name with a blank for the NUL: it would be unpacked as "attachments/a b.pdf".
+      {"NUL in a name", build_zip({stored("database.db", good_db_), stored(std::string("attachments/a\0b.pdf", 19), "x")}),
+       "فایل پشتیبان معتبر نیست: نام ناامن در آرشیو: «attachments/a?b.pdf»"},
       {"duplicate database", build_zip({stored("database.db", good_db_), stored("database.db", "not a database")}),
        "فایل پشتیبان معتبر نیست: "},
       {"symbolic link", build_zip({stored("database.db", good_db_), symlink_entry("attachments/link", "/etc/passwd")}),
@@ -1059,6 +1066,53 @@ TEST_F(HostileArchiveTest, MoreThanTheLimitsAllowIsRefusedBeforeAnythingIsWritte
   limits = RestoreLimits{};
   restore_database(app_, archive.string(), limits);
   EXPECT_EQ(restore_folders().size(), 1u);
+}
+
+// The names are read once more from the archive's own bytes (for a NUL, which libzip turns into a
+// blank): archives other writers make, with a comment, with the ZIP64 end records of more than
+// 65,535 entries, or with a name in a Unicode path field, are read as libzip reads them.
+TEST_F(HostileArchiveTest, ArchivesOfOtherWritersAreReadWhole) {
+  auto with_libzip = [&](const fs::path& path, int skipped_entries, const char* comment) {
+    int err = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    zip_file_add(za, "database.db", zip_source_buffer(za, good_db_.data(), good_db_.size(), 0), 0);
+    zip_file_add(za, "attachments/a.pdf", zip_source_buffer(za, "pdf", 3, 0), 0);
+    for (int i = 0; i < skipped_entries; ++i) {
+      zip_file_add(za, ("notes/" + std::to_string(i)).c_str(), zip_source_buffer(za, "", 0, 0), 0);
+    }
+    if (comment) zip_set_archive_comment(za, comment, static_cast<zip_uint16_t>(std::strlen(comment)));
+    ASSERT_EQ(zip_close(za), 0);
+  };
+  // A Unicode path field: its name (UTF-8) in place of the plain one, whose CRC it carries.
+  const std::string plain = "attachments/x.pdf", unicode = "attachments/رسید.pdf";
+  const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size()));
+  RawEntry named = stored(plain, "pdf");
+  put16(named.extra, 0x7075);
+  put16(named.extra, static_cast<uint32_t>(5 + unicode.size()));
+  named.extra += '\x01';
+  put32(named.extra, crc);
+  named.extra += unicode;
+
+  const fs::path archive = out_ / "other.zip";
+  const struct {
+    const char* what;
+    std::function<void()> write;
+    const char* attachment;
+  } cases[] = {
+      {"a comment", [&] { with_libzip(archive, 0, "written elsewhere"); }, "a.pdf"},
+      {"ZIP64 end records", [&] { with_libzip(archive, 70000, nullptr); }, "a.pdf"},
+      {"a Unicode path field", [&] { write_text_file(archive, build_zip({stored("database.db", good_db_), named})); },
+       "رسید.pdf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.write();
+    restore_database(app_, archive.string());
+    const fs::path folder = resolve_database_path().parent_path();
+    EXPECT_EQ(names_in(folder / "attachments"), std::set<std::string>{c.attachment});
+    EXPECT_EQ(read_text_file(folder / "attachments" / c.attachment), "pdf");
+  }
 }
 
 TEST_F(HostileArchiveTest, PointerFileThatCannotBeWrittenKeepsTheCurrentBook) {

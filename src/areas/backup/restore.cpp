@@ -7,7 +7,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,13 +71,145 @@ bool is_symbolic_link(zip_t* za, zip_uint64_t index) {
   return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
+// ---- Names as the archive holds them ---------------------------------------------------------------
+//
+// libzip hands every entry's name over with each NUL byte in it replaced by a blank, so an entry
+// "attachments/a<NUL>b" would be unpacked as "attachments/a b". The central directory is read once
+// more here, byte for byte, to find the names that hold a NUL; each name read must be the one libzip
+// gave with its NULs as blanks, so both readings are of the same directory.
+
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const unsigned char* p) { return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16; }
+uint64_t le64(const unsigned char* p) { return le32(p) | static_cast<uint64_t>(le32(p + 4)) << 32; }
+
+bool read_at(int fd, uint64_t offset, void* out, size_t n) {
+  for (size_t done = 0; done < n;) {
+    const ssize_t r = ::pread(fd, static_cast<char*>(out) + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+struct CentralDirectory {
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  uint64_t entries = 0;
+};
+
+// The central directory that the end record names: the last end record whose comment runs to the
+// file's end, and the ZIP64 record it points to when its fields are saturated.
+std::optional<CentralDirectory> find_central_directory(int fd, uint64_t file_size) {
+  constexpr size_t kEndRecord = 22;
+  if (file_size < kEndRecord) return std::nullopt;
+  const uint64_t tail_start = file_size - std::min<uint64_t>(file_size, kEndRecord + 0xffff);
+  std::vector<unsigned char> tail(static_cast<size_t>(file_size - tail_start));
+  if (!read_at(fd, tail_start, tail.data(), tail.size())) return std::nullopt;
+  for (size_t i = tail.size() - kEndRecord + 1; i-- > 0;) {
+    const unsigned char* end = tail.data() + i;
+    if (le32(end) != 0x06054b50 || i + kEndRecord + le16(end + 20) != tail.size()) continue;
+    CentralDirectory cd{le32(end + 16), le32(end + 12), le16(end + 10)};
+    if (cd.entries == 0xffff || cd.size == 0xffffffff || cd.offset == 0xffffffff) {
+      unsigned char locator[20], record[56];
+      const uint64_t end_at = tail_start + i;
+      if (end_at < sizeof locator || !read_at(fd, end_at - sizeof locator, locator, sizeof locator) ||
+          le32(locator) != 0x07064b50 || !read_at(fd, le64(locator + 8), record, sizeof record) ||
+          le32(record) != 0x06064b50) {
+        return std::nullopt;
+      }
+      cd = {le64(record + 48), le64(record + 40), le64(record + 32)};
+    }
+    return cd;
+  }
+  return std::nullopt;
+}
+
+// Reads a stretch of the file front to back, a buffer at a time.
+class StretchReader {
+ public:
+  StretchReader(int fd, uint64_t from, uint64_t to) : fd_(fd), at_(from), end_(to) {}
+  bool read(unsigned char* out, size_t n) {
+    while (n > 0) {
+      if (pos_ == buffer_.size()) {
+        const uint64_t left = end_ - at_;
+        if (left == 0) return false;
+        buffer_.resize(static_cast<size_t>(std::min<uint64_t>(left, 1 << 20)));
+        if (!read_at(fd_, at_, buffer_.data(), buffer_.size())) return false;
+        at_ += buffer_.size();
+        pos_ = 0;
+      }
+      const size_t k = std::min(n, buffer_.size() - pos_);
+      if (out) std::copy_n(buffer_.data() + pos_, k, out);
+      if (out) out += k;
+      pos_ += k;
+      n -= k;
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  uint64_t at_, end_;
+  std::vector<unsigned char> buffer_;
+  size_t pos_ = 0;
+};
+
+// The name in an entry's Unicode path field (Info-ZIP's 0x7075: version, CRC of the name, the name in
+// UTF-8), which libzip gives in place of the name when the CRC matches; none without one.
+std::optional<std::string> unicode_path_field(const std::string& extra) {
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    const auto* p = reinterpret_cast<const unsigned char*>(extra.data() + at);
+    const size_t size = le16(p + 2);
+    if (at + 4 + size > extra.size()) break;
+    if (le16(p) == 0x7075 && size >= 5) return extra.substr(at + 4 + 5, size - 5);
+    at += 4 + size;
+  }
+  return std::nullopt;
+}
+
+// The names, by index, that hold a NUL byte in the central directory or in their Unicode path field.
+// Refuses an archive whose directory cannot be read again as libzip read it.
+std::map<zip_uint64_t, std::string> names_with_nul(zip_t* za, int fd, uint64_t file_size) {
+  const std::string unreadable = "فهرست آرشیو خوانا نیست";
+  const std::optional<CentralDirectory> cd = find_central_directory(fd, file_size);
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  if (!cd || count < 0 || cd->entries != static_cast<uint64_t>(count) || cd->offset > file_size ||
+      cd->size > file_size - cd->offset) {
+    refuse(unreadable);
+  }
+  std::map<zip_uint64_t, std::string> found;
+  StretchReader in(fd, cd->offset, cd->offset + cd->size);
+  auto read_text = [&](size_t n) {
+    std::string text(n, '\0');
+    if (!in.read(reinterpret_cast<unsigned char*>(text.data()), n)) refuse(unreadable);
+    return text;
+  };
+  for (zip_uint64_t i = 0; i < cd->entries; ++i) {
+    unsigned char header[46];
+    if (!in.read(header, sizeof header) || le32(header) != 0x02014b50) refuse(unreadable);
+    const std::string raw = read_text(le16(header + 28));
+    const std::optional<std::string> unicode = unicode_path_field(read_text(le16(header + 30)));
+    if (!in.read(nullptr, le16(header + 32))) refuse(unreadable);
+    std::string blanked = raw;
+    std::replace(blanked.begin(), blanked.end(), '\0', ' ');
+    const char* given = zip_get_name(za, i, ZIP_FL_ENC_RAW);
+    if (!given || (blanked != given && unicode != given)) refuse(unreadable);
+    if (raw.find('\0') != std::string::npos) found[i] = raw;
+    if (unicode && unicode->find('\0') != std::string::npos) found[i] = *unicode;
+  }
+  return found;
+}
+
 // Reads the whole listing and decides about every entry before anything is written: an unsafe name,
 // a symbolic link, a duplicate, an encrypted entry, a method the reader cannot unpack or more than
 // the limits refuse the archive.
-std::vector<PlannedEntry> plan_entries(zip_t* za, const RestoreLimits& limits) {
+// `fd` reads the archive's `file_size` bytes for the names as they stand (names_with_nul).
+std::vector<PlannedEntry> plan_entries(zip_t* za, int fd, uint64_t file_size, const RestoreLimits& limits) {
   const zip_int64_t count = zip_get_num_entries(za, 0);
   if (count < 0) refuse(zip_strerror(za));
   if (static_cast<uint64_t>(count) > limits.entries) refuse("تعداد فایل‌های آرشیو بیش از حد مجاز است");
+  const std::map<zip_uint64_t, std::string> with_nul = names_with_nul(za, fd, file_size);
   std::vector<PlannedEntry> plan;
   std::set<std::string> names;
   uint64_t total = 0;
@@ -88,7 +222,8 @@ std::vector<PlannedEntry> plan_entries(zip_t* za, const RestoreLimits& limits) {
     }
     PlannedEntry e;
     e.index = i;
-    e.name = st.name;
+    const auto real = with_nul.find(i);
+    e.name = real != with_nul.end() ? real->second : std::string(st.name);
     if (!is_safe_entry_name(e.name)) refuse("نام ناامن در آرشیو: «" + shown_name(e.name) + "»");
     if (!names.insert(e.name).second) refuse("نام تکراری در آرشیو: «" + e.name + "»");
     if (is_symbolic_link(za, i)) refuse("پیوند نمادین در آرشیو: «" + e.name + "»");
@@ -258,6 +393,17 @@ Unpacked unpack_archive(const std::string& archive_path, const RestoreLimits& li
     throw AppError("باز کردن فایل پشتیبان ناموفق بود: " + system_error_text(err));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A descriptor of its own for reading the names again: libzip owns `fd` from here on.
+  const int names_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (names_fd < 0) {
+    const int dup_err = errno;
+    ::close(fd);
+    throw AppError("باز کردن فایل پشتیبان ناموفق بود: " + system_error_text(dup_err));
+  }
+  std::unique_ptr<int, void (*)(int*)> names_closer(new int(names_fd), [](int* p) {
+    ::close(*p);
+    delete p;
+  });
   int err = 0;
   std::unique_ptr<zip_t, ZipCloser> za(zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &err));
   if (!za) {
@@ -268,7 +414,8 @@ Unpacked unpack_archive(const std::string& archive_path, const RestoreLimits& li
     zip_error_fini(&ze);
     refuse(text);
   }
-  const std::vector<PlannedEntry> plan = plan_entries(za.get(), limits);
+  const std::vector<PlannedEntry> plan =
+      plan_entries(za.get(), names_fd, static_cast<uint64_t>(st.st_size), limits);
   uint64_t total = 0;
   for (const PlannedEntry& e : plan) total += e.size;
 
