@@ -745,6 +745,54 @@ TEST_F(BackupTest, AnAttachmentDeletedWhileTheBackupPacksIsPackedWithItsRow) {
   EXPECT_EQ(conn().query_integer("SELECT COUNT(*) FROM attachments"), 2);
 }
 
+// A backup cut off for real (the program killed) after a delete it held up: the copy stays behind,
+// since the backup was still packing it, and the next start removes it. A removal noted for a copy
+// that a row names removes nothing.
+TEST_F(BackupTest, ACopyACutOffBackupHeldUpGoesAtTheNextStart) {
+  std::mt19937 rng(13);
+  const std::map<std::string, std::string> files = add_attachments(3, rng);
+  const fs::path attachments = attachments_dir(app_);
+  auto stored_name = [&](const char* which) {
+    return conn().query_row(std::string("SELECT stored_name FROM attachments WHERE id = (SELECT ") + which +
+                                "(id) FROM attachments)",
+                            {}, [](const Row& r) { return r.text(0); });
+  };
+  const int64_t first = conn().query_integer("SELECT MIN(id) FROM attachments");
+  const std::string deleted = stored_name("MIN");
+  bool asked = false;
+  cut_off(
+      app_,
+      [&](const Json& p) {
+        if (p["stage"] == "archive" && !asked) {
+          asked = true;
+          delete_attachment(app_, first);
+        }
+        return when_done("archive")(p);
+      },
+      [&] { backup_database(app_, (out_ / "b.zip").string()); });
+  ASSERT_EQ(conn().query_integer("SELECT COUNT(*) FROM attachments"), 2) << "the delete was answered";
+  ASSERT_TRUE(fs::exists(attachments / deleted)) << "kept for the backup that was cut off";
+
+  std::set<std::string> kept;
+  for (const auto& [name, bytes] : files) {
+    if (name != deleted) kept.insert(name);
+  }
+  {
+    AppHandle restarted;
+    setup_app(restarted, [](AppHandle&, uint16_t) {});
+  }
+  EXPECT_EQ(names_in(attachments), kept);
+
+  const std::string named = stored_name("MAX");
+  conn().execute("INSERT INTO attachment_removals (stored_name) VALUES (?1)", {named});
+  {
+    AppHandle restarted;
+    setup_app(restarted, [](AppHandle&, uint16_t) {});
+  }
+  EXPECT_EQ(names_in(attachments), kept);
+  EXPECT_EQ(conn().query_integer("SELECT COUNT(*) FROM attachment_removals"), 0) << "every removal done or void";
+}
+
 // The archive packs the files its database copy names, found together with the copy: a file of the
 // folder that no row names (a user's own, one put there while the copy was taken) is left out, and
 // so is a file that vanished before its turn, without failing the backup.
@@ -914,6 +962,7 @@ TEST_F(BackupTest, AtStartWhatCutOffBackupsAndRestoresLeftGoesAndNothingElse) {
   for (const std::string& name : names_in(app_dir)) {
     const bool cut_off_restore = std::find(cut_off_folders.begin(), cut_off_folders.end(), app_dir / name) !=
                                  cut_off_folders.end();
+    // The list of temporary files names what the cut-off backups left; it goes once they are gone.
     if (name.rfind(".Varqesh_20250101_000000.", 0) != 0 && !cut_off_restore) app_kept.insert(name);
   }
   ASSERT_LT(out_kept.size(), names_in(out_).size()) << "the cut-off backups left files in both folders";
@@ -1001,7 +1050,8 @@ TEST_F(HostileArchiveTest, NoneWritesOutsideItsFolderAndTheCurrentBookStays) {
        "فایل پشتیبان معتبر نیست: "},
       {"drive letter", build_zip({stored("database.db", good_db_), stored("C:/evil.txt", "x")}), "فایل پشتیبان معتبر نیست: "},
       // libzip gives this name with a blank for the NUL: it would be unpacked as "attachments/a b.pdf".
-      {"NUL in a name", build_zip({stored("database.db", good_db_), stored(std::string("attachments/a\0b.pdf", 19), "x")}),
+      {"NUL in a name",
+       build_zip({stored("database.db", good_db_), stored(std::string("attachments/a\0b.pdf", 19), "x")}),
        "فایل پشتیبان معتبر نیست: نام ناامن در آرشیو: «attachments/a?b.pdf»"},
       {"duplicate database", build_zip({stored("database.db", good_db_), stored("database.db", "not a database")}),
        "فایل پشتیبان معتبر نیست: "},

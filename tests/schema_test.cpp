@@ -127,7 +127,7 @@ TEST_F(SchemaTest, NewBookHasExactlyTheGoldenTablesColumnsAndIndexes) {
   auto conn = open_database(db_path());
   const Golden expected = read_golden();
   const Golden actual = read_book(*conn);
-  ASSERT_EQ(expected.tables.size(), 46u);
+  ASSERT_EQ(expected.tables.size(), 47u);
   EXPECT_EQ(actual.tables, expected.tables);
   for (const auto& [table, definitions] : expected.definitions) {
     EXPECT_EQ(actual.definitions.count(table) ? actual.definitions.at(table) : std::vector<std::string>{}, definitions)

@@ -699,6 +699,15 @@ CREATE TABLE IF NOT EXISTS attachments (
 CREATE INDEX IF NOT EXISTS idx_attachments_entity ON attachments(entity_type, entity_id);
 )SQL";
 
+// The attachment copies whose removal waits: noted in the transaction that deletes their rows, and
+// forgotten once the copy is gone, so a removal cut off (the program killed while a backup was
+// packing the copy, or just before the removal) is carried out at the next start.
+const char* const kAttachmentRemovalsSql = R"SQL(
+CREATE TABLE IF NOT EXISTS attachment_removals (
+  stored_name TEXT PRIMARY KEY
+);
+)SQL";
+
 // What each payment to a contact took from the contact's receipts, credits and payable debts, one
 // row per item taken from, so that cancelling the payment can give every amount back. A row goes
 // with its payment.
@@ -933,6 +942,7 @@ std::vector<OpeningStep> build_opening_steps() {
   // Transfers, attachments and notifications.
   s.push_back(batch(kTransfersSql, ignore, "account transfers"));
   s.push_back(batch(kAttachmentsSql, ignore, "attachments"));
+  s.push_back(batch(kAttachmentRemovalsSql, ignore, "attachment removals"));
   s.push_back(batch(kNotificationsSql, ignore, "notifications"));
   add_columns(s, "notifications", {"remote_id INTEGER"});
   s.push_back(statement(kNotificationsIndexSql, fail, "idx_notifications_remote_id"));
@@ -1047,8 +1057,9 @@ const std::vector<OpeningStep>& opening_steps() {
 const std::vector<std::string>& known_tables() {
   static const std::vector<std::string> tables = {
       "settings", "active_sessions", "users", "roles", "permissions", "role_permissions", "user_roles",
-      "admin_recovery_codes", "notifications", "calendar_reminders", "attachments", "crm_interactions", "crm_tasks",
-      "sms_settings", "sms_templates", "sms_campaigns", "sms_campaign_recipients", "sms_log", "products",
+      "admin_recovery_codes", "notifications", "calendar_reminders", "attachments", "attachment_removals",
+      "crm_interactions", "crm_tasks", "sms_settings", "sms_templates", "sms_campaigns", "sms_campaign_recipients",
+      "sms_log", "products",
       "documents", "document_items", "document_payments", "stock_movements", "import_meta", "product_cost_layers",
       "document_item_cost_allocations", "cheques_received", "cheques_issued", "cheque_books",
       "cheque_print_templates", "installment_sales", "installments", "expense_categories", "income_categories",

@@ -91,6 +91,9 @@ void setup_app(AppHandle& app, const LanServerStarter& start_lan) {
   try {
     const std::filesystem::path dir = attachments_dir(app);
     cleanup_orphan_attachments(app, dir);
+    // What a kill cut off: copies whose rows went while a backup was packing them, or just before
+    // their removal.
+    remove_waiting_attachment_copies(app);
   } catch (const std::exception& e) {
     std::cerr << "[Attachments] cleanup failed: " << e.what() << std::endl;
   }

@@ -199,14 +199,19 @@ void delete_attachment(AppHandle& app, int64_t id) {
   const fs::path dir = attachments_dir(app);
   Connection& conn = db.conn();
   std::string name;
-  try {
-    name = conn.query_row("SELECT stored_name FROM attachments WHERE id = ?1", {id},
-                          [](const Row& r) { return r.text(0); });
-  } catch (const AppError& e) {
-    if (e.kind() == ErrorKind::NoRows) throw AppError(kAttachmentNotFoundText);
-    throw;
+  {
+    Transaction tx(conn);
+    try {
+      name = conn.query_row("SELECT stored_name FROM attachments WHERE id = ?1", {id},
+                            [](const Row& r) { return r.text(0); });
+    } catch (const AppError& e) {
+      if (e.kind() == ErrorKind::NoRows) throw AppError(kAttachmentNotFoundText);
+      throw;
+    }
+    conn.execute("DELETE FROM attachments WHERE id = ?1", {id});
+    note_attachment_removals(conn, {name});
+    tx.commit();
   }
-  conn.execute("DELETE FROM attachments WHERE id = ?1", {id});
   remove_unnamed_files(conn, dir, {name});
 }
 

@@ -6,6 +6,7 @@
 
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -199,23 +200,52 @@ std::vector<std::string> delete_owner_attachment_rows(Connection& conn, const st
       conn.query_rows("SELECT stored_name FROM attachments WHERE entity_type = ?1 AND entity_id = ?2 ORDER BY id",
                       {entity_type, entity_id}, stored_name_of);
   conn.execute("DELETE FROM attachments WHERE entity_type = ?1 AND entity_id = ?2", {entity_type, entity_id});
+  note_attachment_removals(conn, names);
   return names;
 }
 
+void note_attachment_removals(Connection& conn, const std::vector<std::string>& stored_names) {
+  for (const std::string& name : stored_names) {
+    if (!is_plain_file_name(name)) continue;
+    conn.execute("INSERT OR IGNORE INTO attachment_removals (stored_name) VALUES (?1)", {name});
+  }
+}
+
 void remove_unnamed_files(Connection& conn, const fs::path& dir, const std::vector<std::string>& stored_names) {
+  // Removals no longer to be noted: the copy is gone, a row names it, or the name is no file's.
+  std::vector<std::string> done;
   for (const std::string& name : stored_names) {
     if (!is_plain_file_name(name)) {
       std::cerr << "[Attachments] refused to remove a stored name that is not a plain file name\n";
+      done.push_back(name);
       continue;
     }
     try {
       // Two rows may name one copy (a restored or hand-edited book): it stays while either is left.
-      if (conn.query_integer("SELECT COUNT(*) FROM attachments WHERE stored_name = ?1", {name}) > 0) continue;
+      if (conn.query_integer("SELECT COUNT(*) FROM attachments WHERE stored_name = ?1", {name}) > 0) {
+        done.push_back(name);
+        continue;
+      }
     } catch (const AppError&) {
       continue;
     }
-    remove_attachment_copy(dir, name);
+    if (remove_attachment_copy(dir, name)) done.push_back(name);
   }
+  if (done.empty()) return;
+  try {
+    Transaction tx(conn);
+    for (const std::string& name : done) conn.execute("DELETE FROM attachment_removals WHERE stored_name = ?1", {name});
+    tx.commit();
+  } catch (const AppError&) {
+    // Still noted: the next start finds the copies gone and forgets them then.
+  }
+}
+
+void remove_waiting_attachment_copies(AppHandle& app) {
+  auto db = app.lock_db();
+  const fs::path dir = attachments_dir(app);
+  Connection& conn = db.conn();
+  remove_unnamed_files(conn, dir, conn.collect_rows("SELECT stored_name FROM attachment_removals", {}, stored_name_of));
 }
 
 namespace {
@@ -225,7 +255,7 @@ namespace {
 struct HeldFolder {
   int holds = 0;
   std::map<std::string, int> packed;
-  std::vector<fs::path> waiting;
+  std::set<fs::path> waiting;
 };
 
 std::mutex& held_folders_mutex() {
@@ -240,21 +270,22 @@ std::map<fs::path, HeldFolder>& held_folders() {
 
 }  // namespace
 
-void remove_attachment_copy(const fs::path& dir, const std::string& name) {
+bool remove_attachment_copy(const fs::path& dir, const std::string& name) {
   {
     std::lock_guard<std::mutex> lock(held_folders_mutex());
     const auto held = held_folders().find(dir);
     if (held != held_folders().end() && held->second.packed.count(name) > 0) {
-      held->second.waiting.push_back(dir / name);
-      return;
+      held->second.waiting.insert(dir / name);
+      return false;
     }
   }
   std::error_code ec;
   fs::remove(dir / name, ec);
+  return !ec;  // removed, or not there
 }
 
-AttachmentRemovalHold::AttachmentRemovalHold(fs::path dir, std::vector<std::string> packed)
-    : dir_(std::move(dir)), packed_(std::move(packed)) {
+AttachmentRemovalHold::AttachmentRemovalHold(AppHandle& app, fs::path dir, std::vector<std::string> packed)
+    : app_(app), dir_(std::move(dir)), packed_(std::move(packed)) {
   std::lock_guard<std::mutex> lock(held_folders_mutex());
   HeldFolder& held = held_folders()[dir_];
   ++held.holds;
@@ -269,15 +300,22 @@ AttachmentRemovalHold::~AttachmentRemovalHold() {
     for (const std::string& name : packed_) {
       if (--held->second.packed[name] == 0) held->second.packed.erase(name);
     }
-    if (--held->second.holds > 0) return;
-    waiting = std::move(held->second.waiting);
-    held_folders().erase(held);
+    if (--held->second.holds == 0) {
+      waiting.assign(held->second.waiting.begin(), held->second.waiting.end());
+      held_folders().erase(held);
+    }
   }
   // No row names these any more (that was checked when their removal was asked for), and a new
-  // attachment gets a new UUID, never one of these names.
+  // attachment gets a new UUID, never one of these names. They go even when a restore has switched
+  // books meanwhile; their notes, in the book they belonged to, are forgotten when it next opens.
   for (const fs::path& file : waiting) {
     std::error_code ec;
     fs::remove(file, ec);
+  }
+  try {
+    remove_waiting_attachment_copies(app_);
+  } catch (const std::exception& e) {
+    std::cerr << "[Attachments] removals after the backup failed: " << e.what() << std::endl;
   }
 }
 
@@ -290,6 +328,7 @@ void cleanup_orphan_attachments(AppHandle& app, const fs::path& dir) {
     // A row that cannot be read is skipped; its copy stays behind.
     names = conn.collect_rows(kSelectStaleSql, {}, stored_name_of);
     conn.execute(kDeleteStaleSql);
+    note_attachment_removals(conn, names);
     tx.commit();
   }
   remove_unnamed_files(conn, dir, names);

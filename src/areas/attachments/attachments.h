@@ -9,7 +9,10 @@
 //
 // A stored name is used for a file operation only when it is one plain file name, checked on every
 // use, so a row with "../x" or "/etc/passwd" never reaches outside the folder; and a copy is removed
-// only once no row names it any more.
+// only once no row names it any more. The removal of a copy is noted in the book (the table
+// `attachment_removals`) in the transaction that deletes its row, and forgotten once the copy is
+// gone: a removal that a running backup holds up, or that a kill cuts off, is carried out when the
+// backup ends or at the next start.
 #pragma once
 
 #include <cstdint>
@@ -96,42 +99,60 @@ std::vector<Attachment> list_entity_attachments(Connection& conn, const std::fil
 std::map<int64_t, int64_t> count_attachments_by_entity(Connection& conn, const std::string& entity_type);
 
 // Deletes the rows of one owner's attachments on the caller's connection, inside the caller's
-// transaction, and gives their stored names in id order, for remove_unnamed_files once that
-// transaction has committed. Fails with the database's text.
+// transaction, notes the removal of their copies (note_attachment_removals) and gives their stored
+// names in id order, for remove_unnamed_files once that transaction has committed. Fails with the
+// database's text.
 std::vector<std::string> delete_owner_attachment_rows(Connection& conn, const std::string& entity_type,
                                                       int64_t entity_id);
 
+// Notes, on the caller's connection and inside the transaction that deletes their rows, the removal
+// of the copies `stored_names` (each plain name once). Fails with the database's text.
+void note_attachment_removals(Connection& conn, const std::vector<std::string>& stored_names);
+
 // On the caller's locked connection, after the rows that named them are gone: removes from `dir`
-// each copy that no row names any more (through remove_attachment_copy). A name that is not a plain
-// file name is refused with a line on standard error and left alone; a copy some row still names, or
-// whose check fails, is kept; a file that cannot be removed stays behind, silently.
+// each copy that no row names any more (through remove_attachment_copy), and forgets the noted
+// removal of each copy that is gone or that a row names. A name that is not a plain file name is
+// refused with a line on standard error and left alone (its note, if any, forgotten); a copy some
+// row still names, or whose check fails, is kept; a file that cannot be removed stays behind,
+// silently, and its removal stays noted (a failure to forget one is silent too: the start tries
+// again).
 void remove_unnamed_files(Connection& conn, const std::filesystem::path& dir,
                           const std::vector<std::string>& stored_names);
 
+// Under the book's lock: remove_unnamed_files over every removal the book in use has noted, in its
+// attachments folder. Run by the start-up routine and when a backup's hold ends. Throws AppError
+// with the database's text when the noted removals cannot be read.
+void remove_waiting_attachment_copies(AppHandle& app);
+
 // Removes the copy `name` (a plain file name) from `dir`, whose rows no longer name it: at once, or,
-// while a running backup is to pack it, once the last backup holding the folder is done. Failures
-// are ignored.
-void remove_attachment_copy(const std::filesystem::path& dir, const std::string& name);
+// while a running backup is to pack it, once the last backup holding the folder is done. True when
+// the copy is gone now (removed, or not there); false while it waits or when it cannot be removed.
+bool remove_attachment_copy(const std::filesystem::path& dir, const std::string& name);
 
 // Taken by a backup under the book's lock, together with its database copy and the list of the
 // folder's files that it packs (`packed`, the names its copy's rows give): while it lives, those
 // copies stay in the folder even when remove_attachment_copy is asked to remove them, so the archive
-// holds every file it listed; the last hold on the folder to end removes them. Copies it does not
-// pack are removed at once as ever (a new copy an add is making, which clearing all data takes).
+// holds every file it listed; the last hold on the folder to end removes them, and then every hold
+// that ends carries out the removals the book in use has noted (remove_waiting_attachment_copies),
+// so none stays noted once no backup holds it up. Copies it does not pack are removed at once as
+// ever (a new copy an add is making, which clearing all data takes). It must end without the book's
+// lock held.
 class AttachmentRemovalHold {
  public:
-  AttachmentRemovalHold(std::filesystem::path dir, std::vector<std::string> packed);
+  AttachmentRemovalHold(AppHandle& app, std::filesystem::path dir, std::vector<std::string> packed);
   ~AttachmentRemovalHold();
   AttachmentRemovalHold(const AttachmentRemovalHold&) = delete;
   AttachmentRemovalHold& operator=(const AttachmentRemovalHold&) = delete;
 
  private:
+  AppHandle& app_;
   std::filesystem::path dir_;
   std::vector<std::string> packed_;
 };
 
 // Under the book's lock: deletes the rows of every attachment whose owner id is negative (a record
-// that was never saved) and that is at least one day old, then removes their copies. Throws AppError
+// that was never saved) and that is at least one day old, noting their removal, then removes their
+// copies. Throws AppError
 // with the database's text when a statement fails; no row is deleted when the listing failed.
 void cleanup_orphan_attachments(AppHandle& app, const std::filesystem::path& dir);
 
@@ -162,8 +183,9 @@ std::vector<Attachment> get_attachments(AppHandle& app, const std::string& entit
 // {"<entity id>": count, ...} for the owners of the type that have attachments.
 Json get_attachment_counts(AppHandle& app, const std::string& entity_type);
 
-// Deletes the row, then its copy unless another row names it. "پیوست یافت نشد" for an id without a
-// row. A copy that cannot be removed stays while the command succeeds.
+// Deletes the row, noting its copy's removal in the same transaction, then the copy unless another
+// row names it. "پیوست یافت نشد" for an id without a row. A copy that cannot be removed stays while
+// the command succeeds.
 void delete_attachment(AppHandle& app, int64_t id);
 
 // Moves every attachment of (type, from) to (type, to); moving none is a success.

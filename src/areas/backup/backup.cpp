@@ -8,7 +8,9 @@
 // of the folder that the copy's rows name, nothing else (not a file on its way in, nor one of the
 // user's, nor the backup's own temporary files). From then until the backup is done, a copy whose
 // row is deleted stays in the folder (AttachmentRemovalHold), so the archive holds every file its
-// copy names; one that vanishes all the same (removed by hand) is left out, not a failure.
+// copy names; one that vanishes all the same (removed by hand) is left out, not a failure. Its
+// removal is noted in the book with the delete, and carried out when the backup ends, or, when the
+// backup is cut off, at the next start.
 //
 // Both temporary files stay locked (flock) for the whole run. A backup cut off (the program killed,
 // the machine lost) leaves them behind, a whole copy of the book and a partial archive each time;
@@ -525,7 +527,7 @@ Snapshot take_snapshot(AppHandle& app, const fs::path& archive, const fs::path& 
   snapshot.files = list_attachment_files(db.conn(), snapshot.attachments);
   std::vector<std::string> packed;
   for (const AttachmentFile& f : snapshot.files) packed.push_back(f.path.filename().string());
-  snapshot.hold = std::make_unique<AttachmentRemovalHold>(snapshot.attachments, std::move(packed));
+  snapshot.hold = std::make_unique<AttachmentRemovalHold>(app, snapshot.attachments, std::move(packed));
   return snapshot;
 }
 

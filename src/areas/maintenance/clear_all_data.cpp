@@ -38,7 +38,7 @@ const std::vector<std::string>& cleared_tables() {
 const std::vector<std::string>& kept_tables() {
   static const std::vector<std::string> tables = {
       "users", "roles", "permissions", "role_permissions", "user_roles", "admin_recovery_codes", "sms_settings",
-      "settings"};
+      "settings", "attachment_removals"};
   return tables;
 }
 
@@ -49,6 +49,7 @@ std::vector<std::string> clear_all_tables(Connection& conn) {
     Transaction tx(conn);
     // A row whose name cannot be read leaves its file to the name-form test below.
     stored_names = conn.collect_rows("SELECT stored_name FROM attachments", {}, [](const Row& r) { return r.text(0); });
+    note_attachment_removals(conn, stored_names);
     for (const std::string& table : cleared_tables()) {
       if (!is_known_table(table)) throw AppError("unknown table: " + table, ErrorKind::Other);
       conn.execute("DELETE FROM " + table);
@@ -92,8 +93,12 @@ void clear_all_data(AppHandle& app) {
   } catch (const AppError&) {
   }
   const std::vector<std::string> stored_names = clear_all_tables(db.conn());
-  // Under the same lock, so no attachment is recorded between the commit and the removal.
-  if (dir) remove_cleared_attachment_files(*dir, stored_names);
+  // Under the same lock, so no attachment is recorded between the commit and the removal. The
+  // removals noted with the clear are then forgotten, but for the copies a running backup holds.
+  if (dir) {
+    remove_cleared_attachment_files(*dir, stored_names);
+    remove_unnamed_files(db.conn(), *dir, stored_names);
+  }
 }
 
 }  // namespace varqesh
