@@ -35,6 +35,7 @@
 #include "areas/attachments/attachments.h"
 #include "app/book.h"
 #include "areas/backup/backup.h"
+#include "areas/backup/backup_files.h"
 #include "db/location.h"
 #include "db/sqlite.h"
 #include "dispatch/dispatcher.h"
@@ -963,7 +964,8 @@ TEST_F(BackupTest, AtStartWhatCutOffBackupsAndRestoresLeftGoesAndNothingElse) {
     const bool cut_off_restore = std::find(cut_off_folders.begin(), cut_off_folders.end(), app_dir / name) !=
                                  cut_off_folders.end();
     // The list of temporary files names what the cut-off backups left; it goes once they are gone.
-    if (name.rfind(".Varqesh_20250101_000000.", 0) != 0 && !cut_off_restore) app_kept.insert(name);
+    const bool listed_leftovers = name == backup_files::kTemporaryFilesList;
+    if (name.rfind(".Varqesh_20250101_000000.", 0) != 0 && !cut_off_restore && !listed_leftovers) app_kept.insert(name);
   }
   ASSERT_LT(out_kept.size(), names_in(out_).size()) << "the cut-off backups left files in both folders";
   ASSERT_LT(app_kept.size() + 2, names_in(app_dir).size());
@@ -982,6 +984,54 @@ TEST_F(BackupTest, AtStartWhatCutOffBackupsAndRestoresLeftGoesAndNothingElse) {
   EXPECT_EQ(read_text_file(elsewhere / ".b.Ab3xZ9.tmp.db"), "not a folder backups go to");
   EXPECT_EQ(resolve_database_path(), in_use);
   EXPECT_TRUE(run_command_blocking(restarted, "get_attachment_counts", Json{{"entityType", "expense"}}).ok);
+}
+
+// A manual backup into a folder of the user's choosing, where automatic backups never go, cut off
+// for real: the list of temporary files names its database copy and partial archive, and the next
+// start removes exactly what the list names and may be removed, nothing else.
+TEST_F(BackupTest, AtStartTheTemporaryFilesTheListNamesGoWhereverTheyLie) {
+  std::mt19937 rng(17);
+  add_attachments(1, rng);
+  const fs::path chosen = home_.root() / "chosen by the user";
+  fs::create_directories(chosen);
+  cut_off(app_, when_done("archive"), [&] { backup_database(app_, (chosen / "b.zip").string()); });
+  ASSERT_EQ(names_in(chosen).size(), 2u) << "its database copy and its partial archive";
+
+  // Look-alikes the list does not name, and listed paths that are not to be removed: a file a running
+  // backup holds, a link, the book in use and its log.
+  const std::set<std::string> unlisted = {".b.Ab3xZ9.tmp.db", ".b.zip.q1W2e3.part"};
+  for (const std::string& name : unlisted) write_text_file(chosen / name, "not listed");
+  const fs::path held = chosen / ".h.HeLd01.tmp.db", link = chosen / ".l.LiNk01.tmp.db";
+  write_text_file(held, "held");
+  const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  write_text_file(home_.root() / "target", "not ours");
+  fs::create_symlink(home_.root() / "target", link);
+  const fs::path book = resolve_database_path();
+  const fs::path log = book.string() + "-wal";
+  ASSERT_TRUE(fs::exists(log));
+  backup_files::note_temporary_files({held, link, book, log});
+
+  std::set<std::string> expected = unlisted;
+  expected.insert({held.filename().string(), link.filename().string()});
+  {
+    AppHandle restarted;
+    setup_app(restarted, [](AppHandle&, uint16_t) {});
+  }
+  EXPECT_EQ(names_in(chosen), expected);
+  EXPECT_EQ(read_text_file(home_.root() / "target"), "not ours");
+  EXPECT_TRUE(fs::exists(book));
+  EXPECT_TRUE(fs::exists(log));
+  EXPECT_TRUE(fs::exists(home_.app_dir() / backup_files::kTemporaryFilesList)) << "the held file stays listed";
+
+  ::close(fd);
+  {
+    AppHandle restarted;
+    setup_app(restarted, [](AppHandle&, uint16_t) {});
+  }
+  expected.erase(held.filename().string());
+  EXPECT_EQ(names_in(chosen), expected);
+  EXPECT_FALSE(fs::exists(home_.app_dir() / backup_files::kTemporaryFilesList));
 }
 
 // Killed after the switch but before its mark went: the restore's book is the one in use, and it

@@ -12,10 +12,11 @@
 // removal is noted in the book with the delete, and carried out when the backup ends, or, when the
 // backup is cut off, at the next start.
 //
-// Both temporary files stay locked (flock) for the whole run. A backup cut off (the program killed,
-// the machine lost) leaves them behind, a whole copy of the book and a partial archive each time;
-// the next backup to the same archive, and the next start, remove those of them that no running
-// backup holds (leftovers.cpp).
+// Both temporary files stay locked (flock) for the whole run, and are noted in the list of temporary
+// files of the application folder from before they are made until they are gone. A backup cut off
+// (the program killed, the machine lost) leaves them behind, a whole copy of the book and a partial
+// archive each time; the next backup to the same archive, and the next start, remove those of them
+// that no running backup holds (leftovers.cpp).
 //
 // libzip writes the whole archive in zip_close. Its entries read their files through our own small
 // source (EntrySource): each file is opened only when its turn comes (so a folder of thousands of
@@ -448,12 +449,13 @@ std::vector<AttachmentFile> list_attachment_files(Connection& conn, const fs::pa
 }
 
 // A temporary file of this run, locked from its creation until it goes out of scope; then it is
-// removed (still under the lock), unless released.
+// removed (still under the lock), unless released, and dropped from the list of temporary files.
 class TempFile {
  public:
   explicit TempFile(backup_files::LockedFile file) : file_(std::move(file)) {}
   ~TempFile() {
     if (!file_.path.empty()) ::unlink(file_.path.c_str());
+    backup_files::drop_temporary_files(file_.listed);
     if (file_.fd >= 0) ::close(file_.fd);
   }
   TempFile(const TempFile&) = delete;
@@ -583,7 +585,9 @@ BackupResult backup_database(AppHandle& app, const std::string& target_path) {
   backup_files::remove_backup_leftovers(folder, name, resolve_database_path());
   TempFile snapshot_file([&] {
     try {
-      return backup_files::create_unique_file(folder, "." + stem + ".", backup_files::kSnapshotSuffix);
+      std::vector<std::string> companions(std::begin(backup_files::kDatabaseCompanions),
+                                          std::end(backup_files::kDatabaseCompanions));
+      return backup_files::create_unique_file(folder, "." + stem + ".", backup_files::kSnapshotSuffix, companions);
     } catch (const AppError& e) {
       throw AppError(std::string(kCreateBackupFailedPrefix) + e.text());
     }

@@ -73,10 +73,12 @@ void record_last_backup(AppHandle& app);
 // write ("ایجاد فایل پشتیبان ناموفق بود: " + kTargetNotWritableText).
 BackupResult backup_database(AppHandle& app, const std::string& target_path);
 
-// At start: removes what backups and restores cut off by a kill left, in the folders automatic
-// backups go to (the chosen folder, the book's own, and the application folder where the first book
-// lies) and among the restore folders of the application folder (leftovers.cpp). Only exact names,
-// nothing another run holds, never the book in use.
+// At start: removes what backups and restores cut off by a kill left: the temporary files the list
+// of the application folder still names, wherever they lie (a manual backup's folder of the user's
+// choosing among them), what lies in the folders automatic backups go to (the chosen folder, the
+// book's own, and the application folder where the first book lies), and the restore folders of the
+// application folder (leftovers.cpp). Only exact names, nothing another run holds, never the book
+// in use.
 void remove_cut_off_backups_and_restores(AppHandle& app);
 
 // ---- Restore --------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varqesh::backup_files {
 
@@ -14,17 +15,44 @@ bool has_zip_extension(const std::filesystem::path& path);
 // The local time now, formatted by strftime.
 std::string local_time_text(const char* format);
 
-// A file this run created, open and locked (flock) through `fd`.
+// The files SQLite may leave beside a database copy when its work is cut off: the rollback journal
+// while the copy is written, the write-ahead log and its index once the copy (of a book in that
+// mode) is complete and until its connection closes.
+inline constexpr const char* kDatabaseCompanions[] = {"-journal", "-wal", "-shm"};
+
+// A file this run created, open and locked (flock) through `fd`, and the paths noted for it in the
+// list of temporary files (below).
 struct LockedFile {
   int fd = -1;
   std::filesystem::path path;
+  std::vector<std::filesystem::path> listed;
 };
 
 // Creates a new empty file in `folder` named prefix + six random letters or digits + suffix,
 // exclusively (mode 0600), and keeps it locked through the descriptor given back, so that a cleaner
-// of leftovers (remove_unheld_files) leaves it alone. Throws AppError with the system's text.
+// of leftovers (remove_unheld_files) leaves it alone. Its absolute path, with each of `companions`
+// appended to it (the files a program working on it may leave beside it), is noted in the list of
+// temporary files before the file is made; the caller drops it once the file is renamed or removed.
+// Throws AppError with the system's text.
 LockedFile create_unique_file(const std::filesystem::path& folder, const std::string& prefix,
-                              const std::string& suffix);
+                              const std::string& suffix, const std::vector<std::string>& companions = {});
+
+// The list of the temporary files that backups are making, in the application folder: each path is
+// noted before its file is made and dropped once the file is renamed or removed, so that the start
+// removes what a backup cut off left wherever it was writing, a folder of the user's choosing
+// included. Paths one after another, each ended by a NUL (no path holds one); a path noted twice is
+// listed twice. Best effort: a list that cannot be written leaves the file unlisted (the next backup
+// to the same archive still removes it), with a line on standard error.
+inline constexpr const char* kTemporaryFilesList = "backup-temporary-files";
+void note_temporary_files(const std::vector<std::filesystem::path>& paths);
+void drop_temporary_files(const std::vector<std::filesystem::path>& paths);
+
+// At start: removes what the list in `app_dir` still names, exactly those paths: each a regular file
+// (never a link, a folder or anything else) that no running backup holds locked, a companion only
+// once the file it goes with is gone, and never `book` (the book in use) or its companions. A path
+// that names nothing afterwards, or only what is never removed, leaves the list; the list goes once
+// it is empty.
+void remove_listed_temporary_files(const std::filesystem::path& app_dir, const std::filesystem::path& book);
 
 // Whether a name is exactly of the form create_unique_file gives: prefix, six ASCII letters or
 // digits, suffix.

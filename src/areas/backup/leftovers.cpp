@@ -1,8 +1,9 @@
 // What backups and restores cut off by a kill leave behind, and its removal. A backup leaves its
 // database copy (a whole copy of the book) and its partial archive beside its target; a restore
 // leaves its folder half unpacked, or unpacked and never switched to. The next backup to the same
-// archive removes that archive's leftovers; the start removes those of every archive in the folders
-// automatic backups go to, and every restore folder left unfinished.
+// archive removes that archive's leftovers; the start removes what the list of temporary files
+// still names (wherever those backups wrote), those of every archive in the folders automatic
+// backups go to, and every restore folder left unfinished.
 //
 // Each is told by its exact name, and by a lock its writer holds while it runs (flock): a running
 // backup's files and a running restore's mark are never taken for leftovers. Nothing else in those
@@ -35,11 +36,6 @@ namespace fs = std::filesystem;
 namespace backup_files {
 
 namespace {
-
-// The files SQLite may leave beside a database copy when its work is cut off: the rollback journal
-// while the copy is written, the write-ahead log and its index once the copy (of a book in that
-// mode) is complete and until its connection closes.
-constexpr const char* kDatabaseCompanions[] = {"-journal", "-wal", "-shm"};
 
 // "." + stem + "." + six letters or digits + suffix, for a non-empty stem that `stem_ok` accepts.
 bool is_leftover_name(const std::string& entry, const std::string& suffix,
@@ -169,6 +165,7 @@ void remove_cut_off_backups_and_restores(AppHandle& app) {
   add(app_dir);
   const std::string chosen = trim_unicode_whitespace(get_setting(app, kAutoBackupPathKey).value_or(""));
   if (!chosen.empty()) add(chosen);
+  backup_files::remove_listed_temporary_files(app_dir, book);
   for (const fs::path& folder : folders) backup_files::remove_backup_leftovers(folder, std::nullopt, book);
   backup_files::remove_cut_off_restores(app_dir, book);
 }
