@@ -1,10 +1,11 @@
-// The receive time limits of the LAN server's connections, and the thread that shuts down a
-// connection past its limit.
+// Admission of the LAN server's connections, the choice of the one that makes room, the receive
+// time limits, and the thread that shuts down a connection past its limit.
 #include "server/connection_watch.h"
 
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace varqesh {
 
@@ -14,10 +15,12 @@ int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(ConnectionWatch::Clock::now().time_since_epoch()).count();
 }
 
+// How long the door waits for shut-down connections to be closed before it refuses a newcomer.
+constexpr auto kDroppingWait = std::chrono::milliseconds(250);
+
 }  // namespace
 
-ConnectionWatch::ConnectionWatch(std::chrono::milliseconds receive_limit)
-    : receive_limit_(receive_limit), thread_([this] { watch(); }) {}
+ConnectionWatch::ConnectionWatch(Limits limits) : limits_(limits), thread_([this] { watch(); }) {}
 
 ConnectionWatch::~ConnectionWatch() {
   {
@@ -29,9 +32,41 @@ ConnectionWatch::~ConnectionWatch() {
   for (Watched* c : connections_) delete c;
 }
 
-ConnectionWatch::Watched* ConnectionWatch::opened(int fd) {
-  auto* connection = new Watched(fd);
-  ready(connection);
+ConnectionWatch::Admission ConnectionWatch::admit(uint32_t address) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const auto held_here = [&] {
+    const auto it = held_by_address_.find(address);
+    return it == held_by_address_.end() ? 0u : it->second;
+  };
+  if (held_here() >= limits_.per_address) return Admission::OverAddressShare;
+  if (held_ >= limits_.total) {
+    // The HTTP layer closes what was shut down; while it is behind, the newcomer waits.
+    dropping_changed_.wait_for(lock, kDroppingWait, [&] { return dropping_ < kMostDropping || held_ < limits_.total; });
+    if (held_here() >= limits_.per_address) return Admission::OverAddressShare;
+  }
+  if (held_ >= limits_.total) {
+    Watched* victim = dropping_ < kMostDropping ? choose_to_drop() : nullptr;
+    if (victim == nullptr) return Admission::Full;
+    // Shut down, not closed: the socket stays the HTTP layer's, which sees it end and closes it.
+    ::shutdown(victim->fd_, SHUT_RDWR);
+    victim->dropping_ = true;
+    victim->deadline_.store(0, std::memory_order_relaxed);
+    ++dropping_;
+    release(victim->address_);
+  }
+  ++held_by_address_[address];
+  ++held_;
+  return Admission::Admitted;
+}
+
+void ConnectionWatch::abandoned(uint32_t address) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  release(address);
+}
+
+ConnectionWatch::Watched* ConnectionWatch::opened(int fd, uint32_t address) {
+  auto* connection = new Watched(fd, address);
+  start_request(connection);
   std::lock_guard<std::mutex> lock(mutex_);
   connections_.insert(connection);
   return connection;
@@ -41,12 +76,27 @@ void ConnectionWatch::closed(Watched* connection) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     connections_.erase(connection);
+    if (connection->dropping_) {
+      --dropping_;
+    } else {
+      release(connection->address_);
+    }
   }
+  dropping_changed_.notify_all();
   delete connection;
 }
 
 void ConnectionWatch::ready(Watched* connection) const {
-  connection->deadline_.store(deadline_from_now(), std::memory_order_relaxed);
+  connection->answered_before_.store(true, std::memory_order_relaxed);
+  start_request(connection);
+}
+
+void ConnectionWatch::start_request(Watched* connection) const {
+  const int64_t now = now_ns();
+  connection->since_.store(now, std::memory_order_relaxed);
+  connection->deadline_.store(now + std::chrono::duration_cast<std::chrono::nanoseconds>(limits_.receive).count(),
+                              std::memory_order_relaxed);
+  connection->stage_.store(Watched::Stage::Head);
 }
 
 size_t ConnectionWatch::size() const {
@@ -54,13 +104,40 @@ size_t ConnectionWatch::size() const {
   return connections_.size();
 }
 
-int64_t ConnectionWatch::deadline_from_now() const {
-  return now_ns() + std::chrono::duration_cast<std::chrono::nanoseconds>(receive_limit_).count();
+// Under the mutex. The stages and times are read as they are this moment; one that changes while
+// the choice is made only moves that connection's place by one.
+ConnectionWatch::Watched* ConnectionWatch::choose_to_drop() const {
+  using Stage = Watched::Stage;
+  Watched* chosen = nullptr;
+  std::tuple<int, int64_t> chosen_rank{};
+  for (Watched* c : connections_) {
+    if (c->dropping_) continue;
+    int kind = 0;
+    switch (c->stage_.load()) {
+      case Stage::Head: kind = c->answered_before_.load(std::memory_order_relaxed) ? 1 : 0; break;
+      case Stage::Body: kind = 2; break;
+      case Stage::Answering: kind = 3; break;
+      case Stage::AnsweringSignedIn: continue;
+    }
+    const std::tuple<int, int64_t> rank{kind, c->since_.load(std::memory_order_relaxed)};
+    if (chosen == nullptr || rank < chosen_rank) {
+      chosen = c;
+      chosen_rank = rank;
+    }
+  }
+  return chosen;
+}
+
+// Under the mutex.
+void ConnectionWatch::release(uint32_t address) {
+  --held_;
+  const auto it = held_by_address_.find(address);
+  if (it != held_by_address_.end() && --it->second == 0) held_by_address_.erase(it);
 }
 
 void ConnectionWatch::watch() {
   // A limit is kept to within an eighth of itself (a quarter of a second at most).
-  const auto step = std::clamp<std::chrono::milliseconds>(receive_limit_ / 8, std::chrono::milliseconds(10),
+  const auto step = std::clamp<std::chrono::milliseconds>(limits_.receive / 8, std::chrono::milliseconds(10),
                                                           std::chrono::milliseconds(250));
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_changed_.wait_for(lock, step, [&] { return stopping_; })) {

@@ -13,6 +13,21 @@
 // route's turn runs on the request lock's thread while its connection is suspended, so the HTTP
 // thread goes on with the other connections; the turn's end resumes it. A connection that is alone
 // on its HTTP thread, finding the lock free, has its turn run by that thread instead.
+//
+// The library does not accept connections itself: the server's door does (server/door.h), so that
+// the server decides who comes in before the library has a connection. The library's own limits
+// cannot do that: past its connection limit it closes every newcomer unanswered, whoever holds the
+// places (a few addresses that send their heads slowly would shut out the office), and past its
+// limit per address it closes without a word. The door asks the connection watch
+// (server/connection_watch.h), which holds the limits per address and in all, and makes room in a
+// full server by shutting down the connection that has sent the least for the longest; it answers
+// the refused ones 503 itself, and hands the admitted ones to an HTTP thread. Each HTTP thread is a
+// library server of its own, without a listening socket, woken through the library's inter-thread
+// channel for each connection given to it (MHD_add_connection); the door, not the library, chooses
+// the thread, so that no connection is given to a thread busy with a command. A library server's
+// own connection limit is set beyond anything the watch admits, so that it never refuses a
+// connection behind the watch's back; each connection's stage (head, body, answer, a signed-in
+// user's answer) is told to the watch from the callbacks below.
 #include "server/lan_server.h"
 
 #include <arpa/inet.h>
@@ -20,6 +35,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,10 +50,10 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 
 #include "server/connection_watch.h"
+#include "server/door.h"
 #include "server/request_body.h"
 #include "server/routes.h"
 
@@ -47,7 +63,9 @@ namespace {
 
 // HTTP threads, one per core (two at least, sixteen at most), each watching its share of the
 // connections: reading, writing, the checks before the request lock, and the command of a
-// connection that is alone on its thread. The more threads, the more often a connection is.
+// connection that is alone on its thread. The more threads, the more often a connection is. Each
+// is a library server of its own (one thread over epoll), so that the door chooses the thread of
+// each connection: the one with the fewest, and never one that is running a command.
 unsigned http_threads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 16u); }
 
 enum class RouteId { Health, Login, Reset, Logout, Invoke };
@@ -155,26 +173,64 @@ struct Exchange {
   bool turn_queued = false;
 };
 
-std::string client_address(MHD_Connection* connection) {
+const sockaddr_in* client_socket_address(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  if (info == nullptr || info->client_addr == nullptr || info->client_addr->sa_family != AF_INET) return {};
-  char text[INET_ADDRSTRLEN] = {};
-  const auto* in = reinterpret_cast<const sockaddr_in*>(info->client_addr);
-  return inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr ? std::string(text) : std::string();
+  if (info == nullptr || info->client_addr == nullptr || info->client_addr->sa_family != AF_INET) return nullptr;
+  return reinterpret_cast<const sockaddr_in*>(info->client_addr);
 }
 
-// What the server keeps of one connection: its watch, and the HTTP thread that took it (the
+std::string client_address(MHD_Connection* connection) {
+  const sockaddr_in* in = client_socket_address(connection);
+  char text[INET_ADDRSTRLEN] = {};
+  return in != nullptr && inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr ? std::string(text)
+                                                                                          : std::string();
+}
+
+// Descriptors the rest of the program may hold besides the LAN server's: the book and its journal,
+// attachments and backups being written, the window's own.
+constexpr rlim_t kOtherDescriptors = 256;
+
+// Descriptors a server of `connections` uses at most: its connections, those shut down to make
+// room and not yet closed, the refused ones the door keeps a moment, and the threads' own.
+rlim_t descriptors_for(unsigned connections) {
+  return rlim_t{connections} + ConnectionWatch::kMostDropping + ConnectionDoor::kMostRefusedKept +
+         4 * rlim_t{http_threads()} + 8;
+}
+
+// Raises the process's soft limit of open files, within its hard limit, to what a server of
+// `connections` needs beside the rest of the program.
+void raise_descriptor_limit(unsigned connections) {
+  rlimit limit{};
+  const rlim_t wanted = descriptors_for(connections) + kOtherDescriptors;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// The connections a server may hold within the process's limit of open files, at most `wanted`.
+unsigned connections_within_descriptor_limit(unsigned wanted) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+  const rlim_t overhead = descriptors_for(0) + kOtherDescriptors;
+  const rlim_t room = limit.rlim_cur > overhead ? limit.rlim_cur - overhead : 1;
+  return static_cast<unsigned>(std::clamp<rlim_t>(room, 1, wanted));
+}
+
+// What the server keeps of one connection: its watch, and the HTTP thread it was given to (the
 // library keeps a connection on that thread for its whole life).
 struct ConnectionContext {
   ConnectionWatch::Watched* watched;
-  std::thread::id thread;
+  size_t thread;
 };
 
-ConnectionWatch::Watched* watched_of(MHD_Connection* connection) {
+ConnectionContext* context_of(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-  return info != nullptr && info->socket_context != nullptr
-             ? static_cast<ConnectionContext*>(info->socket_context)->watched
-             : nullptr;
+  return info != nullptr ? static_cast<ConnectionContext*>(info->socket_context) : nullptr;
+}
+
+ConnectionWatch::Watched* watched_of(MHD_Connection* connection) {
+  const ConnectionContext* context = context_of(connection);
+  return context != nullptr ? context->watched : nullptr;
 }
 
 }  // namespace
@@ -184,7 +240,8 @@ struct LanServer::Impl {
       : options(std::move(opts)),
         state(app, options.dispatch ? options.dispatch : LanDispatchFn(lan_dispatch), options.sessions_per_user,
               options.clock),
-        watch(options.receive_limit) {}
+        connection_limit(connections_within_descriptor_limit(options.connection_limit)),
+        watch({options.receive_limit, options.connections_per_address, connection_limit}) {}
 
   ~Impl() {
     if (listen_fd >= 0) ::close(listen_fd);
@@ -218,6 +275,7 @@ struct LanServer::Impl {
 
   // The first call: the head is in. Answers at once, or leaves the request to take its body.
   MHD_Result begin(MHD_Connection* connection, const char* path, Exchange& ex) {
+    if (ConnectionWatch::Watched* w = watched_of(connection)) ConnectionWatch::head_received(w);
     RequestHead head;
     MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &RequestHead::take, &head);
     ex.session_header = std::move(head.session_header);
@@ -269,17 +327,22 @@ struct LanServer::Impl {
       case RouteId::Invoke: outcome = lan_route_invoke(state, request); break;
     }
     if (outcome.answer) return send(connection, ex, std::move(*outcome.answer));
+    // An invoke leaves a turn only once its session is found good: a signed-in user's request.
+    if (ex.route->id == RouteId::Invoke) {
+      if (ConnectionWatch::Watched* w = watched_of(connection)) ConnectionWatch::answering_signed_in(w);
+    }
     // The body is no longer needed: the turn holds what it read of it.
     std::string().swap(ex.body);
     // A connection alone on its HTTP thread makes nobody wait while that thread runs its command: with
     // the lock free, the turn runs here, and its answer goes at once, with no thread woken to run it
-    // and none to give the answer back. Otherwise it waits on the lock's thread, and this one goes on
-    // with its other connections.
-    if (alone_on_this_thread()) {
+    // and none to give the answer back; meanwhile the door gives the thread no new connection.
+    // Otherwise it waits on the lock's thread, and this one goes on with its other connections.
+    const ConnectionContext* context = context_of(connection);
+    if (context != nullptr && claim_thread_if_alone(context->thread)) {
       std::optional<LanReply> settled;
-      if (state.request_lock.run_if_free([&] { settled = run_turn(outcome.turn); })) {
-        return send(connection, ex, settled ? lan_envelope_answer(std::move(*settled)) : internal_error());
-      }
+      const bool ran = state.request_lock.run_if_free([&] { settled = run_turn(outcome.turn); });
+      release_thread(context->thread);
+      if (ran) return send(connection, ex, settled ? lan_envelope_answer(std::move(*settled)) : internal_error());
     }
     ex.turn_queued = true;
     {
@@ -316,11 +379,53 @@ struct LanServer::Impl {
 
   static LanAnswer internal_error() { return plain_answer(500, "Internal server error"); }
 
-  // True when the calling HTTP thread watches no connection but the one it serves now.
-  bool alone_on_this_thread() {
+  // True, and the thread marked as running a command, when HTTP thread `k` watches no connection
+  // but the one it serves now (none given to it is still on its way).
+  bool claim_thread_if_alone(size_t k) {
     std::lock_guard<std::mutex> lock(threads_mutex);
-    const auto it = connections_by_thread.find(std::this_thread::get_id());
-    return it != connections_by_thread.end() && it->second == 1;
+    if (threads[k].connections != 1 || threads[k].running_command) return false;
+    threads[k].running_command = true;
+    return true;
+  }
+
+  void release_thread(size_t k) {
+    std::lock_guard<std::mutex> lock(threads_mutex);
+    threads[k].running_command = false;
+  }
+
+  // The HTTP thread a connection is on.
+  size_t thread_of(MHD_Connection* connection) const {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_DAEMON);
+    for (size_t k = 0; info != nullptr && k < threads.size(); ++k) {
+      if (threads[k].daemon == info->daemon) return k;
+    }
+    return 0;
+  }
+
+  // Called by the door: gives an admitted connection to the HTTP thread that watches the fewest and
+  // runs no command (at most one runs a command at a time: the request lock's holder).
+  bool hand_over(int fd, const sockaddr_in& peer) {
+    size_t chosen = 0;
+    {
+      std::lock_guard<std::mutex> lock(threads_mutex);
+      for (size_t k = 1; k < threads.size(); ++k) {
+        const auto rank = [&](size_t i) { return std::pair(threads[i].running_command, threads[i].connections); };
+        if (rank(k) < rank(chosen)) chosen = k;
+      }
+      // Counted from now on, so that a command the thread may run meanwhile knows it is not alone.
+      ++threads[chosen].connections;
+    }
+    if (MHD_add_connection(threads[chosen].daemon, fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) ==
+        MHD_YES) {
+      return true;
+    }
+    connection_gone(chosen);
+    return false;
+  }
+
+  void connection_gone(size_t k) {
+    std::lock_guard<std::mutex> lock(threads_mutex);
+    --threads[k].connections;
   }
 
   MHD_Result send(MHD_Connection* connection, const Exchange& ex, LanAnswer answer) {
@@ -383,62 +488,84 @@ struct LanServer::Impl {
                             MHD_ConnectionNotificationCode code) {
     auto& self = *static_cast<Impl*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      // Every connection comes from the door, admitted from an IPv4 address, and counted on its
+      // thread from then.
+      const sockaddr_in* peer = client_socket_address(connection);
+      const uint32_t address = peer != nullptr ? peer->sin_addr.s_addr : 0;
+      const size_t thread = self.thread_of(connection);
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-      if (info == nullptr) return;
-      // Told on the HTTP thread that took the connection.
-      auto* context = new ConnectionContext{self.watch.opened(info->connect_fd), std::this_thread::get_id()};
-      {
-        std::lock_guard<std::mutex> lock(self.threads_mutex);
-        ++self.connections_by_thread[context->thread];
+      if (info == nullptr) {
+        self.watch.abandoned(address);
+        self.connection_gone(thread);
+        return;
       }
-      *socket_cls = context;
+      *socket_cls = new ConnectionContext{self.watch.opened(info->connect_fd, address), thread};
     } else if (*socket_cls != nullptr) {
       auto* context = static_cast<ConnectionContext*>(*socket_cls);
-      {
-        std::lock_guard<std::mutex> lock(self.threads_mutex);
-        --self.connections_by_thread[context->thread];
-      }
+      self.connection_gone(context->thread);
       self.watch.closed(context->watched);
       delete context;
       *socket_cls = nullptr;
     }
   }
 
-  // Refuses every connection once the server is stopping, where the library's own way of stopping
-  // to accept (`MHD_quiesce_daemon`) races with its epoll workers taking the listening socket out of
-  // their sets themselves, and aborts the program when the second removal fails.
-  static MHD_Result on_accept(void* cls, const sockaddr*, socklen_t) {
-    return static_cast<Impl*>(cls)->accepting.load() ? MHD_YES : MHD_NO;
+  // Starts the HTTP threads, then the door that gives them connections; false (with nothing left
+  // running) when either cannot be started.
+  bool start_serving() {
+    const unsigned idle = static_cast<unsigned>(std::max<int64_t>(options.idle_limit.count(), 1));
+    // Each thread may hold everything the watch admits: the library never refuses a connection.
+    const unsigned library_limit = connection_limit + ConnectionWatch::kMostDropping;
+    threads.resize(http_threads());
+    for (HttpThread& thread : threads) {
+      thread.daemon = MHD_start_daemon(
+          MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0, nullptr,
+          nullptr, &Impl::on_request, this,
+          MHD_OPTION_CONNECTION_TIMEOUT, idle,
+          MHD_OPTION_CONNECTION_LIMIT, library_limit,
+          MHD_OPTION_NOTIFY_COMPLETED, &Impl::on_request_done, this,
+          MHD_OPTION_NOTIFY_CONNECTION, &Impl::on_connection, this,
+          MHD_OPTION_END);
+      if (thread.daemon == nullptr) {
+        stop_threads();
+        return false;
+      }
+    }
+    try {
+      door = std::make_unique<ConnectionDoor>(listen_fd, watch,
+                                              [this](int fd, const sockaddr_in& peer) { return hand_over(fd, peer); });
+    } catch (const std::exception&) {
+      stop_threads();
+      return false;
+    }
+    return true;
   }
 
-  bool start_daemon() {
-    const unsigned idle = static_cast<unsigned>(std::max<int64_t>(options.idle_limit.count(), 1));
-    daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, &Impl::on_accept, this,
-                              &Impl::on_request, this,
-                              MHD_OPTION_LISTEN_SOCKET, listen_fd,
-                              MHD_OPTION_THREAD_POOL_SIZE, http_threads(),
-                              MHD_OPTION_CONNECTION_TIMEOUT, idle,
-                              MHD_OPTION_CONNECTION_LIMIT, options.connection_limit,
-                              MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.connections_per_address,
-                              MHD_OPTION_NOTIFY_COMPLETED, &Impl::on_request_done, this,
-                              MHD_OPTION_NOTIFY_CONNECTION, &Impl::on_connection, this,
-                              MHD_OPTION_END);
-    return daemon != nullptr;
+  void stop_threads() {
+    for (HttpThread& thread : threads) {
+      if (thread.daemon != nullptr) MHD_stop_daemon(thread.daemon);
+    }
+    threads.clear();
   }
+
+  struct HttpThread {
+    MHD_Daemon* daemon = nullptr;  // set before the door opens, never changed while it is open
+    size_t connections = 0;        // given to it and not yet closed; under `threads_mutex`
+    bool running_command = false;  // under `threads_mutex`
+  };
 
   LanServerOptions options;
   ServerState state;
+  const unsigned connection_limit;  // the options' limit, within the process's limit of open files
   ConnectionWatch watch;
+  std::unique_ptr<ConnectionDoor> door;
   int listen_fd = -1;
-  MHD_Daemon* daemon = nullptr;
   std::atomic<uint16_t> port{0};
   std::mutex mutex;
   std::condition_variable changed;
   bool stopping = false;    // under `mutex`
-  std::atomic<bool> accepting{true};
   int turns_under_way = 0;  // under `mutex`
+  std::vector<HttpThread> threads;
   std::mutex threads_mutex;
-  std::unordered_map<std::thread::id, size_t> connections_by_thread;  // under `threads_mutex`
 };
 
 LanServer::LanServer(AppHandle& app, LanServerOptions options)
@@ -484,20 +611,21 @@ void LanServer::serve() {
   Impl& s = *impl_;
   std::unique_lock<std::mutex> lock(s.mutex);
   if (s.stopping || s.listen_fd < 0) return;
-  if (!s.start_daemon()) {
+  if (!s.start_serving()) {
     std::cerr << "[Server] the HTTP server could not be started" << std::endl;
     return;
   }
   s.changed.wait(lock, [&] { return s.stopping; });
+  lock.unlock();
   // No new connection; the turns under way finish and their connections are resumed, since a
   // suspended connection would hold the library's stop.
-  s.accepting = false;
+  s.door.reset();
+  lock.lock();
+  ::close(s.listen_fd);
+  s.listen_fd = -1;
   s.changed.wait(lock, [&] { return s.turns_under_way == 0; });
   lock.unlock();
-  MHD_stop_daemon(s.daemon);
-  lock.lock();
-  s.daemon = nullptr;
-  s.listen_fd = -1;  // closed by the library's stop, as a socket it was given and never quiesced
+  s.stop_threads();
 }
 
 void LanServer::stop() {
@@ -551,6 +679,12 @@ void start_lan_server(AppHandle& app, uint16_t port) {
   if (slot.server) return;  // once per process
   LanServerOptions options;
   options.port = port;
+  raise_descriptor_limit(options.connection_limit);
+  if (const unsigned fits = connections_within_descriptor_limit(options.connection_limit);
+      fits < options.connection_limit) {
+    std::cerr << "[Server] the process may open too few files: at most " << fits << " LAN connections at once"
+              << std::endl;
+  }
   auto server = std::make_unique<LanServer>(app, std::move(options));
   const std::string address = "0.0.0.0:" + std::to_string(port);
   slot.thread = std::thread([server = server.get(), address] {

@@ -3,7 +3,8 @@
 // It listens on every IPv4 address of the PC (or the address its options name), on a port bound
 // exclusively: a second program on the same port cannot share it, and while another program holds
 // it this server does not start. Requests are served by threads of its own, never by the window's
-// main loop or the desktop's command workers: a few HTTP threads that each watch many connections
+// main loop or the desktop's command workers: the door's thread, which accepts the connections and
+// gives each to an HTTP thread (server/door.h), a few HTTP threads that each watch many connections
 // (libmicrohttpd over epoll), and the request lock's thread, which runs the login, reset and invoke
 // routes' work one request after another. The API is plain HTTP with JSON bodies; LAN traffic is
 // not encrypted.
@@ -11,10 +12,12 @@
 // A slow, idle or oversized connection costs only itself. A connection waits for no other one's
 // command, and its HTTP thread never waits for the request lock. A request's head and body must
 // arrive within a time limit (server/connection_watch.h); a connection that sends nothing for a
-// while is closed; one address holds a limited number of connections at once (more are closed as
-// they come); a body announced longer than the limit, or sent in chunks, is answered 413 at once and
-// its connection closed, unread. Requests sent one after another on a kept-alive connection without
-// waiting (pipelined) are answered in order.
+// while is closed; one address holds a limited number of connections at once (one more is
+// answered 503, with the reason, and closed); a server that holds as many connections as it may makes room for a newcomer
+// by closing the connection that has sent the least for the longest, never a signed-in user's
+// request being answered (server/connection_watch.h); a body announced longer than the limit, or
+// sent in chunks, is answered 413 at once and its connection closed, unread. Requests sent one after
+// another on a kept-alive connection without waiting (pipelined) are answered in order.
 //
 // Cross-origin requests are answered only for the page's own origin (varqesh://localhost) and the
 // origins the options add (the test page host's); a request carrying any other Origin, "null"
@@ -66,7 +69,8 @@ struct LanServerOptions {
   std::chrono::milliseconds receive_limit{20000};
   // A connection that sends and takes nothing for this long is closed (whole seconds, at least 1).
   std::chrono::seconds idle_limit{10};
-  // Connections one address may hold at once, and all addresses together.
+  // Connections one address may hold at once, and all addresses together (no more than the
+  // process's limit of open files leaves room for).
   unsigned connections_per_address = 32;
   unsigned connection_limit = 512;
 };
@@ -105,7 +109,8 @@ class LanServer {
 };
 
 // The server of the program's start-up (see the top of this file). The address is 0.0.0.0 and
-// the port the setting's. Throws when the server's thread cannot be started.
+// the port the setting's. The process's limit of open files is raised (within its hard limit) to
+// what a full server needs. Throws when the server's thread cannot be started.
 void start_lan_server(AppHandle& app, uint16_t port);
 
 // Stops the start-up's server and waits for its thread; nothing when none runs.

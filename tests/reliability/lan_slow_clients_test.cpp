@@ -4,8 +4,8 @@
 // server's own limits in this test, which never cut the slow ones meanwhile), and the slow ones are
 // all still open afterwards. Then the limits themselves: a request that takes too long to arrive is
 // cut off, a silent connection is closed, and one address cannot hold more connections than its
-// share while another address is served. Everything on 127.0.0.1 (the last test also from
-// 127.0.0.2, as a second PC), bounded in time.
+// share (one more is answered 503 and closed) while another address is served. Everything on
+// 127.0.0.1 (the last test also from 127.0.0.2, as a second PC), bounded in time.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -18,6 +18,7 @@
 
 #include "reliability/counts.h"
 #include "server/lan_server.h"
+#include "server/routes.h"
 #include "support/loopback_server.h"
 #include "support/raw_connection.h"
 #include "support/temp_home.h"
@@ -182,11 +183,19 @@ TEST_F(LanSlowClientsTest, OneAddressHoldsOnlyItsShareOfConnections) {
   std::vector<std::unique_ptr<RawConnection>> held;
   for (int i = 0; i < 4; ++i) held.push_back(std::make_unique<RawConnection>(server_->port()));
   ASSERT_TRUE(wait_until([&] { return server_->connection_count() == 4; }));
-  // One more from the same address is closed as it comes, without an answer.
+  // One more from the same address is answered 503 with the reason, and closed, although its
+  // request has been sent already.
   RawConnection over(server_->port());
+  ASSERT_TRUE(over.connected());
+  ASSERT_TRUE(over.send("GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n"));
   std::string got;
-  EXPECT_TRUE(!over.connected() || over.read_until_closed(10s, &got));
-  EXPECT_EQ(got, "");
+  EXPECT_TRUE(over.read_until_closed(10s, &got));
+  EXPECT_EQ(got.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << got;
+  const std::string head = got.substr(0, got.find("\r\n\r\n"));
+  EXPECT_NE(head.find("\r\nConnection: close"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nContent-Type: application/json"), std::string::npos) << head;
+  const std::string reason = Json{{"success", false}, {"error", kTooManyConnectionsText}}.dump();
+  EXPECT_EQ(got.substr(head.size()), "\r\n\r\n" + reason);
   // Another PC is served meanwhile, and so is this address once one of its connections ends.
   for (const char* source : {"127.0.0.2", "127.0.0.1"}) {
     SCOPED_TRACE(source);
