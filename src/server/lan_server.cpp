@@ -186,6 +186,13 @@ std::string client_address(MHD_Connection* connection) {
                                                                                           : std::string();
 }
 
+// True when the client has closed its side of the connection: it sends nothing more.
+bool client_has_finished(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  char byte;
+  return info != nullptr && ::recv(info->connect_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 // Descriptors the rest of the program may hold besides the LAN server's: the book and its journal,
 // attachments and backups being written, the window's own.
 constexpr rlim_t kOtherDescriptors = 256;
@@ -451,7 +458,10 @@ struct LanServer::Impl {
       MHD_add_response_header(response, "Retry-After", std::to_string(*answer.retry_after_seconds).c_str());
     }
     if (!answer.content_type.empty()) MHD_add_response_header(response, "Content-Type", answer.content_type.c_str());
-    if (ex.close_after) MHD_add_response_header(response, "Connection", "close");
+    // A client that has closed its side sends no further request: its connection ends with the
+    // answer. (The library would keep it until its idle time-out when the close came with the
+    // request, having read both at once.)
+    if (ex.close_after || client_has_finished(connection)) MHD_add_response_header(response, "Connection", "close");
     const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
     MHD_destroy_response(response);
     return queued;

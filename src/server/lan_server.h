@@ -12,8 +12,9 @@
 // A slow, idle or oversized connection costs only itself. A connection waits for no other one's
 // command, and its HTTP thread never waits for the request lock. A request's head and body must
 // arrive within a time limit (server/connection_watch.h); a connection that sends nothing for a
-// while is closed; one address holds a limited number of connections at once (one more is
-// answered 503, with the reason, and closed); a server that holds as many connections as it may makes room for a newcomer
+// while is closed, and so is one whose client has closed its side, once its request is answered;
+// one address holds a limited number of connections at once (one more is answered 503, with the
+// reason, and closed); a server that holds as many connections as it may makes room for a newcomer
 // by closing the connection that has sent the least for the longest, never a signed-in user's
 // request being answered (server/connection_watch.h); a body announced longer than the limit, or
 // sent in chunks, is answered 413 at once and its connection closed, unread. Requests sent one after

@@ -4,7 +4,8 @@
 // health and a signed-in invoke within a second, every time. Then the rules that make it so, each on
 // a small server: a new connection to a full server drops the connection that has sent the least
 // for the longest (one still in its head first), never a signed-in user's request being answered;
-// and a server whose every connection is such a request answers the newcomer 503.
+// a server whose every connection is such a request answers the newcomer 503; and a connection
+// whose client has said it sends nothing more is closed as soon as its request is answered.
 // Everything on 127.0.0.0/8 (any of its addresses is a source address on Linux), bounded in time.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -445,6 +446,32 @@ TEST_F(LanFullServerTest, AServerFullOfSignedInRequestsBeingAnsweredAnswersANewc
   const std::string reason = Json{{"success", false}, {"error", kServerFullText}}.dump();
   EXPECT_NE(got.find("\r\n\r\n" + reason), std::string::npos) << got;
   EXPECT_FALSE(signed_in.closed_now());
+}
+
+TEST_F(LanFullServerTest, AConnectionWhoseClientSendsNothingMoreEndsOnceItsRequestIsAnswered) {
+  LanServerOptions options;
+  // Limits beyond this test's time: only the half-close ends the connection.
+  options.receive_limit = 300s;
+  options.idle_limit = 300s;
+  start(options);
+  for (const bool answered_first : {true, false}) {
+    SCOPED_TRACE(answered_first ? "half-closed after the answer" : "half-closed with the request");
+    RawConnection connection(server_->port());
+    ASSERT_TRUE(connection.send(kHealthRequest));
+    std::string got;
+    bool closed = false;
+    if (answered_first) {
+      for (int i = 0; i < 100 && got.find("\r\n\r\n") == std::string::npos && !closed; ++i) {
+        got += connection.read_replies(100, closed);
+      }
+      ASSERT_FALSE(closed);
+    }
+    connection.shut_writing();
+    EXPECT_TRUE(connection.read_until_closed(10s, &got)) << "the connection is still open";
+    EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got;
+    EXPECT_EQ(testing::count_of(got, "HTTP/1.1 "), 1u) << got;
+  }
+  EXPECT_TRUE(wait_until([&] { return server_->connection_count() == 0; }));
 }
 
 }  // namespace

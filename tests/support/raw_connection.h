@@ -56,6 +56,9 @@ class RawConnection {
     return true;
   }
 
+  // Tells the server that nothing more comes (a half-close): the connection can still read.
+  void shut_writing() { ::shutdown(fd_, SHUT_WR); }
+
   // Everything the server writes until it has been silent for `quiet_ms` or closes the connection
   // (then `closed` is set).
   std::string read_replies(int quiet_ms, bool& closed) {
