@@ -1,5 +1,6 @@
 // Dates and amounts as a user enters them, in Debian's chromium against the page host: typed at human
-// speed (150 ms a key) or pasted, then committed by clicking the save button, by Tab or by Enter. What
+// speed (150 ms a key) or pasted, then committed by clicking the save button, by Tab or by Enter (in
+// a date field, one Enter to take the day and close the calendar, one to save). What
 // the book stores must be what the field showed, and a text the field cannot take must stop the save
 // with a field error. The expense form and the transfer dialog share the date and amount controls of
 // every form.
@@ -49,7 +50,13 @@ async function enter(input, text, how) {
 
 async function commit(how, saveButton) {
   if (how === 'Enter') {
+    const inDateField = await page.evaluate(() => !!document.activeElement?.closest('.ant-picker'));
     await page.keyboard.press('Enter');
+    if (inDateField) {
+      // Enter in a date field takes the typed day and closes its calendar; the next Enter saves.
+      await page.locator('.ant-picker-dropdown:not(.ant-picker-dropdown-hidden)').waitFor({ state: 'hidden' });
+      await page.keyboard.press('Enter');
+    }
     return;
   }
   if (how === 'Tab') await page.keyboard.press('Tab');

@@ -9,9 +9,11 @@ import '../generated/kit-styles.css';
 import './frame/styles.css';
 import { Root } from './frame/Root';
 import { installPageTools } from './kit/pageTools';
+import { keepTypedAhead } from './kit/formKeys';
 import { startReadsOrTimeout } from './frame/startReads';
 
 installPageTools();
+keepTypedAhead();
 
 // The window opens the page at its root, whose route sends it on to the first screen. Going there
 // before the first render draws that screen in the first render: the route's redirect is a

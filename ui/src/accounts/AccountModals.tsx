@@ -13,7 +13,7 @@ import {
   formValuesOf,
   type AccountFormValues,
 } from './accountForm';
-import { submitOnEnter } from '../kit/formKeys';
+import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
 
 const NAME_REQUIRED = [{ required: true, whitespace: true, message: 'نام حساب الزامی است' }];
 const OPTIONAL = 'اختیاری';
@@ -28,6 +28,7 @@ interface NewProps {
 export function NewAccountModal({ open, currencyLabel, onClose }: NewProps) {
   const [form] = Form.useForm<AccountFormValues>();
   const { saving, submit: save } = useModalSave(form);
+  const { fields, afterOpenChange } = useFirstFieldFocus(open);
   const type = Form.useWatch('account_type', form);
   const isBank = type !== 'cash';
 
@@ -52,6 +53,8 @@ export function NewAccountModal({ open, currencyLabel, onClose }: NewProps) {
       okButtonProps={{ loading: saving }}
       cancelButtonProps={{ style: { display: 'none' } }}
       destroyOnHidden
+      afterOpenChange={afterOpenChange}
+      modalRender={(dialog) => <div ref={fields}>{dialog}</div>}
     >
       <Form form={form} layout="vertical" preserve={false} initialValues={NEW_ACCOUNT_VALUES} onKeyDownCapture={submitOnEnter(submit)}>
         <Row gutter={12}>

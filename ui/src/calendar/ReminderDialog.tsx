@@ -24,7 +24,7 @@ interface ReminderDialogProps {
 export function ReminderDialog({ open, date, editing, onClose, onSave }: ReminderDialogProps) {
   const [draft, setDraft] = useState<ReminderDraft>(newDraft);
   const { saving, run } = useModalSave();
-  const { fields, afterOpenChange } = useFirstFieldFocus();
+  const { fields, afterOpenChange } = useFirstFieldFocus(open);
 
   useEffect(() => {
     if (open) setDraft(editing ? draftOf(editing) : newDraft());

@@ -35,7 +35,7 @@ import {
   PAYMENT_METHOD_CHOICES, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, isValidMobile, manualDebtDescription,
   periodChoices, serverPeriodChoice, smsText, temporaryOwnerId, type FormValues,
 } from './formLogic';
-import { submitOnEnter } from '../kit/formKeys';
+import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
 
 export interface FormSuccess {
   kind: 'expense';
@@ -87,6 +87,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
   const saved = useRef<SavedSteps>({ id: null, attachmentsMoved: false, debtRecorded: false });
   const initialisedFor = useRef<string | null>(null);
   const opening = useRef(0);
+  const { fields, afterOpenChange } = useFirstFieldFocus(open);
 
   const method = Form.useWatch('payment_method', form);
   const status = Form.useWatch('payment_status', form);
@@ -338,6 +339,8 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
         width={560}
         onCancel={() => void cancel()}
         forceRender
+        afterOpenChange={afterOpenChange}
+        modalRender={(dialog) => <div ref={fields}>{dialog}</div>}
         footer={[
           <Button key="save" type="primary" loading={saving} onClick={() => void save()}>
             {isNew ? 'ثبت' : 'ذخیره تغییرات'}

@@ -18,7 +18,7 @@ interface Props {
 
 export function ContactFormDialog({ open, contactId = null, title, initialName, onClose, onSaved }: Props) {
   const heading = title ?? (contactId ? `ویرایش شخص شماره ${toPersianDigits(contactId)}` : 'شخص جدید');
-  const { fields, afterOpenChange } = useFirstFieldFocus();
+  const { fields, afterOpenChange } = useFirstFieldFocus(open);
   return (
     <Modal title={heading} open={open} width={820} footer={null} maskClosable={false} destroyOnHidden onCancel={onClose}
       afterOpenChange={afterOpenChange}>

@@ -20,7 +20,7 @@ export function TagPicker({ value, onChange }: Props) {
   const [creating, setCreating] = useState(false);
   const [saving, setSaving] = useState(false);
   const [form] = Form.useForm<{ name: string }>();
-  const { fields, afterOpenChange } = useFirstFieldFocus();
+  const { fields, afterOpenChange } = useFirstFieldFocus(creating);
 
   useEffect(() => {
     useTagsStore.getState().fetchTags().catch(() => {

@@ -67,7 +67,7 @@ interface InteractionDialogProps {
 export function InteractionDialog({ open, editing, contactId, onCancel, onSave }: InteractionDialogProps) {
   const [form] = Form.useForm<InteractionValues>();
   const { saving, submit } = useModalSave(form);
-  const { fields, afterOpenChange } = useFirstFieldFocus();
+  const { fields, afterOpenChange } = useFirstFieldFocus(open);
 
   useEffect(() => {
     if (!open) return;

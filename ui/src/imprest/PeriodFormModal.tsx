@@ -12,7 +12,7 @@ import { AmountInput } from '../kit/AmountInput';
 import { toPickerDate } from '../kit/pickerDates';
 import { todayJalali } from '../kit/dates';
 import { periodInputFromForm, type PeriodFormValues } from './periodFigures';
-import { submitOnEnter } from '../kit/formKeys';
+import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
 
 interface Props {
   open: boolean;
@@ -36,6 +36,7 @@ function initialValues(period: ImprestPeriod | null): PeriodFormValues {
 function PeriodForm({ period, onClose }: Omit<Props, 'open'>) {
   const [form] = Form.useForm<PeriodFormValues>();
   const { saving, submit } = useModalSave(form);
+  const { fields, afterOpenChange } = useFirstFieldFocus();
   const accounts = useAccountsStore((s) => s.accounts);
   const addPeriod = useImprestStore((s) => s.addPeriod);
   const updatePeriod = useImprestStore((s) => s.updatePeriod);
@@ -64,6 +65,8 @@ function PeriodForm({ period, onClose }: Omit<Props, 'open'>) {
       onOk={save}
       onCancel={onClose}
       destroyOnHidden
+      afterOpenChange={afterOpenChange}
+      modalRender={(dialog) => <div ref={fields}>{dialog}</div>}
     >
       <Form form={form} layout="vertical" initialValues={initialValues(period)} name="imprest-period" onKeyDownCapture={submitOnEnter(save)}>
         <Form.Item name="title" label="عنوان دوره" rules={[{ required: true, message: 'عنوان الزامی است' }]}>

@@ -8,7 +8,8 @@
 // whatever it has read, so a shorter reading ("1403/12/3" on the way to "1403/12/30") would turn
 // the text into "۱۴۰۳/۱۲/۰۳" under the user's fingers. The field shows its reading in the picker's
 // own form once the user leaves it (Tab, Enter or a click elsewhere), and keeps a refused text as
-// it was typed.
+// it was typed. Enter in the field takes the typed day and closes the calendar: while the calendar is
+// open the field's wrapper says so (OPEN_PICKER_MARK), and the form's Enter rule leaves it alone.
 
 import { useEffect, useRef, useState, type CSSProperties, type SyntheticEvent } from 'react';
 import { DatePicker } from 'antd';
@@ -19,6 +20,7 @@ import { jalaliMonthLength } from './jalali';
 import { isPickerDate, jalaliOf, pickerDateFromJalali, toPickerDate, withJalaliMonth } from './pickerDates';
 import { toPersianDigits } from './persian';
 import { RefusedEntry, isRefusedEntry } from './fieldEntry';
+import { OPEN_PICKER_MARK } from './formKeys';
 
 const SHORT_WEEKDAYS = ['ی', 'د', 'س', 'چ', 'پ', 'ج', 'ش']; // Sunday first, as Date.getDay()
 const SATURDAY = 6;
@@ -134,7 +136,8 @@ export interface JalaliDatePickerProps {
 
 export const DATE_PLACEHOLDER = 'انتخاب تاریخ';
 
-export function JalaliDatePicker({ value, onChange, placeholder = DATE_PLACEHOLDER, style, ...rest }: JalaliDatePickerProps) {
+export function JalaliDatePicker({ value, onChange, placeholder = DATE_PLACEHOLDER, style, defaultOpen, ...rest }: JalaliDatePickerProps) {
+  const [open, setOpen] = useState(!!defaultOpen);
   // The value this field last handed to its form; the same value coming back is no news.
   const reported = useRef<unknown>(value);
   // The day the picker shows; it follows the typed text only when the user leaves the field.
@@ -187,15 +190,19 @@ export function JalaliDatePicker({ value, onChange, placeholder = DATE_PLACEHOLD
   };
 
   return (
-    <span style={{ display: 'contents' }} onInput={onInput} onMouseDown={onMouseDown}>
+    <span style={{ display: 'contents' }} onInput={onInput} onMouseDown={onMouseDown} {...{ [OPEN_PICKER_MARK]: open ? 'true' : undefined }}>
       <BasePicker
         {...rest}
         key={generation}
         value={shown}
+        open={open}
+        onOpenChange={setOpen}
         onChange={onPicked}
         onBlur={settle}
         onKeyDown={(event) => {
-          if (event.key === 'Enter') settle();
+          if (event.key !== 'Enter') return;
+          settle();
+          setOpen(false);
         }}
         preserveInvalidOnBlur
         status={isRefusedEntry(value) ? 'error' : undefined}

@@ -1,8 +1,12 @@
 // Enter in a field of an open form saves it, as in any desktop dialog, and a dialog's first field
 // has the focus as it opens. A text area keeps Enter for its new lines, an open choice list for its
-// choice, and an input method for its composing.
+// choice, an open calendar for taking the typed day (the date field then closes it), and an input
+// method for its composing.
 
-import { useCallback, useRef, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useRef, type KeyboardEvent } from 'react';
+
+// The attribute on a date field's wrapper while its calendar is open (JalaliDatePicker).
+export const OPEN_PICKER_MARK = 'data-picker-open';
 
 const TEXT_FIELD_TYPES = new Set(['text', 'search', 'tel', 'url', 'email', 'password', 'number']);
 
@@ -18,6 +22,7 @@ export function submitOnEnter(submit: () => unknown) {
     // elsewhere in the page, but its keys still pass through the form: they are that dialog's own.
     if (!(event.currentTarget instanceof Node) || !event.currentTarget.contains(target)) return;
     if (target.getAttribute('aria-expanded') === 'true') return;
+    if (target.closest(`[${OPEN_PICKER_MARK}="true"]`)) return;
     event.preventDefault();
     event.stopPropagation();
     void submit();
@@ -34,17 +39,109 @@ export function focusFirstField(root: HTMLElement | null): void {
 
 // Whether the user is typing somewhere already: a field of the page has the focus.
 function typingSomewhere(): boolean {
-  const active = document.activeElement;
-  return active instanceof HTMLElement && active.matches('input, textarea, [contenteditable="true"]');
+  return isTypingField(document.activeElement);
 }
 
-// The first field of a dialog takes the focus as the dialog opens, so that the user types at once:
-// `fields` goes on the element around the dialog's fields and `afterOpenChange` on the dialog. A
-// field's own autoFocus comes too early: the dialog, still opening, then keeps the focus on its
-// frame. The dialog has opened when its opening ends, which on a busy machine can be after the user
-// has begun to type in one of its fields: that field then keeps the focus.
-export function useFirstFieldFocus<T extends HTMLElement = HTMLDivElement>() {
+function isTypingField(element: Element | null): element is HTMLElement {
+  return element instanceof HTMLElement && element.matches('input, textarea, [contenteditable="true"]');
+}
+
+// ---- Keys typed ahead of a dialog ----------------------------------------------------------------
+// A dialog takes a moment to be drawn after the click that opens it, and a user who types at once
+// types on the button they clicked. The page keeps the letters typed where no field takes them since
+// the last click (or the last other key, Enter or Escape say), and the first field of a dialog being
+// drawn receives them. They are kept a few seconds at most, and only letters, digits, marks and
+// spaces; a key with Control, Alt or Meta is a shortcut and not kept.
+
+const TYPED_AHEAD_KEPT_MS = 3000;
+let typedAhead = '';
+let typedAheadAt = 0;
+
+function forgetTypedAhead() {
+  typedAhead = '';
+}
+
+function keepTypedKey(event: globalThis.KeyboardEvent) {
+  if (event.isComposing || event.ctrlKey || event.altKey || event.metaKey) return;
+  if (isTypingField(event.target as Element | null)) {
+    forgetTypedAhead();
+    return;
+  }
+  const now = Date.now();
+  if (now - typedAheadAt > TYPED_AHEAD_KEPT_MS) forgetTypedAhead();
+  if ([...event.key].length === 1) {
+    typedAhead += event.key;
+    typedAheadAt = now;
+  } else if (event.key === 'Backspace') {
+    typedAhead = [...typedAhead].slice(0, -1).join('');
+  } else if (event.key !== 'Shift' && event.key !== 'CapsLock') {
+    forgetTypedAhead();
+  }
+}
+
+let keepingTypedAhead = false;
+
+// Starts keeping the keys typed ahead of a dialog; the page calls it once as it starts, before any
+// dialog can be opened.
+export function keepTypedAhead(): void {
+  if (keepingTypedAhead) return;
+  keepingTypedAhead = true;
+  document.addEventListener('pointerdown', forgetTypedAhead, true);
+  document.addEventListener('keydown', keepTypedKey, true);
+}
+
+// The letters typed ahead, handed over once.
+function takeTypedAhead(): string {
+  const text = Date.now() - typedAheadAt <= TYPED_AHEAD_KEPT_MS ? typedAhead : '';
+  forgetTypedAhead();
+  return text;
+}
+
+// Types `text` into the focused field as the user would have: at the caret, through the field's own
+// input event, so that the form hears it.
+function typeInto(field: HTMLElement, text: string) {
+  if (!text || !(field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement)) return;
+  if (document.execCommand?.('insertText', false, text)) return;
+  const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value')?.set;
+  setter?.call(field, field.value + text);
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+}
+
+// A dialog's first field shown on the screen: drawn, not inside a hidden frame.
+function shownFirstField(root: HTMLElement | null): HTMLElement | null {
+  const field = root?.querySelector<HTMLElement>(FIRST_FIELD) ?? null;
+  return field && field.getClientRects().length > 0 ? field : null;
+}
+
+// Frames a dialog being drawn is watched for its first field, about five seconds at sixty a second.
+const DRAW_FRAMES = 300;
+
+// The first field of a dialog takes the focus as the dialog is drawn, so that the user types at
+// once, and receives what the user typed since the click that opened it: `fields` goes on the
+// element around the dialog's fields, `afterOpenChange` on the dialog, and `open` is the dialog's
+// own. The field is looked for at every frame from the opening until it is shown (a field's own
+// autoFocus comes too early: the dialog, still hidden, then keeps the focus on its frame); a field
+// of the dialog the user has clicked into meanwhile keeps the focus.
+export function useFirstFieldFocus<T extends HTMLElement = HTMLDivElement>(open = true) {
   const fields = useRef<T>(null);
+  useEffect(() => {
+    if (!open) return undefined;
+    let frame = 0;
+    let frames = 0;
+    const look = () => {
+      const root = fields.current;
+      const field = shownFirstField(root);
+      if (!field) {
+        if (++frames < DRAW_FRAMES) frame = requestAnimationFrame(look);
+        return;
+      }
+      if (root?.contains(document.activeElement) && typingSomewhere()) return;
+      field.focus();
+      if (document.activeElement === field) typeInto(field, takeTypedAhead());
+    };
+    look();
+    return () => cancelAnimationFrame(frame);
+  }, [open]);
   const afterOpenChange = useCallback((opened: boolean) => {
     if (opened && !typingSomewhere()) focusFirstField(fields.current);
   }, []);

@@ -6,6 +6,7 @@ import { DeleteOutlined, EditOutlined, PlusOutlined } from '@ant-design/icons';
 import { DEFAULT_JALALI_PATTERN } from '../kit/dates';
 import { formatBookTime } from './smsLabels';
 import { deleteThenSay } from './screenParts';
+import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
 import { useSmsStore, type SmsTemplate, type SmsTemplateInput } from './smsStore';
 
 export function TemplatesTab() {
@@ -63,6 +64,7 @@ function TemplateDialog({ editing, onClose }: { editing: SmsTemplate | 'new' | n
   const [form] = Form.useForm<SmsTemplateInput>();
   const [saving, setSaving] = useState(false);
   const existing = editing !== null && editing !== 'new' ? editing : null;
+  const { fields, afterOpenChange } = useFirstFieldFocus(editing !== null);
 
   const close = () => {
     form.resetFields();
@@ -96,8 +98,9 @@ function TemplateDialog({ editing, onClose }: { editing: SmsTemplate | 'new' | n
 
   return (
     <Modal open={editing !== null} title={existing ? 'ویرایش قالب' : 'قالب جدید'} width={480} okText="ذخیره" cancelText="انصراف"
-      confirmLoading={saving} onOk={() => void save()} onCancel={close} destroyOnHidden forceRender={false}>
-      <Form form={form} layout="vertical" preserve={false} initialValues={existing ? { name: existing.name, body: existing.body } : undefined}
+      confirmLoading={saving} onOk={() => void save()} onCancel={close} destroyOnHidden forceRender={false}
+      afterOpenChange={afterOpenChange} modalRender={(dialog) => <div ref={fields}>{dialog}</div>}>
+      <Form form={form} layout="vertical" preserve={false} onKeyDownCapture={submitOnEnter(save)} initialValues={existing ? { name: existing.name, body: existing.body } : undefined}
         key={existing ? existing.id : 'new'}>
         <Form.Item name="name" label="نام قالب" rules={[{ required: true, message: 'نام الزامی است' }]}>
           <Input placeholder="مثلاً: خوشامدگویی" />

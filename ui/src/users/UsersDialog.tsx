@@ -18,7 +18,7 @@ interface Props {
 }
 
 export function UsersDialog({ title, open, okText, saving, onOk, onClose, keepMounted = false, children }: Props) {
-  const { fields, afterOpenChange } = useFirstFieldFocus();
+  const { fields, afterOpenChange } = useFirstFieldFocus(open);
   return (
     <Modal
       afterOpenChange={afterOpenChange}
