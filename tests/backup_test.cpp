@@ -694,6 +694,47 @@ TEST_F(BackupTest, PlainDatabaseIsUsedWhereItLiesAndAnUpperCaseZipIsAnArchive) {
   EXPECT_EQ(resolve_database_path(), restore_folders()[0] / "database.db");
 }
 
+// The page names the backup before it asks whether to restore it: the command reads the archive's
+// description, and answers null for what holds none it can trust.
+TEST_F(BackupTest, TheArchiveDescriptionNamesTheBackupBeforeARestore) {
+  const BackupResult result = backup_database(app_, (out_ / "named.zip").string());
+  const std::string written = read_archive(result.path).back().data;
+  const std::string created_at = Json::parse(written)["created_at"].get<std::string>();
+  const auto write_zip = [&](const std::string& name, const std::vector<RawEntry>& entries) {
+    write_text_file(out_ / name, build_zip(entries));
+    return (out_ / name).string();
+  };
+  const fs::path plain_db = out_ / "plain.db";
+  write_text_file(plain_db, read_archive(result.path).front().data);
+  write_text_file(out_ / "not-a-zip.zip", "PK but not a zip");
+  const struct {
+    const char* what;
+    std::string path;
+    Json answer;
+  } cases[] = {
+      {"a backup of the program's", " " + result.path + " ", Json{{"createdAt", created_at}, {"attachmentCount", 0}}},
+      {"an upper-case extension",
+       write_zip("B.ZIP", {stored("database.db", "x"),
+                           stored("backup-info.json", archive_description("2025-03-14 09:30:05", 7))}),
+       Json{{"createdAt", "2025-03-14 09:30:05"}, {"attachmentCount", 7}}},
+      {"a time in another form",
+       write_zip("odd.zip", {stored("backup-info.json", R"({"created_at":"<b>today</b>","attachment_count":2})")}),
+       Json{{"createdAt", nullptr}, {"attachmentCount", 2}}},
+      {"no description", write_zip("bare.zip", {stored("database.db", "x")}), Json(nullptr)},
+      {"a description that is no JSON", write_zip("junk.zip", {stored("backup-info.json", "{created")}), Json(nullptr)},
+      {"a description too long to be ours",
+       write_zip("long.zip", {stored("backup-info.json", archive_description(std::string(5000, '1'), 1))}), Json(nullptr)},
+      {"a plain database", plain_db.string(), Json(nullptr)},
+      {"a file that is no archive", (out_ / "not-a-zip.zip").string(), Json(nullptr)},
+      {"nothing there", (out_ / "missing.zip").string(), Json(nullptr)},
+  };
+  for (const auto& c : cases) {
+    const Reply r = run_command_blocking(app_, "read_backup_description", Json{{"sourcePath", c.path}});
+    ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+    EXPECT_EQ(r.value.dump(), c.answer.dump()) << c.what;
+  }
+}
+
 // The stored names of the attachment rows in an archive's database copy.
 std::set<std::string> rows_of_copy(const std::vector<ArchiveEntry>& entries, const fs::path& scratch) {
   EXPECT_FALSE(entries.empty());

@@ -50,7 +50,7 @@ TEST(CommandNames, DeclaredAreTheWholeProgram) {
   };
   for (const CommandEntry* entry : CommandTable::global().all())
     count(entry->name, entry->kind == CommandKind::Sync ? "sync" : "async");
-  EXPECT_EQ(names.size(), 153u);
+  EXPECT_EQ(names.size(), 154u);
   // Six commands run in place on the calling thread: the five contact-ledger commands and
   // force_exit. The six calendar commands are async on purpose: a command run in place runs on the
   // window's main loop, and one waiting there for the book's lock would freeze the window, so they
@@ -75,7 +75,7 @@ TEST(CommandNames, LanSides) {
         << entry->name;
   }
   EXPECT_EQ(served, 87);
-  EXPECT_EQ(local_only, 22);
+  EXPECT_EQ(local_only, 23);
   EXPECT_EQ(forms[LanParamForm::None], 27);  // the book's sample data and clearing stay local
   EXPECT_EQ(forms[LanParamForm::Single], 24);  // open_attachment is not served
   EXPECT_EQ(forms[LanParamForm::Wrapper], 17);

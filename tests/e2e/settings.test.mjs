@@ -201,12 +201,20 @@ test('sample data is refused on a book in use; the book emptied behind the tick 
   assert.equal((await ipc('get_expenses')).length, 4);
 });
 
-test('restoring the backup asks for a restart, and closing the program ends it', { timeout: 120000 }, async () => {
+test('restoring the backup asks first, then asks for a restart, and closing the program ends it', { timeout: 120000 }, async () => {
   assert.ok(archive, 'the backup of the earlier test');
   await page.goto(`${host.url}/settings`);
   const panel = await openPanel('پشتیبان و دیتابیس');
+  const current = await panel.locator('[data-database-path]').innerText();
   await host.queueFileDialogAnswers([{ path: archive }]);
   await button('بازیابی', panel).click();
+  // The question names the backup by its date and says where the current book stays.
+  const question = visibleModal('بازیابی پشتیبان');
+  await question.locator('[data-restore-question]').waitFor();
+  assert.match(await question.innerText(), /پشتیبان ۱۴[۰-۹]{2}\/[۰-۹]{2}\/[۰-۹]{2}/);
+  assert.equal(await question.locator('bdi').innerText(), current);
+  await stillShot('settings-restore-question');
+  await button('بازیابی', question).click();
   const done = visibleModal('بازیابی با موفقیت انجام شد');
   await done.filter({ hasText: loose('برای اعمال کامل تغییرات، لازم است برنامه بسته شود و مجدداً اجرا کنید.') }).waitFor();
   assert.equal(await done.locator('.ant-modal-close').count(), 0);

@@ -140,4 +140,17 @@ void restore_database(AppHandle& app, const std::string& source_path);
 // The same with other limits for the archive (tests).
 void restore_database(AppHandle& app, const std::string& source_path, const RestoreLimits& limits);
 
+// What an archive's description says of it, for the question before a restore. JSON keys camelCase,
+// in this order; a value the description does not hold as the backup writes it is null.
+struct ArchiveInfo {
+  std::optional<std::string> created_at;      // the local time of the backup, "%Y-%m-%d %H:%M:%S"
+  std::optional<uint64_t> attachment_count;   // the attachment entries it says it holds
+  Json to_json() const;
+};
+
+// The description of the archive at the trimmed path (a .zip in any letter case), read without
+// unpacking anything; nothing for any other file, a file that is no zip archive, an archive without
+// a description or one whose description is longer than a few kilobytes or says neither value.
+std::optional<ArchiveInfo> read_archive_description(const std::string& source_path);
+
 }  // namespace varqesh

@@ -162,14 +162,46 @@ describe('the data panel', () => {
     expect(document.querySelectorAll('.ant-message-notice')).toHaveLength(notices);
   });
 
+  test('a restore first asks, naming the backup\'s date and where the current book stays; only "بازیابی" goes on', async () => {
+    settingsStore.setState({ databasePath: '/home/u/.local/share/com.varqesh.app/varqesh.db' });
+    const calls = fakeBridge({
+      show_open_dialog: () => '/home/u/office.zip',
+      read_backup_description: () => ({ createdAt: '2025-03-14 09:30:05', attachmentCount: 3 }),
+      restore_database: () => null,
+    }, () => null);
+    render(<DataPanel />);
+    fireEvent.click(buttonNamed('بازیابی'));
+    const question = (await screen.findByText(/پشتیبان ۱۴۰۳\/۱۲\/۲۴/, { selector: 'p' })).closest('.ant-modal') as HTMLElement;
+    expect(calls.find(([n]) => n === 'read_backup_description')![1]).toEqual({ sourcePath: '/home/u/office.zip' });
+    expect(question.querySelector('bdi')!.textContent).toBe('/home/u/.local/share/com.varqesh.app/varqesh.db');
+    expect(plain(question.textContent)).toContain(plain('دیتابیس فعلی پاک نمی‌شود و در همین مسیر می‌ماند'));
+    fireEvent.click(buttonNamed('انصراف', question));
+    await waitFor(() => expect(question).toHaveClass('ant-zoom-leave'));
+    expect(namesOf(calls)).not.toContain('restore_database');
+
+    fireEvent.click(buttonNamed('بازیابی'));
+    const again = await waitFor(() => {
+      const asked = [...document.querySelectorAll('[data-restore-question]')].map((q) => q.closest('.ant-modal') as HTMLElement);
+      const shown = asked.find((q) => q !== question);
+      expect(shown).toBeDefined();
+      return shown!;
+    });
+    fireEvent.click(buttonNamed('بازیابی', again));
+    await findText('بازیابی با موفقیت انجام شد');
+    expect(calls.find(([n]) => n === 'restore_database')![1]).toEqual({ sourcePath: '/home/u/office.zip' });
+  });
+
   test('a restore asks for a restart that only closing the program ends; a refused exit is reported', async () => {
     const calls = fakeBridge({
       show_open_dialog: () => '/home/u/office.zip',
+      read_backup_description: () => null,
       restore_database: () => null,
       force_exit: () => Promise.reject('no window'),
     }, () => null);
     render(<DataPanel />);
     fireEvent.click(buttonNamed('بازیابی'));
+    const question = (await screen.findByText(/تاریخ این پشتیبان در آن نوشته نشده است/, { selector: 'p' })).closest('.ant-modal') as HTMLElement;
+    fireEvent.click(buttonNamed('بازیابی', question));
     const dialog = (await findText('بازیابی با موفقیت انجام شد')).closest('.ant-modal') as HTMLElement;
     expect(calls.find(([n]) => n === 'restore_database')![1]).toEqual({ sourcePath: '/home/u/office.zip' });
     expect(dialog.querySelector('.ant-modal-close')).toBeNull();
@@ -177,7 +209,7 @@ describe('the data panel', () => {
     fireEvent.click(buttonNamed('بستن برنامه', dialog));
     expect(await findText('بستن برنامه انجام نشد؛ لطفاً به‌صورت دستی برنامه را ببندید.')).toBeInTheDocument();
     expect(namesOf(calls)).toContain('force_exit');
-    expect(openModal()).toBe(dialog);
+    expect(dialog).not.toHaveClass('ant-zoom-leave');
   });
 
   test('sample data refused by the back end shows its text', async () => {

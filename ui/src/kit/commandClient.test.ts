@@ -100,8 +100,8 @@ describe('client mode', () => {
       expect(bridgeCalls).toEqual([[name, { value: 1.1 }]]);
     });
 
-  test('the local-only list has its 22 names', () => {
-    expect(localOnlyCommands.size).toBe(22);
+  test('the local-only list has its 23 names', () => {
+    expect(localOnlyCommands.size).toBe(23);
   });
 
   // The server's English texts reach the user as Persian sentences; a command's own text as it is.

@@ -1,7 +1,7 @@
 // The backup and database panel: where the book is and when it was last backed up; backup,
 // restore, sample data and emptying the book; the automatic backup's settings.
 
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { Alert, Button, Descriptions, Modal, Space, Tag, Typography, message } from 'antd';
 import { CloudDownloadOutlined, CloudUploadOutlined, DatabaseOutlined, DeleteOutlined } from '@ant-design/icons';
 import { showFailure } from '../kit/actionFeedback';
@@ -10,7 +10,25 @@ import { toPersianDigits } from '../kit/persian';
 import { AutoBackupBox, shownTime } from './AutoBackupBox';
 import { ClearAllDataDialog } from './ClearAllDataDialog';
 import { settingsStore, useSettingsStore } from './settingsStore';
-import type { SampleDataResult } from './settingsEnvironment';
+import type { RestoreQuestion, SampleDataResult } from './settingsEnvironment';
+
+// The question before a restore: which backup replaces the book in use, and that the book in use
+// stays where it is. Only "بازیابی" goes on.
+function restoreQuestionText({ createdAt, currentPath }: RestoreQuestion): ReactNode {
+  const when = shownTime(createdAt);
+  return (
+    <div data-restore-question>
+      <p>
+        {when
+          ? `دیتابیس در حال استفاده جای خود را به پشتیبان ${when} می‌دهد و آنچه پس از آن ثبت شده است در برنامه دیده نمی‌شود.`
+          : 'دیتابیس در حال استفاده جای خود را به فایل انتخاب‌شده می‌دهد؛ تاریخ این پشتیبان در آن نوشته نشده است.'}
+      </p>
+      <p>
+        دیتابیس فعلی پاک نمی‌شود و در همین مسیر می‌ماند: <bdi dir="ltr">{currentPath || '—'}</bdi>
+      </p>
+    </div>
+  );
+}
 
 function DatabaseStatus() {
   const exists = useSettingsStore((s) => s.databaseFileExists);
@@ -75,6 +93,7 @@ function SampleDataDialogs({ asking, onCancel, onConfirm, made }: {
 }
 
 export function DataPanel() {
+  const [modal, modalHolder] = Modal.useModal();
   const [restored, setRestored] = useState(false);
   const [askingSample, setAskingSample] = useState(false);
   const [makingSample, setMakingSample] = useState(false);
@@ -101,7 +120,20 @@ export function DataPanel() {
 
   const restore = async () => {
     try {
-      const answer = await settingsStore.getState().restoreDatabase();
+      const answer = await settingsStore.getState().restoreDatabase(
+        (question) =>
+          new Promise<boolean>((resolve) => {
+            modal.confirm({
+              title: 'بازیابی پشتیبان',
+              content: restoreQuestionText(question),
+              okText: 'بازیابی',
+              cancelText: 'انصراف',
+              width: 520,
+              onOk: () => resolve(true),
+              onCancel: () => resolve(false),
+            });
+          }),
+      );
       if ('success' in answer && answer.success) setRestored(true);
     } catch (error) {
       showFailure(error);
@@ -132,6 +164,7 @@ export function DataPanel() {
       </Space>
       <AutoBackupBox />
       <ClearAllDataDialog open={clearOpen} onClose={() => setClearOpen(false)} />
+      {modalHolder}
       <RestoreDoneDialog open={restored} />
       <SampleDataDialogs asking={askingSample} onCancel={() => setAskingSample(false)} onConfirm={createSample} made={sampleMade} />
     </div>

@@ -120,10 +120,19 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
       }
     },
 
-    restoreDatabase: async () => {
+    restoreDatabase: async (confirm) => {
       try {
         const sourcePath = await env.invoke<string | null>('show_open_dialog');
         if (!sourcePath) return { success: false, message: 'فایل انتخاب نشد' };
+        if (confirm) {
+          // A description that cannot be read leaves the question without a date; the restore
+          // itself then says what is wrong with the file.
+          const info = await env
+            .invoke<{ createdAt?: string | null } | null>('read_backup_description', { sourcePath })
+            .catch(() => null);
+          const question = { sourcePath, createdAt: info?.createdAt ?? null, currentPath: get().databasePath };
+          if (!(await confirm(question))) return { success: false, message: 'بازیابی انجام نشد' };
+        }
         await withBackupProgress('restore', () => env.invoke('restore_database', { sourcePath }));
       } catch (error) {
         throw new Error(`خطا در اتصال دیتابیس: ${errorText(error)}`);

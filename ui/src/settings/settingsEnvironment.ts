@@ -155,6 +155,18 @@ export type BackupAnswer =
   | { success: false; message: string }
   | { skipped: true; reason: 'disabled' | 'not_due' | 'path_missing' | 'cancelled' | 'failed'; error?: string };
 
+// What the user is asked before a restore: the file chosen, the time of the backup as its archive's
+// description gives it (null for a plain database file or an archive that says none), and the book
+// in use now, which the restore keeps where it is.
+export interface RestoreQuestion {
+  sourcePath: string;
+  createdAt: string | null;
+  currentPath: string;
+}
+
+// Answers whether to go on with the restore.
+export type RestoreConfirm = (question: RestoreQuestion) => Promise<boolean>;
+
 export interface BackupActions {
   setAutoBackupEnabled: (on: boolean) => void;
   setAutoBackupInterval: (interval: unknown) => void;
@@ -165,7 +177,8 @@ export interface BackupActions {
   backupDatabase: () => Promise<BackupAnswer>;
   runAutoBackupIfDue: (silent?: boolean) => Promise<BackupAnswer>;
   runExitBackup: () => Promise<BackupAnswer>;
-  restoreDatabase: () => Promise<BackupAnswer>;
+  // Asks `confirm`, when given, once the file is chosen; a restore the user declines changes nothing.
+  restoreDatabase: (confirm?: RestoreConfirm) => Promise<BackupAnswer>;
   startAutoBackupScheduler: () => void;
   stopAutoBackupScheduler: () => void;
 }
