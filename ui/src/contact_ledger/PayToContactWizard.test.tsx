@@ -88,7 +88,7 @@ test('four steps: each asks for its own fields, a card payment its bank, the rev
 
   const review = [...dialog().querySelectorAll('[data-wizard-review] tr')].map((tr) => plain(tr.textContent));
   expect(review).toEqual([
-    'طرفحسابشرکت آلفا', 'مبلغ۶۰۰٬۰۰۰ تومان', `تاریخ${todayJalali()}`, 'روشکارت به کارت', 'بانک  ملت ',
+    'طرفحسابشرکت آلفا', 'مبلغ۶۰۰٬۰۰۰ تومان', `تاریخ${todayJalali()}`, 'روشکارت به کارت', 'حساب پرداختصندوق', 'بانک  ملت ',
   ]);
 
   // A click on an earlier step goes back to it, and the values stay.

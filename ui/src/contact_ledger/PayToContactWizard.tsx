@@ -64,6 +64,7 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
   const [review, setReview] = useState<WizardValues>({});
   const [sending, setSending] = useState(false);
   const method = Form.useWatch('payment_method', form);
+  const accounts = useAccountsStore((s) => s.accounts);
   const balance = netBalance ?? 0;
 
   useEffect(() => {
@@ -119,6 +120,7 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
 
   const money = (value: unknown) => formatMoney(value, moneyFormat);
   const reviewDate = review.payment_date ? formatJalaliDate(fromPickerDate(review.payment_date)) : '';
+  const reviewAccount = accounts.find((a) => a.id === review.financial_account_id)?.name;
   const filled = (text: unknown) => typeof text === 'string' && text.trim() !== '';
 
   return (
@@ -204,6 +206,7 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
                 <Descriptions.Item label="مبلغ">{review.payment_amount ? money(review.payment_amount) : '—'}</Descriptions.Item>
                 <Descriptions.Item label="تاریخ">{reviewDate || '—'}</Descriptions.Item>
                 <Descriptions.Item label="روش">{review.payment_method ? paymentMethodLabel(review.payment_method) : '—'}</Descriptions.Item>
+                <Descriptions.Item label="حساب پرداخت">{reviewAccount || '—'}</Descriptions.Item>
                 {filled(review.reference_number) && <Descriptions.Item label="شماره مرجع">{review.reference_number}</Descriptions.Item>}
                 {filled(review.bank_name) && <Descriptions.Item label="بانک">{review.bank_name}</Descriptions.Item>}
                 {filled(review.description) && <Descriptions.Item label="توضیحات">{review.description}</Descriptions.Item>}
