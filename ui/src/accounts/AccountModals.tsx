@@ -13,7 +13,7 @@ import {
   formValuesOf,
   type AccountFormValues,
 } from './accountForm';
-import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
+import { submitOnEnter, useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
 
 const NAME_REQUIRED = [{ required: true, whitespace: true, message: 'نام حساب الزامی است' }];
 const OPTIONAL = 'اختیاری';
@@ -29,6 +29,7 @@ export function NewAccountModal({ open, currencyLabel, onClose }: NewProps) {
   const [form] = Form.useForm<AccountFormValues>();
   const { saving, submit: save } = useModalSave(form);
   const { fields, afterOpenChange } = useFirstFieldFocus(open);
+  const escape = useEscapeGuard(fields, open, onClose);
   const type = Form.useWatch('account_type', form);
   const isBank = type !== 'cash';
 
@@ -47,7 +48,7 @@ export function NewAccountModal({ open, currencyLabel, onClose }: NewProps) {
       title="ایجاد حساب جدید"
       open={open}
       width={520}
-      onCancel={onClose}
+      onCancel={escape.onCancel}
       onOk={submit}
       okText="ایجاد حساب"
       okButtonProps={{ loading: saving }}
@@ -56,6 +57,7 @@ export function NewAccountModal({ open, currencyLabel, onClose }: NewProps) {
       afterOpenChange={afterOpenChange}
       modalRender={(dialog) => <div ref={fields}>{dialog}</div>}
     >
+      {escape.holder}
       <Form form={form} layout="vertical" preserve={false} initialValues={NEW_ACCOUNT_VALUES} onKeyDownCapture={submitOnEnter(submit)}>
         <Row gutter={12}>
           <Col span={12}>

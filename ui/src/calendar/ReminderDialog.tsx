@@ -3,7 +3,7 @@
 
 import { useEffect, useState } from 'react';
 import { Form, Input, Modal, Select, message } from 'antd';
-import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
+import { submitOnEnter, useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
 import { useModalSave } from '../kit/useModalSave';
 import type { CalendarReminder, CalendarReminderInput } from './calendarStore';
 import { REMINDER_COLORS, REMINDER_TYPES, typeLook } from './calendarMonth';
@@ -25,6 +25,7 @@ export function ReminderDialog({ open, date, editing, onClose, onSave }: Reminde
   const [draft, setDraft] = useState<ReminderDraft>(newDraft);
   const { saving, run } = useModalSave();
   const { fields, afterOpenChange } = useFirstFieldFocus(open);
+  const escape = useEscapeGuard(fields, open, onClose);
 
   useEffect(() => {
     if (open) setDraft(editing ? draftOf(editing) : newDraft());
@@ -48,10 +49,11 @@ export function ReminderDialog({ open, date, editing, onClose, onSave }: Reminde
       cancelText="انصراف"
       confirmLoading={saving}
       onOk={save}
-      onCancel={onClose}
+      onCancel={escape.onCancel}
       afterOpenChange={afterOpenChange}
       destroyOnHidden
     >
+      {escape.holder}
       <div ref={fields}>
         <Form layout="vertical" data-reminder-form onKeyDownCapture={submitOnEnter(save)}>
           <Form.Item label="عنوان">

@@ -35,7 +35,7 @@ import {
   PAYMENT_METHOD_CHOICES, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, isValidMobile, manualDebtDescription,
   periodChoices, serverPeriodChoice, smsText, temporaryOwnerId, type FormValues,
 } from './formLogic';
-import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
+import { submitOnEnter, useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
 
 export interface FormSuccess {
   kind: 'expense';
@@ -226,6 +226,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
     }
     close();
   };
+  const escape = useEscapeGuard(fields, open, () => void cancel());
 
   const runSms = async (phone: string, values: FormValues, amount: number) => {
     const text = smsText(smsTemplate, values.party_name, values.number, amount, money);
@@ -337,7 +338,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
         open={open}
         title={title}
         width={560}
-        onCancel={() => void cancel()}
+        onCancel={escape.onCancel}
         forceRender
         afterOpenChange={afterOpenChange}
         modalRender={(dialog) => <div ref={fields}>{dialog}</div>}
@@ -347,6 +348,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
           </Button>,
         ]}
       >
+        {escape.holder}
         <Form form={form} layout="vertical" requiredMark onKeyDownCapture={submitOnEnter(save)}>
           <Row gutter={12}>
             <Col span={8}>

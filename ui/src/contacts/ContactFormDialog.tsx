@@ -2,7 +2,7 @@
 // of its own buttons only, and forgets its content when it closes.
 
 import { Modal } from 'antd';
-import { useFirstFieldFocus } from '../kit/formKeys';
+import { useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
 import { toPersianDigits } from '../kit/persian';
 import { ContactForm } from './ContactForm';
 
@@ -19,9 +19,11 @@ interface Props {
 export function ContactFormDialog({ open, contactId = null, title, initialName, onClose, onSaved }: Props) {
   const heading = title ?? (contactId ? `ویرایش شخص شماره ${toPersianDigits(contactId)}` : 'شخص جدید');
   const { fields, afterOpenChange } = useFirstFieldFocus(open);
+  const escape = useEscapeGuard(fields, open, onClose);
   return (
-    <Modal title={heading} open={open} width={820} footer={null} maskClosable={false} destroyOnHidden onCancel={onClose}
+    <Modal title={heading} open={open} width={820} footer={null} maskClosable={false} destroyOnHidden onCancel={escape.onCancel}
       afterOpenChange={afterOpenChange}>
+      {escape.holder}
       <div ref={fields}>
         {open && (
           <ContactForm dialog contactId={contactId} initialName={initialName} onCancel={onClose} onSuccess={onSaved} />

@@ -11,7 +11,7 @@ import {
 } from '@ant-design/icons';
 import { JalaliDatePicker, type DateEntry } from '../kit/JalaliDatePicker';
 import { entryRules } from '../kit/fieldEntry';
-import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
+import { submitOnEnter, useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
 import { useModalSave } from '../kit/useModalSave';
 import { toIsoDate } from '../kit/dates';
 import { fromPickerDate } from '../kit/pickerDates';
@@ -68,6 +68,10 @@ export function InteractionDialog({ open, editing, contactId, onCancel, onSave }
   const [form] = Form.useForm<InteractionValues>();
   const { saving, submit } = useModalSave(form);
   const { fields, afterOpenChange } = useFirstFieldFocus(open);
+  const escape = useEscapeGuard(fields, open, () => {
+    form.resetFields();
+    onCancel();
+  });
 
   useEffect(() => {
     if (!open) return;
@@ -108,13 +112,11 @@ export function InteractionDialog({ open, editing, contactId, onCancel, onSave }
       cancelText="انصراف"
       confirmLoading={saving}
       onOk={save}
-      onCancel={() => {
-        form.resetFields();
-        onCancel();
-      }}
+      onCancel={escape.onCancel}
       afterOpenChange={afterOpenChange}
       forceRender
     >
+      {escape.holder}
       <div ref={fields}>
         <Form form={form} layout="vertical" data-interaction-form onKeyDownCapture={submitOnEnter(save)}>
           <Form.Item name="type" label="نوع" rules={[{ required: true }]}>

@@ -12,7 +12,7 @@ import { AmountInput } from '../kit/AmountInput';
 import { toPickerDate } from '../kit/pickerDates';
 import { todayJalali } from '../kit/dates';
 import { periodInputFromForm, type PeriodFormValues } from './periodFigures';
-import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
+import { submitOnEnter, useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
 
 interface Props {
   open: boolean;
@@ -37,6 +37,7 @@ function PeriodForm({ period, onClose }: Omit<Props, 'open'>) {
   const [form] = Form.useForm<PeriodFormValues>();
   const { saving, submit } = useModalSave(form);
   const { fields, afterOpenChange } = useFirstFieldFocus();
+  const escape = useEscapeGuard(fields, true, onClose);
   const accounts = useAccountsStore((s) => s.accounts);
   const addPeriod = useImprestStore((s) => s.addPeriod);
   const updatePeriod = useImprestStore((s) => s.updatePeriod);
@@ -63,11 +64,12 @@ function PeriodForm({ period, onClose }: Omit<Props, 'open'>) {
       cancelText="انصراف"
       confirmLoading={saving}
       onOk={save}
-      onCancel={onClose}
+      onCancel={escape.onCancel}
       destroyOnHidden
       afterOpenChange={afterOpenChange}
       modalRender={(dialog) => <div ref={fields}>{dialog}</div>}
     >
+      {escape.holder}
       <Form form={form} layout="vertical" initialValues={initialValues(period)} name="imprest-period" onKeyDownCapture={submitOnEnter(save)}>
         <Form.Item name="title" label="عنوان دوره" rules={[{ required: true, message: 'عنوان الزامی است' }]}>
           <Input placeholder="مثلاً تنخواه دفتر مرکزی – مهرماه" />

@@ -1,10 +1,11 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { readTypedAmount } from './AmountInput';
 import { readTypedDate } from './JalaliDatePicker';
 import { fromPickerDate } from './pickerDates';
 import { isRefusedEntry } from './fieldEntry';
 import { createPortal } from 'react-dom';
-import { focusFirstField, submitOnEnter, useFirstFieldFocus } from './formKeys';
+import { Modal } from 'antd';
+import { focusFirstField, submitOnEnter, useEscapeGuard, useFirstFieldFocus } from './formKeys';
 
 // The value of an entry as the tests compare it: the number or Jalali text it reads as, or its refusal.
 const shown = (entry: unknown) =>
@@ -123,4 +124,47 @@ test('a dialog that has opened focuses its first field, unless one of its fields
   screen.getByLabelText('second').focus();
   opened(true);
   expect(document.activeElement).toBe(screen.getByLabelText('second'));
+});
+
+test('Escape closes a dialog at once until something is typed into it; then it asks, and only "بستن بدون ذخیره" closes', async () => {
+  const closed = vi.fn();
+  function Dialog() {
+    const { fields, afterOpenChange } = useFirstFieldFocus(true);
+    const escape = useEscapeGuard(fields, true, closed);
+    return (
+      <Modal open title="dialog" onCancel={escape.onCancel} afterOpenChange={afterOpenChange} footer={null}>
+        {escape.holder}
+        <div ref={fields}>
+          <input aria-label="name" />
+          <input aria-label="list" aria-expanded="true" />
+        </div>
+      </Modal>
+    );
+  }
+  render(<Dialog />);
+  const escape = (label: string) => fireEvent.keyDown(screen.getByLabelText(label), { key: 'Escape', keyCode: 27 });
+  escape('name');
+  expect(closed).toHaveBeenCalledTimes(1);
+
+  fireEvent.input(screen.getByLabelText('name'), { target: { value: 'علی' } });
+  escape('list');
+  expect(document.querySelector('.ant-modal-confirm')).toBeNull();
+  escape('name');
+  const question = await waitFor(() => {
+    const shown = document.querySelector<HTMLElement>('.ant-modal-confirm');
+    expect(shown).not.toBeNull();
+    return shown!;
+  });
+  expect(closed).toHaveBeenCalledTimes(1);
+  fireEvent.click(within(question).getByRole('button', { name: 'ادامه ویرایش' }));
+  expect(closed).toHaveBeenCalledTimes(1);
+  await waitFor(() => expect(question).toHaveClass('ant-zoom-leave'));
+  escape('name');
+  const again = await waitFor(() => {
+    const shown = [...document.querySelectorAll<HTMLElement>('.ant-modal-confirm')].find((q) => q !== question);
+    expect(shown).toBeDefined();
+    return shown!;
+  });
+  fireEvent.click(within(again).getByRole('button', { name: 'بستن بدون ذخیره' }));
+  await waitFor(() => expect(closed).toHaveBeenCalledTimes(2));
 });

@@ -3,7 +3,8 @@
 // choice, an open calendar for taking the typed day (the date field then closes it), and an input
 // method for its composing.
 
-import { useCallback, useEffect, useRef, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useRef, type KeyboardEvent, type RefObject, type SyntheticEvent } from 'react';
+import { Modal } from 'antd';
 
 // The attribute on a date field's wrapper while its calendar is open (JalaliDatePicker).
 export const OPEN_PICKER_MARK = 'data-picker-open';
@@ -146,4 +147,66 @@ export function useFirstFieldFocus<T extends HTMLElement = HTMLDivElement>(open 
     if (opened && !typingSomewhere()) focusFirstField(fields.current);
   }, []);
   return { fields, afterOpenChange };
+}
+
+// ---- Escape on a dialog with typed changes ---------------------------------------------------------
+
+// Whether the key comes from an open calendar or choice list, which Escape closes by itself.
+function fromOpenPicker(event: { target: EventTarget | null }): boolean {
+  const target = event.target;
+  return (
+    target instanceof Element &&
+    (target.getAttribute('aria-expanded') === 'true' || target.closest(`[${OPEN_PICKER_MARK}="true"]`) !== null)
+  );
+}
+
+// Escape closes a dialog at once only while nothing has been typed into it since it opened; with
+// typed changes it first asks whether to close them away. Escape in an open calendar or list closes
+// that alone. The mouse (the close button, "انصراف") closes as before. `fields` is the element
+// around the dialog's fields (useFirstFieldFocus's), `open` the dialog's own, `close` its closing;
+// `onCancel` goes on the dialog and `holder` next to it.
+export function useEscapeGuard(fields: RefObject<HTMLElement>, open: boolean, close: () => void) {
+  const [modal, holder] = Modal.useModal();
+  const typed = useRef(false);
+  const asking = useRef(false);
+  useEffect(() => {
+    typed.current = false;
+    const root = fields.current;
+    if (!open || !root) return undefined;
+    const onInput = () => {
+      typed.current = true;
+    };
+    root.addEventListener('input', onInput, true);
+    return () => root.removeEventListener('input', onInput, true);
+  }, [fields, open]);
+  const onCancel = useCallback(
+    (event?: SyntheticEvent) => {
+      if (event?.type !== 'keydown') {
+        close();
+        return;
+      }
+      if (fromOpenPicker(event) || asking.current) return;
+      if (!typed.current) {
+        close();
+        return;
+      }
+      asking.current = true;
+      modal.confirm({
+        title: 'بستن بدون ذخیره؟',
+        content: 'آنچه در این پنجره وارد کرده‌اید ذخیره نشده است و با بستن آن از دست می‌رود.',
+        okText: 'بستن بدون ذخیره',
+        okButtonProps: { danger: true },
+        cancelText: 'ادامه ویرایش',
+        onOk: () => {
+          asking.current = false;
+          close();
+        },
+        onCancel: () => {
+          asking.current = false;
+        },
+      });
+    },
+    [close, modal],
+  );
+  return { onCancel, holder };
 }

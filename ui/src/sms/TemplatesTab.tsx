@@ -6,7 +6,7 @@ import { DeleteOutlined, EditOutlined, PlusOutlined } from '@ant-design/icons';
 import { DEFAULT_JALALI_PATTERN } from '../kit/dates';
 import { formatBookTime } from './smsLabels';
 import { deleteThenSay } from './screenParts';
-import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
+import { submitOnEnter, useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
 import { useSmsStore, type SmsTemplate, type SmsTemplateInput } from './smsStore';
 
 export function TemplatesTab() {
@@ -70,6 +70,7 @@ function TemplateDialog({ editing, onClose }: { editing: SmsTemplate | 'new' | n
     form.resetFields();
     onClose();
   };
+  const escape = useEscapeGuard(fields, editing !== null, close);
 
   const save = async () => {
     let values: SmsTemplateInput;
@@ -98,8 +99,9 @@ function TemplateDialog({ editing, onClose }: { editing: SmsTemplate | 'new' | n
 
   return (
     <Modal open={editing !== null} title={existing ? 'ویرایش قالب' : 'قالب جدید'} width={480} okText="ذخیره" cancelText="انصراف"
-      confirmLoading={saving} onOk={() => void save()} onCancel={close} destroyOnHidden forceRender={false}
+      confirmLoading={saving} onOk={() => void save()} onCancel={escape.onCancel} destroyOnHidden forceRender={false}
       afterOpenChange={afterOpenChange} modalRender={(dialog) => <div ref={fields}>{dialog}</div>}>
+      {escape.holder}
       <Form form={form} layout="vertical" preserve={false} onKeyDownCapture={submitOnEnter(save)} initialValues={existing ? { name: existing.name, body: existing.body } : undefined}
         key={existing ? existing.id : 'new'}>
         <Form.Item name="name" label="نام قالب" rules={[{ required: true, message: 'نام الزامی است' }]}>
