@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services.h"
 #include "areas/sms/sms.h"
 #include "support/sms_book.h"
 #include "support/texts.h"
@@ -210,7 +211,17 @@ TEST_F(SmsSendingTest, ACampaignOf120IsSentIn50s50sAnd20sInOrderAndCompletes) {
   use_gateway(fake);
   save_credentials();
   const std::vector<int64_t> ids = contacts(120);
+  ScriptedServices services;
+  app_.set_services(&services);
   const int64_t id = campaign({{"title", "  نوروز  "}, {"message_text", " عید مبارک "}, {"contact_ids", ids}});
+  app_.set_services(nullptr);
+  // The page is told how far the sending is: before the first chunk and after each.
+  std::vector<std::string> progress;
+  for (const auto& [event, payload] : services.events()) {
+    if (event == kSmsCampaignProgressEvent) progress.push_back(payload);
+  }
+  const auto told = [&](int done) { return Json{{"campaignId", id}, {"done", done}, {"total", 120}}.dump(); };
+  EXPECT_EQ(progress, (std::vector<std::string>{told(0), told(50), told(100), told(120)}));
   const auto chunks = mobiles_of(fake);
   ASSERT_EQ(chunks.size(), 3u);
   EXPECT_EQ(chunks[0].size(), 50u);

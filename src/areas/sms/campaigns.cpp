@@ -9,6 +9,8 @@
 //     under the lock; the numbers of an accepted chunk turn "sent" with one local time, those of a
 //     refused one "failed" with the error, each with its log row holding the text it got; a refused
 //     chunk never stops the next;
+//   - how many recipients are answered of all, told to the page before the first chunk and after
+//     each (kSmsCampaignProgressEvent);
 //   - the counters and the final status, written once after the last chunk. Whatever goes wrong
 //     while sending counts against its chunk, so the campaign always reaches its final status.
 #include <algorithm>
@@ -18,6 +20,7 @@
 
 #include "app/app.h"
 #include "app/book.h"
+#include "app/services.h"
 #include "areas/calendar/amount_texts.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/sms/sms.h"
@@ -228,6 +231,14 @@ int64_t create_sms_campaign(AppHandle& app, const SmsCampaignInput& input) {
 
   int64_t sent = 0;
   int64_t failed = 0;
+  const auto tell_progress = [&] {
+    if (Services* services = app.services()) {
+      const Json payload = {{"campaignId", campaign_id}, {"done", sent + failed},
+                            {"total", static_cast<int64_t>(recipients.size())}};
+      services->emit_event(kSmsCampaignProgressEvent, payload.dump());
+    }
+  };
+  tell_progress();
   for (const std::vector<size_t>& chunk : campaign_chunks(texts)) {
     std::vector<std::string> phones;
     for (const size_t i : chunk) phones.push_back(recipients[i].phone);
@@ -243,6 +254,7 @@ int64_t create_sms_campaign(AppHandle& app, const SmsCampaignInput& input) {
     (error ? failed : sent) += static_cast<int64_t>(chunk.size());
     const std::string logged = trim_unicode_whitespace(text);
     for (const std::string& phone : phones) mark_campaign_phone(app, campaign_id, phone, logged, sent_at, error);
+    tell_progress();
   }
 
   try {

@@ -10,6 +10,7 @@ import { useContactsStore } from '../contacts/contactsStore';
 import { campaignCandidates, candidateLabel, tagsInUse } from './campaignContacts';
 import { campaignOutcomeMessage } from './smsLabels';
 import { useSmsStore } from './smsStore';
+import { useCampaignProgress } from './campaignProgress';
 
 interface CampaignForm {
   title: string;
@@ -22,6 +23,7 @@ export function NewCampaignTab({ onSent }: { onSent: () => void }) {
   const contacts = useContactsStore((s) => s.contacts);
   const templates = useSmsStore((s) => s.templates);
   const sending = useSmsStore((s) => s.campaignsLoading);
+  const progress = useCampaignProgress(sending);
   const [chosenTags, setChosenTags] = useState<string[]>([]);
   const [chosenContacts, setChosenContacts] = useState<number[]>([]);
 
@@ -115,6 +117,9 @@ export function NewCampaignTab({ onSent }: { onSent: () => void }) {
           <Button type="primary" icon={<SendOutlined />} loading={sending} disabled={chosenContacts.length === 0} onClick={() => void send()}>
             ارسال کمپین
           </Button>
+          {progress && (
+            <Typography.Text data-campaign-progress>{`${formatNumber(progress.done)} از ${formatNumber(progress.total)}`}</Typography.Text>
+          )}
           <Button icon={<ClearOutlined />} onClick={clear}>پاک‌سازی</Button>
         </Space>
       </Form>

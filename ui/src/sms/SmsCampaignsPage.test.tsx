@@ -1,6 +1,8 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { SmsCampaignsPage } from './SmsCampaignsPage';
 import { SmsSettingsPanel } from './SmsSettingsPanel';
+import { NewCampaignTab } from './NewCampaignTab';
+import { SMS_CAMPAIGN_PROGRESS_EVENT } from './campaignProgress';
 import { useSmsStore } from './smsStore';
 import { fakeBridge, namesOf, type Args } from '../test/fakeBridge';
 import { plain } from '../test/text';
@@ -104,4 +106,28 @@ test('typing in the log search asks for the first page again with the text as ty
     expect(calls.filter(([name]) => name === 'get_sms_log').map(([, a]) => a).at(-1)).toEqual(
       { limit: 20, offset: 0, search: ' ۰۹۱ ', contactId: null }));
   expect(namesOf(calls)).toContain('get_sms_log_count');
+});
+
+test('a campaign being sent shows how many of its recipients are answered, "N از M", as the back end tells it', async () => {
+  serve();
+  const listeners = new Map<string, (e: { payload: unknown }) => unknown>();
+  Object.assign(window.__VARQESH_BRIDGE__!, {
+    listen: async (event: string, handler: (e: { payload: unknown }) => unknown) => {
+      listeners.set(event, handler);
+      return () => { listeners.delete(event); };
+    },
+  });
+  const tell = (payload: unknown) => act(() => { listeners.get(SMS_CAMPAIGN_PROGRESS_EVENT)?.({ payload }); });
+  render(<NewCampaignTab onSent={() => {}} />);
+  await waitFor(() => expect(listeners.has(SMS_CAMPAIGN_PROGRESS_EVENT)).toBe(true));
+  const shown = () => document.querySelector('[data-campaign-progress]')?.textContent ?? null;
+  act(() => useSmsStore.setState({ campaignsLoading: true }));
+  tell({ campaignId: 4, done: 0, total: 70 });
+  expect(shown()).toBe('۰ از ۷۰');
+  tell({ campaignId: 4, done: 50, total: 70 });
+  expect(shown()).toBe('۵۰ از ۷۰');
+  tell({ campaignId: 4, done: 'x', total: 70 });
+  expect(shown()).toBe('۵۰ از ۷۰');
+  act(() => useSmsStore.setState({ campaignsLoading: false }));
+  expect(shown()).toBeNull();
 });
