@@ -2,7 +2,7 @@ import { act, render, screen, waitFor } from '@testing-library/react';
 import { BackupProgressModal } from './BackupProgressModal';
 import { BACKUP_PROGRESS_EVENT, backupProgressStore } from './backupProgress';
 import { settingsStore } from '../settings/settingsStore';
-import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
+import { fakeBridge, namesOf, withShellEvents, type Handler } from '../test/fakeBridge';
 
 // A command that answers only when the test says so.
 function held() {
@@ -15,15 +15,9 @@ function held() {
 // A desktop bridge that can also deliver the back end's events to the page's listeners.
 function desktop(handlers: Record<string, Handler>) {
   const calls = fakeBridge(handlers, () => null);
-  const listeners = new Map<string, (e: { payload: unknown }) => unknown>();
-  Object.assign(window.__VARQESH_BRIDGE__!, {
-    listen: async (event: string, handler: (e: { payload: unknown }) => unknown) => {
-      listeners.set(event, handler);
-      return () => { listeners.delete(event); };
-    },
-  });
-  const emit = (payload: unknown) => act(() => { listeners.get(BACKUP_PROGRESS_EVENT)?.({ payload }); });
-  return { names: () => namesOf(calls), emit, listening: () => listeners.has(BACKUP_PROGRESS_EVENT) };
+  const events = withShellEvents();
+  const emit = (payload: unknown) => events.tell(BACKUP_PROGRESS_EVENT, payload);
+  return { names: () => namesOf(calls), emit, listening: () => events.listening(BACKUP_PROGRESS_EVENT) };
 }
 
 const dialog = () => document.querySelector('.ant-modal-wrap:not([style*="display: none"]) .ant-modal');

@@ -4,7 +4,7 @@ import { SmsSettingsPanel } from './SmsSettingsPanel';
 import { NewCampaignTab } from './NewCampaignTab';
 import { SMS_CAMPAIGN_PROGRESS_EVENT } from './campaignProgress';
 import { useSmsStore } from './smsStore';
-import { fakeBridge, namesOf, type Args } from '../test/fakeBridge';
+import { fakeBridge, namesOf, withShellEvents, type Args } from '../test/fakeBridge';
 import { plain } from '../test/text';
 
 const initial = useSmsStore.getState();
@@ -110,16 +110,10 @@ test('typing in the log search asks for the first page again with the text as ty
 
 test('a campaign being sent shows how many of its recipients are answered, "N از M", as the back end tells it', async () => {
   serve();
-  const listeners = new Map<string, (e: { payload: unknown }) => unknown>();
-  Object.assign(window.__VARQESH_BRIDGE__!, {
-    listen: async (event: string, handler: (e: { payload: unknown }) => unknown) => {
-      listeners.set(event, handler);
-      return () => { listeners.delete(event); };
-    },
-  });
-  const tell = (payload: unknown) => act(() => { listeners.get(SMS_CAMPAIGN_PROGRESS_EVENT)?.({ payload }); });
+  const events = withShellEvents();
+  const tell = (payload: unknown) => events.tell(SMS_CAMPAIGN_PROGRESS_EVENT, payload);
   render(<NewCampaignTab onSent={() => {}} />);
-  await waitFor(() => expect(listeners.has(SMS_CAMPAIGN_PROGRESS_EVENT)).toBe(true));
+  await waitFor(() => expect(events.listening(SMS_CAMPAIGN_PROGRESS_EVENT)).toBe(true));
   const shown = () => document.querySelector('[data-campaign-progress]')?.textContent ?? null;
   act(() => useSmsStore.setState({ campaignsLoading: true }));
   tell({ campaignId: 4, done: 0, total: 70 });

@@ -3,6 +3,8 @@
 // refuses an unknown command, unless `otherwise` answers it. The setup file removes the bridge
 // after every test.
 
+import { act } from '@testing-library/react';
+
 export type Args = Record<string, unknown>;
 export type Handler = (args: Args) => unknown;
 export type Call = [name: string, args: Args];
@@ -21,3 +23,20 @@ export function fakeBridge(handlers: Record<string, Handler>, otherwise?: (name:
 }
 
 export const namesOf = (calls: readonly Call[]) => calls.map(([name]) => name);
+
+// Lets the fake bridge installed last deliver the back end's events to the page's listeners, as the
+// desktop window does: `tell` hands a payload to the listener of an event (inside act), `listening`
+// says whether the page listens for it.
+export function withShellEvents() {
+  const listeners = new Map<string, (e: { payload: unknown }) => unknown>();
+  Object.assign(window.__VARQESH_BRIDGE__!, {
+    listen: async (event: string, handler: (e: { payload: unknown }) => unknown) => {
+      listeners.set(event, handler);
+      return () => { listeners.delete(event); };
+    },
+  });
+  return {
+    tell: (event: string, payload: unknown) => act(() => { listeners.get(event)?.({ payload }); }),
+    listening: (event: string) => listeners.has(event),
+  };
+}
