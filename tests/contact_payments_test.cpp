@@ -15,6 +15,7 @@
 
 #include "areas/accounts/account_ledger.h"
 #include "areas/contact_ledger/contact_ledger.h"
+#include "areas/contacts/contacts.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
 
@@ -870,6 +871,128 @@ TEST_F(ContactPaymentsTest, ListingSpentPaymentsMovesNoBalance) {
       nets += (nets.empty() ? "" : " ") + it.key() + "=" + std::to_string(it.value()["net_balance"].get<int64_t>());
     EXPECT_EQ(nets, c.nets) << c.what;
     expect_ledger_and_summaries_agree();
+  }
+}
+
+// Rows beyond the summary book that the fold of many statements must take as each contact's own
+// statement takes them: a credit naming another contact's payment (it stands for itself), a
+// cancelled payment to the contact with an invoice payment it made, an issued cheque outside any
+// invoice, a receivable debt, and a receipt whose amount does not read (left out of both).
+constexpr const char* kOddRows = R"SQL(
+INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date,
+                                     payment_method, status, is_auto_credit, batch_source_id) VALUES
+  (90, 3, 'receive_from_customer', 25, 25, '2024-04-01', 'cash', 'active', 1, 63),
+  (91, 6, 'receive_from_customer', 'x', 5, '2024-04-01', 'cash', 'active', 0, NULL),
+  (92, 6, 'pay_to_customer', 60, 10, '2024-04-02', 'cash', 'cancelled', 0, NULL);
+INSERT INTO document_payments (id, document_id, payment_date, payment_amount, payment_method, status,
+                               manual_payment_id) VALUES (93, 46, '2024-04-02', 50, 'cash', 'completed', 92);
+INSERT INTO cheques_issued (id, cheque_number, bank_name, amount, issue_date, due_date, contact_id, payee_name, status)
+  VALUES (94, 'I', 'B', 35, '2024-04-01', '2024-05-01', 6, 'c6', 'issued');
+INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, status)
+  VALUES (95, 5, 'c5', 'receivable', 45, 45, '2024-04-01', 'active');
+)SQL";
+
+// The book with every source: the summary book, the pools, payments spread over all three pools
+// (with and without a credit left) and the odd rows.
+void fill_every_source(Connection& conn) {
+  conn.execute_batch(kSummaryBook);
+  conn.execute_batch(kPools);
+  apply_contact_payment_out(conn, kContact, payment(1550));
+  apply_contact_payment_out(conn, 3, payment(40));
+  apply_contact_payment_out(conn, 7, payment(500));
+  conn.execute_batch(kOddRows);
+}
+
+// The fold of many statements at once gives each contact what the fold of its own statement gives,
+// reading every contact's rows or only those of a list.
+TEST_F(ContactPaymentsTest, FoldOfManyStatementsIsEachContactsOwnFold) {
+  fill_every_source(conn());
+  const std::vector<int64_t> some = {1, 3, 6, 8};
+  std::unordered_map<int64_t, ContactTransactionTotals> every, listed;
+  for (int64_t id = 1; id <= 8; ++id) every[id];
+  for (const int64_t id : some) listed[id];
+  fold_every_contact_statement(conn(), every);
+  fold_every_contact_statement(conn(), listed, &some);
+  for (const auto* folded : {&every, &listed}) {
+    for (const auto& [id, totals] : *folded) {
+      const ContactTransactionTotals own = summarize_contact_transactions(build_contact_transactions(conn(), id));
+      EXPECT_EQ(totals.debit_total, own.debit_total) << "contact " << id;
+      EXPECT_EQ(totals.credit_total, own.credit_total) << "contact " << id;
+    }
+  }
+  EXPECT_NE(every.at(6).debit_total, 0);
+  EXPECT_NE(every.at(3).credit_total, 0);
+}
+
+// The contact list's pages show the summaries' figures, whether the instalment-sale invoices still
+// need reconciling (the figures then are those from before it, beside the net balance after) or
+// not: each row's summary, the totals over every match, and the order by a figure, for every order,
+// a search and parts of the list.
+TEST_F(ContactPaymentsTest, ContactPagesShowTheSummariesFigures) {
+  fill_every_source(conn());
+  const auto page = [&](const std::string& query) {
+    return get_contacts_page(app_, read_value<ContactQuery>(Json::parse(query)));
+  };
+  const std::vector<std::string> queries = {
+      R"({})", R"({"limit":2})", R"({"limit":2,"offset":3})", R"({"search":"c"})", R"({"search":"c","limit":1})",
+      R"({"sort":"debt"})", R"({"sort":"debt","descending":true,"limit":3})", R"({"sort":"credit","limit":2})",
+      R"({"sort":"credit","descending":true})", R"({"sort":"payment","descending":true,"limit":2})",
+      R"({"sort":"payment","search":"c"})"};
+  // An instalment sale and its invoice with figures that reconciling rewrites (invoice 46 has a
+  // payment of 50 the figures leave out).
+  const char* stale_sql =
+      "UPDATE installment_sales SET status = NULL, paid_amount = 7, remaining_amount = 73 WHERE id = 3;"
+      "UPDATE documents SET paid_amount = 0, remaining_amount = 80, payment_status = ' ', payment_type = 'credit' "
+      "WHERE id = 46";
+  ASSERT_TRUE(run_command_blocking(app_, "get_contact_summaries", Json::object()).ok);
+  for (const bool stale : {true, false}) {
+    for (const std::string& query : queries) {
+      if (stale) conn().execute_batch(stale_sql);
+      const Json summaries = run_command_blocking(app_, "get_contact_summaries", Json::object()).value;
+      if (stale) conn().execute_batch(stale_sql);
+      const Json answer = page(query);
+      // The matches in name order, then as the query sorts them.
+      Json everything = Json::parse(query);
+      everything.erase("limit");
+      everything.erase("offset");
+      everything.erase("descending");
+      everything["sort"] = "name";
+      everything["limit"] = 1000;
+      std::vector<int64_t> ids;
+      const Json matches = page(everything.dump());
+      for (const Json& row : matches["rows"]) ids.push_back(row["id"].get<int64_t>());
+      const auto figure = [&](int64_t id, const char* which) -> int64_t {
+        const std::string key = std::to_string(id);
+        if (!summaries.contains(key)) return 0;
+        const int64_t net = summaries[key]["net_balance"].get<int64_t>();
+        if (std::string(which) == "debt") return std::max<int64_t>(0, net);
+        if (std::string(which) == "credit") return std::max<int64_t>(0, -net);
+        return summaries[key]["manual_payment_total"].get<int64_t>();
+      };
+      Json totals = {{"debt", 0}, {"credit", 0}, {"payment", 0}};
+      for (const int64_t id : ids)
+        for (const char* which : {"debt", "credit", "payment"})
+          totals[which] = totals[which].get<int64_t>() + figure(id, which);
+      EXPECT_EQ(answer["totals"], totals) << query << (stale ? " (to reconcile)" : "");
+      EXPECT_EQ(answer["total"].get<size_t>(), ids.size()) << query;
+      const Json q = Json::parse(query);
+      if (q.contains("sort")) {
+        const std::string by = q["sort"].get<std::string>();
+        const bool descending = q.value("descending", false);
+        std::stable_sort(ids.begin(), ids.end(), [&](int64_t a, int64_t b) {
+          return descending ? figure(a, by.c_str()) > figure(b, by.c_str()) : figure(a, by.c_str()) < figure(b, by.c_str());
+        });
+        std::vector<int64_t> shown;
+        for (const Json& row : answer["rows"]) shown.push_back(row["id"].get<int64_t>());
+        const size_t from = std::min(ids.size(), static_cast<size_t>(q.value("offset", 0)));
+        const size_t to = std::min(ids.size(), from + static_cast<size_t>(q.value("limit", 1000)));
+        EXPECT_EQ(shown, std::vector<int64_t>(ids.begin() + from, ids.begin() + to)) << query;
+      }
+      for (const Json& row : answer["rows"]) {
+        const std::string id = std::to_string(row["id"].get<int64_t>());
+        EXPECT_EQ(row["summary"], summaries.contains(id) ? summaries[id] : Json(nullptr)) << query << ", " << id;
+      }
+    }
   }
 }
 

@@ -988,6 +988,15 @@ std::vector<OpeningStep> build_opening_steps() {
       {"idx_contact_payment_consumptions_consumed",
        "CREATE INDEX IF NOT EXISTS idx_contact_payment_consumptions_consumed "
        "ON contact_payment_consumptions(consumed_id, consumed_kind)"},
+      // The two sums of each manual payment's line (what its money took back and paid, what payments
+      // took of it) and the sum of each debt's line, read from the index alone, with the amounts,
+      // instead of fetching each row of the table.
+      {"idx_contact_payment_consumptions_payment_amount",
+       "CREATE INDEX IF NOT EXISTS idx_contact_payment_consumptions_payment_amount "
+       "ON contact_payment_consumptions(payment_id, consumed_kind, amount)"},
+      {"idx_contact_payment_consumptions_consumed_amount",
+       "CREATE INDEX IF NOT EXISTS idx_contact_payment_consumptions_consumed_amount "
+       "ON contact_payment_consumptions(consumed_id, consumed_kind, amount)"},
   };
   for (const auto& [name, sql] : kContactIndexes) s.push_back(statement(sql, ignore, name));
   // The category tables' rebuild and the default categories.

@@ -70,8 +70,11 @@ int64_t manual_line_fold_value(int64_t paid, const std::vector<InvoiceAllocation
 // totals that summarize_contact_transactions(build_contact_transactions(conn, id)) gives the contact
 // (net_balance is left for the caller), with the same rules, the same rows left out and the same
 // refusals, from one reading of each source that counts for all of them. Rows of a contact without
-// an entry are passed over. Only reads; call it inside one transaction for figures of one moment.
-void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, ContactTransactionTotals>& totals);
+// an entry are passed over. `contacts`, when given, lists the contacts whose rows are read (through
+// the contact indexes; for a few contacts of a large book), else every contact's rows are read in
+// the tables' order. Only reads; call it inside one transaction for figures of one moment.
+void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, ContactTransactionTotals>& totals,
+                                  const std::vector<int64_t>* contacts = nullptr);
 
 // The contact as the contact list gives it; kContactNotFoundText when it cannot be loaded for any
 // reason.
@@ -118,9 +121,9 @@ void cancel_manual_payment(Connection& conn, int64_t payment_id, bool hard_delet
 // ---- Contact summaries ----
 
 // The figures of every contact with documents, manual payments or open instalment sales, all but
-// the net balance (left 0). A statement that cannot run fails with the database's text; a row that
-// does not read is left out.
-ContactSummaries load_contact_summaries(Connection& conn);
+// the net balance (left 0); of the listed contacts only when `contacts` is given. A statement that
+// cannot run fails with the database's text; a row that does not read is left out.
+ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int64_t>* contacts = nullptr);
 
 // ---- Command bodies ----
 

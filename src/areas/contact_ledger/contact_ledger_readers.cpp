@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 #include "db/readers.h"
+#include "util/json.h"
 
 namespace varqesh {
 
@@ -31,13 +33,49 @@ auto collect_source_rows(Connection& conn, std::string_view source, std::string_
   });
 }
 
-// The rows of every contact: the source's row and, in the column after the row's own, its contact.
+// The rows of many contacts (see the header), given one at a time to `each`: the source's row and,
+// in the column after the row's own, its contact. A row left out is told as collect_source_rows
+// tells it; what `each` throws is not a row left out and goes to the caller.
 template <class R, int ContactColumn>
-std::vector<OfContact<R>> collect_every_contact_rows(Connection& conn, std::string_view source, std::string_view sql,
-                                                     R (*mapper)(const Row&)) {
-  return collect_source_rows(conn, source, sql, {}, [mapper](const Row& r) {
-    return OfContact<R>{r.integer(ContactColumn), mapper(r)};
-  });
+void each_contact_row(Connection& conn, std::string_view source, std::string_view sql, const SqlParams& params,
+                      R (*mapper)(const Row&), const EachOfContact<R>& each) {
+  Statement stmt(conn, sql);
+  stmt.bind(params);
+  while (true) {
+    bool has_row = false;
+    try {
+      has_row = stmt.step();
+    } catch (const AppError&) {
+      break;
+    }
+    if (!has_row) break;
+    const Row r = stmt.row();
+    std::optional<R> row;
+    int64_t contact_id = 0;
+    try {
+      contact_id = r.integer(ContactColumn);
+      row.emplace(mapper(r));
+    } catch (const AppError& e) {
+      std::cerr << "[ContactLedger] " << source << " row " << id_for_report(r) << " left out: " << e.what()
+                << std::endl;
+      continue;
+    }
+    each(contact_id, *row);
+  }
+}
+
+// The choice of contacts of a statement of many contacts, on `column`: every contact that one names,
+// read in the table's order (the unary + keeps SQLite from walking the contact index, which would
+// fetch every row of the table on its own instead of page after page), or the listed ones (?1, a
+// JSON array of their ids), through the contact index.
+std::string contact_choice(const std::vector<int64_t>* contacts, const char* column) {
+  if (!contacts) return std::string("+") + column + " IS NOT NULL";
+  return std::string(column) + " IN (SELECT value FROM json_each(?1))";
+}
+
+SqlParams contact_choice_params(const std::vector<int64_t>* contacts) {
+  if (!contacts) return {};
+  return {Json(*contacts).dump()};
 }
 
 ContactInvoiceRow map_invoice(const Row& r) {
@@ -144,15 +182,16 @@ ContactChequeRow map_cheque(const Row& r) {
   "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "                    \
   "AND c.consumed_kind IN ('" VQ_CONSUMED_RECEIPT "', '" VQ_CREDIT_SPENT "')), m.contact_id "                      \
   "FROM contact_manual_payments m WHERE "
-// A debt's statement is closed by VQ_DEBT_ROWS_END after its choice of contacts.
+// A debt's statement is closed by VQ_DEBT_ROWS_END after its choice of contacts. The LIMIT keeps
+// SQLite from merging the inner statement into the outer one, which would work `paid` out twice for
+// each debt, once for the condition and once for the column.
 #define VQ_DEBT_ROWS                                                                                        \
   "SELECT id, debt_type, amount, remaining_amount, issue_date, due_date, description, status, paid, contact_id " \
-  "FROM (SELECT m.*, (SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.consumed_id = m.id " \
-  "AND c.consumed_kind IN ('" VQ_CONSUMED_DEBT "', '" VQ_CREDIT_ON_DEBT "')) AS paid FROM manual_debts m WHERE "
-// Rows of any contact, read in the table's order: the unary + keeps SQLite from walking the contact
-// index, which would fetch every row of the table on its own instead of page after page.
-#define VQ_ANY_CONTACT(column) "+" column " IS NOT NULL"
-#define VQ_DEBT_ROWS_END ") WHERE ((status = 'active' AND remaining_amount > 0) OR paid > 0)"
+  "FROM (SELECT m.id, m.debt_type, m.amount, m.remaining_amount, m.issue_date, m.due_date, m.description, "    \
+  "m.status, m.contact_id, (SELECT wide_sum(c.amount) FROM contact_payment_consumptions c "                    \
+  "WHERE c.consumed_id = m.id AND c.consumed_kind IN ('" VQ_CONSUMED_DEBT "', '" VQ_CREDIT_ON_DEBT "')) AS paid " \
+  "FROM manual_debts m WHERE "
+#define VQ_DEBT_ROWS_END " LIMIT -1 OFFSET 0) WHERE ((status = 'active' AND remaining_amount > 0) OR paid > 0)"
 #define VQ_CHEQUE_COLUMNS \
   "SELECT id, cheque_number, bank_name, amount, issue_date, due_date, document_id, document_number, status, " \
   "description, contact_id FROM "
@@ -199,32 +238,40 @@ std::vector<ContactChequeRow> collect_contact_cheque_rows(Connection& conn, Cheq
                              map_cheque);
 }
 
-std::vector<OfContact<ContactInvoiceRow>> collect_every_contact_invoice_rows(Connection& conn) {
-  return collect_every_contact_rows<ContactInvoiceRow, 8>(conn, "document", VQ_INVOICE_ROWS VQ_ANY_CONTACT("d.contact_id"),
-                                                          map_invoice);
+void each_contact_invoice_row(Connection& conn, const std::vector<int64_t>* contacts,
+                              const EachOfContact<ContactInvoiceRow>& each) {
+  each_contact_row<ContactInvoiceRow, 8>(conn, "document", VQ_INVOICE_ROWS + contact_choice(contacts, "d.contact_id"),
+                                         contact_choice_params(contacts), map_invoice, each);
 }
 
-std::vector<OfContact<ContactInvoicePaymentRow>> collect_every_contact_invoice_payment_rows(Connection& conn) {
-  return collect_every_contact_rows<ContactInvoicePaymentRow, 10>(
-      conn, "document_payment", VQ_INVOICE_PAYMENT_ROWS VQ_ANY_CONTACT("d.contact_id"), map_invoice_payment);
+void each_contact_invoice_payment_row(Connection& conn, const std::vector<int64_t>* contacts,
+                                      const EachOfContact<ContactInvoicePaymentRow>& each) {
+  each_contact_row<ContactInvoicePaymentRow, 10>(conn, "document_payment",
+                                                 VQ_INVOICE_PAYMENT_ROWS + contact_choice(contacts, "d.contact_id"),
+                                                 contact_choice_params(contacts), map_invoice_payment, each);
 }
 
-std::vector<OfContact<ContactManualPaymentRow>> collect_every_contact_manual_payment_rows(Connection& conn) {
-  // Sorted here, not by the statement (see VQ_ANY_CONTACT).
-  std::vector<OfContact<ContactManualPaymentRow>> rows = collect_every_contact_rows<ContactManualPaymentRow, 12>(
-      conn, "manual", VQ_MANUAL_PAYMENT_ROWS VQ_ANY_CONTACT("m.contact_id"), map_manual_payment);
-  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.contact_id < b.contact_id; });
-  return rows;
+void each_contact_manual_payment_row(Connection& conn, const std::vector<int64_t>* contacts,
+                                     const EachOfContact<ContactManualPaymentRow>& each) {
+  // In the contact index's order: a contact's rows come together, as its fold takes them.
+  const std::string choice = contacts ? contact_choice(contacts, "m.contact_id") : "m.contact_id IS NOT NULL";
+  each_contact_row<ContactManualPaymentRow, 12>(conn, "manual",
+                                                VQ_MANUAL_PAYMENT_ROWS + choice + " ORDER BY m.contact_id, m.id",
+                                                contact_choice_params(contacts), map_manual_payment, each);
 }
 
-std::vector<OfContact<ContactManualDebtRow>> collect_every_contact_debt_rows(Connection& conn) {
-  return collect_every_contact_rows<ContactManualDebtRow, 9>(
-      conn, "manual_debt", VQ_DEBT_ROWS VQ_ANY_CONTACT("m.contact_id") VQ_DEBT_ROWS_END, map_manual_debt);
+void each_contact_debt_row(Connection& conn, const std::vector<int64_t>* contacts,
+                           const EachOfContact<ContactManualDebtRow>& each) {
+  each_contact_row<ContactManualDebtRow, 9>(conn, "manual_debt",
+                                            VQ_DEBT_ROWS + contact_choice(contacts, "m.contact_id") + VQ_DEBT_ROWS_END,
+                                            contact_choice_params(contacts), map_manual_debt, each);
 }
 
-std::vector<OfContact<ContactChequeRow>> collect_every_contact_issued_cheque_rows(Connection& conn) {
-  return collect_every_contact_rows<ContactChequeRow, 10>(
-      conn, "cheque_issued", VQ_CHEQUE_COLUMNS "cheques_issued WHERE " VQ_ANY_CONTACT("contact_id"), map_cheque);
+void each_contact_issued_cheque_row(Connection& conn, const std::vector<int64_t>* contacts,
+                                    const EachOfContact<ContactChequeRow>& each) {
+  each_contact_row<ContactChequeRow, 10>(conn, "cheque_issued",
+                                         VQ_CHEQUE_COLUMNS "cheques_issued WHERE " + contact_choice(contacts, "contact_id"),
+                                         contact_choice_params(contacts), map_cheque, each);
 }
 
 std::vector<OpenItemRow> collect_open_receipts_of_contact(Connection& conn, int64_t contact_id) {

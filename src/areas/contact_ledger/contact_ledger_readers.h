@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,23 +120,27 @@ std::vector<ContactManualDebtRow> collect_contact_debt_rows(Connection& conn, in
 // Latest due date first, then the highest id.
 std::vector<ContactChequeRow> collect_contact_cheque_rows(Connection& conn, ChequeRegister which, int64_t contact_id);
 
-// ---- The same sources for every contact at once ----
-// Each reads the rows of every contact that names one, each beside its contact's id, with the
-// columns, the conditions and the rows left out of its reader above (the same line on standard
-// error); the statements that count towards a net balance only.
+// ---- The same sources for many contacts at once ----
+// Each gives `each` the rows of every contact that names one (`contacts` null), or of the listed
+// contacts only, one row at a time beside its contact's id, with the columns, the conditions and the
+// rows left out of its reader above (the same line on standard error); the statements that count
+// towards a net balance only. The rows are not held: `each` may move from them. What `each` throws
+// ends the read and goes to the caller.
 
 template <class R>
-struct OfContact {
-  int64_t contact_id = 0;
-  R row;
-};
+using EachOfContact = std::function<void(int64_t contact_id, R& row)>;
 
-std::vector<OfContact<ContactInvoiceRow>> collect_every_contact_invoice_rows(Connection& conn);
-std::vector<OfContact<ContactInvoicePaymentRow>> collect_every_contact_invoice_payment_rows(Connection& conn);
-// By contact id, lowest first; within a contact in no particular order.
-std::vector<OfContact<ContactManualPaymentRow>> collect_every_contact_manual_payment_rows(Connection& conn);
-std::vector<OfContact<ContactManualDebtRow>> collect_every_contact_debt_rows(Connection& conn);
-std::vector<OfContact<ContactChequeRow>> collect_every_contact_issued_cheque_rows(Connection& conn);
+void each_contact_invoice_row(Connection& conn, const std::vector<int64_t>* contacts,
+                              const EachOfContact<ContactInvoiceRow>& each);
+void each_contact_invoice_payment_row(Connection& conn, const std::vector<int64_t>* contacts,
+                                      const EachOfContact<ContactInvoicePaymentRow>& each);
+// By contact id, lowest first, and within a contact by id, lowest first.
+void each_contact_manual_payment_row(Connection& conn, const std::vector<int64_t>* contacts,
+                                     const EachOfContact<ContactManualPaymentRow>& each);
+void each_contact_debt_row(Connection& conn, const std::vector<int64_t>* contacts,
+                           const EachOfContact<ContactManualDebtRow>& each);
+void each_contact_issued_cheque_row(Connection& conn, const std::vector<int64_t>* contacts,
+                                    const EachOfContact<ContactChequeRow>& each);
 
 // ---- Pools a payment to the contact is spread over, and what it consumed ----
 // The pools are collected silently: a row that does not read is left out, a failing step ends the

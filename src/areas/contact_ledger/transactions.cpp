@@ -1,5 +1,6 @@
 // A contact's statement: one line per row of its seven sources, sorted newest date first.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -57,8 +58,8 @@ ContactTransaction line(std::string prefix, int64_t id, const char* source, std:
 
 const char* invoice_flow(const ContactInvoiceRow& d) { return is_purchase_side(d.document_type) ? kCredit : kDebit; }
 
-void append_invoices(Connection& conn, int64_t contact_id, std::vector<ContactTransaction>& out) {
-  for (ContactInvoiceRow& d : collect_contact_invoice_rows(conn, contact_id)) {
+void append_invoices(std::vector<ContactInvoiceRow> invoices, std::vector<ContactTransaction>& out) {
+  for (ContactInvoiceRow& d : invoices) {
     ContactTransaction t = line("doc-", d.id, "document", std::move(d.date), d.payable_amount);
     t.title = std::string(invoice_title_label(canonical_document_type(d.document_type))) + " " +
               invoice_label(d.invoice_number, d.id);
@@ -180,11 +181,9 @@ ManualLineFigures manual_line_figures(const ContactManualPaymentRow& m, const st
   return f;
 }
 
-void append_manual_payments(Connection& conn, int64_t contact_id, std::vector<ContactManualPaymentRow> payments,
+void append_manual_payments(std::vector<ContactManualPaymentRow> payments,
+                            std::map<int64_t, std::vector<InvoiceAllocation>> allocations,
                             std::vector<ContactTransaction>& out) {
-  if (payments.empty()) return;
-  std::map<int64_t, std::vector<InvoiceAllocation>> allocations =
-      collect_contact_manual_payment_allocations(conn, contact_id);
   const std::map<int64_t, CreditsLeft> inside = credits_inside_payments(payments);
   for (ContactManualPaymentRow& m : payments) {
     if (!is_listed(m)) continue;
@@ -205,8 +204,8 @@ void append_manual_payments(Connection& conn, int64_t contact_id, std::vector<Co
   }
 }
 
-void append_installments(Connection& conn, int64_t contact_id, std::vector<ContactTransaction>& out) {
-  for (ContactInstallmentRow& i : collect_contact_installment_rows(conn, contact_id)) {
+void append_installments(std::vector<ContactInstallmentRow> installments, std::vector<ContactTransaction>& out) {
+  for (ContactInstallmentRow& i : installments) {
     ContactTransaction t = line("inst-", i.id, "installment", std::move(i.due_date), i.amount);
     t.title = "قسط " + std::to_string(i.installment_number) + " — فاکتور " +
               invoice_label(i.invoice_number, i.document_id);
@@ -234,8 +233,8 @@ const char* debt_flow(const ContactManualDebtRow& d) { return d.debt_type == "pa
 // What was paid of the debt by any means.
 int64_t debt_paid(const ContactManualDebtRow& d) { return checked_sub(d.amount, d.remaining_amount); }
 
-void append_debts(Connection& conn, int64_t contact_id, std::vector<ContactTransaction>& out) {
-  for (ContactManualDebtRow& d : collect_contact_debt_rows(conn, contact_id)) {
+void append_debts(std::vector<ContactManualDebtRow> debts, std::vector<ContactTransaction>& out) {
+  for (ContactManualDebtRow& d : debts) {
     std::string date = d.due_date && !trim_unicode_whitespace(*d.due_date).empty() ? *d.due_date : d.issue_date;
     ContactTransaction t = line("mdebt-", d.id, "manual_debt", std::move(date), debt_line_amount(d));
     const bool payable = d.debt_type == "payable";
@@ -261,9 +260,9 @@ const char* cheque_flow(ChequeRegister which, const ContactChequeRow& c) {
   return status == "issued" || status == "cashed" || status == "delivered" ? kDebit : kNeutral;
 }
 
-void append_cheques(Connection& conn, int64_t contact_id, ChequeRegister which, std::vector<ContactTransaction>& out) {
+void append_cheques(std::vector<ContactChequeRow> cheques, ChequeRegister which, std::vector<ContactTransaction>& out) {
   const bool received = which == ChequeRegister::Received;
-  for (ContactChequeRow& c : collect_contact_cheque_rows(conn, which, contact_id)) {
+  for (ContactChequeRow& c : cheques) {
     ContactTransaction t = line(received ? "cheque-recv-" : "cheque-issued-", c.id,
                                 received ? "cheque_received" : "cheque_issued", c.due_date, c.amount);
     if (c.description)
@@ -293,53 +292,69 @@ std::string canonical_document_type(std::string_view document_type) {
 }
 
 std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int64_t contact_id) {
-  std::vector<ContactTransaction> out;
-  append_invoices(conn, contact_id, out);
-  // The invoice payments are read before the manual payments, as the sources go, but placed once it
-  // is known which manual payments are lines of their own.
+  // Every source is read first, in the sources' order, so that the lines are made into a list of
+  // their final size.
+  std::vector<ContactInvoiceRow> invoices = collect_contact_invoice_rows(conn, contact_id);
   std::vector<ContactInvoicePaymentRow> invoice_payments = collect_contact_invoice_payment_rows(conn, contact_id);
   std::vector<ContactManualPaymentRow> manual_payments = collect_contact_manual_payment_rows(conn, contact_id);
+  std::map<int64_t, std::vector<InvoiceAllocation>> allocations;
+  if (!manual_payments.empty()) allocations = collect_contact_manual_payment_allocations(conn, contact_id);
+  std::vector<ContactInstallmentRow> installments = collect_contact_installment_rows(conn, contact_id);
+  std::vector<ContactManualDebtRow> debts = collect_contact_debt_rows(conn, contact_id);
+  std::vector<ContactChequeRow> received = collect_contact_cheque_rows(conn, ChequeRegister::Received, contact_id);
+  std::vector<ContactChequeRow> issued = collect_contact_cheque_rows(conn, ChequeRegister::Issued, contact_id);
+
+  std::vector<ContactTransaction> out;
+  out.reserve(invoices.size() + invoice_payments.size() + manual_payments.size() + installments.size() +
+              debts.size() + received.size() + issued.size());
+  append_invoices(std::move(invoices), out);
+  // The invoice payments are placed once it is known which manual payments are lines of their own.
   std::set<int64_t> listed;
   for (const ContactManualPaymentRow& m : manual_payments)
     if (is_listed(m)) listed.insert(m.id);
   append_invoice_payments(std::move(invoice_payments), listed, out);
-  append_manual_payments(conn, contact_id, std::move(manual_payments), out);
-  append_installments(conn, contact_id, out);
-  append_debts(conn, contact_id, out);
-  append_cheques(conn, contact_id, ChequeRegister::Received, out);
-  append_cheques(conn, contact_id, ChequeRegister::Issued, out);
-  std::stable_sort(out.begin(), out.end(), [](const ContactTransaction& a, const ContactTransaction& b) {
-    return a.transaction_date > b.transaction_date;
-  });
-  return out;
+  append_manual_payments(std::move(manual_payments), std::move(allocations), out);
+  append_installments(std::move(installments), out);
+  append_debts(std::move(debts), out);
+  append_cheques(std::move(received), ChequeRegister::Received, out);
+  append_cheques(std::move(issued), ChequeRegister::Issued, out);
+
+  // Sorted by their places, each line then moved once into its own.
+  std::vector<uint32_t> places(out.size());
+  for (uint32_t i = 0; i < places.size(); ++i) places[i] = i;
+  std::stable_sort(places.begin(), places.end(),
+                   [&out](uint32_t a, uint32_t b) { return out[a].transaction_date > out[b].transaction_date; });
+  std::vector<ContactTransaction> sorted;
+  sorted.reserve(out.size());
+  for (const uint32_t i : places) sorted.push_back(std::move(out[i]));
+  return sorted;
 }
 
-void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, ContactTransactionTotals>& totals) {
+void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, ContactTransactionTotals>& totals,
+                                  const std::vector<int64_t>* contacts) {
   const auto wanted = [&totals](int64_t contact_id) -> ContactTransactionTotals* {
     const auto it = totals.find(contact_id);
     return it == totals.end() ? nullptr : &it->second;
   };
-  for (const OfContact<ContactInvoiceRow>& d : collect_every_contact_invoice_rows(conn))
-    if (ContactTransactionTotals* t = wanted(d.contact_id)) add_to_fold(*t, invoice_flow(d.row), d.row.payable_amount);
+  each_contact_invoice_row(conn, contacts, [&](int64_t contact_id, const ContactInvoiceRow& d) {
+    if (ContactTransactionTotals* t = wanted(contact_id)) add_to_fold(*t, invoice_flow(d), d.payable_amount);
+  });
 
   // The manual payments a contact at a time, as its statement takes them: which are lines, the
-  // credits inside the payments that left them, and what each line moves unless cancelled.
-  std::vector<OfContact<ContactManualPaymentRow>> manual = collect_every_contact_manual_payment_rows(conn);
-  const std::map<int64_t, std::vector<InvoiceAllocation>> allocations =
-      manual.empty() ? std::map<int64_t, std::vector<InvoiceAllocation>>{}
-                     : collect_every_manual_payment_allocations(conn);
-  std::unordered_map<int64_t, int64_t> listed;  // a manual payment that is a line: its contact
+  // credits inside the payments that left them, and what each line moves unless cancelled. The
+  // statement gives a contact's rows together; they are held until the next contact's come.
+  std::map<int64_t, std::vector<InvoiceAllocation>> allocations;
+  bool allocations_read = false;
+  std::vector<std::pair<int64_t, int64_t>> listed;  // a manual payment that is a line, and its contact
   std::vector<ContactManualPaymentRow> payments;
-  for (size_t i = 0; i < manual.size();) {
-    const int64_t contact_id = manual[i].contact_id;
-    payments.clear();
-    for (; i < manual.size() && manual[i].contact_id == contact_id; ++i) payments.push_back(std::move(manual[i].row));
-    ContactTransactionTotals* t = wanted(contact_id);
-    if (!t) continue;
+  int64_t payments_of = 0;
+  const auto fold_payments = [&] {
+    ContactTransactionTotals* t = wanted(payments_of);
+    if (!t) return;
     const std::map<int64_t, CreditsLeft> inside = credits_inside_payments(payments);
     for (const ContactManualPaymentRow& m : payments) {
       if (!is_listed(m)) continue;
-      listed.emplace(m.id, contact_id);
+      listed.emplace_back(m.id, payments_of);
       const ManualLineFigures f = manual_line_figures(m, inside);
       if (is_cancelled(m)) continue;
       const auto made = allocations.find(m.id);
@@ -347,30 +362,45 @@ void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, 
                   manual_line_fold_value(f.recorded > 0 ? f.recorded : 0,
                                          made == allocations.end() ? nullptr : &made->second, m.remaining_amount));
     }
-  }
-
-  for (const OfContact<ContactInvoicePaymentRow>& p : collect_every_contact_invoice_payment_rows(conn)) {
-    ContactTransactionTotals* t = wanted(p.contact_id);
-    if (!t) continue;
-    if (p.row.manual_payment_id) {
-      // Inside the line of the manual payment that made it, when that is a line of this contact.
-      const auto made_by = listed.find(*p.row.manual_payment_id);
-      if (made_by != listed.end() && made_by->second == p.contact_id) continue;
+  };
+  each_contact_manual_payment_row(conn, contacts, [&](int64_t contact_id, ContactManualPaymentRow& m) {
+    if (!allocations_read) {
+      allocations = contacts ? collect_manual_payment_allocations_of_contacts(conn, *contacts)
+                             : collect_every_manual_payment_allocations(conn);
+      allocations_read = true;
     }
-    add_to_fold(*t, invoice_payment_flow(p.row), p.row.payment_amount);
-  }
+    if (!payments.empty() && contact_id != payments_of) {
+      fold_payments();
+      payments.clear();
+    }
+    payments_of = contact_id;
+    payments.push_back(std::move(m));
+  });
+  if (!payments.empty()) fold_payments();
+  std::sort(listed.begin(), listed.end());
 
-  for (const OfContact<ContactManualDebtRow>& d : collect_every_contact_debt_rows(conn)) {
-    ContactTransactionTotals* t = wanted(d.contact_id);
-    if (!t) continue;
-    debt_paid(d.row);  // refused beyond the money range, as the debt's line refuses it
-    add_to_fold(*t, debt_flow(d.row), debt_line_amount(d.row));
-  }
+  each_contact_invoice_payment_row(conn, contacts, [&](int64_t contact_id, const ContactInvoicePaymentRow& p) {
+    ContactTransactionTotals* t = wanted(contact_id);
+    if (!t) return;
+    if (p.manual_payment_id) {
+      // Inside the line of the manual payment that made it, when that is a line of this contact.
+      const auto made_by = std::lower_bound(listed.begin(), listed.end(), std::pair{*p.manual_payment_id, INT64_MIN});
+      if (made_by != listed.end() && made_by->first == *p.manual_payment_id && made_by->second == contact_id) return;
+    }
+    add_to_fold(*t, invoice_payment_flow(p), p.payment_amount);
+  });
+
+  each_contact_debt_row(conn, contacts, [&](int64_t contact_id, const ContactManualDebtRow& d) {
+    ContactTransactionTotals* t = wanted(contact_id);
+    if (!t) return;
+    debt_paid(d);  // refused beyond the money range, as the debt's line refuses it
+    add_to_fold(*t, debt_flow(d), debt_line_amount(d));
+  });
 
   // Instalments and received cheques are neutral lines: they count nowhere.
-  for (const OfContact<ContactChequeRow>& c : collect_every_contact_issued_cheque_rows(conn))
-    if (ContactTransactionTotals* t = wanted(c.contact_id))
-      add_to_fold(*t, cheque_flow(ChequeRegister::Issued, c.row), c.row.amount);
+  each_contact_issued_cheque_row(conn, contacts, [&](int64_t contact_id, const ContactChequeRow& c) {
+    if (ContactTransactionTotals* t = wanted(contact_id)) add_to_fold(*t, cheque_flow(ChequeRegister::Issued, c), c.amount);
+  });
 }
 
 }  // namespace varqesh

@@ -2,8 +2,9 @@
 // figures and the figures' totals over every match, from one read of the book, so that the page
 // never holds the whole list to search, sort and add it up.
 //
-// The matching contacts' ids are read first, in the query's order; the figures come for all of them
-// (a sort by a figure and the totals need every match), and the full rows only for the page.
+// The matching contacts' ids are read first, in the query's order; the figures that the totals and a
+// sort by a figure need (the net balance and the payments) come for all of them, and the full rows
+// and the summaries only for the page.
 #include <algorithm>
 #include <limits>
 #include <mutex>
@@ -26,12 +27,12 @@ std::mutex& reader_mutex() {
   return m;
 }
 
-ContactFiguresReader& installed_reader() {
-  static ContactFiguresReader reader = nullptr;
-  return reader;
+ContactFiguresReaders& installed_reader() {
+  static ContactFiguresReaders readers;
+  return readers;
 }
 
-ContactFiguresReader figures_reader() {
+ContactFiguresReaders figures_reader() {
   std::lock_guard<std::mutex> lock(reader_mutex());
   return installed_reader();
 }
@@ -101,7 +102,7 @@ struct Figures {
   int64_t payment = 0;
 };
 
-Figures figures_of(const std::unordered_map<int64_t, ContactFigures>& figures, int64_t id) {
+Figures figures_of(const ContactFigureMap& figures, int64_t id) {
   const auto it = figures.find(id);
   if (it == figures.end()) return {};
   const int64_t net = it->second.net_balance;
@@ -114,10 +115,10 @@ std::string id_list_json(const std::vector<int64_t>& ids) { return Json(ids).dum
 
 }  // namespace
 
-ContactFiguresReader install_contact_figures_reader(ContactFiguresReader reader) {
+ContactFiguresReaders install_contact_figures_reader(ContactFiguresReaders readers) {
   std::lock_guard<std::mutex> lock(reader_mutex());
-  const ContactFiguresReader previous = installed_reader();
-  installed_reader() = reader;
+  const ContactFiguresReaders previous = installed_reader();
+  installed_reader() = readers;
   return previous;
 }
 
@@ -127,14 +128,14 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
   const bool descending = query.descending.value_or(false);
   const PageFilter filter = contact_filter(query);
   const std::string ids_sql = "SELECT c.id FROM contacts c" + filter.where + order_sql(order, descending);
-  const ContactFiguresReader reader = figures_reader();
+  const ContactFiguresReaders readers = figures_reader();
+  const bool every = !query.tags && search_key(trim_unicode_whitespace(query.search.value_or(""))).empty();
 
   auto db = app.lock_db();
   Connection& conn = db.conn();
   Transaction tx(conn);
   std::vector<int64_t> ids = conn.query_rows(ids_sql, filter.params, [](const Row& r) { return r.integer(0); });
-  const std::unordered_map<int64_t, ContactFigures> figures =
-      reader ? reader(conn, ids) : std::unordered_map<int64_t, ContactFigures>{};
+  const ContactFigureMap figures = readers.figures ? readers.figures(conn, ids, every) : ContactFigureMap{};
 
   __int128 debt = 0, credit = 0, payment = 0;
   for (const int64_t id : ids) {
@@ -160,6 +161,8 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
   for (Contact& c : conn.query_rows(std::string(kContactSelectSql) + " WHERE c.id IN (SELECT value FROM json_each(?1))",
                                     {id_list_json(page)}, contact_fields().reader()))
     rows.emplace(c.id, std::move(c));
+  const std::unordered_map<int64_t, Json> summaries =
+      readers.summaries ? readers.summaries(conn, page, figures) : std::unordered_map<int64_t, Json>{};
   tx.commit();
 
   Json out = Json::object();
@@ -168,8 +171,8 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
     const auto it = rows.find(id);
     if (it == rows.end()) continue;
     Json row = it->second.to_json();
-    const auto f = figures.find(id);
-    row["summary"] = f == figures.end() ? Json(nullptr) : f->second.summary;
+    const auto summary = summaries.find(id);
+    row["summary"] = summary == summaries.end() ? Json(nullptr) : summary->second;
     list.push_back(std::move(row));
   }
   out["total"] = static_cast<int64_t>(ids.size());

@@ -39,23 +39,30 @@ std::vector<BankAccount> clean_contact_bank_accounts(const std::vector<BankAccou
 std::vector<Contact> get_contacts(AppHandle& app);
 
 // A contact's money figures as the contact list shows them. The area that keeps the contacts'
-// ledgers (areas/contact_ledger) computes them and installs its reader at start-up:
-//   const ContactFiguresRegistrar reg(&contact_list_figures);
-// The reader runs on the caller's connection, under the caller's lock and inside its transaction,
-// and gives an entry for each listed contact that has figures; a contact without one has zeros.
+// ledgers (areas/contact_ledger) computes them and installs its readers at start-up:
+//   const ContactFiguresRegistrar reg({&contact_list_figures, &contact_list_summaries});
+// The readers run on the caller's connection, under the caller's lock and inside its transaction.
 struct ContactFigures {
   int64_t net_balance = 0;  // above 0 the contact owes the business, below 0 it is owed
   int64_t manual_payment_total = 0;
-  Json summary;  // every figure, as the page reads them beside the contact
+  std::optional<Json> summary;  // every figure as the page reads them beside the contact, when read with these
 };
-using ContactFiguresReader = std::unordered_map<int64_t, ContactFigures> (*)(Connection& conn,
-                                                                             const std::vector<int64_t>& contact_ids);
+using ContactFigureMap = std::unordered_map<int64_t, ContactFigures>;
+struct ContactFiguresReaders {
+  // An entry for each listed contact that has figures; a contact without one has zeros. `every`:
+  // the list holds every contact of the book.
+  ContactFigureMap (*figures)(Connection& conn, const std::vector<int64_t>& contact_ids, bool every) = nullptr;
+  // The summary of each listed contact that has an entry in `figures` (which the first reader gave
+  // in the same transaction).
+  std::unordered_map<int64_t, Json> (*summaries)(Connection& conn, const std::vector<int64_t>& contact_ids,
+                                                 const ContactFigureMap& figures) = nullptr;
+};
 
-// Installs the reader and gives the one installed before (null when none was).
-ContactFiguresReader install_contact_figures_reader(ContactFiguresReader reader);
+// Installs the readers and gives those installed before (null when none were).
+ContactFiguresReaders install_contact_figures_reader(ContactFiguresReaders readers);
 
 struct ContactFiguresRegistrar {
-  explicit ContactFiguresRegistrar(ContactFiguresReader reader) { install_contact_figures_reader(reader); }
+  explicit ContactFiguresRegistrar(ContactFiguresReaders readers) { install_contact_figures_reader(readers); }
 };
 
 inline constexpr const char* kContactSortText = "ترتیب فهرست اشخاص نامعتبر است";

@@ -2,6 +2,8 @@
 // a collected reader keeps the rows that read, in query order.
 #include "areas/payments/payment_readers.h"
 
+#include "util/json.h"
+
 // The completed payments of document ?1, to be followed by the order of their ids.
 #define VQ_COMPLETED_PAYMENTS_BY_ID \
   " FROM document_payments WHERE document_id = ?1 AND status = 'completed' ORDER BY id "
@@ -159,6 +161,14 @@ std::map<int64_t, std::vector<InvoiceAllocation>> collect_contact_manual_payment
 
 std::map<int64_t, std::vector<InvoiceAllocation>> collect_every_manual_payment_allocations(Connection& conn) {
   return allocations_by_payment(conn, VQ_ALLOCATION_ROWS "IS NOT NULL" VQ_ALLOCATION_ORDER, {});
+}
+
+std::map<int64_t, std::vector<InvoiceAllocation>> collect_manual_payment_allocations_of_contacts(
+    Connection& conn, const std::vector<int64_t>& contact_ids) {
+  return allocations_by_payment(conn,
+                                VQ_ALLOCATION_ROWS "IN (SELECT id FROM contact_manual_payments WHERE contact_id IN "
+                                                   "(SELECT value FROM json_each(?1)))" VQ_ALLOCATION_ORDER,
+                                {Json(contact_ids).dump()});
 }
 
 std::vector<OfContactDocument> collect_installment_documents_of_every_contact(Connection& conn) {

@@ -115,6 +115,9 @@ std::map<int64_t, std::vector<InvoiceAllocation>> collect_contact_manual_payment
                                                                                               int64_t contact_id);
 // The same for every manual payment that made one, of every contact.
 std::map<int64_t, std::vector<InvoiceAllocation>> collect_every_manual_payment_allocations(Connection& conn);
+// The same for the manual payments of the listed contacts.
+std::map<int64_t, std::vector<InvoiceAllocation>> collect_manual_payment_allocations_of_contacts(
+    Connection& conn, const std::vector<int64_t>& contact_ids);
 // The documents of the contact's instalment sales, lowest document id first.
 std::vector<int64_t> collect_installment_documents_of_contact(Connection& conn, int64_t contact_id);
 // The same for every contact, beside each document its contact, lowest document id first.
