@@ -114,9 +114,48 @@ namespace {
 
 using contact_ledger_detail::checked_sub;
 
+// The listed contacts that have a summary in load_contact_summaries, with what was paid to each by
+// hand, from two statements instead of every summary: for a contact of the book the summary's
+// sources come down to a document that is not a proforma, an open instalment sale, or one of the
+// conditions of the last pass (a manual payment that is not cancelled covers those the payments'
+// totals list).
+ContactFigureMap contact_list_members(Connection& conn, const std::vector<int64_t>& ids, bool whole) {
+  const SqlParams params = whole ? SqlParams{} : SqlParams{Json(ids).dump()};
+  const auto only = [whole](const char* column) {
+    return whole ? std::string() : std::string(" AND ") + column + " IN (SELECT value FROM json_each(?1))";
+  };
+  ContactFigureMap members;
+  for (const int64_t id : conn.collect_rows(
+           "SELECT c.id FROM contacts c WHERE "
+           "(EXISTS (SELECT 1 FROM documents d WHERE d.contact_id = c.id AND " VQ_NOT_PROFORMA ") "
+           "OR EXISTS (SELECT 1 FROM installment_sales ist INNER JOIN documents d ON d.id = ist.document_id "
+           "WHERE d.contact_id = c.id AND ist.status IN ('active', 'overdue')) "
+           "OR EXISTS (SELECT 1 FROM manual_debts m WHERE m.contact_id = c.id AND m.status = 'active' "
+           "AND m.remaining_amount > 0) "
+           "OR EXISTS (SELECT 1 FROM contact_manual_payments p WHERE p.contact_id = c.id AND p.status != 'cancelled') "
+           "OR EXISTS (SELECT 1 FROM cheques_received r WHERE r.contact_id = c.id) "
+           "OR EXISTS (SELECT 1 FROM cheques_issued i WHERE i.contact_id = c.id))" + only("c.id"),
+           params, [](const Row& r) { return r.integer(0); }))
+    members.try_emplace(id);
+  for (const ContactTotal& t : conn.collect_rows(
+           "SELECT contact_id, payment_type, wide_sum(amount) FROM contact_manual_payments "
+           "WHERE status != 'cancelled' AND is_auto_credit = 0 AND payment_type = 'pay_to_customer'" +
+               only("contact_id") + " GROUP BY contact_id, payment_type",
+           params, [](const Row& r) { return ContactTotal{r.integer(0), r.text(1), wide_total(r, 2)}; })) {
+    const auto it = members.find(t.contact_id);
+    if (it != members.end()) it->second.manual_payment_total = t.total;
+  }
+  if (whole) {
+    // Only the listed contacts.
+    const std::unordered_set<int64_t> wanted(ids.begin(), ids.end());
+    std::erase_if(members, [&wanted](const auto& entry) { return !wanted.count(entry.first); });
+  }
+  return members;
+}
+
 // Whether reconciling the listed contacts' instalment-sale invoices would change the book: tried,
 // and always undone.
-bool reconciling_changes_the_book(Connection& conn, const ContactSummaries& listed) {
+bool reconciling_changes_the_book(Connection& conn, const ContactFigureMap& listed) {
   Savepoint trial(conn, "contact_list_trial");
   const sqlite3_int64 before = sqlite3_total_changes64(conn.handle());
   for (const OfContactDocument& d : collect_installment_documents_of_every_contact(conn))
@@ -136,33 +175,29 @@ bool reconciling_changes_the_book(Connection& conn, const ContactSummaries& list
 ContactFigureMap contact_list_figures(Connection& conn, const std::vector<int64_t>& ids, bool every) {
   constexpr size_t kFewContacts = 500;
   const bool whole = every || ids.size() > kFewContacts;
-  ContactSummaries listed = load_contact_summaries(conn, whole ? nullptr : &ids);
-  if (whole) {
-    // Only the listed contacts (a summary can also name a contact that is gone).
-    const std::unordered_set<int64_t> wanted(ids.begin(), ids.end());
-    std::erase_if(listed, [&wanted](const auto& entry) { return !wanted.count(entry.first); });
-  }
-  ContactFigureMap figures;
-  figures.reserve(listed.size());
-  if (listed.empty()) return figures;
-  if (reconciling_changes_the_book(conn, listed)) {
+  ContactFigureMap figures = contact_list_members(conn, ids, whole);
+  if (figures.empty()) return figures;
+  if (reconciling_changes_the_book(conn, figures)) {
+    std::vector<int64_t> members;
+    for (const auto& entry : figures) members.push_back(entry.first);
+    ContactSummaries listed = load_contact_summaries(conn, &members);
     fill_contact_net_balances(conn, listed);
     for (const auto& [id, s] : listed)
-      figures.emplace(id, ContactFigures{s.net_balance, s.manual_payment_total, s.to_json()});
+      figures[id] = ContactFigures{s.net_balance, s.manual_payment_total, s.to_json()};
     return figures;
   }
   std::unordered_map<int64_t, ContactTransactionTotals> totals;
-  totals.reserve(listed.size());
-  for (const auto& entry : listed) totals.emplace(entry.first, ContactTransactionTotals{});
+  totals.reserve(figures.size());
+  for (const auto& entry : figures) totals.emplace(entry.first, ContactTransactionTotals{});
   std::vector<int64_t> members;
   if (!whole) {
-    members.reserve(listed.size());
-    for (const auto& entry : listed) members.push_back(entry.first);
+    members.reserve(figures.size());
+    for (const auto& entry : figures) members.push_back(entry.first);
   }
   fold_every_contact_statement(conn, totals, whole ? nullptr : &members);
-  for (const auto& [id, s] : listed) {
+  for (auto& [id, f] : figures) {
     const ContactTransactionTotals& t = totals.at(id);
-    figures.emplace(id, ContactFigures{checked_sub(t.debit_total, t.credit_total), s.manual_payment_total, {}});
+    f.net_balance = checked_sub(t.debit_total, t.credit_total);
   }
   return figures;
 }
