@@ -877,8 +877,14 @@ TEST_F(ContactPaymentsTest, ListingSpentPaymentsMovesNoBalance) {
 // Rows beyond the summary book that the fold of many statements must take as each contact's own
 // statement takes them: a credit naming another contact's payment (it stands for itself), a
 // cancelled payment to the contact with an invoice payment it made, an issued cheque outside any
-// invoice, a receivable debt, and a receipt whose amount does not read (left out of both).
+// invoice, a receivable debt, a receipt whose amount does not read (left out of both), and a
+// contact whose only business is a debt a payment paid (it has no summary, but a balance).
 constexpr const char* kOddRows = R"SQL(
+INSERT INTO contacts (id, name) VALUES (8, 'c8');
+INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, status)
+  VALUES (96, 8, 'c8', 'receivable', 20, 0, '2024-04-01', 'paid');
+INSERT INTO contact_payment_consumptions (payment_id, consumed_kind, consumed_id, amount)
+  VALUES (63, 'manual_debt', 96, 20);
 INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date,
                                      payment_method, status, is_auto_credit, batch_source_id) VALUES
   (90, 3, 'receive_from_customer', 25, 25, '2024-04-01', 'cash', 'active', 1, 63),

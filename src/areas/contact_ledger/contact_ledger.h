@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "areas/contact_ledger/contact_ledger_records.h"
@@ -72,9 +73,14 @@ int64_t manual_line_fold_value(int64_t paid, const std::vector<InvoiceAllocation
 // refusals, from one reading of each source that counts for all of them. Rows of a contact without
 // an entry are passed over. `contacts`, when given, lists the contacts whose rows are read (through
 // the contact indexes; for a few contacts of a large book), else every contact's rows are read in
-// the tables' order. Only reads; call it inside one transaction for figures of one moment.
+// the tables' order. `shown`, when given, gets each contact with an entry that a row of the fold
+// shows to have business on record as load_contact_summaries counts it: an invoice, an invoice
+// payment counted on its own, a manual payment not cancelled, an open active debt or an issued
+// cheque (a debt no longer open does not show it: its payments may be gone). Only reads; call it
+// inside one transaction for figures of one moment.
 void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, ContactTransactionTotals>& totals,
-                                  const std::vector<int64_t>* contacts = nullptr);
+                                  const std::vector<int64_t>* contacts = nullptr,
+                                  std::unordered_set<int64_t>* shown = nullptr);
 
 // The contact as the contact list gives it; kContactNotFoundText when it cannot be loaded for any
 // reason.

@@ -4,6 +4,7 @@
 // them through the reader installed here.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "app/app.h"
@@ -114,19 +115,15 @@ namespace {
 
 using contact_ledger_detail::checked_sub;
 
-// The listed contacts that have a summary in load_contact_summaries, with what was paid to each by
-// hand, from two statements instead of every summary: for a contact of the book the summary's
+// The listed contacts that have a summary in load_contact_summaries: for a contact of the book its
 // sources come down to a document that is not a proforma, an open instalment sale, or one of the
-// conditions of the last pass (a manual payment that is not cancelled covers those the payments'
-// totals list).
-ContactFigureMap contact_list_members(Connection& conn, const std::vector<int64_t>& ids, bool whole) {
-  const SqlParams params = whole ? SqlParams{} : SqlParams{Json(ids).dump()};
-  const auto only = [whole](const char* column) {
-    return whole ? std::string() : std::string(" AND ") + column + " IN (SELECT value FROM json_each(?1))";
-  };
-  ContactFigureMap members;
+// conditions of that function's last pass (a manual payment that is not cancelled covers those the
+// payments' totals list).
+std::unordered_set<int64_t> contacts_with_business(Connection& conn, const std::vector<int64_t>& ids) {
+  std::unordered_set<int64_t> out;
+  if (ids.empty()) return out;
   for (const int64_t id : conn.collect_rows(
-           "SELECT c.id FROM contacts c WHERE "
+           "SELECT c.id FROM contacts c WHERE c.id IN (SELECT value FROM json_each(?1)) AND "
            "(EXISTS (SELECT 1 FROM documents d WHERE d.contact_id = c.id AND " VQ_NOT_PROFORMA ") "
            "OR EXISTS (SELECT 1 FROM installment_sales ist INNER JOIN documents d ON d.id = ist.document_id "
            "WHERE d.contact_id = c.id AND ist.status IN ('active', 'overdue')) "
@@ -134,84 +131,111 @@ ContactFigureMap contact_list_members(Connection& conn, const std::vector<int64_
            "AND m.remaining_amount > 0) "
            "OR EXISTS (SELECT 1 FROM contact_manual_payments p WHERE p.contact_id = c.id AND p.status != 'cancelled') "
            "OR EXISTS (SELECT 1 FROM cheques_received r WHERE r.contact_id = c.id) "
-           "OR EXISTS (SELECT 1 FROM cheques_issued i WHERE i.contact_id = c.id))" + only("c.id"),
-           params, [](const Row& r) { return r.integer(0); }))
-    members.try_emplace(id);
-  for (const ContactTotal& t : conn.collect_rows(
-           "SELECT contact_id, payment_type, wide_sum(amount) FROM contact_manual_payments "
-           "WHERE status != 'cancelled' AND is_auto_credit = 0 AND payment_type = 'pay_to_customer'" +
-               only("contact_id") + " GROUP BY contact_id, payment_type",
-           params, [](const Row& r) { return ContactTotal{r.integer(0), r.text(1), wide_total(r, 2)}; })) {
-    const auto it = members.find(t.contact_id);
-    if (it != members.end()) it->second.manual_payment_total = t.total;
-  }
-  if (whole) {
-    // Only the listed contacts.
-    const std::unordered_set<int64_t> wanted(ids.begin(), ids.end());
-    std::erase_if(members, [&wanted](const auto& entry) { return !wanted.count(entry.first); });
-  }
-  return members;
+           "OR EXISTS (SELECT 1 FROM cheques_issued i WHERE i.contact_id = c.id))",
+           {Json(ids).dump()}, [](const Row& r) { return r.integer(0); }))
+    out.insert(id);
+  return out;
 }
 
-// Whether reconciling the listed contacts' instalment-sale invoices would change the book: tried,
-// and always undone.
-bool reconciling_changes_the_book(Connection& conn, const ContactFigureMap& listed) {
+// What was paid by hand to each listed contact (`contacts` null: to every contact), as the
+// summaries total it; a contact listed here has a summary.
+std::unordered_map<int64_t, int64_t> manual_payment_totals(Connection& conn, const std::vector<int64_t>* contacts) {
+  std::unordered_map<int64_t, int64_t> out;
+  for (const ContactTotal& t : conn.collect_rows(
+           std::string("SELECT contact_id, payment_type, wide_sum(amount) FROM contact_manual_payments "
+                       "WHERE status != 'cancelled' AND is_auto_credit = 0 AND payment_type = 'pay_to_customer'") +
+               (contacts ? " AND contact_id IN (SELECT value FROM json_each(?1))" : "") +
+               " GROUP BY contact_id, payment_type",
+           contacts ? SqlParams{Json(*contacts).dump()} : SqlParams{},
+           [](const Row& r) { return ContactTotal{r.integer(0), r.text(1), wide_total(r, 2)}; }))
+    out[t.contact_id] = t.total;
+  return out;
+}
+
+// Reconciles, as fill_contact_net_balances does, the instalment-sale invoices of the listed
+// contacts (`contacts` null: every contact) that have a summary, and undoes it: whether it changes
+// the book.
+bool reconciling_changes_the_book(Connection& conn, const std::vector<int64_t>* contacts,
+                                  const std::unordered_map<int64_t, ContactTransactionTotals>& listed) {
+  std::vector<OfContactDocument> documents;
+  for (const OfContactDocument& d : contacts ? collect_installment_documents_of_contacts(conn, *contacts)
+                                             : collect_installment_documents_of_every_contact(conn))
+    if (listed.count(d.contact_id)) documents.push_back(d);
+  if (documents.empty()) return false;
+  std::vector<int64_t> owners;
+  for (const OfContactDocument& d : documents) owners.push_back(d.contact_id);
+  std::sort(owners.begin(), owners.end());
+  owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+  const std::unordered_set<int64_t> summarised = contacts_with_business(conn, owners);
   Savepoint trial(conn, "contact_list_trial");
   const sqlite3_int64 before = sqlite3_total_changes64(conn.handle());
-  for (const OfContactDocument& d : collect_installment_documents_of_every_contact(conn))
-    if (listed.count(d.contact_id)) reconcile_document_payments(conn, d.document_id);
+  for (const OfContactDocument& d : documents)
+    if (summarised.count(d.contact_id)) reconcile_document_payments(conn, d.document_id);
   return sqlite3_total_changes64(conn.handle()) != before;
 }
 
-// The contact list's figures of the listed contacts (see ContactFiguresReaders): those with business
-// on record, each with its net balance as fill_contact_net_balances gives it. The summaries the page
-// shows are the figures as they are before the instalment-sale invoices are reconciled, beside the
-// net balance after; when the reconciliation changes nothing (the common case) they are the same
-// either way and only the page's own are read later; otherwise every listed contact's summary is
-// read first, as it stands, and kept with its figures.
+// The contact list's figures of the listed contacts (see ContactFiguresReaders): an entry for each
+// that has a summary and a figure other than 0, with its net balance as fill_contact_net_balances
+// gives it (a contact with a summary and no such figure reads as one without).
 //
-// The figures of a few contacts are read through the contact indexes; those of many, or of every
+// The summaries the page shows are the figures as they are before the instalment-sale invoices are
+// reconciled, beside the net balance after. When the reconciliation changes nothing (the common
+// case) the book is the same either way: it is tried and undone, the net balances come from the
+// fold, whether a contact has a summary from the fold's rows (and a statement for those the rows do
+// not tell), and only the page's own summaries are read later. Otherwise every listed contact's
+// summary is read first, as it stands, and kept with its figures.
+//
+// The rows of a few contacts are read through the contact indexes; those of many, or of every
 // contact, by reading the tables whole, which is quicker then.
 ContactFigureMap contact_list_figures(Connection& conn, const std::vector<int64_t>& ids, bool every) {
-  constexpr size_t kFewContacts = 500;
-  const bool whole = every || ids.size() > kFewContacts;
-  ContactFigureMap figures = contact_list_members(conn, ids, whole);
-  if (figures.empty()) return figures;
-  if (reconciling_changes_the_book(conn, figures)) {
-    std::vector<int64_t> members;
-    for (const auto& entry : figures) members.push_back(entry.first);
-    ContactSummaries listed = load_contact_summaries(conn, &members);
+  ContactFigureMap figures;
+  if (ids.empty()) return figures;
+  const bool whole = every || ids.size() * 4 > static_cast<size_t>(conn.query_integer("SELECT COUNT(*) FROM contacts"));
+  const std::vector<int64_t>* only = whole ? nullptr : &ids;
+  std::unordered_map<int64_t, ContactTransactionTotals> totals;
+  totals.reserve(ids.size());
+  for (const int64_t id : ids) totals.emplace(id, ContactTransactionTotals{});
+
+  if (reconciling_changes_the_book(conn, only, totals)) {
+    ContactSummaries listed = load_contact_summaries(conn, only);
+    std::erase_if(listed, [&totals](const auto& entry) { return !totals.count(entry.first); });
     fill_contact_net_balances(conn, listed);
     for (const auto& [id, s] : listed)
-      figures[id] = ContactFigures{s.net_balance, s.manual_payment_total, s.to_json()};
+      figures.emplace(id, ContactFigures{s.net_balance, s.manual_payment_total, s.to_json()});
     return figures;
   }
-  std::unordered_map<int64_t, ContactTransactionTotals> totals;
-  totals.reserve(figures.size());
-  for (const auto& entry : figures) totals.emplace(entry.first, ContactTransactionTotals{});
-  std::vector<int64_t> members;
-  if (!whole) {
-    members.reserve(figures.size());
-    for (const auto& entry : figures) members.push_back(entry.first);
+
+  const std::unordered_map<int64_t, int64_t> paid = manual_payment_totals(conn, only);
+  std::unordered_set<int64_t> shown;
+  fold_every_contact_statement(conn, totals, only, &shown);
+  std::vector<int64_t> untold;  // a figure, and no row that tells whether there is a summary
+  for (const auto& [id, t] : totals) {
+    const auto p = paid.find(id);
+    const int64_t payment = p == paid.end() ? 0 : p->second;
+    const int64_t net = checked_sub(t.debit_total, t.credit_total);
+    if (net == 0 && payment == 0) continue;
+    if (p == paid.end() && !shown.count(id)) {
+      untold.push_back(id);
+      continue;
+    }
+    figures.emplace(id, ContactFigures{net, payment, {}});
   }
-  fold_every_contact_statement(conn, totals, whole ? nullptr : &members);
-  for (auto& [id, f] : figures) {
+  for (const int64_t id : contacts_with_business(conn, untold)) {
     const ContactTransactionTotals& t = totals.at(id);
-    f.net_balance = checked_sub(t.debit_total, t.credit_total);
+    figures.emplace(id, ContactFigures{checked_sub(t.debit_total, t.credit_total), 0, {}});
   }
   return figures;
 }
 
 // The summaries of the page's contacts: those kept with their figures, else read now (the book is
-// as it was when the figures were read), each with the net balance of its figures.
+// as it was when the figures were read), each with the net balance of its figures (0 without).
 std::unordered_map<int64_t, Json> contact_list_summaries(Connection& conn, const std::vector<int64_t>& page,
                                                          const ContactFigureMap& figures) {
   std::unordered_map<int64_t, Json> out;
   std::vector<int64_t> unread;
   for (const int64_t id : page) {
     const auto f = figures.find(id);
-    if (f == figures.end()) continue;
-    if (f->second.summary)
+    if (f != figures.end() && f->second.summary)
       out.emplace(id, *f->second.summary);
     else
       unread.push_back(id);
@@ -219,8 +243,7 @@ std::unordered_map<int64_t, Json> contact_list_summaries(Connection& conn, const
   if (unread.empty()) return out;
   for (auto& [id, s] : load_contact_summaries(conn, &unread)) {
     const auto f = figures.find(id);
-    if (f == figures.end()) continue;
-    s.net_balance = f->second.net_balance;
+    s.net_balance = f == figures.end() ? 0 : f->second.net_balance;
     out.emplace(id, s.to_json());
   }
   return out;

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "areas/contact_ledger/checked_money.h"
 #include "areas/contact_ledger/contact_ledger.h"
@@ -331,13 +332,19 @@ std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int
 }
 
 void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, ContactTransactionTotals>& totals,
-                                  const std::vector<int64_t>* contacts) {
+                                  const std::vector<int64_t>* contacts, std::unordered_set<int64_t>* shown) {
   const auto wanted = [&totals](int64_t contact_id) -> ContactTransactionTotals* {
     const auto it = totals.find(contact_id);
     return it == totals.end() ? nullptr : &it->second;
   };
+  const auto show = [shown](int64_t contact_id) {
+    if (shown) shown->insert(contact_id);
+  };
   each_contact_invoice_row(conn, contacts, [&](int64_t contact_id, const ContactInvoiceRow& d) {
-    if (ContactTransactionTotals* t = wanted(contact_id)) add_to_fold(*t, invoice_flow(d), d.payable_amount);
+    if (ContactTransactionTotals* t = wanted(contact_id)) {
+      show(contact_id);
+      add_to_fold(*t, invoice_flow(d), d.payable_amount);
+    }
   });
 
   // The manual payments a contact at a time, as its statement takes them: which are lines, the
@@ -357,6 +364,7 @@ void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, 
       listed.emplace_back(m.id, payments_of);
       const ManualLineFigures f = manual_line_figures(m, inside);
       if (is_cancelled(m)) continue;
+      show(payments_of);
       const auto made = allocations.find(m.id);
       add_to_fold(*t, f.flow,
                   manual_line_fold_value(f.recorded > 0 ? f.recorded : 0,
@@ -387,6 +395,7 @@ void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, 
       const auto made_by = std::lower_bound(listed.begin(), listed.end(), std::pair{*p.manual_payment_id, INT64_MIN});
       if (made_by != listed.end() && made_by->first == *p.manual_payment_id && made_by->second == contact_id) return;
     }
+    show(contact_id);
     add_to_fold(*t, invoice_payment_flow(p), p.payment_amount);
   });
 
@@ -394,12 +403,16 @@ void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, 
     ContactTransactionTotals* t = wanted(contact_id);
     if (!t) return;
     debt_paid(d);  // refused beyond the money range, as the debt's line refuses it
+    if (d.status == "active" && d.remaining_amount > 0) show(contact_id);
     add_to_fold(*t, debt_flow(d), debt_line_amount(d));
   });
 
   // Instalments and received cheques are neutral lines: they count nowhere.
   each_contact_issued_cheque_row(conn, contacts, [&](int64_t contact_id, const ContactChequeRow& c) {
-    if (ContactTransactionTotals* t = wanted(contact_id)) add_to_fold(*t, cheque_flow(ChequeRegister::Issued, c), c.amount);
+    if (ContactTransactionTotals* t = wanted(contact_id)) {
+      show(contact_id);
+      add_to_fold(*t, cheque_flow(ChequeRegister::Issued, c), c.amount);
+    }
   });
 }
 

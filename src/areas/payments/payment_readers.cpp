@@ -178,6 +178,14 @@ std::vector<OfContactDocument> collect_installment_documents_of_every_contact(Co
       {}, [](const Row& r) { return OfContactDocument{r.integer(1), r.integer(0)}; });
 }
 
+std::vector<OfContactDocument> collect_installment_documents_of_contacts(Connection& conn,
+                                                                         const std::vector<int64_t>& contact_ids) {
+  return conn.collect_rows(
+      "SELECT ist.document_id, d.contact_id FROM installment_sales ist INNER JOIN documents d ON d.id = ist.document_id "
+      "WHERE d.contact_id IN (SELECT value FROM json_each(?1)) ORDER BY d.id",
+      {Json(contact_ids).dump()}, [](const Row& r) { return OfContactDocument{r.integer(1), r.integer(0)}; });
+}
+
 std::vector<int64_t> collect_installment_documents_of_contact(Connection& conn, int64_t contact_id) {
   return conn.collect_rows(
       "SELECT ist.document_id FROM installment_sales ist "

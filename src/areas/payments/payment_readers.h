@@ -126,6 +126,9 @@ struct OfContactDocument {
   int64_t document_id = 0;
 };
 std::vector<OfContactDocument> collect_installment_documents_of_every_contact(Connection& conn);
+// The same for the listed contacts.
+std::vector<OfContactDocument> collect_installment_documents_of_contacts(Connection& conn,
+                                                                         const std::vector<int64_t>& contact_ids);
 // The contact's invoices of one document type (document_type, else type) that a payment to the
 // contact can pay: kind exactly "invoice" (NULL counts as one), no instalment sale, something
 // open. What is open is the smaller of the stored remaining_amount and the payable amount less the
