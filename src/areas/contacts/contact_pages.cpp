@@ -131,20 +131,33 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
   const ContactFiguresReaders readers = figures_reader();
   const bool every = !query.tags && search_key(trim_unicode_whitespace(query.search.value_or(""))).empty();
 
+  const bool by_figure = order == ContactOrder::Debt || order == ContactOrder::Credit || order == ContactOrder::Payment;
+
   auto db = app.lock_db();
   Connection& conn = db.conn();
   Transaction tx(conn);
-  std::vector<int64_t> ids = conn.query_rows(ids_sql, filter.params, [](const Row& r) { return r.integer(0); });
+  std::vector<int64_t> ids;
+  std::vector<int64_t> page;
+  if (every && !by_figure) {
+    // Every contact, in an order of its own columns: the totals need them all but not their order,
+    // and the page's cut is the statement's.
+    ids = conn.query_rows("SELECT c.id FROM contacts c", {}, [](const Row& r) { return r.integer(0); });
+    page = conn.query_rows(ids_sql + " LIMIT ?1 OFFSET ?2", {query.limit.value_or(-1), offset},
+                           [](const Row& r) { return r.integer(0); });
+  } else {
+    ids = conn.query_rows(ids_sql, filter.params, [](const Row& r) { return r.integer(0); });
+  }
   const ContactFigureMap figures = readers.figures ? readers.figures(conn, ids, every) : ContactFigureMap{};
 
+  // The figures' entries are of listed contacts only; a contact without one adds nothing.
   __int128 debt = 0, credit = 0, payment = 0;
-  for (const int64_t id : ids) {
-    const Figures f = figures_of(figures, id);
+  for (const auto& entry : figures) {
+    const Figures f = figures_of(figures, entry.first);
     debt += f.debt;
     credit += f.credit;
     payment += f.payment;
   }
-  if (order == ContactOrder::Debt || order == ContactOrder::Credit || order == ContactOrder::Payment) {
+  if (by_figure) {
     const auto key = [&](int64_t id) {
       const Figures f = figures_of(figures, id);
       return order == ContactOrder::Debt ? f.debt : order == ContactOrder::Credit ? f.credit : f.payment;
@@ -152,11 +165,11 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
     std::stable_sort(ids.begin(), ids.end(),
                      [&](int64_t a, int64_t b) { return descending ? key(a) > key(b) : key(a) < key(b); });
   }
-
-  const size_t from = std::min(ids.size(), static_cast<size_t>(offset));
-  const size_t to = query.limit ? std::min(ids.size(), from + static_cast<size_t>(*query.limit)) : ids.size();
-  const std::vector<int64_t> page(ids.begin() + static_cast<std::ptrdiff_t>(from),
-                                  ids.begin() + static_cast<std::ptrdiff_t>(to));
+  if (!(every && !by_figure)) {
+    const size_t from = std::min(ids.size(), static_cast<size_t>(offset));
+    const size_t to = query.limit ? std::min(ids.size(), from + static_cast<size_t>(*query.limit)) : ids.size();
+    page.assign(ids.begin() + static_cast<std::ptrdiff_t>(from), ids.begin() + static_cast<std::ptrdiff_t>(to));
+  }
   std::unordered_map<int64_t, Contact> rows;
   for (Contact& c : conn.query_rows(std::string(kContactSelectSql) + " WHERE c.id IN (SELECT value FROM json_each(?1))",
                                     {id_list_json(page)}, contact_fields().reader()))

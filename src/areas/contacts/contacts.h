@@ -49,8 +49,8 @@ struct ContactFigures {
 };
 using ContactFigureMap = std::unordered_map<int64_t, ContactFigures>;
 struct ContactFiguresReaders {
-  // An entry for each listed contact that has figures; a contact without one has zeros. `every`:
-  // the list holds every contact of the book.
+  // An entry for each listed contact (in any order) that has figures, and for no other; a contact
+  // without one has zeros. `every`: the list holds every contact of the book.
   ContactFigureMap (*figures)(Connection& conn, const std::vector<int64_t>& contact_ids, bool every) = nullptr;
   // The summary of each listed contact that has an entry in `figures` (which the first reader gave
   // in the same transaction).
