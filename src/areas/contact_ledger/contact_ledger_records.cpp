@@ -39,8 +39,9 @@ Json ContactTransaction::to_json() const { return contact_transaction_fields().t
 
 JsonText contact_transactions_text(const std::vector<ContactTransaction>& rows, KeyOrder order) {
   JsonText out;
-  // About what a line with a few members set takes, so that the text seldom grows by copying.
-  out.text.reserve(rows.size() * 512);
+  // More than a line with every member set takes, so that the text never grows by copying; the
+  // part of the reserve that is never written costs no memory.
+  out.text.reserve(rows.size() * 1024 + 2);
   contact_transaction_fields().append_json_array(out.text, rows, order);
   return out;
 }

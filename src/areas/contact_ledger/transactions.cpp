@@ -320,15 +320,26 @@ std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int
   append_cheques(std::move(received), ChequeRegister::Received, out);
   append_cheques(std::move(issued), ChequeRegister::Issued, out);
 
-  // Sorted by their places, each line then moved once into its own.
-  std::vector<uint32_t> places(out.size());
-  for (uint32_t i = 0; i < places.size(); ++i) places[i] = i;
-  std::stable_sort(places.begin(), places.end(),
+  // Sorted by their places (`from[i]`: the line that goes to place i), then each line moved along
+  // its cycle of places, in the list itself.
+  std::vector<uint32_t> from(out.size());
+  for (uint32_t i = 0; i < from.size(); ++i) from[i] = i;
+  std::stable_sort(from.begin(), from.end(),
                    [&out](uint32_t a, uint32_t b) { return out[a].transaction_date > out[b].transaction_date; });
-  std::vector<ContactTransaction> sorted;
-  sorted.reserve(out.size());
-  for (const uint32_t i : places) sorted.push_back(std::move(out[i]));
-  return sorted;
+  for (uint32_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
+    ContactTransaction first = std::move(out[start]);
+    uint32_t place = start;
+    while (from[place] != start) {
+      const uint32_t next = from[place];
+      out[place] = std::move(out[next]);
+      from[place] = place;
+      place = next;
+    }
+    out[place] = std::move(first);
+    from[place] = place;
+  }
+  return out;
 }
 
 void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, ContactTransactionTotals>& totals,
