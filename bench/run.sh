@@ -33,6 +33,7 @@ cmake --build "$BUILD_DIR" -j"${JOBS:-3}" --target "${targets[@]}"
 native=()
 browser=0
 contacts=0
+summaries=0  # the contacts' reads beside plain SQL (bench/summaries.sh): on demand only, it takes minutes
 if [[ $# -eq 0 ]]; then
   native=(list add startup lan backup window)
   browser=1
@@ -42,6 +43,7 @@ for name in "$@"; do
   case $name in
     browser) browser=1 ;;
     contacts) contacts=1 ;;
+    summaries) summaries=1 ;;
     *) native+=("$name") ;;
   esac
 done
@@ -93,6 +95,9 @@ fi
     else
       echo "[Bench] contacts: node and chromium are needed; skipped"
     fi
+  fi
+  if [[ $summaries -eq 1 ]]; then
+    BUILD_DIR=$BUILD_DIR ROUNDS=$ROUNDS bash bench/summaries.sh
   fi
 } | tee "$WORK/last-run.txt"
 rm -rf "$WORK/run"
