@@ -204,6 +204,16 @@ class Connection {
   auto collect_rows(std::string_view sql, const SqlParams& params, F&& mapper, G&& left_out)
       -> std::vector<decltype(mapper(std::declval<const Row&>()))> {
     std::vector<decltype(mapper(std::declval<const Row&>()))> out;
+    each_collected_row(
+        sql, params, std::forward<F>(mapper), [&out](auto&& value) { out.push_back(std::move(value)); },
+        std::forward<G>(left_out));
+    return out;
+  }
+
+  // The collected read without the list: each row that maps is given to `each` as it comes (what
+  // `each` throws ends the read and goes to the caller), each that does not is told to `left_out`.
+  template <class F, class E, class G>
+  void each_collected_row(std::string_view sql, const SqlParams& params, F&& mapper, E&& each, G&& left_out) {
     Statement stmt(*this, sql);
     stmt.bind(params);
     while (true) {
@@ -215,13 +225,15 @@ class Connection {
       }
       if (!has_row) break;
       const Row row = stmt.row();
+      std::optional<decltype(mapper(row))> value;
       try {
-        out.push_back(mapper(row));
+        value.emplace(mapper(row));
       } catch (const AppError& e) {
         left_out(row, e);
+        continue;
       }
+      each(std::move(*value));
     }
-    return out;
   }
 
  private:

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <optional>
 #include <string_view>
 
 #include "db/readers.h"
@@ -22,46 +21,30 @@ std::string id_for_report(const Row& row) {
   }
 }
 
+// How a row left out of a source's statement is told.
+auto left_out_of(std::string_view source) {
+  return [source](const Row& row, const AppError& e) {
+    std::cerr << "[ContactLedger] " << source << " row " << id_for_report(row) << " left out: " << e.what()
+              << std::endl;
+  };
+}
+
 // The rows of a source's statement, as the header says: one contact's (`params` its id) or every
 // contact's (no parameters).
 template <class F>
 auto collect_source_rows(Connection& conn, std::string_view source, std::string_view sql, const SqlParams& params,
                          F&& mapper) {
-  return conn.collect_rows(sql, params, std::forward<F>(mapper), [source](const Row& row, const AppError& e) {
-    std::cerr << "[ContactLedger] " << source << " row " << id_for_report(row) << " left out: " << e.what()
-              << std::endl;
-  });
+  return conn.collect_rows(sql, params, std::forward<F>(mapper), left_out_of(source));
 }
 
 // The rows of many contacts (see the header), given one at a time to `each`: the source's row and,
-// in the column after the row's own, its contact. A row left out is told as collect_source_rows
-// tells it; what `each` throws is not a row left out and goes to the caller.
+// in the column after the row's own, its contact.
 template <class R, int ContactColumn>
 void each_contact_row(Connection& conn, std::string_view source, std::string_view sql, const SqlParams& params,
                       R (*mapper)(const Row&), const EachOfContact<R>& each) {
-  Statement stmt(conn, sql);
-  stmt.bind(params);
-  while (true) {
-    bool has_row = false;
-    try {
-      has_row = stmt.step();
-    } catch (const AppError&) {
-      break;
-    }
-    if (!has_row) break;
-    const Row r = stmt.row();
-    std::optional<R> row;
-    int64_t contact_id = 0;
-    try {
-      contact_id = r.integer(ContactColumn);
-      row.emplace(mapper(r));
-    } catch (const AppError& e) {
-      std::cerr << "[ContactLedger] " << source << " row " << id_for_report(r) << " left out: " << e.what()
-                << std::endl;
-      continue;
-    }
-    each(contact_id, *row);
-  }
+  conn.each_collected_row(
+      sql, params, [mapper](const Row& r) { return OfContact<R>{r.integer(ContactColumn), mapper(r)}; },
+      [&each](OfContact<R>&& o) { each(o.contact_id, o.row); }, left_out_of(source));
 }
 
 // The choice of contacts of a statement of many contacts, on `column`: every contact that one names,

@@ -130,6 +130,13 @@ std::vector<ContactChequeRow> collect_contact_cheque_rows(Connection& conn, Cheq
 template <class R>
 using EachOfContact = std::function<void(int64_t contact_id, R& row)>;
 
+// A source's row beside its contact.
+template <class R>
+struct OfContact {
+  int64_t contact_id = 0;
+  R row;
+};
+
 void each_contact_invoice_row(Connection& conn, const std::vector<int64_t>* contacts,
                               const EachOfContact<ContactInvoiceRow>& each);
 void each_contact_invoice_payment_row(Connection& conn, const std::vector<int64_t>* contacts,
