@@ -51,10 +51,11 @@ function isTypingField(element: Element | null): element is HTMLElement {
 // A dialog takes a moment to be drawn after the click that opens it, and a user who types at once
 // types on the button they clicked. The page keeps the letters typed where no field takes them since
 // the last click (or the last other key, Enter or Escape say), and the first field of a dialog being
-// drawn receives them. They are kept a few seconds at most, and only letters, digits, marks and
-// spaces; a key with Control, Alt or Meta is a shortcut and not kept.
+// drawn receives them. They are kept ten seconds at most (a busy machine can take seconds to draw a
+// large dialog), and only letters, digits, marks and spaces; a key with Control, Alt or Meta is a
+// shortcut and not kept.
 
-const TYPED_AHEAD_KEPT_MS = 3000;
+const TYPED_AHEAD_KEPT_MS = 10_000;
 let typedAhead = '';
 let typedAheadAt = 0;
 
@@ -114,8 +115,8 @@ function shownFirstField(root: HTMLElement | null): HTMLElement | null {
   return field && field.getClientRects().length > 0 ? field : null;
 }
 
-// Frames a dialog being drawn is watched for its first field, about five seconds at sixty a second.
-const DRAW_FRAMES = 300;
+// How long a dialog being drawn is watched for its first field.
+const DRAW_WATCH_MS = 10_000;
 
 // The first field of a dialog takes the focus as the dialog is drawn, so that the user types at
 // once, and receives what the user typed since the click that opened it: `fields` goes on the
@@ -128,12 +129,12 @@ export function useFirstFieldFocus<T extends HTMLElement = HTMLDivElement>(open 
   useEffect(() => {
     if (!open) return undefined;
     let frame = 0;
-    let frames = 0;
+    const until = Date.now() + DRAW_WATCH_MS;
     const look = () => {
       const root = fields.current;
       const field = shownFirstField(root);
       if (!field) {
-        if (++frames < DRAW_FRAMES) frame = requestAnimationFrame(look);
+        if (Date.now() < until) frame = requestAnimationFrame(look);
         return;
       }
       if (root?.contains(document.activeElement) && typingSomewhere()) return;
