@@ -38,8 +38,8 @@ add_library(varqesh_page_data STATIC ${VARQESH_PAGE_SOURCE})
 target_include_directories(varqesh_page_data PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
 # The test-only page host: the same page and back end over plain HTTP on 127.0.0.1, for the
-# browser tests. Never installed.
-if(VARQESH_TESTS)
+# browser tests and the benchmarks, which measure the page channel through it. Never installed.
+if(VARQESH_TESTS OR VARQESH_BENCH)
   add_executable(varqesh-page-host ${CMAKE_SOURCE_DIR}/src/main/page_host_main.cpp)
   target_link_libraries(varqesh-page-host PRIVATE varqesh_core varqesh_shell_core varqesh_page_data
     PkgConfig::HTTPLIB)
