@@ -2,10 +2,14 @@
 // page host's document carries it in front of the page's own scripts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "desktop/page_files.h"
 #include "desktop/page_scripts.h"
+#include "dispatch/args.h"
+#include "dispatch/dispatcher.h"
 #include "util/error.h"
 
 namespace varqesh::desktop {
@@ -119,6 +123,102 @@ TEST(BridgeMessage, EveryMessageIsReadWholeOrRefused) {
   EXPECT_EQ(m.load, "L1");
   EXPECT_EQ(parse_bridge_message(R"({"cmd":"get_tags"})").args, Json::object());
   EXPECT_EQ(parse_bridge_message(R"({"cmd":"get_tags","load":3})").load, "");
+}
+
+}  // namespace
+}  // namespace varqesh::desktop
+
+namespace varqesh::desktop {
+namespace {
+
+// The message as the JSON reader's own tree builder reads it, and what decoding a byte list from it gives.
+Json plain_args(const std::string& text) {
+  const Json message = Json::parse(text);
+  return message.contains("args") ? message["args"] : Json::object();
+}
+
+std::string decoded_bytes(const Json& args) {
+  try {
+    const auto bytes = decode_arg<std::vector<uint8_t>>(args, "write_file_bytes", "bytes");
+    return Json(bytes).dump();
+  } catch (const AppError& e) {
+    return e.text();
+  }
+}
+
+// A message is read into the same value the JSON reader's tree builder makes (a repeated key keeps
+// its first place and takes its last value), but for a byte list of write_file_bytes, which is kept
+// as its bytes and decodes to the same list; a list there with anything but 0 to 255 in it stays a
+// plain array, so its decoding fails with the same text.
+TEST(BridgeMessage, ByteListsAreKeptAsBytesAndDecodeAsThePlainList) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool kept_as_bytes;
+  };
+  const auto files = [](const std::string& bytes) {
+    return R"({"cmd":"write_file_bytes","args":{"path":"/tmp/x","bytes":)" + bytes + R"(},"load":"L"})";
+  };
+  const std::vector<Case> cases = {
+      {"bytes", files("[0,1,37,80,255]"), true},
+      {"an empty list", files("[]"), true},
+      {"white space between", files("[ 1 ,\n2\t]"), true},
+      {"256 at the end", files("[1,2,256]"), false},
+      {"a negative number", files("[1,-1,3]"), false},
+      {"minus zero", files("[-0]"), false},
+      {"a fraction", files("[1,1.0]"), false},
+      {"an exponent", files("[1e2]"), false},
+      {"a text", files(R"([1,"2"])"), false},
+      {"null", files("[1,null]"), false},
+      {"a nested list", files("[1,[2],3]"), false},
+      {"an object", files(R"([1,{"a":2}])"), false},
+      {"no list", files(R"("AQID")"), false},
+      {"another member is no byte list", R"({"cmd":"write_file_bytes","args":{"path":[1,2],"bytes":[1]}})", true},
+      {"the name after the arguments",
+       R"({"args":{"path":"/tmp/x","bytes":[1,2]},"cmd":"write_file_bytes"})", false},
+      {"a second name after the arguments",
+       R"({"cmd":"write_file_bytes","args":{"bytes":[1,2]},"cmd":"get_tags"})", false},
+      {"the key repeated", R"({"cmd":"write_file_bytes","args":{"bytes":[1,2],"path":"p","bytes":[3,300]}})", false},
+      {"another command", R"({"cmd":"get_tags","args":{"bytes":[1,2]}})", false},
+      {"a byte list deeper down", R"({"cmd":"write_file_bytes","args":{"x":{"bytes":[1,2]}}})", false},
+  };
+  for (const Case& c : cases) {
+    const BridgeMessage m = parse_bridge_message(c.text, &is_byte_list_argument);
+    const Json plain = plain_args(c.text);
+    const Json* bytes = find_arg(m.args, "bytes");
+    EXPECT_EQ(bytes != nullptr && bytes->is_binary(), c.kept_as_bytes) << c.what;
+    if (!c.kept_as_bytes) {
+      EXPECT_EQ(m.args, plain) << c.what;
+    } else {
+      EXPECT_EQ(m.args.size(), plain.size()) << c.what;
+    }
+    EXPECT_EQ(decoded_bytes(m.args), decoded_bytes(plain)) << c.what;
+    // Without the question, every list is a plain array.
+    EXPECT_EQ(parse_bridge_message(c.text).args, plain) << c.what;
+  }
+}
+
+TEST(BridgeMessage, IsReadAsTheJsonReaderReadsIt) {
+  const std::vector<std::string> texts = {
+      R"({"cmd":"get_tags","args":{"a":1,"b":[true,false,null],"c":{"d":"e"},"a":2},"load":"L"})",
+      R"({"cmd":"get_tags","args":{"t":"\u0628\u200c\ud83d\ude00 \"q\" \\ \/ \b\f\n\r\t","n":-12,"u":18446744073709551615}})",
+      R"({"cmd":"get_tags","args":{"f":1.5e300,"g":-0.0,"h":[[],{},[{}]],"i":"ب"}})",
+      "\xEF\xBB\xBF{\"cmd\":\"get_tags\"}",
+      R"(  {"load":"x","cmd":"get_tags","args":[1,2]}  )",
+  };
+  for (const std::string& text : texts) {
+    const BridgeMessage m = parse_bridge_message(text, &is_byte_list_argument);
+    const Json message = Json::parse(text);
+    EXPECT_EQ(m.cmd, message["cmd"]) << text;
+    EXPECT_EQ(m.args.dump(), (message.contains("args") ? message["args"] : Json::object()).dump()) << text;
+  }
+}
+
+TEST(CommandTable, KnowsWhichArgumentsAreByteLists) {
+  EXPECT_TRUE(is_byte_list_argument("write_file_bytes", "bytes"));
+  EXPECT_FALSE(is_byte_list_argument("write_file_bytes", "path"));
+  EXPECT_FALSE(is_byte_list_argument("write_file_base64", "base64Data"));
+  EXPECT_FALSE(is_byte_list_argument("no_such_command", "bytes"));
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   const auto* data = static_cast<const char*>(bytes ? g_bytes_get_data(bytes, &size) : nullptr);
   BridgeMessage message;
   try {
-    message = parse_bridge_message(std::string_view(data ? data : "", data ? size : 0));
+    message = parse_bridge_message(std::string_view(data ? data : "", data ? size : 0), &is_byte_list_argument);
   } catch (const AppError& e) {
     if (bytes) g_bytes_unref(bytes);
     pending->answer(fail(e.text()));

@@ -3,6 +3,9 @@
 // once per document.
 #include "desktop/page_scripts.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "util/error.h"
 #include "util/json.h"
 
@@ -221,13 +224,162 @@ bool nests_deeper_than(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
-BridgeMessage parse_bridge_message(std::string_view text) {
+namespace {
+
+// Builds a message's value from the JSON reader's events, as the reader's own tree builder does
+// (a repeated key keeps its first place and takes its last value), with two differences that keep
+// a long message lean: every text is moved out of the reader's buffer instead of copied, and a
+// member of "args" that the command reads as a list of byte values (`byte_list`) is kept as those
+// bytes, one byte an element, rather than one JSON value of 16 bytes an element. A list there that
+// holds anything but whole numbers 0 to 255 becomes a plain array again at that element, so its
+// decoding, and its failure text, are those of the plain array.
+class MessageBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit MessageBuilder(ByteListArgument byte_list) : byte_list_(byte_list) {}
+
+  Json& root() { return root_; }
+  // The command whose byte lists were kept as bytes; empty when none was.
+  const std::string& compacted_for() const { return compacted_for_; }
+
+  bool null() { return place(Json(nullptr)); }
+  bool boolean(bool value) { return place(Json(value)); }
+  bool number_integer(number_integer_t value) { return place(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) {
+    if (in_bytes_ && value <= 255) {
+      bytes_.push_back(static_cast<std::uint8_t>(value));
+      return true;
+    }
+    return place(Json(value));
+  }
+  bool number_float(number_float_t value, const string_t&) { return place(Json(value)); }
+  bool string(string_t& value) {
+    // The command's name, as far as a name can be registered (longer ones are refused by name).
+    if (stack_.size() == 1 && root_key_ == RootKey::cmd) cmd_ = value.size() <= kLongestName ? value : std::string();
+    return place(Json(std::move(value)));
+  }
+  bool binary(binary_t& value) { return place(Json::binary(std::move(value))); }
+
+  bool start_object(std::size_t) {
+    const bool args = stack_.size() == 1 && root_key_ == RootKey::args;
+    Json* object = place(Json::object());
+    if (args) args_ = object;
+    stack_.push_back(object);
+    return true;
+  }
+  bool key(string_t& name) {
+    if (stack_.size() == 1) root_key_ = name == "cmd" ? RootKey::cmd : name == "args" ? RootKey::args : RootKey::other;
+    // Only a command named before its arguments can say which of them are byte lists.
+    if (stack_.back() == args_ && byte_list_ != nullptr && !cmd_.empty()) byte_list_next_ = byte_list_(cmd_, name);
+    auto& members = stack_.back()->get_ref<Json::object_t&>();
+    const auto found = members.find(name);
+    if (found != members.end()) {
+      member_ = &found->second;
+    } else {
+      members.emplace_back(std::move(name), Json());
+      member_ = &members.back().second;
+    }
+    return true;
+  }
+  bool end_object() {
+    if (stack_.back() == args_) args_ = nullptr;
+    stack_.pop_back();
+    return true;
+  }
+
+  bool start_array(std::size_t) {
+    const bool bytes = byte_list_next_ && stack_.back() == args_;
+    Json* array = place(Json::array());
+    stack_.push_back(array);
+    if (bytes) {
+      in_bytes_ = true;
+      if (compacted_for_.empty()) compacted_for_ = cmd_;
+    }
+    return true;
+  }
+  bool end_array() {
+    if (in_bytes_) {
+      in_bytes_ = false;
+      *stack_.back() = Json::binary(std::move(bytes_));
+      bytes_ = {};
+    }
+    stack_.pop_back();
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  enum class RootKey { none, cmd, args, other };
+  static constexpr std::size_t kLongestName = 64;
+
+  // Puts a value where the reader stands: the root, the next element of an array, or the member
+  // whose key came last. The bytes of a byte list read so far become a plain array first.
+  Json* place(Json value) {
+    byte_list_next_ = false;
+    if (in_bytes_) {
+      in_bytes_ = false;
+      auto& elements = stack_.back()->get_ref<Json::array_t&>();
+      elements.reserve(bytes_.size() + 1);
+      for (const std::uint8_t b : bytes_) elements.emplace_back(static_cast<number_unsigned_t>(b));
+      bytes_ = {};
+    }
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& top = *stack_.back();
+    if (top.is_array()) {
+      auto& elements = top.get_ref<Json::array_t&>();
+      elements.push_back(std::move(value));
+      return &elements.back();
+    }
+    *member_ = std::move(value);
+    return member_;
+  }
+
+  ByteListArgument byte_list_;
+  Json root_;
+  std::vector<Json*> stack_;  // the open objects and arrays, innermost last
+  Json* member_ = nullptr;    // the member of the innermost object whose key came last
+  Json* args_ = nullptr;      // the open "args" object of the message
+  RootKey root_key_ = RootKey::none;
+  std::string cmd_;
+  std::string compacted_for_;
+  bool byte_list_next_ = false;  // the value to come is a member of "args" read as a byte list
+  bool in_bytes_ = false;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// The byte lists of `args` as the plain arrays they were sent as.
+void expand_byte_lists(Json& args) {
+  if (!args.is_object()) return;
+  for (auto& [key, value] : args.items()) {
+    if (!value.is_binary()) continue;
+    Json array = Json::array();
+    auto& elements = array.get_ref<Json::array_t&>();
+    elements.reserve(value.get_binary().size());
+    for (const std::uint8_t b : value.get_binary()) elements.emplace_back(static_cast<Json::number_unsigned_t>(b));
+    value = std::move(array);
+  }
+}
+
+}  // namespace
+
+BridgeMessage parse_bridge_message(std::string_view text, ByteListArgument byte_list) {
   if (text.find('\0') != std::string_view::npos) throw AppError("invalid message");
   if (nests_deeper_than(text, kMaxMessageDepth)) {
     throw AppError("invalid message: nested deeper than " + std::to_string(kMaxMessageDepth) + " levels");
   }
-  Json message = Json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) throw AppError("invalid message");
+  MessageBuilder builder(byte_list);
+  if (!Json::sax_parse(text, &builder, Json::input_format_t::json, true, false)) throw AppError("invalid message");
+  Json& message = builder.root();
+  if (!message.is_object()) throw AppError("invalid message");
   const auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) throw AppError("invalid message");
   BridgeMessage out;
@@ -237,6 +389,8 @@ BridgeMessage parse_bridge_message(std::string_view text) {
   } else {
     out.args = Json::object();
   }
+  // A later "cmd" named another command than the one the byte lists were kept for.
+  if (!builder.compacted_for().empty() && builder.compacted_for() != out.cmd) expand_byte_lists(out.args);
   if (const auto load = message.find("load"); load != message.end() && load->is_string()) {
     out.load = std::move(load->get_ref<std::string&>());
   }

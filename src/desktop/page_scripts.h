@@ -69,12 +69,21 @@ struct BridgeMessage {
 // value (decoding, copying, writing) stays well inside a thread's stack.
 inline constexpr std::size_t kMaxMessageDepth = 128;
 
+// Whether the command reads the member `key` of its arguments as a list of byte values
+// (is_byte_list_argument, dispatch/dispatcher.h).
+using ByteListArgument = bool (*)(std::string_view command, std::string_view key);
+
 // Reads one message text. Refuses it with AppError("invalid message") when it holds a NUL byte (the
 // JSON reader would end the text there and read "{...}\0anything" as the object alone), is no JSON,
 // is no object or has no text "cmd"; and with "invalid message: nested deeper than 128 levels" when
 // its arrays and objects nest deeper than kMaxMessageDepth. Both checks run over the bytes before
 // the text is parsed; the parser itself and everything after it never recurse past that depth.
-BridgeMessage parse_bridge_message(std::string_view text);
+// Texts are moved out of the reader, never copied. With `byte_list`, a member of "args" that the
+// command (named before "args", as the page script sends it) reads as a byte list and that holds
+// only whole numbers 0 to 255 comes as a JSON binary value of those bytes, 1 byte an element
+// instead of a JSON value's 16 (a PDF sent by the page is such a list); the decoding of a byte list
+// reads either form alike.
+BridgeMessage parse_bridge_message(std::string_view text, ByteListArgument byte_list = nullptr);
 
 // JavaScript that delivers one event to the page's listeners (for evaluate-javascript).
 std::string emit_event_script(std::string_view event, long long listener_id, const std::string& payload_json);

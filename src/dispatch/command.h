@@ -198,6 +198,10 @@ CommandEntry declare_command(std::string name, CommandKind kind, Body body, Para
   entry.name = std::move(name);
   entry.kind = kind;
   entry.params = {params.key...};
+  const bool byte_lists[] = {std::is_same_v<Ts, std::vector<uint8_t>>..., false};
+  for (size_t i = 0; i < entry.params.size(); ++i) {
+    if (byte_lists[i]) entry.byte_list_params.push_back(entry.params[i]);
+  }
   entry.fn = [body, command = entry.name, keys = entry.params](AppHandle& app, const Json& args) -> Reply {
     auto values = command_detail::decode_in_order<Ts...>(args, command, keys, std::index_sequence_for<Ts...>{});
     return std::apply(

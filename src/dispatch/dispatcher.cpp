@@ -2,6 +2,7 @@
 // asynchronous ones on the worker pool, each call answered exactly once.
 #include "dispatch/dispatcher.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -129,6 +130,12 @@ void dispatch_command(AppHandle& app, std::string_view name, Json args, ReplyFn 
   const bool queued = WorkerPool::commands().submit(
       [handle, entry, shared_args, once]() { run_here(*handle, *entry, *shared_args, once); });
   if (!queued) (*once)(failure("the program is closing"));
+}
+
+bool is_byte_list_argument(std::string_view command, std::string_view key) {
+  const CommandEntry* entry = lookup(command);
+  if (entry == nullptr) return false;
+  return std::find(entry->byte_list_params.begin(), entry->byte_list_params.end(), key) != entry->byte_list_params.end();
 }
 
 Reply run_command_blocking(AppHandle& app, std::string_view name, const Json& args) {

@@ -46,6 +46,10 @@ using ReplyFn = std::function<void(Reply)>;
 // with shutdown() before its AppHandle goes away. The arguments are moved along, never copied.
 void dispatch_command(AppHandle& app, std::string_view name, Json args, ReplyFn reply);
 
+// Whether the command reads its argument `key` as a list of byte values (std::vector<uint8_t>); the
+// page channels then keep such a list as bytes while they read the message (desktop/page_scripts.h).
+bool is_byte_list_argument(std::string_view command, std::string_view key);
+
 // Runs a command to its end on the calling thread, whatever its kind, and gives its reply.
 // For the page host and tests.
 Reply run_command_blocking(AppHandle& app, std::string_view name, const Json& args);

@@ -62,6 +62,8 @@ struct CommandEntry {
   // The permission key a served command's user must hold (areas/auth/permission_keys.h); null: any
   // signed-in user.
   const char* lan_permission = nullptr;
+  // The keys of the parameters read as a list of byte values (std::vector<uint8_t>).
+  std::vector<std::string> byte_list_params;
 
   // The declaration's LAN side: served to users holding `permission`, served to any signed-in user,
   // or refused as local-only.

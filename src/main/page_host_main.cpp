@@ -104,6 +104,9 @@ void send_uncompressed(httplib::Response& res, std::string text, const char* con
                            });
 }
 
+// The longest /ipc body whose announced length is taken at its word before it is read.
+constexpr uint64_t kLongestReservedBody = uint64_t{1} << 30;
+
 int run(int argc, char** argv) {
   int port = 0;
   int lan_port = -1;  // no LAN server
@@ -153,11 +156,22 @@ int run(int argc, char** argv) {
     return true;
   };
 
-  server.Post("/ipc", [&](const httplib::Request& req, httplib::Response& res) {
+  // The body is read here, into a text of its announced length, and let go once it is read as a
+  // message: a long one (a PDF's bytes) is then not held twice while the command runs.
+  server.Post("/ipc", [&](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
     if (refused(req, res)) return;
+    std::string body;
+    if (const auto length = req.get_header_value<uint64_t>("Content-Length"); length <= kLongestReservedBody) {
+      body.reserve(static_cast<size_t>(length));
+    }
+    read([&](const char* data, size_t size) {
+      body.append(data, size);
+      return true;
+    });
     Reply reply;
     try {
-      const desktop::BridgeMessage message = desktop::parse_bridge_message(req.body);
+      desktop::BridgeMessage message = desktop::parse_bridge_message(body, &is_byte_list_argument);
+      std::string().swap(body);
       if (desktop::is_plugin_command(message.cmd)) {
         reply = shell.run(message.cmd, message.args, message.load);
       } else {

@@ -222,6 +222,10 @@ T read_value(const Json& value) {
     if (value.is_null()) return std::nullopt;
     return T(read_value<typename T::value_type>(value));
   } else if constexpr (is_vector<T>::value) {
+    // A byte list the page channel kept as its bytes while reading the message (desktop/page_scripts.h).
+    if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
+      if (value.is_binary()) return T(value.get_binary().begin(), value.get_binary().end());
+    }
     if (!value.is_array()) fail_invalid_type(value, "a sequence");
     T out;
     out.reserve(value.size());
