@@ -197,11 +197,16 @@ std::string with_page_host_script(std::string html) {
 
 namespace {
 
-// True when the arrays and objects of a JSON text nest deeper than `limit`. Brackets inside texts do
-// not count; a malformed text is counted as far as it goes (the parser refuses it afterwards).
-bool nests_deeper_than(std::string_view text, std::size_t limit) {
+// What one pass over a message's bytes tells before it is parsed: whether its arrays and objects
+// nest deeper than `limit` (brackets inside texts do not count; a malformed text is counted as far
+// as it goes), and otherwise whether it ends inside a text or with its brackets unbalanced, which no
+// JSON text does (the parser would refuse it, after copying the text of its last token into its
+// message: for a long text cut short, a copy of most of the message).
+enum class Shape { fits, too_deep, unbalanced };
+
+Shape shape_of(std::string_view text, std::size_t limit) {
   std::size_t depth = 0;
-  bool in_text = false, escaped = false;
+  bool in_text = false, escaped = false, unbalanced = false;
   for (const char c : text) {
     if (in_text) {
       if (escaped) {
@@ -214,12 +219,16 @@ bool nests_deeper_than(std::string_view text, std::size_t limit) {
     } else if (c == '"') {
       in_text = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
+      if (++depth > limit) return Shape::too_deep;
+    } else if (c == ']' || c == '}') {
+      if (depth > 0) {
+        --depth;
+      } else {
+        unbalanced = true;
+      }
     }
   }
-  return false;
+  return unbalanced || in_text || depth > 0 ? Shape::unbalanced : Shape::fits;
 }
 
 }  // namespace
@@ -373,9 +382,11 @@ void expand_byte_lists(Json& args) {
 
 BridgeMessage parse_bridge_message(std::string_view text, ByteListArgument byte_list) {
   if (text.find('\0') != std::string_view::npos) throw AppError("invalid message");
-  if (nests_deeper_than(text, kMaxMessageDepth)) {
+  const Shape shape = shape_of(text, kMaxMessageDepth);
+  if (shape == Shape::too_deep) {
     throw AppError("invalid message: nested deeper than " + std::to_string(kMaxMessageDepth) + " levels");
   }
+  if (shape == Shape::unbalanced) throw AppError("invalid message");
   MessageBuilder builder(byte_list);
   if (!Json::sax_parse(text, &builder, Json::input_format_t::json, true, false)) throw AppError("invalid message");
   Json& message = builder.root();
