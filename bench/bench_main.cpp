@@ -26,6 +26,9 @@
 //            bare page drawn), and the proportional memory of each process tree then and 5 s later.
 //            Then the bridge's round trip in the window: 1,000 small calls one after another, and
 //            ten list reads sent together.
+//   body     (on demand) a long request body on the page channel: messages of 10 and 50 MiB of each
+//            kind the page sends long, each to a fresh page host; the time to the answer and the
+//            host's peak memory above its idle size.
 //
 // The page host and the LAN server listen on 127.0.0.1 only; every child is stopped before the
 // program ends.
@@ -665,6 +668,89 @@ void bench_startup(const Options& o) {
   line_text("target: first answer under 1000 ms", median(to_answer) < 1000 ? "met" : "missed");
 }
 
+// ---- a long body on the page channel ----
+
+// The resident size of a process and its peak since it started, in MiB (/proc/PID/status).
+std::pair<double, double> rss_and_peak_mib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string name;
+  double rss = 0, peak = 0;
+  for (std::string text; std::getline(in, text);) {
+    long long kib = 0;
+    if (std::sscanf(text.c_str(), "VmRSS: %lld kB", &kib) == 1) rss = kib / 1024.0;
+    if (std::sscanf(text.c_str(), "VmHWM: %lld kB", &kib) == 1) peak = kib / 1024.0;
+  }
+  return {rss, peak};
+}
+
+// One message of about `bytes` bytes, of each kind the page sends long: the bytes of a PDF as the
+// PDF saver sends them (a list of numbers; written to a file, and refused for a folder that does
+// not exist), a spreadsheet as base64 text, a long Persian text in a setting, and a text the reader
+// refuses (no JSON).
+std::vector<std::pair<std::string, std::string>> long_bodies(size_t bytes, const fs::path& dir) {
+  std::mt19937 random(7);
+  std::string list;
+  list.reserve(bytes + 16);
+  while (list.size() < bytes) {
+    list += std::to_string(random() % 256);
+    list += ',';
+  }
+  list.back() = ']';
+  list.insert(list.begin(), '[');
+  const auto files = [&](const fs::path& path) {
+    return R"({"cmd":"write_file_bytes","args":{"path":)" + Json(path.string()).dump() + R"(,"bytes":)" + list +
+           R"(},"load":"bench"})";
+  };
+  std::string base64;
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t i = 0; i < bytes / 4 * 4; ++i) base64 += kAlphabet[random() % 64];
+  std::string persian;
+  while (persian.size() < bytes) persian += "\u0648\u0631\u0642\u0634 ";
+  return {
+      {"PDF bytes as a list, written", files(dir / "out.pdf")},
+      {"PDF bytes as a list, refused (no such folder)", files(dir / "missing" / "out.pdf")},
+      {"base64 text, written", R"({"cmd":"write_file_base64","args":{"path":)" + Json((dir / "out.xlsx").string()).dump() +
+                                   R"(,"base64Data":")" + base64 + R"("},"load":"bench"})"},
+      {"Persian text in a setting", R"({"cmd":"set_setting","args":{"key":"bench_text","value":")" + persian +
+                                        R"("},"load":"bench"})"},
+      {"no JSON, refused", R"({"cmd":"set_setting","args":{"key":"bench_text","value":")" + persian},
+  };
+}
+
+void bench_body(const Options& o) {
+  std::printf("== a long request body on the page channel (the page host's POST /ipc) ==\n");
+  const fs::path home = o.work / "body";
+  const fs::path out = o.work / "body-files";
+  bool met = true;
+  for (const size_t mib : {10, 50}) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    for (const auto& [what, body] : long_bodies(mib << 20, out)) {
+      fs::remove_all(home);
+      fs::create_directories(home);
+      Host host;
+      host.start(o.page_host.string(), home);
+      auto client = client_for(host.port);
+      ipc(*client, "get_setting", {{"key", "theme"}});
+      const double idle = rss_and_peak_mib(host.child.pid).first;
+      const auto t0 = Clock::now();
+      auto res = client->Post("/ipc", body, "application/json");
+      const double ms = ms_since(t0);
+      const double peak = rss_and_peak_mib(host.child.pid).second;
+      if (!res || res->status != 200) fail("POST /ipc of a long body failed");
+      host.child.stop();
+      const double body_mib = body.size() / 1048576.0;
+      const double ratio = (peak - idle) / body_mib;
+      const std::string answer = res->body.substr(0, 40);
+      std::printf("%s, %.1f MiB body: %.0f ms, peak %.1f MiB above the idle %.1f MiB (%.2fx the body); %s\n",
+                  what.c_str(), body_mib, ms, peak - idle, idle, ratio, answer.c_str());
+      met = met && ratio <= 4 && ms <= 2000;
+    }
+  }
+  fs::remove_all(out);
+  line_text("target: peak within 4x the body above idle, answer within 2 s", met ? "met" : "missed");
+}
+
 // ---- the window ----
 
 // Every process below `root` (the web view's processes), found through their parents.
@@ -1185,7 +1271,7 @@ int run(int argc, char** argv) {
   if (o.book.empty() || o.page_host.empty() || o.work.empty())
     fail("usage: varqesh-bench --book FILE --page-host EXE --work DIR [--window EXE [--bare-view EXE --page-dir DIR]] "
          "[--rounds N] [--adds N] "
-         "[list|add|startup|lan|backup|window...]");
+         "[list|add|startup|lan|backup|window|body...]");
   signal(SIGPIPE, SIG_IGN);
   o.book = fs::absolute(o.book);
   o.work = fs::absolute(o.work);
@@ -1198,6 +1284,7 @@ int run(int argc, char** argv) {
     else if (w == "lan") bench_lan(o);
     else if (w == "backup") bench_backup(o);
     else if (w == "window") bench_window(o);
+    else if (w == "body") bench_body(o);
     else if (w == "empty-book") make_empty_book(o.work);  // for the browser benchmark alone
     else fail("unknown benchmark " + w);
     std::fflush(stdout);

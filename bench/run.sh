@@ -4,7 +4,8 @@
 # benchmark on fresh copies of it; the contacts benchmark makes its own two books. Figures go to
 # standard output and to $BUILD_DIR/bench-work/last-run.txt.
 #
-#   bash bench/run.sh [list|add|startup|lan|backup|window|browser|contacts ...]   (no name: all eight)
+#   bash bench/run.sh [list|add|startup|lan|backup|window|browser|contacts|body ...]
+#   (no name: all but body, which runs on demand)
 #   BUILD_DIR=build-bench ROUNDS=7 ADDS=300 bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,8 +54,10 @@ BOOK=$WORK/book-100k.db
 STAMP=$WORK/book-100k.source
 mkdir -p "$WORK"
 want=$(sha256sum bench/gen_book.cpp | cut -d' ' -f1)
-# The contacts benchmark alone needs no generated book.
-if [[ (${#native[@]} -gt 0 || $browser -eq 1) && (! -f $BOOK || ! -f $STAMP || $(cat "$STAMP") != "$want") ]]; then
+# The contacts and the long-body benchmarks need no generated book.
+needs_book=$browser
+for name in "${native[@]}"; do [[ $name == body ]] || needs_book=1; done
+if [[ $needs_book -eq 1 && (! -f $BOOK || ! -f $STAMP || $(cat "$STAMP") != "$want") ]]; then
   echo "[Bench] generating the book (about half a minute)"
   rm -rf "$WORK/gen" "$BOOK"
   mkdir -p "$WORK/gen"
