@@ -197,6 +197,11 @@ TEST_F(CashflowSqlFunctions, AnswerEdgeTexts) {
       {"search_key", "'كاظم يزدي ى'", "کاظم یزدی ی"},
       {"search_key", "CAST(X'41FF42C3' AS TEXT)", "a\uFFFDb\uFFFD"},
       {"search_key", "12", "12"},
+      // The grouping marks of amounts: the Persian one anywhere, the Latin comma between digits.
+      {"search_key", "'۳۰۰٬۰۰۰ و ۲٬'", "300000 و 2"},
+      {"search_key", "'1,250,000 ٣,٠٠٠ ۴,5'", "1250000 3000 45"},
+      {"search_key", "'الف، ب, ج 12, 3 ,4 5,'", "الف، ب, ج 12, 3 ,4 5,"},
+      {"search_key_has", "'مبلغ ۳۰۰٬۰۰۰ تومان', '300000'", "1"},
       {"search_key_has", "'Fare ۱۲۳', '123'", "1"},
       {"search_key_has", "'ABC', 'abc'", "1"},
       {"search_key_has", "'abc', 'ABC'", "0"},  // the second is a key already

@@ -78,9 +78,31 @@ std::string search_key(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Whether a digit of the Latin, Persian (U+06F0-U+06F9) or Arabic-Indic (U+0660-U+0669) script
+// begins at `i`.
+bool digit_at(std::string_view text, size_t i) {
+  if (i >= text.size()) return false;
+  const auto byte = static_cast<unsigned char>(text[i]);
+  if (byte >= '0' && byte <= '9') return true;
+  if (i + 1 >= text.size()) return false;
+  const auto next = static_cast<unsigned char>(text[i + 1]);
+  return (byte == 0xDB && next >= 0xB0 && next <= 0xB9) || (byte == 0xD9 && next >= 0xA0 && next <= 0xA9);
+}
+
+// Whether such a digit ends just before `i`.
+bool digit_before(std::string_view text, size_t i) {
+  return (i >= 1 && digit_at(text, i - 1) && static_cast<unsigned char>(text[i - 1]) < 0x80) ||
+         (i >= 2 && digit_at(text, i - 2) && static_cast<unsigned char>(text[i - 2]) >= 0x80);
+}
+
+}  // namespace
+
 // The key is mostly the text itself: the stretches that need no change (lower-case Latin, digits,
 // punctuation, the Persian letters) are copied whole, and only what changes is written piece by
-// piece.
+// piece. The grouping marks of amounts are left out: the Persian one (U+066C) everywhere, the
+// Latin comma between two digits, so that "۳۰۰٬۰۰۰" and "300,000" are both the key "300000".
 void append_search_key(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size());
   size_t kept = 0;  // where the stretch not yet copied begins
@@ -96,6 +118,8 @@ void append_search_key(std::string& out, std::string_view text) {
       if (byte >= 'A' && byte <= 'Z') {
         const char lower = static_cast<char>(byte + ('a' - 'A'));
         replace(i, i + 1, std::string_view(&lower, 1));
+      } else if (byte == ',' && digit_before(text, i) && digit_at(text, i + 1)) {
+        replace(i, i + 1, "");
       }
       ++i;
       continue;
@@ -112,6 +136,8 @@ void append_search_key(std::string& out, std::string_view text) {
         if (byte == 0xD9 && next >= 0xA0 && next <= 0xA9) digit = static_cast<char>('0' + (next - 0xA0));
         if (digit != 0) {
           replace(i, i + 2, std::string_view(&digit, 1));
+        } else if (byte == 0xD9 && next == 0xAC) {
+          replace(i, i + 2, "");
         } else if (byte == 0xD9 && (next == 0x8A || next == 0x89)) {
           replace(i, i + 2, "\xDB\x8C");
         } else if (byte == 0xD9 && next == 0x83) {

@@ -32,7 +32,8 @@ std::string quoted_input(std::string_view input);
 // The key texts are compared by in a search, as the page's searchKey makes it: Persian
 // (U+06F0-U+06F9) and Arabic-Indic (U+0660-U+0669) digits made Latin, the Arabic yeh and alef
 // maksura (U+064A, U+0649) made the Persian yeh (U+06CC) and the Arabic kaf (U+0643) the Persian
-// kaf (U+06A9), then every character in its Unicode simple lower case (the C library's towlower in
+// kaf (U+06A9), the grouping marks of amounts left out (the Persian U+066C everywhere, the Latin
+// comma between two digits of any of the three scripts), then every character in its Unicode simple lower case (the C library's towlower in
 // the C.UTF-8 locale; ASCII only should that locale be missing). A stretch that is not well-formed
 // UTF-8 becomes U+FFFD.
 std::string search_key(std::string_view text);

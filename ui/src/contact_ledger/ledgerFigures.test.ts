@@ -134,6 +134,9 @@ describe('the running balance', () => {
     [{ period: 'all', tab: 'all', search: '  وام ' }, ['mdebt-2'], [-500]],
     [{ period: 'all', tab: 'all', search: '۱۴۰۲/۱۰/۱۵' }, ['doc-1'], [400]],
     [{ period: 'all', tab: 'all', search: '1000' }, ['manual-9'], [500]],
+    // The amount as the ledger shows it, with its grouping mark, in either script.
+    [{ period: 'all', tab: 'all', search: '۱٬۰۰۰' }, ['manual-9'], [500]],
+    [{ period: 'all', tab: 'all', search: '1,000' }, ['manual-9'], [500]],
     [{ period: 'all', tab: 'all', search: 'سند بدهی' }, ['mdebt-2'], [-500]],
     [{ period: 'all', tab: 'payments', search: 'وام' }, [], []],
   ] as const)('filter %j keeps each row with its balance in the whole account', (filter, keys, balances) => {

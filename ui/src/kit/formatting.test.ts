@@ -37,6 +37,11 @@ describe('digits', () => {
     ['مصطفى', 'مصطفی'], // alef maksura
     ['ABC ۰۹۱۲ \u0660\u0669', 'abc 0912 09'],
     ['شرکت‌ها', 'شرکت‌ها'],
+    // Grouping marks of amounts: the Persian one anywhere, the Latin comma only between digits.
+    ['۳۰۰٬۰۰۰', '300000'],
+    ['1,250,000 و ۲٬', '1250000 و 2'],
+    ['\u0663,\u0660\u0660\u0660', '3000'],
+    ['الف، ب, ج 12, 3', 'الف، ب, ج 12, 3'],
     [null, ''],
   ])('searchKey(%j) = %j', (input, expected) => {
     expect(searchKey(input)).toBe(expected);

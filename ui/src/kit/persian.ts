@@ -29,19 +29,22 @@ export function toLatinDigits(text: string): string {
 // Arabic keyboards' yeh (U+064A), alef maksura (U+0649) and kaf (U+0643) are the Persian yeh and
 // kaf a search means: a name typed on either keyboard finds the other.
 const ARABIC_LETTERS = /[\u064a\u0649\u0643]/g;
-const FOLDED = /[\u06f0-\u06f9\u0660-\u0669\u064a\u0649\u0643]/;
+const FOLDED = /[\u06f0-\u06f9\u0660-\u0669\u064a\u0649\u0643\u066c,]/;
 const PERSIAN_LETTER_OF: Readonly<Record<string, string>> = { '\u064a': '\u06cc', '\u0649': '\u06cc', '\u0643': '\u06a9' };
 
 // A text as the searches compare it: in lower case, with Persian and Arabic-Indic digits made
-// Latin and the Arabic yeh and kaf made Persian, so that "۱۲۳" finds "123", "123" finds a Jalali
-// date shown in Persian digits and "کاظم یزدی" finds "كاظم يزدي". The book's search_key
-// (util/text.h) makes the same key.
+// Latin, the Arabic yeh and kaf made Persian and the grouping marks of amounts left out (the
+// Persian "٬" everywhere, the Latin "," between two digits), so that "۱۲۳" finds "123", "123"
+// finds a Jalali date shown in Persian digits, "۳۰۰٬۰۰۰" as a ledger shows it finds the amount
+// 300000 and "کاظم یزدی" finds "كاظم يزدي". The book's search_key (util/text.h) makes the same key.
 export function searchKey(value: unknown): string {
   const text = value === null || value === undefined ? '' : String(value);
   // Most texts hold nothing to fold; they skip the replacements.
   if (!FOLDED.test(text)) return text.toLowerCase();
   return toLatinDigits(text)
     .replace(ARABIC_LETTERS, (c) => PERSIAN_LETTER_OF[c])
+    .replace(/\u066c/g, '')
+    .replace(/([0-9]),(?=[0-9])/g, '$1')
     .toLowerCase();
 }
 
