@@ -3,7 +3,7 @@
 
 import { useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Button, Modal, message } from 'antd';
-import { applyPreviewPagination, mmToPx, printHtml, readPrintLayout, waitForFrame } from './print';
+import { applyPreviewPagination, mmToPx, printHtml, readPrintLayout, waitForFrame, withPrintFonts } from './print';
 import { renderPdf, savePdf } from './pdfExport';
 
 interface Props {
@@ -22,6 +22,7 @@ export function PrintPreviewModal({ open, html, title = 'پیش‌نمایش چ�
   const frameRef = useRef<HTMLIFrameElement | null>(null);
   const [savingPdf, setSavingPdf] = useState(false);
   const layout = useMemo(() => readPrintLayout(html ?? ''), [html]);
+  const shown = useMemo(() => (html ? withPrintFonts(html) : ''), [html]);
   const widthPx = mmToPx(layout.widthMm);
   const heightPx = mmToPx(layout.heightMm);
   const scale = Math.min(1, PREVIEW_WIDTH_PX / widthPx);
@@ -82,7 +83,7 @@ export function PrintPreviewModal({ open, html, title = 'پیش‌نمایش چ�
               ref={frameRef}
               title="print-preview"
               className="invoice-print-preview__iframe"
-              srcDoc={html}
+              srcDoc={shown}
               onLoad={onFrameLoad}
               style={{ width: widthPx, height: heightPx, transform: `scale(${scale})`, transformOrigin: 'top right' }}
             />

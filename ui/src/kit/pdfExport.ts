@@ -4,7 +4,7 @@
 
 import { hasDesktopBridge } from './commandClient';
 import { askPathAndWrite } from './saveFile';
-import { computePageBreaks, mmToPx, pageLabelText, readPrintLayout, waitForFrame } from './print';
+import { computePageBreaks, mmToPx, pageLabelText, readPrintLayout, waitForFrame, withPrintFonts } from './print';
 
 export const RENDER_SCALE = Math.max(2, (typeof window !== 'undefined' && window.devicePixelRatio) || 1);
 
@@ -51,6 +51,17 @@ export function splitRowsIntoPages<T>(rows: T[], breakRows: T[]): T[][] {
   return pages;
 }
 
+// The renderer draws on a canvas of this page, which takes each word's face from this page's fonts:
+// every face the frame laid its text out in is loaded here as well before a page is drawn, else the
+// words of a weight this page has not used yet would be drawn in a fallback font.
+async function loadFacesOf(doc: Document) {
+  const wanted: string[] = [];
+  doc.fonts?.forEach((face) => {
+    if (face.status === 'loaded') wanted.push(`${face.style} ${face.weight} 16px "${face.family.replace(/["']/g, '')}"`);
+  });
+  await Promise.all(wanted.map((font) => document.fonts.load(font).catch(() => [])));
+}
+
 function canvasContext(canvas: HTMLCanvasElement): CanvasRenderingContext2D {
   const ctx = canvas.getContext('2d');
   if (!ctx) throw new Error('امکان تولید تصویر صفحه برای PDF وجود ندارد');
@@ -74,13 +85,14 @@ export async function renderPdf(html: string): Promise<ArrayBuffer> {
     const win = frame.contentWindow;
     if (!win) throw new Error('امکان ایجاد پیش‌نمایش PDF وجود ندارد');
     win.document.open();
-    win.document.write(html);
+    win.document.write(withPrintFonts(html));
     win.document.close();
     await waitForFrame(frame);
     await twoFrames();
     const doc = win.document;
     const body = doc.body;
     if (!body) throw new Error('محتوای گزارش برای تولید PDF در دسترس نیست');
+    await loadFacesOf(doc);
 
     const pdf = new JsPdf({ orientation, unit: 'mm', format: [W, H], compress: true });
     const render = () =>

@@ -7,6 +7,7 @@
 // `table.ledger tbody tr`, its heading in `.report-top`, its totals block in `.summary-box`, its
 // closing line in `.report-footer` and its totals rows in `table.ledger tfoot`.
 
+import printFontFaces from 'vazirmatn/misc/Farsi-Digits/Vazirmatn-FD-font-face.css?inline';
 import { toPersianDigits } from './persian';
 
 export type LayoutKey = 'a4_portrait' | 'a4_landscape' | 'a5_portrait' | 'a5_landscape' | 'receipt_80mm' | 'receipt_58mm';
@@ -242,11 +243,32 @@ export function applyPreviewPagination(doc: Document, html: string): number {
 
 // ---- printing through a hidden frame ----
 
+const PRINT_FONTS_ATTR = 'data-print-fonts';
+
+// A document as the frames of the preview, the print and the PDF lay it out: with the page's own
+// faces of its print font, "Vazirmatn FD". Without them a frame falls back to a system font while
+// the PDF's renderer draws each word in the page's font at the place measured in the fallback one,
+// so words overlap or stand apart and the page images no longer show what the preview does. A
+// document that has the faces already is given back as it is.
+export function withPrintFonts(html: string): string {
+  if (!printFontFaces || html.includes(PRINT_FONTS_ATTR)) return html;
+  const style = `<style ${PRINT_FONTS_ATTR}>${printFontFaces}</style>`;
+  const head = /<head[^>]*>/i.exec(html);
+  if (head) return html.slice(0, head.index + head[0].length) + style + html.slice(head.index + head[0].length);
+  const root = /<html[^>]*>/i.exec(html);
+  if (root) return html.slice(0, root.index + root[0].length) + `<head>${style}</head>` + html.slice(root.index + root[0].length);
+  return style + html;
+}
+
 export function waitForFrame(frame: HTMLIFrameElement): Promise<void> {
   return new Promise((resolve) => {
     const doc = frame.contentDocument;
     const fontsReady = () => {
-      const fonts = frame.contentDocument?.fonts;
+      const current = frame.contentDocument;
+      // A layout first: a face is fetched only once text laid out asks for it, and until then
+      // the document's fonts count as ready.
+      void current?.body?.offsetHeight;
+      const fonts = current?.fonts;
       const ready = fonts?.ready ? fonts.ready.then(() => undefined, () => undefined) : Promise.resolve();
       void ready.then(() => resolve());
     };
@@ -278,7 +300,7 @@ export async function printHtml(html: string): Promise<void> {
   const win: Window = maybeWindow;
   try {
     win.document.open();
-    win.document.write(html);
+    win.document.write(withPrintFonts(html));
     win.document.close();
   } catch (error) {
     frame.remove();
