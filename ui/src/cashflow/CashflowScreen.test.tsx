@@ -265,6 +265,23 @@ test('an edit of a record off the page reads it by id; the voucher question afte
   expect(calls).toContainEqual(['get_expense', { id: 7 }]);
 }, 120_000);
 
+test.each([
+  ['bank_transfer', 'واریز بانکی', 'حواله / واریز'],
+  ['credit', 'اعتباری', 'اعتباری'],
+])('a record stored with the method %j shows its label in the list and in its edit form', async (method, listed, chosen) => {
+  const stored = { ...expense(7), payment_method: method };
+  bridge([stored], { get_expense: () => stored });
+  const { unmount } = render(<CashflowScreen />);
+  await waitFor(() => expect(rowsShown()).toHaveLength(1));
+  expect(rowsShown()[0].textContent).toContain(listed);
+  expect(rowsShown()[0].textContent).not.toContain(method);
+  unmount();
+  render(<ExpenseIncomeForm open kind="expense" recordId={7} onClose={() => {}} />);
+  await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000007'));
+  const field = document.querySelector('#payment_method')!.closest('.ant-select')!;
+  expect(field.querySelector('.ant-select-selection-item')?.textContent).toBe(chosen);
+}, 60_000);
+
 test('an amount typed but refused shows its own error alone; an empty one the warning to fill in too', async () => {
   const calls = bridge([], { add_expense: () => 5 });
   // The warning is asked for as the check fails, before the field's error is drawn.

@@ -15,7 +15,7 @@ import { toPickerDate } from '../kit/pickerDates';
 import { todayJalali } from '../kit/dates';
 import { errorText, onServerPcOnly } from '../kit/commandClient';
 import { ServerPcOnlyText } from '../kit/ServerPcOnly';
-import { formatMoney } from '../kit/persian';
+import { formatMoney, paymentMethodCode } from '../kit/persian';
 import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { AccountSelect } from '../accounts/AccountSelect';
 import { useAccountsStore } from '../accounts/accountsStore';
@@ -32,7 +32,7 @@ import { CategoryPicker } from './CategoryPicker';
 import { CategoryManager } from './CategoryManager';
 import { defaultCategoryId, isRootCategory } from './categories';
 import {
-  PAYMENT_METHOD_CHOICES, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, isValidMobile, manualDebtDescription,
+  paymentMethodChoices, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, isValidMobile, manualDebtDescription,
   periodChoices, serverPeriodChoice, smsText, temporaryOwnerId, type FormValues,
 } from './formLogic';
 import { submitOnEnter, useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
@@ -149,7 +149,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
         category_id: (r.category_id as number) ?? null,
         amount: (r.amount as number) ?? null,
         description: (r.description as string) ?? '',
-        payment_method: (r.payment_method as string) || 'cash',
+        payment_method: paymentMethodCode(r.payment_method) || 'cash',
         payment_status: (r.payment_status as string) || (isExpense ? 'paid' : 'received'),
         reference_number: (r.reference_number as string) ?? '',
         receipt_number: (r.receipt_number as string) ?? '',
@@ -386,7 +386,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
             </Col>
             <Col span={cheque ? 12 : 8}>
               <Form.Item name="payment_method" label="روش پرداخت">
-                <Select options={PAYMENT_METHOD_CHOICES} />
+                <Select options={paymentMethodChoices(method)} />
               </Form.Item>
             </Col>
             <Col span={cheque ? 12 : 8}>

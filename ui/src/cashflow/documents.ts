@@ -3,7 +3,7 @@
 // Record text goes only into element content or double-quoted attributes, always escaped.
 
 import { escapeHtml, getPrintLayout, pdfFileName, printDocument, printedDigits, printedText, PRINT_FONT_FAMILY } from '../kit/print';
-import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, labelIn, numberOrZero, toPersianDigits } from '../kit/persian';
+import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, labelIn, numberOrZero, paymentMethodCode, toPersianDigits } from '../kit/persian';
 import { formatDateTime, formatJalaliDate } from '../kit/dates';
 import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow } from './cashflowStore';
 import type { ImprestPeriod } from '../imprest/imprestStore';
@@ -59,8 +59,8 @@ const REPORT_METHODS: Record<string, string> = { ...VOUCHER_METHODS, cash: 'نق
 const EXPENSE_STATUSES: Record<string, string> = Object.fromEntries(EXPENSE_STATUS_LABELS);
 const INCOME_STATUSES: Record<string, string> = Object.fromEntries(INCOME_STATUS_LABELS);
 
-export const voucherMethodLabel = (code: unknown) => labelIn(VOUCHER_METHODS, code);
-export const reportMethodLabel = (code: unknown) => labelIn(REPORT_METHODS, code);
+export const voucherMethodLabel = (code: unknown) => labelIn(VOUCHER_METHODS, paymentMethodCode(code));
+export const reportMethodLabel = (code: unknown) => labelIn(REPORT_METHODS, paymentMethodCode(code));
 export const reportStatusLabel = (kind: CashflowKind, code: unknown) =>
   labelIn(kind === 'income' ? INCOME_STATUSES : EXPENSE_STATUSES, code);
 

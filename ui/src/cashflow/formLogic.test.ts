@@ -2,7 +2,7 @@
 import { toPickerDate } from '../kit/pickerDates';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 import type { ExpenseRow } from './cashflowStore';
-import { buildCashflowRecord, isValidMobile, periodChoices, smsText, temporaryOwnerId, type FormValues } from './formLogic';
+import { PAYMENT_METHOD_CHOICES, buildCashflowRecord, isValidMobile, paymentMethodChoices, periodChoices, smsText, temporaryOwnerId, type FormValues } from './formLogic';
 import { plain } from '../test/text';
 
 const values: FormValues = {
@@ -84,4 +84,10 @@ test('period choices: open ones, the record own settled one, labels', () => {
   const periods = [p(1, 'open'), p(2, 'settled'), p(3, 'open')];
   expect(periodChoices(periods, null, 3).map((o) => plain(o.label))).toEqual(['P1', 'P3 — پیشفرض']);
   expect(periodChoices(periods, 2, 1).map((o) => plain(o.label))).toEqual(['P1 — پیشفرض', 'P2 (تسویهشده)', 'P3']);
+});
+
+test('the method choices add a record\'s own method that is none of them, under its label', () => {
+  expect(paymentMethodChoices('card')).toBe(PAYMENT_METHOD_CHOICES);
+  expect(paymentMethodChoices(undefined)).toBe(PAYMENT_METHOD_CHOICES);
+  expect(paymentMethodChoices('credit').at(-1)).toEqual({ value: 'credit', label: 'اعتباری' });
 });

@@ -3,7 +3,7 @@
 
 import { toIsoDate } from '../kit/dates';
 import { fromPickerDate, type PickerDate } from '../kit/pickerDates';
-import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, type MoneyOptions } from '../kit/persian';
+import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, paymentMethodLabel, type MoneyOptions } from '../kit/persian';
 import type { CashflowInput, CashflowKind, CashflowRecord } from './cashflowStore';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 
@@ -33,6 +33,13 @@ export const PAYMENT_METHOD_CHOICES = [
   { value: 'cheque', label: 'چک' },
   { value: 'other', label: 'سایر' },
 ];
+
+// The method choices of a record's form: the usual ones, and the record's own method when it is
+// none of them (a contact payment's "credit"), under its label, so that the field never shows a code.
+export function paymentMethodChoices(method: string | undefined): { value: string; label: string }[] {
+  if (!method || PAYMENT_METHOD_CHOICES.some((c) => c.value === method)) return PAYMENT_METHOD_CHOICES;
+  return [...PAYMENT_METHOD_CHOICES, { value: method, label: paymentMethodLabel(method) }];
+}
 
 const choicesOf = (labels: ReadonlyArray<readonly [string, string]>) => labels.map(([value, label]) => ({ value, label }));
 

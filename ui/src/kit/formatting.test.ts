@@ -265,6 +265,9 @@ describe('labels of stored codes', () => {
     [incomeStatusLabel, 'received', 'دریافت شده'],
     [incomeStatusLabel, null, 'دریافت شده'],
     [paymentMethodLabel, 'transfer', 'واریز بانکی'],
+    [paymentMethodLabel, 'bank_transfer', 'واریز بانکی'],
+    [paymentMethodLabel, 'card_to_card', 'کارت به کارت'],
+    [paymentMethodLabel, 'credit', 'اعتباری'],
     [paymentMethodLabel, 'bitcoin', 'bitcoin'],
     [paymentMethodLabel, '', 'نقد'],
   ])('%#: %j', (fn, code, expected) => {

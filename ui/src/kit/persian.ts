@@ -233,6 +233,16 @@ export const PAYMENT_METHOD_LABELS = [
   ['other', 'سایر'],
 ] as const;
 
+// Other names of stored methods: the book keeps what it was given when a record was written
+// without the back end's normalising (the sample top-up's "bank_transfer"), which means the same.
+const PAYMENT_METHOD_ALIASES: Readonly<Record<string, string>> = { bank_transfer: 'transfer', card_to_card: 'card' };
+
+// The method a stored code stands for, as the back end reads it.
+export function paymentMethodCode(code: unknown): string {
+  const text = code === null || code === undefined ? '' : String(code);
+  return Object.prototype.hasOwnProperty.call(PAYMENT_METHOD_ALIASES, text) ? PAYMENT_METHOD_ALIASES[text] : text;
+}
+
 export const expenseStatusLabel = (code: unknown) => labelOf(EXPENSE_STATUS_LABELS, code);
 export const incomeStatusLabel = (code: unknown) => labelOf(INCOME_STATUS_LABELS, code);
-export const paymentMethodLabel = (code: unknown) => labelOf(PAYMENT_METHOD_LABELS, code);
+export const paymentMethodLabel = (code: unknown) => labelOf(PAYMENT_METHOD_LABELS, paymentMethodCode(code));
