@@ -259,6 +259,8 @@ describe('the data panel', () => {
       return found;
     });
     expect(told.querySelector('bdi[dir="ltr"]')?.textContent).toMatch(/^\/home\/u\/backups\/.+\.zip$/);
+    // In the face with Latin digits: the page's own face would draw the path's digits Persian.
+    expect(getComputedStyle(told.querySelector('bdi[dir="ltr"]')!).fontFamily).toMatch(/^"Vazirmatn",/);
     expect(namesOf(calls)).toContain('backup_database');
   });
 

@@ -150,8 +150,10 @@ describe('footer', () => {
     await act(() => settingsStore.getState().refreshConnectionStatus());
     const footer = screen.getByTestId('database-path');
     expect(footer).toHaveTextContent(path);
-    // Read left to right inside the right-to-left page, in the footer and in its tooltip.
+    // Read left to right inside the right-to-left page, in the footer and in its tooltip, in a face
+    // that draws Latin digits as they are on disk (the page's own face draws them Persian).
     expect(footer.querySelector('bdi[dir="ltr"]')).toHaveTextContent(path);
+    expect(getComputedStyle(footer.querySelector('bdi[dir="ltr"]')!).fontFamily).toMatch(/^"Vazirmatn",/);
     fireEvent.mouseEnter(footer);
     await waitFor(() => expect(screen.getByRole('tooltip')).toHaveTextContent(path));
     expect(screen.getByRole('tooltip').querySelector('bdi[dir="ltr"]')).toHaveTextContent(path);

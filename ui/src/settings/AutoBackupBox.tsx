@@ -6,6 +6,7 @@ import { Button, Input, Select, Space, Switch, Tooltip, Typography, message } fr
 import { FolderOpenOutlined } from '@ant-design/icons';
 import { showFailure } from '../kit/actionFeedback';
 import { formatDateTime } from '../kit/dates';
+import { FilePath, PATH_FIELD_STYLE } from '../kit/FilePath';
 import { saveAndTell } from './saveFeedback';
 import { settingsStore, useSettingsStore, type BackupAnswer } from './settingsStore';
 
@@ -72,7 +73,7 @@ export function AutoBackupBox() {
   const test = async () => {
     try {
       const { kind, text, path } = autoBackupTestMessage(await settingsStore.getState().runAutoBackupIfDue(false));
-      message[kind](path ? <span>{text}<bdi dir="ltr">{path}</bdi></span> : text);
+      message[kind](path ? <span>{text}<FilePath path={path} /></span> : text);
     } catch (error) {
       showFailure(error);
     }
@@ -102,7 +103,7 @@ export function AutoBackupBox() {
           }} />
         </Space>
         <Space.Compact size="small">
-          <Input size="small" style={{ width: 260 }} placeholder="مسیر پشتیبان‌گیری" value={typed} data-settings-field="auto_backup_path"
+          <Input size="small" style={{ width: 260, ...PATH_FIELD_STYLE }} placeholder="مسیر پشتیبان‌گیری" value={typed} data-settings-field="auto_backup_path"
             onChange={(e) => {
               setTyped(e.target.value);
               store.setAutoBackupPath(e.target.value);

@@ -6,6 +6,7 @@ import { Alert, Button, Descriptions, Modal, Space, Tag, Typography, message } f
 import { CloudDownloadOutlined, CloudUploadOutlined, DatabaseOutlined, DeleteOutlined } from '@ant-design/icons';
 import { showFailure } from '../kit/actionFeedback';
 import { forceExit } from '../kit/desktopShell';
+import { FilePath } from '../kit/FilePath';
 import { toPersianDigits } from '../kit/persian';
 import { AutoBackupBox, shownTime } from './AutoBackupBox';
 import { ClearAllDataDialog } from './ClearAllDataDialog';
@@ -47,7 +48,7 @@ function DatabaseStatus() {
         },
         {
           key: 'path', label: 'مسیر', span: 2,
-          children: <Typography.Text style={{ direction: 'ltr', unicodeBidi: 'embed' }} data-database-path>{path || '—'}</Typography.Text>,
+          children: <Typography.Text data-database-path>{path ? <FilePath path={path} /> : '—'}</Typography.Text>,
         },
       ]}
     />
@@ -109,7 +110,7 @@ export function DataPanel() {
         message.success(
           <span>
             {`پشتیبان ذخیره شد (${toPersianDigits(answer.attachmentCount ?? 0)} مدرک پیوست): `}
-            <bdi dir="ltr">{answer.path}</bdi>
+            <FilePath path={answer.path ?? ''} />
           </span>,
         );
       }

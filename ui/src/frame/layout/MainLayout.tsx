@@ -5,6 +5,7 @@ import { useState } from 'react';
 import { Layout, Tooltip, Typography, theme } from 'antd';
 import { DatabaseOutlined } from '@ant-design/icons';
 import { Outlet } from 'react-router-dom';
+import { FilePath } from '../../kit/FilePath';
 import { useSettingsStore } from '../../settings/settingsStore';
 import { AppHeader } from './AppHeader';
 import { SIDEBAR_WIDTH_COLLAPSED, SIDEBAR_WIDTH_EXPANDED, Sidebar } from './Sidebar';
@@ -20,10 +21,10 @@ export function DatabasePath({ path }: { path: string }) {
   const text = (
     <Typography.Text type="secondary" data-testid="database-path" style={PATH_STYLE}>
       <DatabaseOutlined style={{ marginRight: 6 }} />
-      {path ? <bdi dir="ltr">{path}</bdi> : 'دیتابیسی متصل نیست'}
+      {path ? <FilePath path={path} /> : 'دیتابیسی متصل نیست'}
     </Typography.Text>
   );
-  return path ? <Tooltip title={<bdi dir="ltr">{path}</bdi>}>{text}</Tooltip> : text;
+  return path ? <Tooltip title={<FilePath path={path} />}>{text}</Tooltip> : text;
 }
 
 export function MainLayout() {
