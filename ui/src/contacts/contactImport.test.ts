@@ -1,7 +1,7 @@
 import ExcelJS from 'exceljs';
 import {
   OLD_EXCEL_MESSAGE, bytesOf, duplicateKey, fieldOfHeader, importContacts, importResultMessage, mergedUpdate,
-  normalizeHeader, parseSheets, parseWorkbook, prepareRows, type SheetCells,
+  normalizeHeader, parseSheets, parseWorkbook, prepareRows, shownNumber, type SheetCells,
 } from './contactImport';
 import { useContactsStore, type ContactRow } from './contactsStore';
 import { useTagsStore, type Tag } from '../tags/tagsStore';
@@ -98,6 +98,56 @@ test('a workbook is read from any form of its bytes; the older binary format is 
   await expect(parseWorkbook(compound, '/tmp/old.dat')).rejects.toThrow(OLD_EXCEL_MESSAGE);
   await expect(parseWorkbook(bytes, '/home/u/CONTACTS.XLS')).rejects.toThrow(OLD_EXCEL_MESSAGE);
   expect(() => bytesOf([1, 256])).toThrow('فرمت بایت فایل نامعتبر است');
+});
+
+test('numbers read as their cells show them: phones and ids kept as numbers under a format of zeros keep their leading zeros', async () => {
+  // Written by the spreadsheet library as an office program keeps such a sheet: numbers, each with
+  // its number format.
+  const workbook = new ExcelJS.Workbook();
+  const sheet = workbook.addWorksheet('اشخاص');
+  sheet.addRow(['نام', 'تلفن', 'کد ملی', 'کد پستی', 'شماره ثبت']);
+  const cells: Array<[string, Array<[number, string | undefined]>]> = [
+    ['رضا', [[9121112233, '00000000000'], [12345678, '0000000000'], [1234567890, '0000000000'], [4567, '"ث-"0']]],
+    ['مینا', [[9350001122, '0###########'], [123456789, 'General'], [6135, undefined], [1234567, '#,##0']]],
+  ];
+  for (const [name, values] of cells) {
+    const row = sheet.addRow([name, ...values.map(([v]) => v)]);
+    values.forEach(([, format], i) => {
+      if (format) row.getCell(i + 2).numFmt = format;
+    });
+  }
+  const bytes = new Uint8Array((await workbook.xlsx.writeBuffer()) as ArrayBuffer);
+  const rows = await parseWorkbook(bytes);
+  expect(rows.map((r) => [r.name, r.phone_fax, r.national_id, r.postal_code, r.registration_number])).toEqual([
+    ['رضا', '09121112233', '0012345678', '1234567890', 'ث-4567'],
+    ['مینا', '09350001122', '123456789', '6135', '1,234,567'],
+  ]);
+});
+
+test.each([
+  [9121112233, '00000000000', '09121112233'],
+  [5, '000', '005'],
+  [1234, '0000', '1234'],
+  [123456, '000', '123456'],
+  [0, '#', ''], // shown as an empty cell
+  [9121112233, '(0###) ###-####', '(0912) 111-2233'],
+  [1234567.5, '#,##0.00', '1,234,567.50'],
+  [2.5, '0.##', '2.5'],
+  [3, '0.##', '3.'],
+  [-42, '0000', '-0042'],
+  [42, '0000;(0000)', '0042'],
+  [-42, '0000;(0000)', null],
+  [7, '[Blue]000', '007'],
+  [45000, 'yyyy-mm-dd', null],
+  [0.25, '0%', null],
+  [12345, '0.00E+00', null],
+  [12345, '#,##0,', null],
+  [12, '[<100]000;0', null],
+  [12, 'General', null],
+  [12, '@', null],
+  [12, undefined, null],
+] as const)('shownNumber(%j, %j) = %j', (value, format, expected) => {
+  expect(shownNumber(value, format)).toBe(expected);
 });
 
 test('duplicate keys: eight digits or more of the phone, in any script, else the name', () => {

@@ -180,11 +180,123 @@ const COMPOUND_FILE_SIGNATURE = [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]
 export const isOldExcel = (bytes: Uint8Array, path = '') =>
   /\.xls$/i.test(path) || COMPOUND_FILE_SIGNATURE.every((b, i) => bytes[i] === b);
 
-// A cell's text as the sheet shows it; dates as their day, "YYYY-MM-DD".
-function cellText(cell: { value: unknown; text: string }): string | null {
+type FormatToken = { kind: 'text'; text: string } | { kind: 'whole' | 'fraction'; digit: '0' | '#' | '?' } | { kind: 'point' };
+
+// The pieces of a number format's section: digit places, the decimal point, and the text shown
+// around them; null for what a sheet does not give a code or a phone (dates, times, percentages,
+// exponents, fractions, scaling, conditions).
+function formatTokens(section: string): { tokens: FormatToken[]; grouped: boolean } | null {
+  const tokens: FormatToken[] = [];
+  let grouped = false;
+  let afterPoint = false;
+  for (let i = 0; i < section.length; i += 1) {
+    const c = section[i];
+    if (c === '"') {
+      const end = section.indexOf('"', i + 1);
+      if (end < 0) return null;
+      tokens.push({ kind: 'text', text: section.slice(i + 1, end) });
+      i = end;
+    } else if (c === '\\') {
+      tokens.push({ kind: 'text', text: section[i + 1] ?? '' });
+      i += 1;
+    } else if (c === '[') {
+      const end = section.indexOf(']', i);
+      // A colour or a locale ("[Red]", "[$-409]") changes no digit; a condition does.
+      if (end < 0 || /^[<>=]/.test(section.slice(i + 1))) return null;
+      i = end;
+    } else if (c === '_' || c === '*') {
+      i += 1; // room for a character, or a fill: nothing a cell's text holds
+    } else if (c === '0' || c === '#' || c === '?') {
+      tokens.push({ kind: afterPoint ? 'fraction' : 'whole', digit: c });
+    } else if (c === '.') {
+      if (afterPoint) return null;
+      afterPoint = true;
+      tokens.push({ kind: 'point' });
+    } else if (c === ',') {
+      // Between two digit places: thousands grouping; after the last one: scaling.
+      const before = tokens.length > 0 && tokens[tokens.length - 1].kind === 'whole';
+      if (!before || !/^[0#?]/.test(section.slice(i + 1))) return null;
+      grouped = true;
+    } else if (/[\s$\-+/():!^&'~{}<>=]/.test(c)) {
+      tokens.push({ kind: 'text', text: c });
+    } else {
+      return null;
+    }
+  }
+  return tokens.some((t) => t.kind === 'whole' || t.kind === 'fraction') ? { tokens, grouped } : null;
+}
+
+// A number as a sheet shows it under its number format, for the formats of digits that keep a
+// phone's or an id's leading zeros ("00000000000", "0000000000") and their like: "#", "?", grouping,
+// a decimal point and text around them. null when the format is the general one or another kind:
+// the cell is then read as its number.
+export function shownNumber(value: number, format: string | null | undefined): string | null {
+  const sections = String(format ?? '').split(';');
+  // A format of several sections shows negative numbers and zero its own way: only a positive
+  // number is read through its first section.
+  if (sections.length > 1 && !(value > 0)) return null;
+  const parsed = formatTokens(sections[0].trim());
+  if (!parsed || !Number.isFinite(value) || Math.abs(value) >= 1e21) return null;
+  const { tokens, grouped } = parsed;
+  const places = tokens.filter((t) => t.kind === 'fraction').length;
+  const [wholeDigits, fractionDigits = ''] = Math.abs(value).toFixed(places).split('.');
+  let digits = wholeDigits === '0' ? '' : wholeDigits;
+  if (grouped) {
+    // Grouping puts its marks among the digits: digit places with text between them are not read.
+    const whole = tokens.map((t, i) => (t.kind === 'whole' ? i : -1)).filter((i) => i >= 0);
+    if (tokens.slice(whole[0], whole[whole.length - 1]).some((t) => t.kind === 'text')) return null;
+  }
+  // The whole part fills its places from the right; the leftmost place takes every digit left over.
+  const out: string[] = new Array(tokens.length).fill('');
+  const wholePlaces = tokens.map((t, i) => (t.kind === 'whole' ? i : -1)).filter((i) => i >= 0);
+  for (let k = wholePlaces.length - 1; k >= 0; k -= 1) {
+    const place = tokens[wholePlaces[k]] as { digit: string };
+    let shown = digits ? digits[digits.length - 1] : place.digit === '0' ? '0' : place.digit === '?' ? ' ' : '';
+    digits = digits.slice(0, -1);
+    if (k === 0) {
+      shown = digits + shown;
+      digits = '';
+    }
+    out[wholePlaces[k]] = shown;
+  }
+  if (grouped && wholePlaces.length > 0) {
+    const first = wholePlaces[0];
+    const joined = wholePlaces.map((i) => out[i]).join('');
+    wholePlaces.forEach((i) => { out[i] = ''; });
+    out[first] = joined.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  }
+  // The fraction's places left to right; the trailing zeros of "#" places are not shown.
+  let fraction = fractionDigits;
+  const fractionPlaces = tokens.map((t, i) => (t.kind === 'fraction' ? i : -1)).filter((i) => i >= 0);
+  for (let k = fractionPlaces.length - 1; k >= 0 && fraction.endsWith('0'); k -= 1) {
+    const digit = (tokens[fractionPlaces[k]] as { digit: string }).digit;
+    if (digit === '0') break;
+    fraction = fraction.slice(0, -1);
+    out[fractionPlaces[k]] = digit === '?' ? ' ' : '';
+    fractionPlaces.splice(k, 1);
+  }
+  fractionPlaces.forEach((i, k) => { out[i] = fraction[k] ?? ''; });
+  tokens.forEach((t, i) => {
+    if (t.kind === 'text') out[i] = t.text;
+    else if (t.kind === 'point') out[i] = '.';
+  });
+  const text = out.join('');
+  return value < 0 && sections.length === 1 ? `-${text}` : text;
+}
+
+// A cell's text as the sheet shows it: a number through its number format (a phone kept as the
+// number 9121112233 under the format "00000000000" reads "09121112233"), dates as their day,
+// "YYYY-MM-DD".
+function cellText(cell: { value: unknown; text: string; numFmt?: string }): string | null {
   const v = cell.value;
   if (v === null || v === undefined) return null;
   if (v instanceof Date) return Number.isNaN(v.getTime()) ? null : v.toISOString().slice(0, 10);
+  const result = typeof v === 'object' && v !== null ? (v as { result?: unknown }).result : undefined;
+  const number = typeof v === 'number' ? v : typeof result === 'number' ? result : null;
+  if (number !== null) {
+    const shown = shownNumber(number, cell.numFmt);
+    if (shown !== null) return shown.trim() === '' ? null : shown;
+  }
   const t = cell.text;
   return t === undefined || t === null || t === '' ? null : String(t);
 }
@@ -201,7 +313,7 @@ export async function workbookSheets(bytes: Uint8Array): Promise<SheetCells[]> {
     for (let r = 1; r <= ws.rowCount; r++) {
       const row = ws.getRow(r);
       const line: (string | null)[] = [];
-      for (let c = 1; c <= width; c++) line.push(cellText(row.getCell(c) as unknown as { value: unknown; text: string }));
+      for (let c = 1; c <= width; c++) line.push(cellText(row.getCell(c) as unknown as { value: unknown; text: string; numFmt?: string }));
       rows.push(line);
     }
     return rows;
