@@ -265,6 +265,19 @@ test('an edit of a record off the page reads it by id; the voucher question afte
   expect(calls).toContainEqual(['get_expense', { id: 7 }]);
 }, 120_000);
 
+test('a negative balance reads "تومان (منفی)", the party column is "تأمین‌کننده" and record numbers stay on one line', async () => {
+  bridge([expense(3)], { get_accounts_summary: () => [-5000, 1] });
+  render(<CashflowScreen />);
+  await waitFor(() => expect(rowsShown()).toHaveLength(1));
+  await waitFor(() => expect(screen.getByTestId('balance-card').textContent).toContain('(منفی)'));
+  expect(screen.getByTestId('balance-card').textContent).toMatch(/تومان \(منفی\)$/);
+  const headers = [...document.querySelectorAll('.ant-table-thead th')].map((th) => th.textContent);
+  expect(headers).toContain('تأمین\u200cکننده');
+  const number = rowsShown()[0].querySelector('[data-record-number]') as HTMLElement;
+  expect(number.textContent).toBe('EXP-000003');
+  expect(number.style.whiteSpace).toBe('nowrap');
+}, 60_000);
+
 test.each([
   ['bank_transfer', 'واریز بانکی', 'حواله / واریز'],
   ['credit', 'اعتباری', 'اعتباری'],

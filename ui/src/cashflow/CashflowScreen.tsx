@@ -31,6 +31,7 @@ import {
   expenseStatusLabel, formatMoney, incomeStatusLabel, paymentMethodLabel, toPersianDigits,
 } from '../kit/persian';
 import { cashflowExportName, saveSpreadsheet } from '../kit/spreadsheetExport';
+import { RecordNumber } from '../kit/RecordNumber';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { sameCounts, useAttachmentsStore, type AttachmentCounts } from '../attachments/attachmentsStore';
 import {
@@ -399,13 +400,13 @@ export function CashflowScreen() {
     const labels = income ? incomeLabels : expenseLabels;
     const numberOf = (r: T) => (income ? r.income_number : r.expense_number) as string;
     return [
-      { title: 'شماره', dataIndex: income ? 'income_number' : 'expense_number', width: 110 },
+      { title: 'شماره', dataIndex: income ? 'income_number' : 'expense_number', width: 110, render: (n) => <RecordNumber>{n}</RecordNumber> },
       { title: 'تاریخ', dataIndex: income ? 'income_date' : 'expense_date', width: 100, render: (d) => formatJalaliDate(d) },
       { title: 'سرفصل', key: 'category', render: (_, r) => labels.get(r.category_id) ?? r.category_name ?? '' },
       { title: 'مبلغ', dataIndex: 'total_amount', align: 'center', render: (v) => formatMoney(v, money) },
       { title: 'روش', dataIndex: 'payment_method', width: 90, render: (m) => paymentMethodLabel(m) },
       { title: 'وضعیت', dataIndex: 'payment_status', width: 120, render: (code) => statusTag(kind, code) },
-      { title: income ? 'مشتری' : 'تامین‌کننده', dataIndex: income ? 'customer_name' : 'supplier_name', ellipsis: true, render: (n) => n || '—' },
+      { title: income ? 'مشتری' : 'تأمین‌کننده', dataIndex: income ? 'customer_name' : 'supplier_name', ellipsis: true, render: (n) => n || '—' },
       { title: 'مدرک', key: 'attachments', width: 80, align: 'center', render: (_, r) => attachmentCell(kind, r.id, numberOf(r)) },
       {
         title: 'عملیات',
@@ -587,7 +588,7 @@ export function CashflowScreen() {
         <SummaryCard color={balanceColor} background={balanceBackground}>
           <span data-testid="balance-card">
             موجودی فعلی: {formatMoney(Math.abs(totalBalance), money)}
-            {totalBalance < 0 && <small style={{ marginRight: 4 }}>(منفی)</small>}
+            {totalBalance < 0 && <small> (منفی)</small>}
           </span>
           <Popover title="مانده حساب‌ها" content={accountsList} trigger="click">
             <EyeOutlined style={{ cursor: 'pointer' }} />

@@ -496,7 +496,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
                     children: (
                       <Row gutter={12}>
                         <Col span={12}>
-                          <Form.Item name="party_name" label={isExpense ? 'تامین‌کننده / طرف حساب' : 'مشتری / طرف حساب'}>
+                          <Form.Item name="party_name" label={isExpense ? 'تأمین‌کننده / طرف حساب' : 'مشتری / طرف حساب'}>
                             <Input placeholder="نام طرف حساب" />
                           </Form.Item>
                         </Col>

@@ -124,6 +124,7 @@ body { margin: 0; padding: 10mm 9mm; font-family: ${PRINT_FONT_FAMILY}; font-siz
 .store { text-align: center; font-size: 12px; font-weight: 600; }
 h1 { text-align: center; font-size: 15px; font-weight: 700; margin: 4px 0 10px; }
 .meta { display: flex; justify-content: space-between; gap: 12px; color: #595959; margin-bottom: 8px; }
+.meta span { white-space: nowrap; }
 table { width: 100%; border-collapse: collapse; table-layout: fixed; }
 th, td { border: 1px solid #bfbfbf; padding: 5px 7px; vertical-align: middle; }
 th { width: 30%; background: #f5f5f5; text-align: right; white-space: nowrap; font-weight: 600; }
@@ -227,7 +228,7 @@ export function CashflowListReport({
           const category = categoryPathLabel(categories, e.category_id as number, String(e.category_name ?? ''));
           return `<tr>
 <td>${escapeHtml(toPersianDigits(i + 1))}</td>
-<td>${digitsCell(number)}</td>
+<td class="number">${digitsCell(number)}</td>
 <td>${cell(formatJalaliDate(date))}</td>
 <td class="text">${cell(category)}</td>
 <td class="text">${cell(e.description)}</td>
@@ -263,6 +264,7 @@ table.ledger th, table.ledger td { border: 1px solid #d9d9d9; padding: 4px 5px; 
 table.ledger th { background: #fafafa; font-weight: 600; }
 table.ledger td.text { text-align: right; max-width: 150px; }
 table.ledger td.amount { direction: ltr; white-space: nowrap; font-weight: 600; }
+table.ledger td.number { white-space: nowrap; }
 table.ledger td.empty { color: #8c8c8c; padding: 12px; }
 table.ledger tfoot td { font-weight: 700; background: #fafafa; }
 .print-date { margin-top: 12px; text-align: center; font-size: 9px; color: #8c8c8c; }`;

@@ -34,7 +34,7 @@ test('the full report lists every row oldest first with its method, status and r
   expect(doc.title).toBe('گزارش حساب طرف‌حساب: شرکت آلفا');
   expect(doc.documentElement.getAttribute('data-print-layout')).toBe('a4_landscape');
   expect(squeezed(doc.querySelector('.report-top')?.textContent)).toBe(plain('گزارش حساب طرفحساب شرکت آلفا تاریخ گزارش: ۱۴۰۳/۰۱/۰۶ شهرستان: کرج'));
-  expect([...doc.querySelectorAll('.report-footer span')].map((s) => plain(s.textContent))).toEqual(['تعداد تراکنشها: ۴', 'تاریخ چاپ: ۱۴۰۳/۰۱/۰۶, ۰۹:۳۰:۰۰']);
+  expect([...doc.querySelectorAll('.report-footer span')].map((s) => plain(s.textContent))).toEqual(['تعداد تراکنشها: ۴', 'تاریخ چاپ: ۱۴۰۳/۰۱/۰۶، ۰۹:۳۰:۰۰']);
 });
 
 test.each([

@@ -63,7 +63,7 @@ export function ContactImport() {
           <p>
             فایل اکسل باید در <b>ردیف اول</b> عنوان ستون‌ها را داشته باشد:
           </p>
-          <div style={{ background: '#f5f5f5', fontFamily: 'monospace', padding: 8, borderRadius: 6, marginBottom: 8 }}>
+          <div data-import-columns style={{ background: '#f5f5f5', padding: 8, borderRadius: 6, marginBottom: 8 }}>
             <b>نام</b> | <b>تلفن</b> | <b>برچسب</b> | ...
           </div>
           <ul>

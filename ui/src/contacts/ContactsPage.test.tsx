@@ -141,3 +141,15 @@ test("a row's delete button asks first: no sends nothing, yes deletes that row's
   expect(await screen.findByText('شخص با موفقیت حذف شد')).toBeInTheDocument();
   expect(calls.filter(([n]) => n === 'delete_contact').map(([, a]) => a)).toEqual([{ id: 2 }]);
 });
+
+test('the import guide writes its column names in the page font, not a typewriter face', async () => {
+  show(() => pageAnswer({}));
+  fireEvent.click(await screen.findByRole('button', { name: /ورود از اکسل/ }));
+  const columns = await waitFor(() => {
+    const found = document.querySelector<HTMLElement>('[data-import-guide] [data-import-columns]');
+    if (!found) throw new Error('no guide yet');
+    return found;
+  });
+  expect(columns.textContent).toContain('نام | تلفن | برچسب');
+  expect(columns.style.fontFamily).toBe('');
+});

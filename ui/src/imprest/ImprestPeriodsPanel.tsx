@@ -20,6 +20,7 @@ import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { formatJalaliDate } from '../kit/dates';
 import { PastelIconButton } from '../kit/PastelIconButton';
 import { PrintPreviewModal } from '../kit/PrintPreviewModal';
+import { RecordNumber } from '../kit/RecordNumber';
 import {
   accountNameOf, isOpenPeriod, periodChips, periodStatusTag, remainingTone, reportFileName,
 } from './periodFigures';
@@ -186,7 +187,7 @@ function PeriodsPanel({ embedded = false }: Props) {
   });
 
   const columns: ColumnsType<ImprestPeriod> = [
-    { title: 'شماره', dataIndex: 'period_number', width: 110, render: (v) => toPersianDigits(v) },
+    { title: 'شماره', dataIndex: 'period_number', width: 110, render: (v) => <RecordNumber>{toPersianDigits(v)}</RecordNumber> },
     {
       title: 'عنوان', dataIndex: 'title',
       render: (v, p) => (

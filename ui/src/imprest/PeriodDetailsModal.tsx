@@ -6,6 +6,7 @@ import { PrinterOutlined } from '@ant-design/icons';
 import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome } from './imprestStore';
 import { formatMoney, numberOrZero, toPersianDigits, type MoneyFormat } from '../kit/persian';
 import { formatJalaliDate } from '../kit/dates';
+import { RecordNumber } from '../kit/RecordNumber';
 
 export interface PeriodDetails {
   period: ImprestPeriod;
@@ -32,7 +33,7 @@ interface RecordRow {
 
 function recordColumns(money: MoneyFormat): ColumnsType<RecordRow> {
   return [
-    { title: 'شماره', dataIndex: 'number', render: (v) => toPersianDigits(v) },
+    { title: 'شماره', dataIndex: 'number', render: (v) => <RecordNumber>{toPersianDigits(v)}</RecordNumber> },
     { title: 'تاریخ', dataIndex: 'date', render: (v) => formatJalaliDate(v) || '-' },
     { title: 'دسته', dataIndex: 'category_name' },
     { title: 'شرح', dataIndex: 'description' },

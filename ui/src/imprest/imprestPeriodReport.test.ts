@@ -79,7 +79,7 @@ test('the two ledgers list the records with their labels and end with their sums
   expect(squeezed(doc.querySelector('.notes')?.textContent)).toBe('یادداشت دوره: بدون کسری');
   expect(Array.from(doc.querySelectorAll('.signature')).map((s) => squeezed(s.textContent)))
     .toEqual(['تنخواهگردان', 'تأیید مسئول مالی', 'تأیید مدیریت']);
-  expect(squeezed(doc.querySelector('.printed-at')?.textContent)).toBe('تاریخ چاپ: ۱۴۰۳/۰۸/۰۱, ۰۹:۰۵:۰۰');
+  expect(squeezed(doc.querySelector('.printed-at')?.textContent)).toBe('تاریخ چاپ: ۱۴۰۳/۰۸/۰۱، ۰۹:۰۵:۰۰');
 });
 
 test('a period without records prints both empty rows, zero sums and its own remaining amount', () => {

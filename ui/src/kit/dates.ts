@@ -235,7 +235,7 @@ export function formatDateTime(value: unknown): string {
   if (value === null || value === undefined || value === '') return '-';
   const date = readDate(value);
   if (!date || !jalaliYearSupported(date)) return '-';
-  return toPersianDigits(formatDatePattern(date, 'jYYYY/jMM/jDD, HH:mm:ss'));
+  return toPersianDigits(formatDatePattern(date, 'jYYYY/jMM/jDD، HH:mm:ss'));
 }
 
 // A time the book stamped (SQLite's CURRENT_TIMESTAMP, "YYYY-MM-DD HH:MM:SS" in UTC) as this PC's

@@ -156,7 +156,7 @@ describe('toIsoDate', () => {
 
 describe('other date texts', () => {
   test('formatDateTime', () => {
-    expect(formatDateTime(new Date(2024, 0, 5, 13, 4, 5))).toBe('۱۴۰۲/۱۰/۱۵, ۱۳:۰۴:۰۵');
+    expect(formatDateTime(new Date(2024, 0, 5, 13, 4, 5))).toBe('۱۴۰۲/۱۰/۱۵، ۱۳:۰۴:۰۵');
     expect(formatDateTime('')).toBe('-');
   });
 
