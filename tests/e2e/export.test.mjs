@@ -1,10 +1,11 @@
 // Printing and export in Debian's chromium against the page host: the print preview's page labels,
-// a spreadsheet written through a scripted save dialog and read back, and a PDF that poppler turns
-// into a page image.
+// a spreadsheet written through a scripted save dialog and read back, a PDF that poppler turns
+// into a page image, and the cashflow list report, whose PDF has the printed pages, each page's
+// picture in its own proportions.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { openPage, plain, artifactsDir, readWorkbook } from './harness.mjs';
 
@@ -98,3 +99,58 @@ test('a PDF export writes a file that poppler renders to page images', async () 
   const image = [`${prefix}-1.png`, `${prefix}-01.png`].find(existsSync);
   assert.ok(image && statSync(image).size > 1000, 'the first page became an image');
 });
+
+// The pages of a PDF file, as poppler counts them.
+const pdfPages = (path) => Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [path], { timeout: 30000 }).toString())[1]);
+
+test('the list report\'s PDF has the pages its print has, each page\'s picture in its own proportions', { timeout: 180000 }, async () => {
+  const { page, host } = session;
+  const category = (await host.ipc('get_expense_categories')).find((c) => c.parent_id !== null);
+  // Enough expenses for several printed pages, some with a description that takes two lines.
+  for (let i = 0; i < 110; i += 10) {
+    await Promise.all(Array.from({ length: 10 }, (_, k) => host.ipc('add_expense', { expense: {
+      expense_date: '2025-03-20', category_id: category.id, amount: 10000 * (i + k + 1), payment_method: 'cash', payment_status: 'paid',
+      supplier_name: 'فروشگاه نمونه', description: (i + k) % 7 === 0 ? 'خرید لوازم التحریر و کاغذ و جوهر چاپگر برای دفتر مرکزی شرکت در تهران' : 'خرید لوازم',
+    } })));
+  }
+  await page.goto(`${host.url}/cashflow`);
+  await page.locator('.ant-table-tbody tr.ant-table-row').first().waitFor();
+  await page.getByRole('button', { name: 'چاپ گزارش' }).click();
+  const preview = page.getByRole('dialog').filter({ has: page.locator('iframe.invoice-print-preview__iframe') });
+  const frame = page.frameLocator('iframe.invoice-print-preview__iframe');
+  await frame.locator('tr.kavandpro-page-break-label').first().waitFor();
+  const labels = await frame.locator('tr.kavandpro-page-break-label').count();
+  assert.ok(labels >= 3, `the preview shows ${labels} pages`);
+
+  // What "چاپ" prints (the previewed document with its labels and breaks), printed by chromium to
+  // a PDF of its own: its pages are the printed pages.
+  const printed = await frame.locator('html').evaluate((html) => `<!DOCTYPE html>\n${html.outerHTML}`);
+  const printTab = await page.context().newPage();
+  try {
+    await printTab.route(`${host.url}/__printed-report`, (route) => route.fulfill({ contentType: 'text/html; charset=utf-8', body: printed }));
+    await printTab.goto(`${host.url}/__printed-report`);
+    await printTab.evaluate(() => document.fonts.ready.then(() => true));
+    const printedPdf = join(artifactsDir, 'export-list-report-printed.pdf');
+    writeFileSync(printedPdf, await printTab.pdf({ preferCSSPageSize: true }));
+    assert.equal(pdfPages(printedPdf), labels, 'the printer breaks the pages where the preview does');
+  } finally {
+    await printTab.close();
+  }
+
+  const target = join(host.dataHome, 'list-report');
+  await host.queueFileDialogAnswers([{ path: target }]);
+  await preview.getByRole('button', { name: 'دانلود PDF' }).click();
+  // Each page is drawn apart, at twice the screen's resolution: a while on a busy machine.
+  await page.locator('.ant-message-notice').filter({ hasText: 'فایل PDF ذخیره شد' }).first().waitFor({ timeout: 90000 });
+  const pdf = `${target}.pdf`;
+  assert.equal(pdfPages(pdf), labels);
+  // One picture a page, as wide as high per inch: a picture squeezed to the page has more pixels
+  // per inch down than across.
+  const images = execFileSync('pdfimages', ['-list', pdf], { timeout: 30000 }).toString().trim().split('\n').slice(2)
+    .map((line) => line.trim().split(/\s+/)).map((f) => ({ page: Number(f[0]), xppi: Number(f[12]), yppi: Number(f[13]) }));
+  assert.deepEqual(images.map((i) => i.page), Array.from({ length: labels }, (_, k) => k + 1));
+  for (const image of images) assert.ok(Math.abs(image.xppi - image.yppi) <= 1, `page ${image.page}: ${image.xppi} × ${image.yppi} ppi`);
+  execFileSync('pdftoppm', ['-png', '-r', '40', '-f', '1', '-l', '1', pdf, join(artifactsDir, 'export-list-report-page')], { timeout: 30000 });
+  await preview.getByRole('button', { name: 'بستن' }).click();
+});
+

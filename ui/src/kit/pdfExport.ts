@@ -121,8 +121,9 @@ export async function renderPdf(html: string): Promise<ArrayBuffer> {
         await twoFrames();
         const image = await render();
         const canvas = document.createElement('canvas');
+        const pageHeight = pageHeightInImagePixels(image.width, W, H);
         canvas.width = image.width;
-        canvas.height = Math.max(image.height, pageHeightInImagePixels(image.width, W, H));
+        canvas.height = Math.max(image.height, pageHeight);
         const ctx = canvasContext(canvas);
         ctx.fillStyle = '#ffffff';
         ctx.fillRect(0, 0, canvas.width, canvas.height);
@@ -135,7 +136,10 @@ export async function renderPdf(html: string): Promise<ArrayBuffer> {
           ctx.fillText(pageLabelText(p + 1, n), canvas.width / 2, canvas.height - fontPx);
         }
         if (p > 0) pdf.addPage([W, H], orientation);
-        pdf.addImage(canvas.toDataURL('image/jpeg', 0.98), 'JPEG', 0, 0, W, H, undefined, 'FAST');
+        // A page image taller than the page is made smaller as a whole, in the middle of the page's
+        // width, never squeezed in its height alone.
+        const width = (W * pageHeight) / canvas.height;
+        pdf.addImage(canvas.toDataURL('image/jpeg', 0.98), 'JPEG', (W - width) / 2, 0, width, H, undefined, 'FAST');
       }
     } else {
       const image = await render();

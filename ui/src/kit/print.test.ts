@@ -79,39 +79,48 @@ describe('layout of a document', () => {
   });
 });
 
-// Rows laid out one after another with the given heights, starting 100 px below the body's top.
-function ledger(heights: number[], cells = 3) {
+// Rows laid out one after another with the given heights, starting 100 px below the body's top (the
+// report's heading above them), with a heading row and a totals row of the given heights, and the
+// body ending `after` px below the last row.
+function ledger(heights: number[], cells = 3, { head = 0, foot = 0, after }: { head?: number; foot?: number; after?: number } = {}) {
   const doc = document.implementation.createHTMLDocument('');
-  doc.body.innerHTML = `<div class="report-top"></div><table class="ledger"><tbody>${heights
-    .map(() => `<tr>${'<td>x</td>'.repeat(cells)}</tr>`).join('')}</tbody></table>`;
+  doc.body.innerHTML = `<div class="report-top"></div><table class="ledger"><thead><tr><th>h</th></tr></thead><tbody>${heights
+    .map(() => `<tr>${'<td>x</td>'.repeat(cells)}</tr>`).join('')}</tbody><tfoot><tr><td>t</td></tr></tfoot></table>`;
   const rows = Array.from(doc.querySelectorAll('tbody tr')) as HTMLTableRowElement[];
   let y = 100;
   rows.forEach((row, i) => {
     const top = y;
     y += heights[i];
-    row.getBoundingClientRect = () => ({ top, bottom: top + heights[i] } as DOMRect);
+    row.getBoundingClientRect = () => ({ top, bottom: top + heights[i], height: heights[i] } as DOMRect);
   });
-  doc.body.getBoundingClientRect = () => ({ top: 0 } as DOMRect);
+  const table = doc.querySelector('table')!;
+  table.tHead!.getBoundingClientRect = () => ({ height: head } as DOMRect);
+  table.tFoot!.getBoundingClientRect = () => ({ height: foot } as DOMRect);
+  doc.body.getBoundingClientRect = () => ({ top: 0, bottom: after === undefined ? undefined : y + after } as unknown as DOMRect);
   return { doc, rows };
 }
 
 describe('page breaks', () => {
+  // A usable height of 560 px leaves 500 px (PAGE_END_ROOM_PX less) for a page's content.
   test.each([
-    ['all rows fit', [100, 100, 100], 400, []],
-    ['exactly full', [100, 100, 100, 100], 400, []],
-    ['one over', [100, 100, 100, 100, 1], 400, [4]],
-    ['three pages', Array(10).fill(100), 400, [4, 8]],
-    ['a row taller than a page', [500, 100], 400, [1]],
-    ['no usable height', [100, 100], 0, []],
-  ])('%s', (_name, heights, usable, breakIndexes) => {
-    const { doc, rows } = ledger(heights);
+    ['all rows fit', [100, 100, 100], {}, 560, []],
+    ['exactly full with the heading above the rows', [100, 100, 100, 100], {}, 560, []],
+    ['one over', [100, 100, 100, 100, 1], {}, 560, [4]],
+    ['three pages, the first with the heading above', Array(10).fill(100), {}, 560, [4, 9]],
+    ['the repeated heading row and the totals row count on every page', Array(8).fill(100), { head: 50, foot: 50 }, 560, [3, 7]],
+    ['what follows the last row takes the last row on to a page of its own', [100, 100, 100], { after: 120 }, 560, [2]],
+    ['a row taller than a page', [600, 100], {}, 560, [1]],
+    ['no usable height', [100, 100], {}, 0, []],
+  ])('%s', (_name, heights, layout, usable, breakIndexes) => {
+    const { doc, rows } = ledger(heights, 3, layout);
     const result = pageBreaksOfRows(rows, usable, doc.body);
     expect(result.breakRows.map((r) => rows.indexOf(r))).toEqual(breakIndexes);
     expect(result.pages).toBe(breakIndexes.length + 1);
   });
 
   test('preview labels: pages 1 and 2 before the breaks, page 3 after the last row, never doubled', () => {
-    // A4 portrait with a 10 mm margin: usable height 1123 - 2 * 38 = 1047 px; 25 rows of 100 px.
+    // A4 portrait with a 10 mm margin: usable height 1123 - 2 * 38 = 1047 px, 987 px for a page's
+    // content; 25 rows of 100 px below a heading of 100 px: 8 rows, 9 rows, 8 rows.
     const html = '<html data-print-width-mm="210" data-print-height-mm="297" data-print-layout="a4_portrait">';
     const { doc, rows } = ledger(Array(25).fill(100), 4);
     expect(applyPreviewPagination(doc, html)).toBe(3);
@@ -121,9 +130,9 @@ describe('page breaks', () => {
     expect(doc.querySelectorAll(`.${PAGE_GAP_CLASS}`)).toHaveLength(2);
     expect(labels[0].querySelector('td')!.colSpan).toBe(4);
     expect(labels[0].nextElementSibling!.classList.contains(PAGE_GAP_CLASS)).toBe(true);
-    expect(labels[0].nextElementSibling!.nextElementSibling).toBe(rows[10]);
-    expect(rows[10].getAttribute(PAGE_BREAK_ATTR)).toBe('1');
-    expect(rows[10].style.getPropertyValue('page-break-before')).toBe('always');
+    expect(labels[0].nextElementSibling!.nextElementSibling).toBe(rows[8]);
+    expect(rows[8].getAttribute(PAGE_BREAK_ATTR)).toBe('1');
+    expect(rows[8].style.getPropertyValue('page-break-before')).toBe('always');
     expect(labels[2].previousElementSibling).toBe(rows[24]);
   });
 

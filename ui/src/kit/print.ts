@@ -163,6 +163,12 @@ export interface PageBreaks {
   breakRows: HTMLTableRowElement[];
 }
 
+// What a printed page holds besides its rows, kept free below them: the page's label and the grey gap
+// the preview puts after its last row (about 20 and 30 px), and the little the print's own body
+// margin adds to the first page. A page that counted only its rows overflowed when printed, and the
+// printer then made a page more of its own for each.
+export const PAGE_END_ROOM_PX = 60;
+
 // Which ledger rows begin a new printed page, measured in the laid-out document.
 export function computePageBreaks(doc: Document, html: string): PageBreaks {
   const layout = readPrintLayout(html);
@@ -172,24 +178,50 @@ export function computePageBreaks(doc: Document, html: string): PageBreaks {
   return pageBreaksOfRows(rows, usable, doc.body);
 }
 
+const heightOf = (el: Element | null | undefined) => {
+  if (!el) return 0;
+  const r = el.getBoundingClientRect();
+  return Number.isFinite(r.height) ? r.height : 0;
+};
+
+// The breaks of rows laid out in a document whose body stands for the printed page's content: a
+// page holds, within the usable height less PAGE_END_ROOM_PX, everything from its top to the
+// bottom of its last row (on the first page the heading and totals above the table too), the
+// table's heading row, which the printer repeats on every later page, and the table's totals rows,
+// which it may repeat as well; the last page also holds what follows the last row. A row that would
+// start the page it overflows (the first row, or one taller than a page) stays where it is.
 export function pageBreaksOfRows(rows: HTMLTableRowElement[], usableHeight: number, body: HTMLElement | null): PageBreaks {
   if (usableHeight <= 0 || rows.length === 0) return { pages: 1, breakRows: [] };
-  const bodyTop = body ? body.getBoundingClientRect().top : 0;
+  const bodyBox = body ? body.getBoundingClientRect() : null;
+  const bodyStyle = body && body.ownerDocument.defaultView ? body.ownerDocument.defaultView.getComputedStyle(body) : null;
+  const bodyTop = (bodyBox?.top ?? 0) + (parseFloat(bodyStyle?.paddingTop ?? '') || 0);
   const box = (row: HTMLTableRowElement) => {
     const r = row.getBoundingClientRect();
     return { top: r.top - bodyTop, bottom: r.bottom - bodyTop };
   };
+  const tableOf = (row: HTMLTableRowElement) => row.closest('table');
+  const room = usableHeight - PAGE_END_ROOM_PX;
   const breakRows: HTMLTableRowElement[] = [];
-  let start = box(rows[0]).top;
+  // The page under way: where it starts, the repeated heading above its rows, its first row.
+  let start = 0;
+  let heading = 0;
+  let first = rows[0];
+  const fits = (bottom: number, row: HTMLTableRowElement) => heading + bottom - start + heightOf(tableOf(row)?.tFoot) <= room;
   for (const row of rows) {
     const { top, bottom } = box(row);
-    // A row that would start the page it overflows (the first row, or one taller than a page)
-    // stays where it is: breaking there would leave a page with nothing on it.
-    if (bottom - start > usableHeight && top > start) {
+    if (row !== first && !fits(bottom, row)) {
       breakRows.push(row);
       start = top;
+      heading = heightOf(tableOf(row)?.tHead);
+      first = row;
     }
   }
+  // The last page ends with what follows the rows; when that does not fit, the last row goes on to
+  // a page of its own with it (the rows before it fitted with the totals below them).
+  const last = rows[rows.length - 1];
+  const bodyBottom = bodyBox && Number.isFinite(bodyBox.bottom)
+    ? bodyBox.bottom - (parseFloat(bodyStyle?.paddingBottom ?? '') || 0) - bodyTop : box(last).bottom;
+  if (last !== first && heading + Math.max(box(last).bottom, bodyBottom) - start > room) breakRows.push(last);
   return { pages: breakRows.length + 1, breakRows };
 }
 
