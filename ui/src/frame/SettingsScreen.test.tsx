@@ -173,7 +173,7 @@ describe('the data panel', () => {
     fireEvent.click(buttonNamed('بازیابی'));
     const question = (await screen.findByText(/پشتیبان ۱۴۰۳\/۱۲\/۲۴/, { selector: 'p' })).closest('.ant-modal') as HTMLElement;
     expect(calls.find(([n]) => n === 'read_backup_description')![1]).toEqual({ sourcePath: '/home/u/office.zip' });
-    expect(question.querySelector('bdi')!.textContent).toBe('/home/u/.local/share/com.varqesh.app/varqesh.db');
+    expect(question.querySelector('[data-file-path]')!.textContent).toBe('/home/u/.local/share/com.varqesh.app/varqesh.db');
     expect(plain(question.textContent)).toContain(plain('دیتابیس فعلی پاک نمی‌شود و در همین مسیر می‌ماند'));
     fireEvent.click(buttonNamed('انصراف', question));
     await waitFor(() => expect(question).toHaveClass('ant-zoom-leave'));

@@ -25,7 +25,7 @@ function restoreQuestionText({ createdAt, currentPath }: RestoreQuestion): React
           : 'دیتابیس در حال استفاده جای خود را به فایل انتخاب‌شده می‌دهد؛ تاریخ این پشتیبان در آن نوشته نشده است.'}
       </p>
       <p>
-        دیتابیس فعلی پاک نمی‌شود و در همین مسیر می‌ماند: <bdi dir="ltr">{currentPath || '—'}</bdi>
+        دیتابیس فعلی پاک نمی‌شود و در همین مسیر می‌ماند: {currentPath ? <FilePath path={currentPath} /> : '—'}
       </p>
     </div>
   );
