@@ -83,7 +83,7 @@ const RecordDays& income_days();
 // column) until the next open fills it, and a reader works the day out from the date then.
 std::string stored_day_sql(const std::string& date_sql);
 
-// The 47 tables of the format. Helpers that must put a table name into SQL text accept only these.
+// The tables of the format (the list in schema.cpp). Helpers that must put a table name into SQL text accept only these.
 const std::vector<std::string>& known_tables();
 bool is_known_table(std::string_view name);
 

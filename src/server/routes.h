@@ -1,4 +1,4 @@
-// The LAN server's five routes, apart from HTTP: each takes the server's shared state and what the
+// The LAN server's routes, apart from HTTP: each takes the server's shared state and what the
 // route reads of its request, and gives the status and body of the reply. The HTTP layer
 // (server/lan_server.cpp) has already answered CORS, unknown paths, wrong methods and bodies that
 // are not JSON media; the routes read their own bodies (server/request_body.h).

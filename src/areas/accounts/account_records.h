@@ -29,7 +29,7 @@ struct FinancialAccountInput {
   std::optional<std::string> notes;
 
   static constexpr std::string_view record_name = "FinancialAccountInput";
-  // The 11 fields in declaration order, by snake_case key or by position.
+  // The fields in declaration order, by snake_case key or by position.
   static FinancialAccountInput read(RecordReader& r);
 };
 
@@ -65,7 +65,7 @@ struct FinancialAccount {
   Json to_json() const;
 };
 
-// The account row query: the fifteen columns of its fields, in FinancialAccount's order (a failure
+// The account row query: the columns of its fields, in FinancialAccount's order (a failure
 // names the column's index). Callers append their own
 // condition (" WHERE id = ?1", " WHERE is_active = 1 ORDER BY ...").
 inline constexpr const char* kFinancialAccountSelect =

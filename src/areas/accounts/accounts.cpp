@@ -1,4 +1,4 @@
-// Financial accounts: the three reads and the three maintenance bodies, over the ledger functions of
+// Financial accounts: the bodies of the reads and of the maintenance commands, over the ledger functions of
 // areas/accounts/ledger.h.
 #include "areas/accounts/accounts.h"
 

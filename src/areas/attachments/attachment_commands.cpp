@@ -1,4 +1,4 @@
-// The seven attachment commands: each resolves what it needs (the type, the folder, the file work)
+// The attachment commands: each resolves what it needs (the type, the folder, the file work)
 // and runs one storage operation. The folder is resolved under the same hold of the book's lock as
 // the rows it goes with, since a restore switches the book and its folder together under that lock.
 // add_attachment copies the file before it takes the lock, so a long copy never holds other

@@ -3,7 +3,7 @@
 // expense or an income; a negative id while the record is not saved yet) and the copy's stored name.
 //
 // Two layers. The storage operations work on rows and files: they are what the expenses' and
-// incomes' delete and the start-up routine call. The command functions are the seven commands, each
+// incomes' delete and the start-up routine call. The command functions are the area's commands, each
 // a plain function of its typed parameters, run alike by the desktop dispatcher and the LAN channel;
 // they resolve the folder and do the file work around the storage operations.
 //

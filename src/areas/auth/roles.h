@@ -1,4 +1,4 @@
-// Roles and their permissions: the four role commands' bodies. Each locks the shared database
+// Roles and their permissions: the role commands' bodies. Each locks the shared database
 // state for its whole run. Only set_role_permissions checks who asks (require_user_management);
 // the reads are open to every caller.
 #pragma once

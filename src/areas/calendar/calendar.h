@@ -26,7 +26,7 @@ std::vector<CalendarReminder> get_calendar_reminders(AppHandle& app, const std::
 // "#1677ff", a missing done flag false; nothing is trimmed or checked.
 int64_t add_calendar_reminder(AppHandle& app, const CalendarReminderInput& reminder);
 
-// Rewrites all six fields of the reminder with the same defaults as adding, so a field left out is
+// Rewrites every field of the reminder with the same defaults as adding, so a field left out is
 // reset, not kept, and stamps updated_at. An id that names no reminder changes nothing.
 void update_calendar_reminder(AppHandle& app, int64_t id, const CalendarReminderInput& reminder);
 

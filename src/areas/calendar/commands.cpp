@@ -1,4 +1,4 @@
-// The calendar's commands: the five reminder commands and the financial events.
+// The calendar's commands: the reminder commands and the financial events.
 //
 // They run on the worker pool like every other command that reads the book, not in place on the
 // window's main loop: each one waits for the book's lock, and a wait there (behind a backup, a LAN

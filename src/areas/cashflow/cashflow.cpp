@@ -1,4 +1,4 @@
-// Expenses and incomes and their category trees: the bodies behind the eighteen commands of
+// Expenses and incomes and their category trees: the bodies behind the commands of
 // areas/cashflow/commands.cpp, one body per pair of twin commands, with the side's table and column
 // names taken from a fixed descriptor (never from input).
 #include "areas/cashflow/cashflow.h"
@@ -105,7 +105,7 @@ void check_category_parent(Connection& conn, const std::string& table, int64_t p
   if (grandparent) throw AppError("زیرسرفصل نمی‌تواند خودش زیرسرفصل داشته باشد");
 }
 
-// The listing statement's columns and tables, without its order: the 20 columns of the side's
+// The listing statement's columns and tables, without its order: the columns of the side's
 // fields (cashflow_fields), in their order, from the side's table `e` joined to its category `c`.
 std::string listing_select(const Side& s) {
   return "SELECT e.id, e." + s.number_col + ", e." + s.date_col +

@@ -31,7 +31,7 @@ struct CashflowNames {
 };
 const CashflowNames& cashflow_names(CashflowKind kind);
 
-// ExpenseInput / IncomeInput: 17 fields in declaration order.
+// ExpenseInput / IncomeInput: its fields in declaration order.
 struct CashflowInput {
   std::optional<std::string> number;
   std::string date;
@@ -55,7 +55,7 @@ struct CashflowInput {
 // The 17 JSON keys of the side's input record, in declaration order.
 std::array<const char*, 17> cashflow_input_keys(CashflowKind kind);
 
-// Reads the 17 fields under the side's keys.
+// Reads the input's fields under the side's keys.
 CashflowInput read_cashflow_input(CashflowKind kind, RecordReader& r);
 
 // The side's input record as its own type, so that decoding names it ("struct ExpenseInput").
@@ -100,7 +100,7 @@ struct PendingExpenseTotal {
   Json to_json() const;
 };
 
-// Expense / Income: one listed row, 20 fields.
+// Expense / Income: one listed row.
 struct CashflowRecord {
   int64_t id = 0;
   std::string number;

@@ -15,7 +15,7 @@
 
 namespace varqesh {
 
-// The 12 fields of ContactFields. The array shape needs the first eight elements (optional ones as
+// The fields of ContactFields. The array shape needs the first eight elements (optional ones as
 // null); phone_fax and the three lists may be left off its end, and an absent list is empty (null is
 // refused). The tags are decoded but not used by the contact commands. There is no field for the
 // contact's kind: a `type` key is skipped like any other unknown key.

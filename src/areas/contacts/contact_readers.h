@@ -10,7 +10,7 @@
 
 namespace varqesh {
 
-// The contact's fifteen columns with its tag names as a JSON array in slot order. It has no WHERE and
+// The contact's columns with its tag names as a JSON array in slot order. It has no WHERE and
 // no ORDER BY of its own; the contact list appends " ORDER BY c.name". Read with contact_fields(),
 // the stored lists read leniently (an unreadable list is empty); a NULL name or creation time, or a
 // column of another type, throws the column's "Invalid column type ..." text.

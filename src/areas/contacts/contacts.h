@@ -27,7 +27,7 @@ inline constexpr const char* kContactHasMovementsText =
 // Each phone trimmed, empty ones dropped, order kept, at most the first three kept.
 std::vector<std::string> clean_contact_phones(const std::vector<std::string>& phones);
 
-// True when each of the five fields is absent or empty after trimming.
+// True when each of its fields is absent or empty after trimming.
 bool is_blank_bank_account(const BankAccount& account);
 
 // Blank accounts dropped, order kept, at most the first three kept; the kept fields stay exactly as

@@ -60,7 +60,7 @@ std::vector<CrmTask> get_crm_tasks(AppHandle& app);
 // exactly as given, the status "pending" when absent. created_by never changes afterwards.
 int64_t add_crm_task(AppHandle& app, const CrmTaskInput& task, std::optional<int64_t> created_by);
 
-// Rewrites all five fields as adding stores them, so an absent status sets the task back to
+// Rewrites every field as adding stores them, so an absent status sets the task back to
 // "pending". An id that names no task changes nothing.
 void update_crm_task(AppHandle& app, int64_t id, const CrmTaskInput& task);
 

@@ -1,5 +1,4 @@
-// The imprest area's commands: the four reads and the five lifecycle commands of the imprest
-// periods.
+// The imprest area's commands: the reads and the lifecycle commands of the imprest periods.
 #include "areas/imprest/imprest.h"
 #include "dispatch/command.h"
 

@@ -1,4 +1,4 @@
-// Imprest periods: the bodies of the four reads and the five lifecycle commands. Each body holds the book's lock
+// Imprest periods: the bodies of the reads and the lifecycle commands. Each body holds the book's lock
 // for its whole run; every change is a single statement, so a failed command leaves the table as it
 // was. Nothing here touches the account ledger or the period links of expenses and incomes.
 #include "areas/imprest/imprest.h"

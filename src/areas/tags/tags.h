@@ -1,5 +1,5 @@
 // Tags: short labels of contacts, at most six per contact in the order of their slots 1 to 6. The
-// bodies behind the six tag commands, also called by the LAN dispatch. A contact's tag list is only
+// bodies behind the tag commands, also called by the LAN dispatch. A contact's tag list is only
 // ever replaced whole (set_contact_tags).
 #pragma once
 
