@@ -1,9 +1,10 @@
-// The program's command table against the program's 153 commands.
+// The program's command table against its golden listing.
 //
 // The declared table (what the areas register through dispatch/command.h) must print exactly as the
 // golden listing tests/data/commands.txt: one line per command in byte order of the names, with its
 // kind, its LAN side and its parameter keys in declared order (dispatch/registry.h:
-// CommandTable::listing); the declared ones are exactly the program's 153 commands. A change to the commands regenerates the golden listing from the program:
+// CommandTable::listing). The listing holds how many commands there are of each kind and LAN side, so
+// no count is kept here. A change to the commands regenerates the golden listing from the program:
 //
 //   VARQESH_UPDATE_GOLDEN=1 build/tests/varqesh_tests --gtest_filter='CommandNames.*'
 //
@@ -12,7 +13,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -39,47 +39,29 @@ TEST(CommandNames, DeclaredTableMatchesTheGoldenListing) {
       << "the declared commands differ from tests/data/commands.txt (see this file's top)";
 }
 
-TEST(CommandNames, DeclaredAreTheWholeProgram) {
+// What the listing cannot show: each name once and of a bounded length. Only the contact-ledger
+// commands and force_exit are declared sync (run in place on the calling thread). The calendar
+// commands are async on purpose: a command run in place runs on the window's main loop, and one
+// waiting there for the book's lock would freeze the window, so they run on the worker pool like the
+// rest.
+TEST(CommandNames, DeclaredNamesAreUniqueAndBounded) {
   std::set<std::string> names;
-  size_t sync = 0;
-  auto count = [&](const std::string& name, const std::string& kind) {
-    EXPECT_TRUE(names.insert(name).second) << name << " twice";
-    EXPECT_TRUE(name.size() >= 5 && name.size() <= 39) << name;
-    EXPECT_TRUE(kind == "sync" || kind == "async") << name << ": " << kind;
-    if (kind == "sync") ++sync;
-  };
-  for (const CommandEntry* entry : CommandTable::global().all())
-    count(entry->name, entry->kind == CommandKind::Sync ? "sync" : "async");
-  EXPECT_EQ(names.size(), 154u);
-  // Six commands run in place on the calling thread: the five contact-ledger commands and
-  // force_exit. The six calendar commands are async on purpose: a command run in place runs on the
-  // window's main loop, and one waiting there for the book's lock would freeze the window, so they
-  // run on the worker pool like the rest.
-  EXPECT_EQ(sync, 6u);
+  for (const CommandEntry* entry : CommandTable::global().all()) {
+    EXPECT_TRUE(names.insert(entry->name).second) << entry->name << " twice";
+    EXPECT_TRUE(entry->name.size() >= 5 && entry->name.size() <= 39) << entry->name;
+  }
 }
 
-// The LAN side of the whole table, counted from the declarations: what a LAN client may run and in
-// which parameter form, and what it is refused as local-only. Each command's own side is in the
-// golden listing.
+// A served command has a LAN body, and a LAN key exactly when its parameter form takes one. Each
+// command's own side and form are in the golden listing.
 TEST(CommandNames, LanSides) {
-  std::map<LanParamForm, int> forms;
-  int served = 0, local_only = 0;
   for (const CommandEntry* entry : CommandTable::global().all()) {
-    if (entry->lan_side == LanSide::LocalOnly) ++local_only;
     if (entry->lan_side != LanSide::Served) continue;
-    ++served;
-    ++forms[entry->lan_form];
     EXPECT_TRUE(static_cast<bool>(entry->lan_fn)) << entry->name;
     EXPECT_EQ(entry->lan_key.empty(),
               entry->lan_form == LanParamForm::None || entry->lan_form == LanParamForm::Params)
         << entry->name;
   }
-  EXPECT_EQ(served, 87);
-  EXPECT_EQ(local_only, 23);
-  EXPECT_EQ(forms[LanParamForm::None], 27);  // the book's sample data and clearing stay local
-  EXPECT_EQ(forms[LanParamForm::Single], 24);  // open_attachment is not served
-  EXPECT_EQ(forms[LanParamForm::Wrapper], 17);
-  EXPECT_EQ(forms[LanParamForm::Params], 19);
   // The login route signs in; opening a file would open it on the server PC's screen.
   for (const char* name : {"open_attachment", "login"}) {
     ASSERT_NE(CommandTable::global().find(name), nullptr) << name;
