@@ -6,17 +6,15 @@
 #include "areas/accounts/ledger.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contact_ledger/contact_ledger_readers.h"
-#include "areas/contact_ledger/unit_of_work.h"
 #include "areas/payments/payment_readers.h"
 #include "areas/payments/payments.h"
+#include "db/unit_of_work.h"
 #include "util/money.h"
 #include "util/text.h"
 
 namespace varqesh {
 
 namespace {
-
-using contact_ledger_detail::UnitOfWork;
 
 // A credit that a later payment has taken from (or that is settled) can no longer simply go.
 void refuse_when_a_credit_was_used(const std::vector<AutoCreditRow>& credits) {

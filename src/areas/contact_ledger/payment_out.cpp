@@ -6,17 +6,15 @@
 #include "areas/accounts/ledger.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contact_ledger/contact_ledger_readers.h"
-#include "areas/contact_ledger/unit_of_work.h"
 #include "areas/payments/payment_readers.h"
 #include "areas/payments/payments.h"
+#include "db/unit_of_work.h"
 #include "util/money.h"
 #include "util/text.h"
 
 namespace varqesh {
 
 namespace {
-
-using contact_ledger_detail::UnitOfWork;
 
 // The payment row: all of it matched when it is written, so "settled" with nothing open.
 int64_t insert_pay_to_customer_payment(Connection& conn, int64_t contact_id, const ManualPaymentInput& in,

@@ -1,6 +1,7 @@
 // A change of several statements as one unit: its own deferred transaction when none is open, or a
 // savepoint inside the caller's transaction, so a failure undoes exactly this unit's work. Rolled
-// back unless committed.
+// back unless committed. Beside Transaction and Savepoint (db/sqlite.h), for any body that may run
+// alone or inside a caller's transaction.
 #pragma once
 
 #include <optional>
@@ -8,7 +9,7 @@
 #include "db/schema.h"
 #include "db/sqlite.h"
 
-namespace varqesh::contact_ledger_detail {
+namespace varqesh {
 
 class UnitOfWork {
  public:
@@ -30,4 +31,4 @@ class UnitOfWork {
   std::optional<Savepoint> savepoint_;
 };
 
-}  // namespace varqesh::contact_ledger_detail
+}  // namespace varqesh
