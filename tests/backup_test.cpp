@@ -1011,7 +1011,6 @@ TEST_F(BackupTest, AtStartWhatCutOffBackupsAndRestoresLeftGoesAndNothingElse) {
   ASSERT_LT(out_kept.size(), names_in(out_).size()) << "the cut-off backups left files in both folders";
   ASSERT_LT(app_kept.size() + 2, names_in(app_dir).size());
   out_kept.insert("attachments");  // the start makes the folder beside the book in use
-  app_kept.insert("Default");      // and the web view's preferences
 
   AppHandle restarted;
   setup_app(restarted, [](AppHandle&, uint16_t) {});

@@ -1,5 +1,4 @@
-// The setup routine: the printing preference over the states a profile folder can be in, the book and
-// the attachments clean-up, and the LAN server step.
+// The setup routine: the book and the attachments clean-up, and the LAN server step.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,56 +15,7 @@ namespace varqesh {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_text_file;
 using testing::write_text_file;
-
-const char* const kCandidates[] = {"Default/Preferences", "webview2-data/Default/Preferences",
-                                   "WebView2/Default/Preferences", "EBWebView/Default/Preferences"};
-
-TEST(DesktopSetup, PrintingPreferenceOverFolderStates) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<int, std::string>> before;  // candidate index -> content
-    std::vector<std::pair<int, std::string>> after;   // expected contents; -1 content "" = absent
-  };
-  const std::string kDefault = R"({"printing":{"print_header_footer":false})" "}";
-  const Case cases[] = {
-      {"no file writes the default", {}, {{0, kDefault}}},
-      {"only candidate 2: sorted, compact, set to false",
-       {{1, R"({"printing": {"print_header_footer": true}, "b": 1, "a": 2})"}},
-       {{1, R"({"a":2,"b":1,"printing":{"print_header_footer":false}})"}}},
-      {"invalid JSON is left alone and no other candidate is tried",
-       {{0, "{not json"}, {1, R"({"printing":{"print_header_footer":true}})"}},
-       {{0, "{not json"}, {1, R"({"printing":{"print_header_footer":true}})"}}},
-      {"already false is not rewritten",
-       {{0, "{ \"z\": 1,\n \"printing\": { \"x\": [1, 2], \"print_header_footer\": false } }"}},
-       {{0, "{ \"z\": 1,\n \"printing\": { \"x\": [1, 2], \"print_header_footer\": false } }"}}},
-      {"a top-level array is written back compact", {{0, "[ 1, 2,\n 3 ]"}}, {{0, "[1,2,3]"}}},
-      {"missing printing is added", {{0, R"({"z": "ی"})"}},
-       {{0, R"({"printing":{"print_header_footer":false},"z":"ی"})"}}},
-      {"printing that is no object stays", {{0, R"({"printing": 5})"}}, {{0, R"({"printing":5})"}}},
-      {"other printing members are kept", {{2, R"({"printing":{"zoom":1,"print_header_footer":"no"}})"}},
-       {{2, R"({"printing":{"print_header_footer":false,"zoom":1}})"}}},
-      {"invalid UTF-8 is left alone", {{0, "{\"a\":\"\xff\"}"}}, {{0, "{\"a\":\"\xff\"}"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::TempHome home;
-    const fs::path app = home.app_dir();
-    for (const auto& [i, content] : c.before) write_text_file(app / kCandidates[i], content);
-    apply_printing_preferences(app);
-    std::vector<bool> expected_present(4, false);
-    for (const auto& [i, content] : c.after) {
-      expected_present[i] = true;
-      EXPECT_EQ(read_text_file(app / kCandidates[i]), content) << kCandidates[i];
-    }
-    for (int i = 0; i < 4; ++i) {
-      if (!expected_present[i]) {
-        EXPECT_FALSE(fs::exists(app / kCandidates[i])) << kCandidates[i];
-      }
-    }
-  }
-}
 
 void ensure_attachments_table(Connection& conn) {
   conn.execute_batch(
@@ -149,7 +99,6 @@ TEST(DesktopSetup, OpensTheBookAndStartsTheServerOnlyInServerMode) {
       EXPECT_FALSE(none.called);
       EXPECT_TRUE(fs::exists(home.app_dir() / "varqesh.db"));
       EXPECT_TRUE(fs::is_directory(home.app_dir() / "attachments"));
-      EXPECT_TRUE(fs::exists(home.app_dir() / "Default" / "Preferences"));
       auto guard = first.lock_db();
       guard.conn().execute_batch("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT);");
       guard.conn().execute("INSERT OR REPLACE INTO settings (key, value) VALUES ('network_mode', ?1)", {c.mode});

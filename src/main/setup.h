@@ -12,15 +12,9 @@ namespace varqesh {
 
 class AppHandle;
 
-// Sets the web view's printing preference `printing.print_header_footer` to false in the first of the
-// four candidate "Preferences" files under `app_folder` that exists, or writes a new one under
-// "Default" when none does. Every failure is ignored: an unreadable or invalid file is left as it is,
-// and a file that already holds the value is not rewritten.
-void apply_printing_preferences(const std::filesystem::path& app_folder);
-
 using LanServerStarter = std::function<void(AppHandle&, uint16_t)>;
 
-// Runs the start-up steps in order: printing preferences, the book (open, migrate, register the
+// Runs the start-up steps in order: the book (open, migrate, register the
 // shared state), the attachments folder with the clean-up of stale temporary attachments, the
 // removal of what cut-off backups and restores left, and the LAN server in server mode (through
 // `start_lan`, server/lan_server.h by default). Throws AppError when the book cannot be opened (the
