@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/services.h"
 #include "areas/attachments/attachments.h"
 #include "areas/backup/backup.h"
 #include "areas/cashflow/cashflow.h"
@@ -26,6 +25,7 @@
 #include "db/sqlite.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
+#include "support/scripted_services.h"
 #include "support/temp_home.h"
 
 namespace varqesh {

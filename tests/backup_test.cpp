@@ -31,7 +31,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/services.h"
 #include "areas/attachments/attachments.h"
 #include "app/book.h"
 #include "areas/backup/backup.h"
@@ -41,6 +40,7 @@
 #include "dispatch/dispatcher.h"
 #include "main/setup.h"
 #include "support/ledger_invariant.h"
+#include "support/scripted_services.h"
 #include "support/temp_home.h"
 #include "support/unprivileged.h"
 #include "util/files.h"

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/services.h"
 #include "areas/files/files.h"
 #include "dispatch/dispatcher.h"
+#include "support/scripted_services.h"
 #include "support/temp_home.h"
 #include "support/unprivileged.h"
 #include "util/files.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services.h"
 #include "areas/sms/sms.h"
+#include "support/scripted_services.h"
 #include "support/sms_book.h"
 #include "support/texts.h"
 

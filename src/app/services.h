@@ -1,15 +1,11 @@
 // What the shell provides to the commands: native file dialogs, showing a folder in the system's
 // file manager, opening a file with the system's application for its type, and events for the page.
 // The desktop implements it over GTK and GIO; the test page host and the tests use
-// ScriptedServices, which answers dialogs from a queue. Install one with AppHandle::set_services.
+// ScriptedServices (tests/support/scripted_services.h). Install one with AppHandle::set_services.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -79,47 +75,6 @@ class Services {
     (void)event;
     (void)payload_json;
   }
-};
-
-// Answers dialogs from a queue, in order. With an empty queue a dialog is cancelled, unless
-// hold_when_empty is set: then it stays open until answer_held() answers it. Thread-safe.
-class ScriptedServices : public Services {
- public:
-  void push_answer(FileDialogAnswer answer);
-  void set_hold_when_empty(bool hold);
-  // Answers the oldest held dialog; false when none is held.
-  bool answer_held(FileDialogAnswer answer);
-  size_t held_count() const;
-  // Waits until `count` dialogs are held, at most `timeout`; true when they are.
-  bool wait_for_held(size_t count, std::chrono::milliseconds timeout) const;
-
-  // Makes the next open_folder (open_path) calls fail with this text (none: succeed).
-  void set_open_folder_failure(std::optional<std::string> text);
-  void set_open_path_failure(std::optional<std::string> text);
-
-  std::vector<FileDialogRequest> requests() const;
-  std::vector<std::filesystem::path> opened_folders() const;
-  std::vector<std::filesystem::path> opened_paths() const;
-  // The events emitted so far: name and payload text, in order.
-  std::vector<std::pair<std::string, std::string>> events() const;
-
-  void show_file_dialog(FileDialogRequest request, FileDialogDone done) override;
-  void open_folder(const std::filesystem::path& folder) override;
-  void open_path(const std::filesystem::path& file) override;
-  void emit_event(const std::string& event, const std::string& payload_json) override;
-
- private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable held_changed_;
-  std::deque<FileDialogAnswer> answers_;
-  std::deque<FileDialogDone> held_;
-  bool hold_when_empty_ = false;
-  std::optional<std::string> open_folder_failure_;
-  std::optional<std::string> open_path_failure_;
-  std::vector<FileDialogRequest> requests_;
-  std::vector<std::filesystem::path> opened_;
-  std::vector<std::filesystem::path> opened_paths_;
-  std::vector<std::pair<std::string, std::string>> events_;
 };
 
 }  // namespace varqesh

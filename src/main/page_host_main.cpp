@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/services.h"
 #include "desktop/page_files.h"
 #include "desktop/page_scripts.h"
 #include "desktop/permissions.h"
@@ -37,6 +36,9 @@
 #include "util/error.h"
 #include "util/http_settings.h"
 #include "util/json.h"
+// The tests' scripted services, by path: this host is itself a test program, built only with the
+// tests or the benchmarks.
+#include "../../tests/support/scripted_services.h"
 
 namespace varqesh {
 namespace {
