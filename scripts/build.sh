@@ -15,6 +15,6 @@ if ! node -e 'process.exit(+process.versions.node.split(".")[0] >= 20 ? 0 : 1)' 
 fi
 (cd ui && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; } && npm run build --silent)
 # Optimised, with the line tables and function names a backtrace needs (-g1) but not the full debug
-# information, whose writing was a fifth of the build's time on two cores (378 → 294 s).
+# information, which costs build time and no backtrace needs (measured in bench/README.md).
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build build -j"$(nproc)"

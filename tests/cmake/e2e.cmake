@@ -22,10 +22,9 @@ set(VARQESH_E2E_COST 1000)
 # The files that take longest start before the others, so that none of them is left to run alone at
 # the end.
 set(VARQESH_E2E_LONGEST entry contacts settings client_mode)
-# A browser file holds several processors' share (chromium's processes, the page host, node): with
-# one processor a file, a suite on eight cores ran ten browsers at once, and a file that takes 37 s
-# alone took 230 s, long enough for an import's 20 s wait to run out. At about one browser for every
-# two and a half processors (and never fewer than two at once) the whole suite ran a quarter faster.
+# A browser file holds several processors' share (chromium's processes, the page host, node), so
+# about one browser runs for every two and a half processors, never fewer than two at once: more at
+# once slows every file past its waits (measured in bench/README.md).
 # The processors this process may use (nproc, as scripts/test.sh counts them for CTest's jobs).
 execute_process(COMMAND nproc OUTPUT_VARIABLE VARQESH_CORES OUTPUT_STRIP_TRAILING_WHITESPACE
   RESULT_VARIABLE nproc_status)

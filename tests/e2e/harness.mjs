@@ -18,9 +18,9 @@ const top = resolve(here, '..', '..');
 export const artifactsDir = join(here, 'artifacts');
 
 // The page host's HTTP library compresses every text answer for a client that accepts it, with
-// brotli at its slowest setting, again at every request: a load of the page took 6.6 s on two quiet
-// cores, 3.2 s uncompressed. Nothing is gained by compressing on loopback, and the desktop window
-// serves its page uncompressed too, so the browser and the tests ask for answers as they are.
+// brotli at its slowest setting, again at every request, which doubles a load of the page (measured
+// in bench/README.md). Nothing is gained by compressing on loopback, and the desktop window serves
+// its page uncompressed too, so the browser and the tests ask for answers as they are.
 const UNCOMPRESSED = { 'Accept-Encoding': 'identity' };
 
 export const CHROMIUM_FLAGS = [
