@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the page's own tests, then the back end's tests through
-# CTest (the window and browser tests among them).
+# CTest (the window and browser tests among them). With --quick, the unit and page tests alone.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+# --quick: the C++ unit tests and the page's own tests only (no fuzz build, browsers, window or load
+# tests), in the build/ there is, or in one configured as scripts/build.sh does, without the page build.
+if [ "${1:-}" = "--quick" ]; then
+  if [ ! -f build/CMakeCache.txt ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
+  fi
+  cmake --build build -j"$(nproc)" --target varqesh_tests
+  status=0
+  ctest --test-dir build --output-on-failure -L unit -j"$(nproc)" || status=1
+  (cd ui && npm test --silent) || status=1
+  exit $status
+fi
 bash scripts/build.sh
 status=0
 page_log=build/page-tests.txt

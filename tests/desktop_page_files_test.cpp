@@ -125,13 +125,6 @@ TEST(DesktopPageFiles, TableKeysDropEmptyAndDotParts) {
   for (const auto& [in, out] : cases) EXPECT_EQ(page_table_key(in), out) << in;
 }
 
-TEST(DesktopPageFiles, EmbeddedPageHasAnIndex) {
-  // The program's own table, packed from the page build.
-  auto page = lookup_page_file(embedded_page_files(), "/index.html");
-  ASSERT_TRUE(page.has_value());
-  EXPECT_NE(page->find("<html"), std::string::npos);
-}
-
 TEST(DesktopPageFileCache, AnswersByteForByteWhatTheRequestHandlerAnswers) {
   const PageTable t;
   const PageFileTable tables[] = {t.table(), t.without_index()};
@@ -238,20 +231,6 @@ TEST(DesktopPageFiles, FirstScreenFilesAreTheAssetsAnIndexLoads) {
       {"", {}},
   };
   for (const auto& [html, names] : cases) EXPECT_EQ(first_screen_files(html), names) << html;
-}
-
-TEST(DesktopPageFiles, EmbeddedIndexFilesAreAllStoredAndKeptByTheWarmUp) {
-  // The names the page build wrote into its index.html are the table's keys, so the warm-up finds each.
-  const auto index = lookup_page_file(embedded_page_files(), "/index.html");
-  ASSERT_TRUE(index.has_value());
-  const std::vector<std::string> names = first_screen_files(*index);
-  const std::vector<std::string> kept = embedded_page_cache().warm_up_first_screen();
-  EXPECT_EQ(kept.size(), names.size() + 1);
-  auto kept_one_ending = [&](std::string_view ext) {
-    return std::any_of(kept.begin(), kept.end(), [&](const std::string& k) { return k.ends_with(ext); });
-  };
-  EXPECT_TRUE(kept_one_ending(".js"));
-  EXPECT_TRUE(kept_one_ending(".css"));
 }
 
 }  // namespace

@@ -66,17 +66,6 @@ TEST(PageHostScript, StandsFirstInTheHead) {
   for (const auto& c : cases) EXPECT_EQ(with_page_host_script(c.html), c.expected) << c.html;
 }
 
-TEST(PageHostScript, TheServedPageRunsItBeforeAnyScriptOfItsOwn) {
-  auto page = serve_page_request(embedded_page_files(), "/cashflow");
-  ASSERT_TRUE(page.has_value());
-  ASSERT_EQ(page->path, "/index.html");
-  const std::string served = with_page_host_script(page->bytes);
-  const std::string tag = "<script>" + page_script(BridgeTransport::page_host_fetch) + "</script>";
-  EXPECT_EQ(served.find("<script"), served.find(tag));
-  EXPECT_EQ(count_of(served, tag), 1u);
-  EXPECT_LT(served.find("<head"), served.find(tag));
-}
-
 // The one reading of a bridge message that the window and the page host share: its text is refused
 // whole as an invalid message when it is no JSON object with a text "cmd", when it holds a NUL byte
 // (the JSON reader would stop there and take the rest for the end of the text), or when it nests

@@ -4,7 +4,7 @@
 // for, and keeps it for the life of the process. At the window's start a thread of its own unpacks
 // index.html and the files it loads first (the entry script, the style sheet, the preloaded fonts) into
 // that cache well before the web process asks for them, so that when the page waits for them the main
-// thread only hands the kept bytes over.
+// thread only hands the kept bytes over. The program's own table and its cache are in embedded_page.cpp.
 #include "desktop/page_files.h"
 
 #include <brotli/decode.h>
@@ -12,10 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iostream>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "util/utf8.h"
 
@@ -224,19 +221,6 @@ std::vector<std::string> PageFileCache::warm_up_first_screen() {
     if (file(key)) kept.push_back(std::move(key));
   }
   return kept;
-}
-
-PageFileCache& embedded_page_cache() {
-  static PageFileCache* const cache = new PageFileCache(embedded_page_files());
-  return *cache;
-}
-
-void start_embedded_page_warm_up() {
-  try {
-    std::thread([] { embedded_page_cache().warm_up_first_screen(); }).detach();
-  } catch (const std::system_error& e) {
-    std::cerr << "[Shell] the page's first files are not unpacked ahead: " << e.what() << std::endl;
-  }
 }
 
 }  // namespace varqesh::desktop

@@ -12,7 +12,7 @@ add_test(NAME Durability.KilledWhileRecording COMMAND varqesh_durability_test
   --gtest_filter=Durability.KilledWhileRecordingPaidExpensesLosesNothingAnswered)
 add_test(NAME Durability.KilledWhileChanging COMMAND varqesh_durability_test
   --gtest_filter=Durability.KilledWhileEditingDeletingTransferringAndPayingKeepsEveryAnsweredChange)
-set_tests_properties(Durability.KilledWhileRecording PROPERTIES TIMEOUT 60
+set_tests_properties(Durability.KilledWhileRecording PROPERTIES TIMEOUT 60 LABELS load
   ENVIRONMENT "VARQESH_COUNTS_FILE=${VARQESH_COUNTS_FILE}")
-set_tests_properties(Durability.KilledWhileChanging PROPERTIES TIMEOUT 90
+set_tests_properties(Durability.KilledWhileChanging PROPERTIES TIMEOUT 90 LABELS load
   ENVIRONMENT "VARQESH_COUNTS_FILE=${VARQESH_COUNTS_FILE}")

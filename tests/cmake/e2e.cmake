@@ -2,6 +2,9 @@
 # tests/e2e/*.test.mjs), and the real window under Xvfb (tests/e2e/window/). Their npm packages are
 # installed once by a fixture (npm ci, only when the lock file is newer than the installed tree).
 # Node and npm build the page too, so they are there (scripts/build.sh checks the version).
+if(NOT TARGET varqesh-page-host)
+  return()
+endif()
 find_program(VARQESH_NODE node REQUIRED)
 find_program(VARQESH_NPM npm REQUIRED)
 find_program(VARQESH_XVFB_RUN xvfb-run)
@@ -11,7 +14,7 @@ set(VARQESH_E2E_DIR ${CMAKE_SOURCE_DIR}/tests/e2e)
 add_test(NAME e2e_install
   COMMAND bash -c "[ node_modules/.package-lock.json -nt package-lock.json ] || ${VARQESH_NPM} ci --no-audit --no-fund"
   WORKING_DIRECTORY ${VARQESH_E2E_DIR})
-set_tests_properties(e2e_install PROPERTIES FIXTURES_SETUP e2e_packages TIMEOUT 300)
+set_tests_properties(e2e_install PROPERTIES FIXTURES_SETUP e2e_packages TIMEOUT 300 LABELS e2e)
 
 # One entry per browser test file (e2e_<file name>), so CTest runs them side by side: each file
 # starts its own page host on a free port, with its own data folder and browser profile.
@@ -64,7 +67,7 @@ if(TARGET varqesh AND VARQESH_XVFB_RUN)
       ${VARQESH_NODE} --test --test-concurrency=1 ${VARQESH_E2E_DIR}/window/window.test.mjs
     WORKING_DIRECTORY ${VARQESH_E2E_DIR})
   math(EXPR cost "${VARQESH_E2E_COST} * 2")
-  set_tests_properties(desktop_window PROPERTIES FIXTURES_REQUIRED e2e_packages TIMEOUT 600
+  set_tests_properties(desktop_window PROPERTIES FIXTURES_REQUIRED e2e_packages TIMEOUT 600 LABELS e2e
     PROCESSORS ${VARQESH_E2E_PROCESSORS} COST ${cost})
 else()
   message(STATUS "No desktop window or xvfb-run: the window tests are not run")

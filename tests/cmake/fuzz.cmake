@@ -10,11 +10,11 @@ endif()
 if(VARQESH_FUZZ_RUNTIME AND IS_ABSOLUTE "${VARQESH_FUZZ_RUNTIME}" AND EXISTS "${VARQESH_FUZZ_RUNTIME}")
   set(VARQESH_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
   add_test(NAME fuzz_build COMMAND bash ${CMAKE_SOURCE_DIR}/fuzz/run.sh build ${VARQESH_FUZZ_DIR})
-  set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP fuzz_targets TIMEOUT 900)
+  set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP fuzz_targets TIMEOUT 900 LABELS fuzz)
   foreach(target args lan_body archive)
     add_test(NAME fuzz_${target}
       COMMAND bash ${CMAKE_SOURCE_DIR}/fuzz/run.sh run ${VARQESH_FUZZ_DIR} ${target} ${VARQESH_FUZZ_SECONDS})
-    set_tests_properties(fuzz_${target} PROPERTIES FIXTURES_REQUIRED fuzz_targets TIMEOUT 300
+    set_tests_properties(fuzz_${target} PROPERTIES FIXTURES_REQUIRED fuzz_targets TIMEOUT 300 LABELS fuzz
       ENVIRONMENT "VARQESH_COUNTS_FILE=${VARQESH_COUNTS_FILE}")
   endforeach()
 else()

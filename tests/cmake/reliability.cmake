@@ -10,5 +10,5 @@ if(VARQESH_RELIABILITY_SOURCES)
   target_include_directories(varqesh_reliability_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(varqesh_reliability_tests PRIVATE varqesh_core PkgConfig::HTTPLIB GTest::gtest GTest::gtest_main)
   gtest_discover_tests(varqesh_reliability_tests TEST_PREFIX "Reliability." DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 180 ENVIRONMENT "VARQESH_COUNTS_FILE=${VARQESH_COUNTS_FILE}")
+    PROPERTIES TIMEOUT 180 LABELS load ENVIRONMENT "VARQESH_COUNTS_FILE=${VARQESH_COUNTS_FILE}")
 endif()
