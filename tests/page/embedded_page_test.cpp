@@ -14,12 +14,6 @@
 namespace varqesh::desktop {
 namespace {
 
-std::size_t count_of(const std::string& text, std::string_view part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 TEST(DesktopPageFiles, EmbeddedPageHasAnIndex) {
   // The program's own table, packed from the page build.
   auto page = lookup_page_file(embedded_page_files(), "/index.html");
@@ -47,9 +41,11 @@ TEST(PageHostScript, TheServedPageRunsItBeforeAnyScriptOfItsOwn) {
   ASSERT_EQ(page->path, "/index.html");
   const std::string served = with_page_host_script(page->bytes);
   const std::string tag = "<script>" + page_script(BridgeTransport::page_host_fetch) + "</script>";
-  EXPECT_EQ(served.find("<script"), served.find(tag));
-  EXPECT_EQ(count_of(served, tag), 1u);
-  EXPECT_LT(served.find("<head"), served.find(tag));
+  const std::size_t at = served.find(tag);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(served.find("<script"), at);
+  EXPECT_EQ(served.find(tag, at + tag.size()), std::string::npos);  // once
+  EXPECT_LT(served.find("<head"), at);
 }
 
 }  // namespace
