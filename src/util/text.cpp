@@ -82,7 +82,7 @@ namespace {
 
 // Whether a digit of the Latin, Persian (U+06F0-U+06F9) or Arabic-Indic (U+0660-U+0669) script
 // begins at `i`.
-bool digit_at(std::string_view text, size_t i) {
+bool text_digit_at(std::string_view text, size_t i) {
   if (i >= text.size()) return false;
   const auto byte = static_cast<unsigned char>(text[i]);
   if (byte >= '0' && byte <= '9') return true;
@@ -92,9 +92,9 @@ bool digit_at(std::string_view text, size_t i) {
 }
 
 // Whether such a digit ends just before `i`.
-bool digit_before(std::string_view text, size_t i) {
-  return (i >= 1 && digit_at(text, i - 1) && static_cast<unsigned char>(text[i - 1]) < 0x80) ||
-         (i >= 2 && digit_at(text, i - 2) && static_cast<unsigned char>(text[i - 2]) >= 0x80);
+bool text_digit_before(std::string_view text, size_t i) {
+  return (i >= 1 && text_digit_at(text, i - 1) && static_cast<unsigned char>(text[i - 1]) < 0x80) ||
+         (i >= 2 && text_digit_at(text, i - 2) && static_cast<unsigned char>(text[i - 2]) >= 0x80);
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ void append_search_key(std::string& out, std::string_view text) {
       if (byte >= 'A' && byte <= 'Z') {
         const char lower = static_cast<char>(byte + ('a' - 'A'));
         replace(i, i + 1, std::string_view(&lower, 1));
-      } else if (byte == ',' && digit_before(text, i) && digit_at(text, i + 1)) {
+      } else if (byte == ',' && text_digit_before(text, i) && text_digit_at(text, i + 1)) {
         replace(i, i + 1, "");
       }
       ++i;
