@@ -125,7 +125,7 @@ test('the bell counts the unread notification, opens its link with the system, a
   const [stored] = await ipc('get_notifications', { limit: 1 });
   const local = new Date(Date.parse(`${stored.created_at.replace(' ', 'T')}Z`) + 210 * 60000);
   const hhmm = `${String(local.getUTCHours()).padStart(2, '0')}:${String(local.getUTCMinutes()).padStart(2, '0')}`;
-  assert.match(await textOf(item.locator('[data-notification-time]')), new RegExp(`, ${faDigits(hhmm)}:`));
+  assert.match(await textOf(item.locator('[data-notification-time]')), new RegExp(`، ${faDigits(hhmm)}:`));
   await page.mouse.move(800, 900); // the bell's tooltip away from the panel's title
   await page.locator('.ant-tooltip').filter({ hasText: 'اعلان جدید' }).waitFor({ state: 'hidden' });
   await page.waitForFunction(() => document.getAnimations().length === 0); // the pop-over has opened

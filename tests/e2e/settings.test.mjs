@@ -136,7 +136,7 @@ test('a backup through the save dialog, and its time in the table', { timeout: 1
   // The path keeps its left-to-right order inside the Persian sentence.
   assert.equal(await notice('پشتیبان ذخیره شد').locator('bdi[dir="ltr"]').innerText(), archive);
   assert.ok(existsSync(archive));
-  await panel.locator('[data-last-backup]').filter({ hasText: /^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2}, [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}$/ }).waitFor();
+  await panel.locator('[data-last-backup]').filter({ hasText: /^[۰-۹]{4}\/[۰-۹]{2}\/[۰-۹]{2}، [۰-۹]{2}:[۰-۹]{2}:[۰-۹]{2}$/ }).waitFor();
   assert.match(await ipc('get_setting', { key: 'last_backup' }), /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
   await stillShot('settings-after-backup');
 });
