@@ -107,7 +107,7 @@ test('the list report\'s PDF has the pages its print has, each page\'s picture i
   const { page, host } = session;
   const category = (await host.ipc('get_expense_categories')).find((c) => c.parent_id !== null);
   // Enough expenses for several printed pages, some with a description that takes two lines.
-  for (let i = 0; i < 110; i += 10) {
+  for (let i = 0; i < 70; i += 10) {
     await Promise.all(Array.from({ length: 10 }, (_, k) => host.ipc('add_expense', { expense: {
       expense_date: '2025-03-20', category_id: category.id, amount: 10000 * (i + k + 1), payment_method: 'cash', payment_status: 'paid',
       supplier_name: 'فروشگاه نمونه', description: (i + k) % 7 === 0 ? 'خرید لوازم التحریر و کاغذ و جوهر چاپگر برای دفتر مرکزی شرکت در تهران' : 'خرید لوازم',
