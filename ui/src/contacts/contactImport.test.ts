@@ -1,7 +1,7 @@
 import ExcelJS from 'exceljs';
 import {
   OLD_EXCEL_MESSAGE, bytesOf, duplicateKey, fieldOfHeader, importContacts, importResultMessage, mergedUpdate,
-  normalizeHeader, parseSheets, parseWorkbook, prepareRows, shownNumber, type SheetCells,
+  normalizeHeader, parseSheets, parseWorkbook, prepareRows, shownNumber, type ImportCounts, type SheetCells,
 } from './contactImport';
 import { useContactsStore, type ContactRow } from './contactsStore';
 import { useTagsStore, type Tag } from '../tags/tagsStore';
@@ -45,7 +45,7 @@ test('headers map to their fields only as a whole alias after normalisation, Eng
 
 const row = (name: string | null, phone: string | null = null, tags: string[] = []) => ({
   name, phone_fax: phone, economic_number: null, national_id: null, province: null, city: null, address_detail: null,
-  postal_code: null, registration_number: null, tags,
+  postal_code: null, registration_number: null, tags, phones: phone ? [phone] : [],
 });
 
 test('the header row is found among the first rows and the fullest sheet wins', () => {
@@ -124,6 +124,50 @@ test('numbers read as their cells show them: phones and ids kept as numbers unde
   ]);
 });
 
+test('a header merged over several columns names each column it covers: every phone under it is kept', async () => {
+  // Stored as a spreadsheet program stores a merged header: the range among the sheet's merges, the
+  // text in the range's first cell only.
+  const workbook = new ExcelJS.Workbook();
+  const sheet = workbook.addWorksheet('اشخاص');
+  sheet.addRows([
+    ['فهرست اشخاص'],
+    ['نام', 'تلفن', null, null, null, 'شهر', null],
+    ['علی', '02188887777', '09132223344', null, null, 'یزد', 'میبد'],
+    ['مینا', null, '09121112233', '0912 111 2233', null, 'کرج', null],
+    ['رضا', '1', '2', '3', '4', null, null],
+  ]);
+  sheet.mergeCells('A1:G1');
+  sheet.mergeCells('B2:E2');
+  sheet.mergeCells('F2:G2');
+  const bytes = new Uint8Array((await workbook.xlsx.writeBuffer()) as ArrayBuffer);
+  const rows = await parseWorkbook(bytes);
+  // Another field under a merged header goes as duplicate columns do: the rightmost filled cell.
+  expect(rows.map((r) => [r.name, r.phone_fax, r.phones, r.city])).toEqual([
+    ['علی', '02188887777', ['02188887777', '09132223344'], 'میبد'],
+    ['مینا', '09121112233', ['09121112233'], 'کرج'], // one number written twice is one phone
+    ['رضا', '1', ['1', '2', '3', '4'], null],
+  ]);
+  // The same from cells that leave the merged header's other cells empty; a later phone header
+  // that holds a number still wins over the merged one, as of two phone columns the rightmost.
+  const sheet2: SheetCells = [['نام', 'تلفن', null, 'موبایل'], ['الف', '1', '2', null], ['ب', '1', '2', '3']];
+  expect(parseSheets([{ cells: sheet2, merges: [{ top: 0, left: 1, bottom: 0, right: 2 }] }]).map((r) => r.phones))
+    .toEqual([['1', '2'], ['3']]);
+
+  // The contact keeps three phones; the fourth is named in the closing message.
+  const book = fakeBook([]);
+  useContactsStore.setState({ contacts: [] });
+  useTagsStore.setState({ tags: [] });
+  const { prepared, invalid } = prepareRows(rows);
+  const counts = await importContacts(prepared, invalid.length, { skipDuplicates: true, mergeTags: true });
+  expect(book.list().map((c) => [c.name, c.phone_fax, c.phones])).toEqual([
+    ['علی', '02188887777', ['02188887777', '09132223344']],
+    ['مینا', '09121112233', undefined], // a single phone goes as the main phone alone, as before
+    ['رضا', '1', ['1', '2', '3']],
+  ]);
+  const m = importResultMessage(counts);
+  expect([m.kind, plain(m.text)]).toEqual(['warning', '۳ شخص اضافه شد — ۱ تلفن بیش از سه تلفن هر شخص ثبت نشد: رضا (4)']);
+});
+
 test.each([
   [9121112233, '00000000000', '09121112233'],
   [5, '000', '005'],
@@ -195,13 +239,16 @@ test('rows without a name are counted invalid; the closing message names every c
   const { prepared, invalid } = prepareRows([row('الف', '1'), row(null, '2'), row('ب')]);
   expect(prepared.map((p) => [p.position, p.contact.name, p.contact.phone_fax])).toEqual([[1, 'الف', '1'], [3, 'ب', null]]);
   expect(invalid).toEqual([{ position: 2, message: 'نام شخص خالی است' }]);
-  const cases: Array<[[number, number, number, number], string, string]> = [
-    [[2, 1, 3, 1], 'success', '۲ شخص اضافه شد — ۱ شخص بهروزرسانی شد — ۳ تکراری رد شد — ۱ ردیف نامعتبر'],
-    [[0, 0, 3, 0], 'warning', '۳ تکراری رد شد'],
-    [[0, 0, 0, 0], 'warning', 'هیچ شخص جدیدی اضافه نشد'],
+  const unkept = [{ name: 'علی', phones: ['09150000004', '09150000005'] }, { name: 'مینا', phones: ['021-4'] }];
+  const cases: Array<[[number, number, number, number], ImportCounts['unkeptPhones'], string, string]> = [
+    [[2, 1, 3, 1], [], 'success', '۲ شخص اضافه شد — ۱ شخص بهروزرسانی شد — ۳ تکراری رد شد — ۱ ردیف نامعتبر'],
+    [[0, 0, 3, 0], [], 'warning', '۳ تکراری رد شد'],
+    [[0, 0, 0, 0], [], 'warning', 'هیچ شخص جدیدی اضافه نشد'],
+    [[1, 1, 0, 0], unkept, 'warning',
+      '۱ شخص اضافه شد — ۱ شخص بهروزرسانی شد — ۳ تلفن بیش از سه تلفن هر شخص ثبت نشد: علی (09150000004، 09150000005)؛ مینا (021-4)'],
   ];
-  for (const [[added, updated, skipped, inv], kind, text] of cases) {
-    const m = importResultMessage({ added, updated, skipped, invalid: inv });
+  for (const [[added, updated, skipped, inv], unkeptPhones, kind, text] of cases) {
+    const m = importResultMessage({ added, updated, skipped, invalid: inv, unkeptPhones });
     expect([m.kind, plain(m.text)]).toEqual([kind, text]);
   }
 });

@@ -4,15 +4,19 @@
 // through the contacts and tags stores, one row after another.
 //
 // An update keeps what the sheet leaves out: a field whose cell is empty keeps the stored value, the
-// stored phones stay (the sheet's phone goes first) and so do the bank accounts, which a sheet
+// stored phones stay (the sheet's phones go first) and so do the bank accounts, which a sheet
 // never carries.
+//
+// A header merged over several columns (as office sheets often put "تلفن" over two or three) names
+// each column it covers: every number under a merged phone header is one of the contact's phones,
+// up to the three a contact holds; a number past them is named in the closing message.
 
 import type { ContactInput, ContactRow } from './contactsStore';
 import { useContactsStore } from './contactsStore';
 import { useTagsStore, type Tag } from '../tags/tagsStore';
 import { tagNamesOf } from './tagNames';
 import { toPersianDigits } from '../kit/persian';
-import { MAX_TAGS } from './contactForm';
+import { MAX_TAGS, SLOTS as MAX_PHONES } from './contactForm';
 
 export const TEXT_FIELDS = [
   'name', 'phone_fax', 'economic_number', 'national_id', 'province', 'city', 'address_detail', 'postal_code',
@@ -21,7 +25,9 @@ export const TEXT_FIELDS = [
 export type ImportTextField = (typeof TEXT_FIELDS)[number];
 export type ImportField = ImportTextField | 'tags';
 
-export type ParsedRow = Record<ImportTextField, string | null> & { tags: string[] };
+// `phones`: every number of the row's phone header, once each, in column order; `phone_fax` is the
+// first of them.
+export type ParsedRow = Record<ImportTextField, string | null> & { tags: string[]; phones: string[] };
 
 // Fields and their header texts, in the order in which a header is tried against them.
 const FIELD_ALIASES: ReadonlyArray<[ImportField, readonly string[]]> = [
@@ -72,6 +78,19 @@ export const splitTagCell = (cell: string | null): string[] =>
 
 export type SheetCells = (string | null)[][];
 
+// A merged range of cells, by 0-based row and column indexes into a sheet's cells, ends included.
+export interface CellRange {
+  top: number;
+  left: number;
+  bottom: number;
+  right: number;
+}
+
+export interface Sheet {
+  cells: SheetCells;
+  merges: CellRange[];
+}
+
 export interface ParsedSheet {
   headers: string[]; // the header row's texts, normalised, empty ones left out
   dataRows: number;
@@ -81,11 +100,16 @@ export interface ParsedSheet {
 const HEADER_SEARCH_ROWS = 25;
 const blankCell = (c: string | null | undefined) => c === null || c === undefined || c === '';
 
+// One number written twice (in other digits or spacing) is one phone.
+const phoneKey = (phone: string) => phoneDigits(phone) || phone;
+
 // The header row is the one of the first 25 with the most recognised headers (the earliest on a
 // tie, the first row when none has one); each row below it becomes a parsed row, the rightmost of
 // several columns of one field that holds something winning (an empty cell never blanks what
-// another column gave); rows with nothing in them are dropped.
-export function parseSheet(cells: SheetCells): ParsedSheet {
+// another column gave); rows with nothing in them are dropped. A header merged over several
+// columns stands over each of them: the columns under a phone header give a phone each, and for
+// any other field they are several columns of that field.
+export function parseSheet(cells: SheetCells, merges: readonly CellRange[] = []): ParsedSheet {
   let headerIndex = 0;
   let best = 0;
   for (let r = 0; r < Math.min(HEADER_SEARCH_ROWS, cells.length); r++) {
@@ -95,22 +119,45 @@ export function parseSheet(cells: SheetCells): ParsedSheet {
       headerIndex = r;
     }
   }
-  const headerRow = cells[headerIndex] ?? [];
-  const fields = headerRow.map((h) => (blankCell(h) ? null : fieldOfHeader(h)));
+  const headerRow = [...(cells[headerIndex] ?? [])];
+  // The columns under one header: a merged header's columns share its first column's number.
+  const headerOf = headerRow.map((_, c) => c);
+  for (const m of merges) {
+    if (m.top > headerIndex || m.bottom < headerIndex || m.right <= m.left) continue;
+    // The merged header's text is kept in the range's first cell.
+    const text = cells[m.top]?.[m.left] ?? null;
+    for (let c = m.left; c <= m.right; c++) {
+      headerOf[c] = m.left;
+      if (c > m.left || m.top < headerIndex) headerRow[c] = text;
+    }
+  }
+  const fields = Array.from(headerRow, (h) => (blankCell(h) ? null : fieldOfHeader(h)));
   const headers = headerRow.map(normalizeHeader).filter(Boolean);
   const rows: ParsedRow[] = [];
   let dataRows = 0;
   for (const line of cells.slice(headerIndex + 1)) {
     if (!line || line.every(blankCell)) continue;
     dataRows += 1;
-    const row = { tags: [] } as unknown as ParsedRow;
+    const row = { tags: [], phones: [] } as unknown as ParsedRow;
     for (const f of TEXT_FIELDS) row[f] = null;
+    // The header whose cells gave the phones so far: a later phone header that holds a number
+    // replaces them, a later column under the same merged header adds its number.
+    let phoneHeader = -1;
     fields.forEach((field, c) => {
       if (!field) return;
       const cell = blankCell(line[c]) ? null : String(line[c]);
       if (field === 'tags') {
         const names = splitTagCell(cell);
         if (names.length > 0) row.tags = names;
+      } else if (field === 'phone_fax') {
+        const phone = cell === null ? null : cell.trim() || null;
+        if (phone === null) return;
+        if (headerOf[c] !== phoneHeader) {
+          phoneHeader = headerOf[c];
+          row.phones = [];
+        }
+        if (!row.phones.some((p) => phoneKey(p) === phoneKey(phone))) row.phones.push(phone);
+        row.phone_fax = row.phones[0];
       } else {
         const value = cell === null ? null : cell.trim() || null;
         if (value !== null) row[field] = value;
@@ -123,11 +170,12 @@ export function parseSheet(cells: SheetCells): ParsedSheet {
 
 export const NO_DATA_MESSAGE = 'هیچ داده‌ای در فایل اکسل یافت نشد';
 
-// The fullest sheet's rows (the first on a tie), or the failure that tells the user why none.
-export function parseSheets(sheets: SheetCells[]): ParsedRow[] {
+// The fullest sheet's rows (the first on a tie), or the failure that tells the user why none. A
+// sheet comes as its cells, or with its merged ranges.
+export function parseSheets(sheets: ReadonlyArray<SheetCells | Sheet>): ParsedRow[] {
   let chosen: ParsedSheet | null = null;
-  for (const cells of sheets) {
-    const parsed = parseSheet(cells);
+  for (const sheet of sheets) {
+    const parsed = Array.isArray(sheet) ? parseSheet(sheet) : parseSheet(sheet.cells, sheet.merges);
     if (!chosen || parsed.rows.length > chosen.rows.length) chosen = parsed;
   }
   if (!chosen || chosen.dataRows === 0) throw new Error(NO_DATA_MESSAGE);
@@ -301,22 +349,35 @@ function cellText(cell: { value: unknown; text: string; numFmt?: string }): stri
   return t === undefined || t === null || t === '' ? null : String(t);
 }
 
-// Every sheet of the workbook as rows of cell texts.
-export async function workbookSheets(bytes: Uint8Array): Promise<SheetCells[]> {
+// Every sheet of the workbook as rows of cell texts, with its merged ranges (each cell of a range
+// names its first cell as its master).
+export async function workbookSheets(bytes: Uint8Array): Promise<Sheet[]> {
   const ExcelJS = (await import('exceljs')).default;
   const workbook = new ExcelJS.Workbook();
   await workbook.xlsx.load(bytes as unknown as ArrayBuffer);
   if (workbook.worksheets.length === 0) throw new Error('هیچ برگه‌ای در فایل یافت نشد');
   return workbook.worksheets.map((ws) => {
     const rows: SheetCells = [];
+    const merges = new Map<string, CellRange>();
     const width = ws.columnCount;
     for (let r = 1; r <= ws.rowCount; r++) {
       const row = ws.getRow(r);
       const line: (string | null)[] = [];
-      for (let c = 1; c <= width; c++) line.push(cellText(row.getCell(c) as unknown as { value: unknown; text: string; numFmt?: string }));
+      for (let c = 1; c <= width; c++) {
+        const cell = row.getCell(c);
+        line.push(cellText(cell as unknown as { value: unknown; text: string; numFmt?: string }));
+        if (!cell.isMerged) continue;
+        const master = cell.master; // its row and column are typed as text, held as numbers
+        const range = merges.get(master.address) ?? { top: r - 1, left: c - 1, bottom: r - 1, right: c - 1 };
+        range.top = Math.min(range.top, Number(master.row) - 1);
+        range.left = Math.min(range.left, Number(master.col) - 1);
+        range.bottom = Math.max(range.bottom, r - 1);
+        range.right = Math.max(range.right, c - 1);
+        merges.set(master.address, range);
+      }
       rows.push(line);
     }
-    return rows;
+    return { cells: rows, merges: [...merges.values()] };
   });
 }
 
@@ -330,6 +391,8 @@ export async function parseWorkbook(raw: unknown, path = ''): Promise<ParsedRow[
 export interface PreparedContact {
   position: number;
   contact: ContactInput & { tags: string[] };
+  // The row's numbers past the three phones a contact holds.
+  unkeptPhones: string[];
 }
 
 export interface InvalidRow {
@@ -348,7 +411,10 @@ export function prepareRows(rows: readonly ParsedRow[]): { prepared: PreparedCon
     }
     const contact = { name: row.name, tags: [...row.tags] } as PreparedContact['contact'];
     for (const f of TEXT_FIELDS) if (f !== 'name') contact[f] = row[f] || null;
-    prepared.push({ position, contact });
+    // A single phone goes as the main phone alone, as it always has; several go as the phone list.
+    const phones = row.phones;
+    if (phones.length > 1) contact.phones = phones.slice(0, MAX_PHONES);
+    prepared.push({ position, contact, unkeptPhones: phones.slice(MAX_PHONES) });
   });
   return { prepared, invalid };
 }
@@ -373,7 +439,7 @@ export function duplicateKey(contact: { phone_fax?: string | null; name?: string
 const stored = (v: unknown) => (typeof v === 'string' && v.trim() ? v.trim() : null);
 
 // The update of an existing contact from a row: the row's values where it has them, the stored
-// ones where its cells are empty; the row's phone first among the stored phones (at most three);
+// ones where its cells are empty; the row's phones first among the stored phones (at most three);
 // the stored bank accounts as they are.
 export function mergedUpdate(existing: ContactRow, row: ContactInput): ContactInput {
   const update: ContactInput = { name: row.name };
@@ -385,12 +451,14 @@ export function mergedUpdate(existing: ContactRow, row: ContactInput): ContactIn
   const main = stored(existing.phone_fax) ?? stored(existing.phone);
   const phones = storedPhones.length > 0 ? storedPhones : main ? [main] : [];
   const rowPhone = stored(row.phone_fax);
-  if (rowPhone) {
-    const digits = phoneDigits(rowPhone);
-    update.phones = [rowPhone, ...phones.filter((p) => phoneDigits(p) !== digits)].slice(0, 3);
-    update.phone_fax = rowPhone;
+  const rowPhones = (row.phones ?? []).map(stored).filter((p): p is string => !!p);
+  if (rowPhones.length === 0 && rowPhone) rowPhones.push(rowPhone);
+  if (rowPhones.length > 0) {
+    const given = new Set(rowPhones.map(phoneDigits));
+    update.phones = [...rowPhones, ...phones.filter((p) => !given.has(phoneDigits(p)))].slice(0, MAX_PHONES);
+    update.phone_fax = rowPhones[0];
   } else {
-    update.phones = phones.slice(0, 3);
+    update.phones = phones.slice(0, MAX_PHONES);
     update.phone_fax = main;
   }
   update.bank_accounts = (Array.isArray(existing.bank_accounts) ? existing.bank_accounts : []).map((a) => ({ ...a }));
@@ -407,6 +475,8 @@ export interface ImportCounts {
   updated: number;
   skipped: number;
   invalid: number;
+  // The numbers of the rows added or updated that were past a contact's three phones.
+  unkeptPhones: Array<{ name: string; phones: string[] }>;
 }
 
 export const IMPORT_FAILED_MESSAGE = 'ورود از اکسل ناموفق بود';
@@ -452,11 +522,15 @@ export async function importContacts(
   const known = new Map<string, ContactRow>();
   for (const c of store().contacts) known.set(duplicateKey(c), c);
   const seen = new Set<string>();
-  const counts: ImportCounts = { added: 0, updated: 0, skipped: 0, invalid: invalidCount };
+  const counts: ImportCounts = { added: 0, updated: 0, skipped: 0, invalid: invalidCount, unkeptPhones: [] };
   const tagBook: TagBook = { tags: await useTagsStore.getState().fetchTags() };
   const total = prepared.length;
 
-  for (const [done, { contact }] of prepared.entries()) {
+  const noteUnkept = (name: string, phones: readonly string[]) => {
+    if (phones.length > 0) counts.unkeptPhones.push({ name, phones: [...phones] });
+  };
+
+  for (const [done, { contact, unkeptPhones }] of prepared.entries()) {
     onProgress?.(done, total);
     const key = duplicateKey(contact);
     if (seen.has(key) && options.skipDuplicates) {
@@ -476,27 +550,36 @@ export async function importContacts(
       await applyTagNames(tagBook, existing.id, names, false);
       known.set(key, { ...existing, ...update, id: existing.id, name: update.name, tags: names } as ContactRow);
       counts.updated += 1;
+      noteUnkept(contact.name, unkeptPhones);
       continue;
     }
     const id = await store().addContact(contact, quiet);
     await applyTagNames(tagBook, id, contact.tags, true);
     const phone = stored(contact.phone_fax);
-    known.set(key, { ...contact, id, phones: phone ? [phone] : [], bank_accounts: [] } as ContactRow);
+    known.set(key, { ...contact, id, phones: contact.phones ?? (phone ? [phone] : []), bank_accounts: [] } as ContactRow);
     counts.added += 1;
+    noteUnkept(contact.name, unkeptPhones);
   }
   onProgress?.(total, total);
   return counts;
 }
 
-// The closing message: a success when anything was added or updated, else a warning.
+// The closing message: a success when anything was added or updated, else a warning; also a
+// warning when some of the sheet's phones were not kept, which it names with their contacts.
 export function importResultMessage(counts: ImportCounts): { kind: 'success' | 'warning'; text: string } {
   const parts: string[] = [];
   if (counts.added > 0) parts.push(`${toPersianDigits(counts.added)} شخص اضافه شد`);
   if (counts.updated > 0) parts.push(`${toPersianDigits(counts.updated)} شخص به‌روزرسانی شد`);
   if (counts.skipped > 0) parts.push(`${toPersianDigits(counts.skipped)} تکراری رد شد`);
   if (counts.invalid > 0) parts.push(`${toPersianDigits(counts.invalid)} ردیف نامعتبر`);
+  const unkept = counts.unkeptPhones;
+  const unkeptCount = unkept.reduce((n, u) => n + u.phones.length, 0);
+  if (unkeptCount > 0) {
+    const named = unkept.map((u) => `${u.name} (${u.phones.join('، ')})`).join('؛ ');
+    parts.push(`${toPersianDigits(unkeptCount)} تلفن بیش از سه تلفن هر شخص ثبت نشد: ${named}`);
+  }
   if (counts.added === 0 && counts.updated === 0) {
     return { kind: 'warning', text: parts.length > 0 ? parts.join(' — ') : 'هیچ شخص جدیدی اضافه نشد' };
   }
-  return { kind: 'success', text: parts.join(' — ') };
+  return { kind: unkeptCount > 0 ? 'warning' : 'success', text: parts.join(' — ') };
 }
