@@ -52,6 +52,19 @@ before(async () => {
 
 after(() => session?.stop());
 
+// Right to left, the previous month lies to the right and its arrow points right; the next month's
+// points left.
+test('the month arrows point their own ways', async () => {
+  const previous = page.getByRole('button', { name: 'ماه قبل' });
+  const next = page.getByRole('button', { name: 'ماه بعد' });
+  assert.ok(await previous.locator('.anticon-right').count() === 1, 'the previous month\'s arrow points right');
+  assert.ok(await next.locator('.anticon-left').count() === 1, 'the next month\'s arrow points left');
+  assert.ok((await previous.boundingBox()).x > (await next.boundingBox()).x);
+  for (const b of [previous, next]) {
+    assert.equal(await b.locator('svg').evaluate((el) => getComputedStyle(el).transform), 'none');
+  }
+});
+
 test('a reminder added on a Jalali day shows on the grid and in the side panel', { timeout: 60000 }, async () => {
   const cell = cellOfDay(10);
   const date = await cell.getAttribute('data-day');
