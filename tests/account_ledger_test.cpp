@@ -14,6 +14,7 @@
 #include "areas/accounts/account_ledger.h"
 #include "areas/cashflow/cashflow.h"
 #include "areas/accounts/ledger.h"
+#include "areas/accounts/ledger_sources.h"
 #include "areas/accounts/transfers.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
@@ -26,59 +27,45 @@ using testing::error_text_of;
 using testing::ledger_balanced;
 using testing::without_zwnj;
 
-// A stand-in for the invoice reconciliation: records each call, or fails when told to.
+// Stand-ins for an owning area's full delete: each records its call, writes, then fails when told to.
 std::vector<std::string> g_calls;
 bool g_fail = false;
 
-void fake_reconcile(Connection&, int64_t document_id) {
+void fake_invoice_payment_delete(Connection& conn, const LedgerEntryToDelete& e) {
+  g_calls.push_back("delete " + std::to_string(e.source_id));
+  conn.execute("DELETE FROM document_payments WHERE id = ?1", {e.source_id});
   if (g_fail) throw AppError("reconcile failed");
-  g_calls.push_back("reconcile " + std::to_string(document_id));
-}
-void fake_release(Connection&, int64_t manual_payment_id, int64_t amount) {
-  g_calls.push_back("release " + std::to_string(manual_payment_id) + " " + std::to_string(amount));
 }
 
-class FakeReconciler {
- public:
-  FakeReconciler() : previous_(install_invoice_reconciler({&fake_reconcile, &fake_release})) {
-    g_calls.clear();
-    g_fail = false;
-  }
-  ~FakeReconciler() { install_invoice_reconciler(previous_); }
-
- private:
-  InvoiceReconciler previous_;
-};
-
-// Installs no reconciler for the test's length.
-class NoReconciler {
- public:
-  NoReconciler() : previous_(install_invoice_reconciler({})) {}
-  ~NoReconciler() { install_invoice_reconciler(previous_); }
-
- private:
-  InvoiceReconciler previous_;
-};
-
-// A stand-in for the contact ledger's undo of a manual payment: records the call and deletes the
-// payment row, then fails when told to.
-void fake_undo(Connection& conn, int64_t manual_payment_id) {
-  g_calls.push_back("undo " + std::to_string(manual_payment_id));
-  conn.execute("DELETE FROM contact_manual_payments WHERE id = ?1", {manual_payment_id});
+void fake_undo(Connection& conn, const LedgerEntryToDelete& e) {
+  g_calls.push_back("undo " + std::to_string(e.source_id));
+  conn.execute("DELETE FROM contact_manual_payments WHERE id = ?1", {e.source_id});
   if (g_fail) throw AppError("undo failed");
 }
 
-// Installs the given undo (null: none) for the test's length.
-class ManualPaymentUndoFor {
+// Stands in for the source's owning area for the test's length: the given full delete (the area's
+// own detach kept), or none (`fake` null: as if no area registered the type). The area's own entry
+// goes back afterwards.
+class LedgerSourceStandIn {
  public:
-  explicit ManualPaymentUndoFor(ManualPaymentUndo undo) : previous_(install_manual_payment_undo(undo)) {
+  LedgerSourceStandIn(const std::string& type, LedgerSourceStep fake)
+      : type_(type), own_(LedgerSourceTable::global().remove(type)) {
     g_calls.clear();
     g_fail = false;
+    if (fake != nullptr && own_) {
+      LedgerSource stand_in = *own_;
+      stand_in.delete_whole = fake;
+      LedgerSourceTable::global().add(stand_in);
+    }
   }
-  ~ManualPaymentUndoFor() { install_manual_payment_undo(previous_); }
+  ~LedgerSourceStandIn() {
+    LedgerSourceTable::global().remove(type_);
+    if (own_) LedgerSourceTable::global().add(*own_);
+  }
 
  private:
-  ManualPaymentUndo previous_;
+  std::string type_;
+  std::optional<LedgerSource> own_;
 };
 
 class AccountLedgerTest : public testing::LedgerBookTest {
@@ -426,21 +413,31 @@ TEST_F(AccountLedgerTest, GivingBackABalancePastTheCeilingIsRefused) {
 }
 
 TEST_F(AccountLedgerTest, FullDeleteOfAnInvoicePaymentReconcilesTheInvoiceAndReleasesItsManualPayment) {
-  FakeReconciler fake;
+  conn().execute("UPDATE documents SET payable_amount = 1000, paid_amount = 350, remaining_amount = 650");
   insert_manual_payment(20, 1, bank_);
   insert_document_payment(10, 2, 300, bank_, 20);
   insert_document_payment(11, 1, 50, bank_);
   const int64_t entry = post(bank_, 300, "in", "document_payment", 10);
   const int64_t plain = post(bank_, 50, "in", "document_payment", 11);
+  const auto unpaid = [&](int64_t document) {
+    return count("SELECT COUNT(*) FROM documents WHERE id = ?1 AND paid_amount = 0 AND remaining_amount = 1000 "
+                 "AND payment_status = 'unpaid'",
+                 {document});
+  };
 
   delete_account_ledger_entry(app_, entry, true);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"reconcile 2", "release 20 300"}));
+  EXPECT_EQ(unpaid(2), 1);
+  EXPECT_EQ(unpaid(1), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments WHERE id = 20 AND remaining_amount = 300 AND "
+                  "status = 'active'"),
+            1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM document_payments WHERE id = 10"), 0);
   EXPECT_EQ(balance_of(bank_), 50);
 
-  g_calls.clear();
   delete_account_ledger_entry(app_, plain, true);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"reconcile 1"}));  // no manual payment to release into
+  EXPECT_EQ(unpaid(1), 1);
+  // no manual payment to release into: payment 20 is as it was
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments WHERE id = 20 AND remaining_amount = 300"), 1);
   EXPECT_EQ(balance_of(bank_), 0);
 
   // An entry whose invoice payment is gone cannot be deleted in full.
@@ -480,7 +477,7 @@ TEST_F(AccountLedgerTest, FullDeleteOfAManualPaymentUndoesItsInvoicePaymentsAndK
   EXPECT_EQ(balance_of(bank_), 5000 - 40);
 }
 
-TEST_F(AccountLedgerTest, AFailedOrMissingReconcilerChangesNothingAndTheInstalledOneLetsTheDeletesThrough) {
+TEST_F(AccountLedgerTest, AFailedOrMissingInvoicePaymentDeleteChangesNothingAndTheAreasOwnLetsTheDeletesThrough) {
   insert_manual_payment(20, 1, bank_);
   insert_document_payment(10, 2, 300, bank_, 20);
   post(bank_, 300, "in", "document_payment", 10);
@@ -488,23 +485,24 @@ TEST_F(AccountLedgerTest, AFailedOrMissingReconcilerChangesNothingAndTheInstalle
   const int64_t document = count("SELECT id FROM account_ledger_entries WHERE source_type = 'document_payment'");
   const std::string before = snapshot();
   {
-    FakeReconciler fake;
+    LedgerSourceStandIn fake("document_payment", &fake_invoice_payment_delete);
     g_fail = true;
     EXPECT_EQ(error_text_of([&] { delete_account_ledger_entry(app_, document, true); }), "reconcile failed");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"delete 10"}));
     EXPECT_EQ(snapshot(), before);
   }
   {
-    NoReconciler none;
+    LedgerSourceStandIn none("document_payment", nullptr);
     EXPECT_EQ(error_text_of([&] { delete_account_ledger_entry(app_, document, true); }),
-              without_zwnj(kInvoiceReconcilerMissingText));
+              without_zwnj(unsupported_source_type_text("document_payment")));
     EXPECT_EQ(snapshot(), before);
-    // A manual payment goes through its own undo, which needs no reconciler of the account ledger.
+    // A manual payment goes through its own area's delete, which needs nothing of the invoice side.
     insert_manual_payment(22, 2, bank_);
     delete_account_ledger_entry(app_, post(bank_, 60, "in", "manual_payment", 22), true);
     EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments WHERE id = 22"), 0);
   }
-  // The contact-payments area installs the reconciler: the invoice payment goes, its amount back to
-  // the manual payment it came from, then the manual payment itself.
+  // With the payments area's own delete: the invoice payment goes, its amount back to the manual
+  // payment it came from, then the manual payment itself.
   delete_account_ledger_entry(app_, document, true);
   EXPECT_EQ(count("SELECT COUNT(*) FROM document_payments"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments WHERE id = 20 AND remaining_amount = 300 AND "
@@ -522,21 +520,25 @@ TEST_F(AccountLedgerTest, AManualPaymentsFullDeleteIsItsUndoInsideTheDeletesTran
   const std::string before = snapshot();
   {
     // A failing undo: what it wrote before failing goes with the rest of the delete.
-    ManualPaymentUndoFor fake(&fake_undo);
+    LedgerSourceStandIn fake("manual_payment", &fake_undo);
     g_fail = true;
     EXPECT_EQ(error_text_of([&] { delete_account_ledger_entry(app_, manual, true); }), "undo failed");
     EXPECT_EQ(g_calls, (std::vector<std::string>{"undo 20"}));
     EXPECT_EQ(snapshot(), before);
   }
   {
-    ManualPaymentUndoFor none(nullptr);
+    LedgerSourceStandIn none("manual_payment", nullptr);
     EXPECT_EQ(error_text_of([&] { delete_account_ledger_entry(app_, manual, true); }),
-              without_zwnj(kManualPaymentUndoMissingText));
+              without_zwnj(unsupported_source_type_text("manual_payment")));
+    EXPECT_EQ(error_text_of([&] { delete_account_ledger_entry(app_, manual, false); }),
+              without_zwnj(unsupported_source_type_text("manual_payment")));
     EXPECT_EQ(snapshot(), before);
-    // Detaching needs no undo: the payment stays, without its account.
+  }
+  {
+    // Detaching: the payment stays, without its account.
     delete_account_ledger_entry(app_, manual, false);
     EXPECT_EQ(account_column("contact_manual_payments", 20), std::nullopt);
-    // An entry whose payment is gone goes with the payment's other entries, undo or none.
+    // An entry whose payment is gone goes with the payment's other entries.
     const int64_t orphan = post(bank_, 30, "out", "manual_payment", 77);
     post(cash_, 5, "out", "manual_payment", 77);
     delete_account_ledger_entry(app_, orphan, true);
@@ -544,6 +546,21 @@ TEST_F(AccountLedgerTest, AManualPaymentsFullDeleteIsItsUndoInsideTheDeletesTran
     EXPECT_EQ(entry_count(), 0);
     EXPECT_TRUE(ledger_balanced(conn()));
   }
+}
+
+// Every source type the program meets has its owning area's entry, and the table takes no second
+// entry of one type nor one without both steps.
+TEST(LedgerSources, EverySourceHasItsOwnersEntryOnce) {
+  EXPECT_EQ(LedgerSourceTable::global().source_types(),
+            (std::vector<std::string>{"cheque_cashed", "document_payment", "expense", "income", "manual_debt_opening",
+                                      "manual_debt_payment", "manual_payment", "transfer"}));
+  const LedgerSource* expense = LedgerSourceTable::global().find("expense");
+  ASSERT_NE(expense, nullptr);
+  EXPECT_NE(expense->delete_record, nullptr);
+  EXPECT_EQ(LedgerSourceTable::global().find("gift"), nullptr);
+  EXPECT_THROW(LedgerSourceTable::global().add(*expense), std::logic_error);
+  EXPECT_THROW(LedgerSourceTable::global().add(LedgerSource{"gift", expense->detach, nullptr}), std::logic_error);
+  EXPECT_EQ(LedgerSourceTable::global().find("gift"), nullptr);
 }
 
 // ---- Through the dispatcher ----

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "app/app.h"
-#include "areas/accounts/account_ledger.h"
 #include "areas/accounts/ledger.h"
 #include "areas/attachments/attachments.h"
 #include "areas/cashflow/record_numbers.h"
@@ -235,15 +234,6 @@ bool page_walks_dates(Connection& conn, const Side& s, const std::pair<std::stri
       {period.first, period.second}, [](const Row& r) { return std::pair{r.integer(0), r.integer(1)}; });
   return after < from_first - after;
 }
-
-// A full delete from an account's ledger goes through the record's own delete, attachments and all.
-template <CashflowKind K>
-void delete_whole_record(AppHandle& app, int64_t id) {
-  delete_cashflow(app, K, id);
-}
-
-const WholeSourceDeleteRegistrar expense_whole_delete(kSourceExpense, &delete_whole_record<CashflowKind::Expense>);
-const WholeSourceDeleteRegistrar income_whole_delete(kSourceIncome, &delete_whole_record<CashflowKind::Income>);
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 #include <set>
 
 #include "app/app.h"
-#include "areas/accounts/account_ledger.h"
 #include "areas/accounts/ledger.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contact_ledger/contact_ledger_readers.h"
@@ -70,11 +69,6 @@ void give_back_consumptions_of(Connection& conn, int64_t payment_id) {
   }
   conn.execute("DELETE FROM contact_payment_consumptions WHERE payment_id = ?1", {payment_id});
 }
-
-// The full delete of a manual payment's entry from the account's ledger is its deletion here, with
-// everything it did undone and the same refusal.
-const ManualPaymentUndoRegistrar manual_payment_undo(
-    [](Connection& conn, int64_t payment_id) { cancel_manual_payment(conn, payment_id, true); });
 
 }  // namespace
 

@@ -1,14 +1,12 @@
 // Document payment reconciliation: an invoice's completed payments fitted into its payable amount,
 // its figures and its instalment sale's figures written from what remains, and the amounts of
-// removed allocations given back to their manual payments. Installed at start-up as the account
-// ledger's invoice reconciler, so that the full delete of an invoice payment or of a manual payment
-// that paid invoices brings the invoices back in step.
+// removed allocations given back to their manual payments. The full delete of an invoice payment
+// from an account's ledger (ledger_source.cpp) brings its invoice back in step through these.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "areas/accounts/account_ledger.h"
 #include "areas/accounts/ledger.h"
 #include "areas/payments/payment_readers.h"
 #include "areas/payments/payments.h"
@@ -199,8 +197,6 @@ void write_installment_sale_figures(Connection& conn, int64_t document_id, int64
       "AND (paid_amount IS NOT ?1 OR remaining_amount IS NOT ?2 OR status IS NOT ?3)",
       {completed, remaining, status, sale->id});
 }
-
-const InvoiceReconcilerRegistrar invoice_reconciler({&reconcile_document_payments, &release_manual_payment_allocation});
 
 }  // namespace
 
