@@ -8,6 +8,7 @@
 #include "areas/auth/access_control.h"
 #include "areas/auth/auth_readers.h"
 #include "areas/auth/password_hash.h"
+#include "areas/auth/user_role_grants.h"
 #include "areas/users/account_rules.h"
 #include "areas/users/users_readers.h"
 #include "util/error.h"
@@ -31,8 +32,7 @@ void create_first_admin(AppHandle& app, const SecretText& password) {
   Transaction tx(conn);
   conn.execute("INSERT INTO users (username, full_name, password_hash, is_active) VALUES ('admin', ?1, ?2, 1)",
                {kAdminFullName, hash});
-  conn.execute("INSERT OR IGNORE INTO user_roles (user_id, role_id) VALUES (?1, ?2)",
-               {conn.last_insert_rowid(), kAdminRoleId});
+  grant_user_role_if_missing(conn, conn.last_insert_rowid(), kAdminRoleId);
   tx.commit();
 }
 

@@ -11,6 +11,7 @@
 #include "areas/auth/auth_readers.h"
 #include "areas/auth/current_user.h"
 #include "areas/auth/password_hash.h"
+#include "areas/auth/user_role_grants.h"
 #include "areas/users/account_rules.h"
 #include "areas/users/users_readers.h"
 #include "util/error.h"
@@ -50,12 +51,6 @@ bool is_current_user_admin(Connection& conn) {
   return current && is_admin_user(conn, *current);
 }
 
-void insert_user_roles(Connection& conn, int64_t user_id, const std::vector<int64_t>& role_ids) {
-  for (int64_t role : role_ids) {
-    conn.execute("INSERT INTO user_roles (user_id, role_id) VALUES (?1, ?2)", {user_id, role});
-  }
-}
-
 }  // namespace
 
 std::vector<User> list_users(AppHandle& app) {
@@ -81,7 +76,7 @@ int64_t insert_user(AppHandle& app, const UserInput& input) {
   conn.execute("INSERT INTO users (username, full_name, password_hash, is_active) VALUES (?1, ?2, ?3, 1)",
                {name, input.full_name, hash});
   const int64_t id = conn.last_insert_rowid();
-  insert_user_roles(conn, id, {role});
+  add_user_roles(conn, id, {role});
   tx.commit();
   return id;
 }
@@ -112,8 +107,7 @@ void update_user_record(AppHandle& app, const UpdateUserInput& input) {
   conn.execute("UPDATE users SET username = ?1, full_name = ?2, is_active = ?3 WHERE id = ?4",
                {name, input.full_name, input.is_active ? 1 : 0, input.id});
   if (hash) conn.execute("UPDATE users SET password_hash = ?1 WHERE id = ?2", {*hash, input.id});
-  conn.execute("DELETE FROM user_roles WHERE user_id = ?1", {input.id});
-  insert_user_roles(conn, input.id, input.role_ids);
+  replace_user_roles(conn, input.id, input.role_ids);
   tx.commit();
 }
 
