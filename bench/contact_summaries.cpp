@@ -37,7 +37,7 @@
 
 #include "app/app.h"
 #include "app/book.h"
-#include "areas/contacts/contact_readers.h"
+#include "areas/contacts/contact_rows.h"
 #include "db/sqlite.h"
 #include "dispatch/dispatcher.h"
 #include "util/json.h"

@@ -12,7 +12,7 @@
 
 #include "areas/accounts/account_ledger.h"
 #include "areas/accounts/ledger.h"
-#include "areas/payments/payment_readers.h"
+#include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
 #include "support/ledger_invariant.h"
 

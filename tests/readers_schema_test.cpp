@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "areas/accounts/account_readers.h"
-#include "areas/auth/auth_readers.h"
-#include "areas/contact_ledger/contact_ledger_readers.h"
-#include "areas/contacts/contact_readers.h"
-#include "areas/sms/sms_readers.h"
-#include "areas/payments/payment_readers.h"
-#include "areas/users/users_readers.h"
+#include "areas/accounts/account_rows.h"
+#include "areas/auth/auth_rows.h"
+#include "areas/contact_ledger/contact_ledger_rows.h"
+#include "areas/contacts/contact_rows.h"
+#include "areas/sms/sms_rows.h"
+#include "areas/payments/payment_rows.h"
+#include "areas/users/users_rows.h"
 #include "db/readers.h"
 #include "support/temp_home.h"
 

@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "areas/accounts/account_readers.h"
+#include "areas/accounts/account_rows.h"
 #include "areas/accounts/account_records.h"
-#include "areas/auth/auth_readers.h"
+#include "areas/auth/auth_rows.h"
 #include "areas/cashflow/category_records.h"
-#include "areas/contact_ledger/contact_ledger_readers.h"
-#include "areas/contacts/contact_readers.h"
+#include "areas/contact_ledger/contact_ledger_rows.h"
+#include "areas/contacts/contact_rows.h"
 #include "areas/crm/crm_records.h"
-#include "areas/sms/sms_readers.h"
+#include "areas/sms/sms_rows.h"
 #include "areas/imprest/imprest_records.h"
 #include "areas/tags/tag_records.h"
 #include "areas/notifications/notification_records.h"
-#include "areas/payments/payment_readers.h"
-#include "areas/users/users_readers.h"
+#include "areas/payments/payment_rows.h"
+#include "areas/users/users_rows.h"
 #include "db/readers.h"
 
 using namespace varqesh;

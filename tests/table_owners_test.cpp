@@ -252,6 +252,18 @@ TEST(TableOwners, NoAreaWritesATableOfAnotherArea) {
   EXPECT_TRUE(violations.empty()) << "writes of tables another area owns (db/table_owners.cpp):" << violations;
 }
 
+// An area's row layer is named *_rows.{h,cpp} (src/areas/README.md); the old *_readers name, which
+// looked like a public header, is not used again.
+TEST(TableOwners, AreaRowLayersAreNamedRows) {
+  std::string misnamed;
+  for (const auto& entry : fs::recursive_directory_iterator(kSourceRoot / "areas")) {
+    const std::string stem = entry.path().stem().string();
+    if (entry.is_regular_file() && stem.size() > 8 && stem.compare(stem.size() - 8, 8, "_readers") == 0)
+      misnamed += "\n  " + fs::relative(entry.path(), kSourceRoot).string();
+  }
+  EXPECT_TRUE(misnamed.empty()) << "row layers are named *_rows:" << misnamed;
+}
+
 // The scan itself, on a small source: adjacent and `+`-joined literals over several lines, a raw
 // literal, upserts, a computed table name, and what is no write (comments, reads, an upsert's
 // UPDATE, prose, a digit separator).

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "areas/accounts/account_readers.h"
+#include "areas/accounts/account_rows.h"
 #include "util/money.h"
 #include "util/text.h"
 

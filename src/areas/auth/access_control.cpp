@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "areas/auth/auth_readers.h"
+#include "areas/auth/auth_rows.h"
 #include "areas/auth/current_user.h"
 #include "db/sqlite.h"
 #include "util/error.h"

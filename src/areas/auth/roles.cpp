@@ -3,7 +3,7 @@
 
 #include "app/app.h"
 #include "areas/auth/access_control.h"
-#include "areas/auth/auth_readers.h"
+#include "areas/auth/auth_rows.h"
 
 namespace varqesh {
 

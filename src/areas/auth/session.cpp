@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "areas/auth/access_control.h"
-#include "areas/auth/auth_readers.h"
+#include "areas/auth/auth_rows.h"
 #include "areas/auth/current_user.h"
 #include "areas/auth/password_hash.h"
 #include "util/text.h"

@@ -44,7 +44,7 @@ std::string canonical_document_type(std::string_view document_type);
 // its own start); lines of one date in source order (invoices, invoice payments, manual payments,
 // instalments, open manual debts, received cheques, issued cheques) and within a source in its
 // reader's order. Only reads. A statement that cannot be prepared fails with the database's text;
-// a row that does not read is left out (see contact_ledger_readers.h). Every manual payment is a
+// a row that does not read is left out (see contact_ledger_rows.h). Every manual payment is a
 // line, a payment to the contact with nothing open too, but not one that is also cancelled (its
 // status mentions "cancelled"). An invoice payment that a manual payment made is shown inside that
 // payment's allocations when the payment is itself a line of the statement, and as an invoice

@@ -9,7 +9,7 @@
 
 #include "app/app.h"
 #include "areas/contact_ledger/checked_money.h"
-#include "areas/payments/payment_readers.h"
+#include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contacts/contacts.h"

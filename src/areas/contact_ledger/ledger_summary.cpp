@@ -3,9 +3,9 @@
 #include "app/app.h"
 #include "areas/contact_ledger/checked_money.h"
 #include "areas/contact_ledger/contact_ledger.h"
-#include "areas/contact_ledger/contact_ledger_readers.h"
-#include "areas/contacts/contact_readers.h"
-#include "areas/payments/payment_readers.h"
+#include "areas/contact_ledger/contact_ledger_rows.h"
+#include "areas/contacts/contact_rows.h"
+#include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
 #include "db/schema.h"
 

@@ -8,8 +8,8 @@
 
 #include "areas/contact_ledger/checked_money.h"
 #include "areas/contact_ledger/contact_ledger.h"
-#include "areas/contact_ledger/contact_ledger_readers.h"
-#include "areas/payments/payment_readers.h"
+#include "areas/contact_ledger/contact_ledger_rows.h"
+#include "areas/payments/payment_rows.h"
 #include "util/text.h"
 
 namespace varqesh {

@@ -51,7 +51,7 @@ struct Contact : ContactFields {
   Json to_json() const;
 };
 
-// Its fields, read from the contact query's columns (contact_readers.h): the stored phones and bank
+// Its fields, read from the contact query's columns (contact_rows.h): the stored phones and bank
 // accounts and the gathered tag names (column tag_names) read leniently, as the readers below do.
 const RecordTable<Contact>& contact_fields();
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "areas/contacts/contact_inputs.h"
-#include "areas/contacts/contact_readers.h"
+#include "areas/contacts/contact_rows.h"
 #include "areas/contacts/contact_records.h"
 
 namespace varqesh {

@@ -1,7 +1,7 @@
 // Payment postings: a manual payment's single entry, and an invoice payment's single entry kept in
 // step with the payment's amount.
 #include "areas/accounts/ledger.h"
-#include "areas/payments/payment_readers.h"
+#include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
 #include "util/text.h"
 

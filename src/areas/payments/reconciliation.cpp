@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "areas/accounts/ledger.h"
-#include "areas/payments/payment_readers.h"
+#include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
 #include "db/schema.h"
 #include "util/money.h"

@@ -24,7 +24,7 @@
 #include "areas/calendar/amount_texts.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/sms/sms.h"
-#include "areas/sms/sms_readers.h"
+#include "areas/sms/sms_rows.h"
 #include "util/error.h"
 #include "util/text.h"
 

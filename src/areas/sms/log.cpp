@@ -1,7 +1,7 @@
 // The SMS log: its two readers, paged newest first, and the writers of a direct send's rows.
 #include "app/app.h"
 #include "areas/sms/sms.h"
-#include "areas/sms/sms_readers.h"
+#include "areas/sms/sms_rows.h"
 #include "util/text.h"
 
 namespace varqesh {

@@ -4,7 +4,7 @@
 #include "app/app.h"
 #include "areas/sms/api_key_box.h"
 #include "areas/sms/sms.h"
-#include "areas/sms/sms_readers.h"
+#include "areas/sms/sms_rows.h"
 #include "util/error.h"
 #include "util/text.h"
 

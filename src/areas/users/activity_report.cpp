@@ -3,7 +3,7 @@
 
 #include "app/app.h"
 #include "areas/auth/access_control.h"
-#include "areas/users/users_readers.h"
+#include "areas/users/users_rows.h"
 #include "util/error.h"
 
 namespace varqesh {

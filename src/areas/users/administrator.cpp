@@ -6,11 +6,11 @@
 #include "app/app.h"
 #include "app/book.h"
 #include "areas/auth/access_control.h"
-#include "areas/auth/auth_readers.h"
+#include "areas/auth/auth_rows.h"
 #include "areas/auth/password_hash.h"
 #include "areas/auth/user_role_grants.h"
 #include "areas/users/account_rules.h"
-#include "areas/users/users_readers.h"
+#include "areas/users/users_rows.h"
 #include "util/error.h"
 
 namespace varqesh {

@@ -13,7 +13,7 @@
 #include "areas/auth/password_hash.h"
 #include "areas/users/account_rules.h"
 #include "areas/users/administrator.h"
-#include "areas/users/users_readers.h"
+#include "areas/users/users_rows.h"
 #include "util/error.h"
 #include "util/text.h"
 

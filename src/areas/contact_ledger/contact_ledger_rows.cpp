@@ -1,5 +1,5 @@
 // Readers of the contact ledger's sources and figures.
-#include "areas/contact_ledger/contact_ledger_readers.h"
+#include "areas/contact_ledger/contact_ledger_rows.h"
 
 #include <algorithm>
 #include <iostream>

@@ -2,7 +2,7 @@
 // and the tag names gathered in the same statement so that the whole list is one query. The names
 // are gathered as a JSON array rather than joined by a separator, so that a name holding the
 // separator stays one tag.
-#include "areas/contacts/contact_readers.h"
+#include "areas/contacts/contact_rows.h"
 
 #include <string>
 

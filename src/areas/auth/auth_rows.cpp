@@ -1,5 +1,5 @@
 // Readers of the users', roles' and permissions' tables.
-#include "areas/auth/auth_readers.h"
+#include "areas/auth/auth_rows.h"
 
 namespace varqesh {
 

@@ -1,5 +1,5 @@
 // The campaign contact's row reader and the two queries the sending commands share.
-#include "areas/sms/sms_readers.h"
+#include "areas/sms/sms_rows.h"
 
 namespace varqesh {
 

@@ -1,5 +1,5 @@
 // Readers of the accounts' and the ledger's tables.
-#include "areas/accounts/account_readers.h"
+#include "areas/accounts/account_rows.h"
 
 namespace varqesh {
 

@@ -1,5 +1,5 @@
 // Readers of the account-management tables.
-#include "areas/users/users_readers.h"
+#include "areas/users/users_rows.h"
 
 namespace varqesh {
 

@@ -1,6 +1,6 @@
 // Readers of the payment records. COUNT(*) and COALESCE(SUM(...), 0) queries always yield one row;
 // a collected reader keeps the rows that read, in query order.
-#include "areas/payments/payment_readers.h"
+#include "areas/payments/payment_rows.h"
 
 #include "util/json.h"
 
