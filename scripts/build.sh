@@ -13,8 +13,16 @@ if ! node -e 'process.exit(+process.versions.node.split(".")[0] >= 20 ? 0 : 1)' 
     "install it (Debian 12's nodejs is 18) and run again" >&2
   exit 1
 fi
-(cd ui && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; } && npm run build --silent)
 # Optimised, with the line tables and function names a backtrace needs (-g1) but not the full debug
 # information, which costs build time and no backtrace needs (measured in bench/README.md).
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
+configure() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
+}
+# The page's command contract first (ui/src/contract/commands.ts, written from the program's command
+# table), so that the page is type-checked against the commands being built.
+configure 2>/dev/null
+cmake --build build -j"$(nproc)" --target command_contract
+(cd ui && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; } && npm run build --silent)
+# Again, now that the page's build is there to embed.
+configure
 cmake --build build -j"$(nproc)"

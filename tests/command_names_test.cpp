@@ -1,18 +1,9 @@
-// The program's command table against its golden listing.
-//
-// The declared table (what the areas register through dispatch/command.h) must print exactly as the
-// golden listing tests/data/commands.txt: one line per command in byte order of the names, with its
-// kind, its LAN side and its parameter keys in declared order (dispatch/registry.h:
-// CommandTable::listing). The listing holds how many commands there are of each kind and LAN side, so
-// no count is kept here. A change to the commands regenerates the golden listing from the program:
-//
-//   VARQESH_UPDATE_GOLDEN=1 build/tests/varqesh_tests --gtest_filter='CommandNames.*'
-//
-// then reviews the change of tests/data/commands.txt like any other.
+// The program's command table: its names, LAN sides and bodies, and the decoding of every command's
+// parameters. The table's own content (each command's kind, LAN side and form, parameter keys and
+// types) is held by the page's command contract, ui/src/contract/commands.ts
+// (command_contract_test.cpp).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -27,19 +18,7 @@
 namespace varqesh {
 namespace {
 
-const char* const kGoldenListing = VARQESH_TEST_DATA_DIR "/commands.txt";
-
-TEST(CommandNames, DeclaredTableMatchesTheGoldenListing) {
-  const std::string listing = CommandTable::global().listing();
-  if (const char* update = std::getenv("VARQESH_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    std::ofstream(kGoldenListing, std::ios::binary) << listing;
-    GTEST_SKIP() << "wrote " << kGoldenListing;
-  }
-  EXPECT_EQ(listing, testing::read_text_file(kGoldenListing))
-      << "the declared commands differ from tests/data/commands.txt (see this file's top)";
-}
-
-// What the listing cannot show: each name once and of a bounded length. Only the contact-ledger
+// What the contract cannot show: each name once and of a bounded length. Only the contact-ledger
 // commands and force_exit are declared sync (run in place on the calling thread). The calendar
 // commands are async on purpose: a command run in place runs on the window's main loop, and one
 // waiting there for the book's lock would freeze the window, so they run on the worker pool like the
@@ -53,7 +32,7 @@ TEST(CommandNames, DeclaredNamesAreUniqueAndBounded) {
 }
 
 // A served command has a LAN body, and a LAN key exactly when its parameter form takes one. Each
-// command's own side and form are in the golden listing.
+// command's own side and form are in the contract.
 TEST(CommandNames, LanSides) {
   for (const CommandEntry* entry : CommandTable::global().all()) {
     if (entry->lan_side != LanSide::Served) continue;

@@ -636,7 +636,7 @@ class ResetProbe {
                          if (args["payload"]["recovery_code"] != "GOOD-CODE-123") throw AppError("کد بازیابی نامعتبر است");
                          return Reply(true, nullptr, {});
                        },
-                       nullptr, LanParamForm::Wrapper, "payload", nullptr, {}, LanSide::Unserved, nullptr, {}};
+                       nullptr, LanParamForm::Wrapper, "payload", nullptr, {}, LanSide::Unserved, nullptr, {}, {}, {}, nullptr};
     CommandTable::global().add(std::move(probe));
   }
   ~ResetProbe() {

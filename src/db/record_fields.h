@@ -36,6 +36,7 @@
 #include "db/sqlite.h"
 #include "util/json.h"
 #include "util/json_text.h"
+#include "util/ts_type.h"
 
 namespace varqesh {
 
@@ -54,6 +55,7 @@ struct FieldOf {
   Json (*value)(const R& record);
   void (*append)(std::string& out, const R& record, KeyOrder order);
   bool read_first;  // read from a row ahead of the other fields (see read_first)
+  TsTypeFn ts;      // the field's TypeScript type in the page's command contract; null: unknown
 };
 
 namespace record_fields_detail {
@@ -104,8 +106,13 @@ Json value_of(const T& v) {
   return Json(v);
 }
 template <class T>
+  requires requires(const T& t) { t.to_json(); }
+Json value_of(const T& v) {
+  return v.to_json();
+}
+template <class T>
 Json value_of(const std::optional<T>& v) {
-  return json_or_null(v);
+  return v ? value_of(*v) : Json(nullptr);
 }
 // A list of texts or numbers as a JSON array, a list of records as their JSON forms.
 template <class T>
@@ -160,6 +167,7 @@ FieldOf<R> field(const char* key, const char* column = nullptr) {
       [](const R& record) { return record_fields_detail::value_of(record.*Member); },
       [](std::string& out, const R& record, KeyOrder) { append_json_value(out, record.*Member); },
       false,
+      &ts_type<T>,
   };
 }
 
@@ -179,6 +187,7 @@ FieldOf<R> parsed_field(const char* key, const char* column = nullptr) {
         append_json_tree(out, record_fields_detail::value_of(record.*Member), order);
       },
       false,
+      &ts_type<typename record_fields_detail::member_of<decltype(Member)>::type>,
   };
 }
 
@@ -205,11 +214,13 @@ FieldOf<typename record_fields_detail::member_of<decltype(Member)>::record> flag
       [](const R& record) { return Json(record.*Member); },
       [](std::string& out, const R& record, KeyOrder) { append_json_value(out, record.*Member); },
       false,
+      &ts_type<bool>,
   };
 }
 
 // A field that no column fills: the record's reader (or its finish step) works it out, and the table
-// writes it as its member's type.
+// writes it as its member's type (a list as its array, a record as its JSON form, and a table that
+// only writes a record, never reads one, has only such fields).
 template <auto Member>
 FieldOf<typename record_fields_detail::member_of<decltype(Member)>::record> computed(const char* key) {
   using R = typename record_fields_detail::member_of<decltype(Member)>::record;
@@ -219,8 +230,14 @@ FieldOf<typename record_fields_detail::member_of<decltype(Member)>::record> comp
       ColumnRead::Integer,
       nullptr,
       [](const R& record) { return record_fields_detail::value_of(record.*Member); },
-      [](std::string& out, const R& record, KeyOrder) { append_json_value(out, record.*Member); },
+      [](std::string& out, const R& record, KeyOrder order) {
+        if constexpr (requires { append_json_value(out, record.*Member); })
+          append_json_value(out, record.*Member);
+        else
+          append_json_tree(out, record_fields_detail::value_of(record.*Member), order);
+      },
       false,
+      &ts_type<typename record_fields_detail::member_of<decltype(Member)>::type>,
   };
 }
 
@@ -235,10 +252,12 @@ struct FinishStep {
 
 // A field that no row fills and that writes itself: its value in the JSON form, and its text in the
 // order given (a member that holds records writes them in the same order, so a nested object carries
-// its keys sorted on the LAN as the outer one does).
+// its keys sorted on the LAN as the outer one does). `ts` gives its TypeScript type (ts_type of the
+// shape it writes, util/ts_type.h).
 template <class R>
-FieldOf<R> written_field(const char* key, Json (*value)(const R&), void (*append)(std::string&, const R&, KeyOrder)) {
-  return FieldOf<R>{key, nullptr, ColumnRead::Integer, nullptr, value, append, false};
+FieldOf<R> written_field(const char* key, Json (*value)(const R&), void (*append)(std::string&, const R&, KeyOrder),
+                         TsTypeFn ts = nullptr) {
+  return FieldOf<R>{key, nullptr, ColumnRead::Integer, nullptr, value, append, false, ts};
 }
 
 template <class R>
@@ -361,6 +380,14 @@ class RecordTable {
   // A row mapper for Connection::query_row, query_rows and collect_rows.
   RowReader<R> reader() const { return RowReader<R>(*this); }
 
+  // The record's TypeScript members, in declared key order (the page's command contract).
+  std::vector<TsMember> ts_members(TsTypes& types) const {
+    std::vector<TsMember> out;
+    out.reserve(fields_.size());
+    for (const FieldOf<R>& f : fields_) out.push_back({f.key, f.ts != nullptr ? f.ts(types) : types.unknown(), false});
+    return out;
+  }
+
  private:
   struct Head {
     std::string head;
@@ -382,6 +409,18 @@ class RecordTable {
   std::vector<Head> declared_;
   std::vector<Head> ascending_;
 };
+
+// An output record's TypeScript type, declared under T::ts_name from its field table T::table(). A
+// record whose table serves two shapes (the expense and income rows) is a type of its own per shape
+// that names the shape's table.
+template <class T>
+  requires requires {
+    { T::ts_name } -> std::convertible_to<std::string_view>;
+    T::table();
+  }
+std::string ts_declare_record(TsTypes& types, const T*) {
+  return types.record(std::string(T::ts_name), [](TsTypes& t) { return T::table().ts_members(t); });
+}
 
 // Prepares `sql`, binds `params` and writes its rows as the table's text in `order`.
 template <class R>

@@ -38,6 +38,11 @@
 // receives a ReplyFn after the parameters, starts the work and returns at once; the callback is then
 // called exactly once, from any thread. It has no LAN side: it is unserved or local-only.
 //
+// The page's command contract (ui/src/contract/commands.ts, dispatch/contract.h) is written from
+// the same declaration: the parameters' types, and the answer's from the body's return type. Where
+// the body writes its answer itself (a JsonText, a Json) or answers from a callback, the declaration
+// names the answer's shape: .answers<TsListOf<ExpenseRow>>() (CommandEntry::answers).
+//
 // An area declares all of its commands in one list, registered when the program starts:
 //
 //   const CommandRegistrar imprest_commands({
@@ -137,6 +142,29 @@ std::tuple<Ts...> decode_in_order(const Json& args, const std::string& command, 
 template <class Body, class... Ts>
 inline constexpr bool kTakesChannel = std::is_invocable_v<const Body&, AppHandle&, Channel, Ts&&...>;
 
+// What the body returns.
+template <class Body, class... Ts>
+struct body_result {
+  using type = std::invoke_result_t<const Body&, AppHandle&, Ts&&...>;
+};
+template <class Body, class... Ts>
+  requires kTakesChannel<Body, Ts...>
+struct body_result<Body, Ts...> {
+  using type = std::invoke_result_t<const Body&, AppHandle&, Channel, Ts&&...>;
+};
+
+// The answer's TypeScript type (see the top of this file for the answer itself): nothing is null,
+// a text the body wrote is unknown until the declaration names its shape (CommandEntry::answers).
+template <class R>
+std::string ts_answer(TsTypes& types) {
+  using V = std::remove_cvref_t<R>;
+  if constexpr (std::is_void_v<V>) {
+    return "null";
+  } else {
+    return ts_type<V>(types);
+  }
+}
+
 // Runs the body with the decoded values, passing the channel when the body asks for it, and gives
 // the answer of its result.
 template <class Body, class... Ts>
@@ -198,6 +226,9 @@ CommandEntry declare_command(std::string name, CommandKind kind, Body body, Para
   entry.name = std::move(name);
   entry.kind = kind;
   entry.params = {params.key...};
+  entry.param_types = {&ts_type<Ts>...};
+  entry.optional_params = {reader_detail::is_optional<Ts>::value...};
+  entry.result_type = &command_detail::ts_answer<typename command_detail::body_result<Body, Ts...>::type>;
   const bool byte_lists[] = {std::is_same_v<Ts, std::vector<uint8_t>>..., false};
   for (size_t i = 0; i < entry.params.size(); ++i) {
     if (byte_lists[i]) entry.byte_list_params.push_back(entry.params[i]);
@@ -259,6 +290,8 @@ CommandEntry deferred_command(std::string name, Body body, Param<Ts>... params) 
   entry.name = std::move(name);
   entry.kind = CommandKind::Async;
   entry.params = {params.key...};
+  entry.param_types = {&ts_type<Ts>...};
+  entry.optional_params = {reader_detail::is_optional<Ts>::value...};
   entry.deferred = [body, command = entry.name, keys = entry.params](AppHandle& app, const Json& args, ReplyFn done) {
     auto values = command_detail::decode_in_order<Ts...>(args, command, keys, std::index_sequence_for<Ts...>{});
     std::apply([&](auto&&... value) { body(app, std::move(value)..., std::move(done)); }, std::move(values));

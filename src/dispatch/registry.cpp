@@ -70,7 +70,9 @@ const char* form_name(LanParamForm form) {
   return "?";
 }
 
-std::string lan_column(const CommandEntry& entry) {
+}  // namespace
+
+std::string lan_side_text(const CommandEntry& entry) {
   switch (entry.lan_side) {
     case LanSide::Unserved: return "-";
     case LanSide::LocalOnly: return "local";
@@ -80,23 +82,6 @@ std::string lan_column(const CommandEntry& entry) {
   out += ':';
   out += form_name(entry.lan_form);
   if (!entry.lan_defaults.empty()) out += "[" + entry.lan_defaults + "]";
-  return out;
-}
-
-}  // namespace
-
-std::string CommandTable::listing() const {
-  std::string out;
-  for (const auto& [name, entry] : commands_) {
-    out += name;
-    out += entry.kind == CommandKind::Sync ? " sync " : " async ";
-    out += lan_column(entry);
-    for (const std::string& key : entry.params) {
-      out += ' ';
-      out += key;
-    }
-    out += '\n';
-  }
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include "dispatch/dispatcher.h"
 #include "records/lan_params.h"
 #include "util/json.h"
+#include "util/ts_type.h"
 
 namespace varqesh {
 
@@ -64,13 +65,33 @@ struct CommandEntry {
   const char* lan_permission = nullptr;
   // The keys of the parameters read as a list of byte values (std::vector<uint8_t>).
   std::vector<std::string> byte_list_params;
+  // For the page's command contract (dispatch/contract.h): each parameter's TypeScript type, in
+  // declared order, whether the page may leave it out (a std::optional parameter), and the type of
+  // the answer, from the body's return type (null: unknown, as for a deferred body until answers()).
+  std::vector<TsTypeFn> param_types;
+  std::vector<bool> optional_params;
+  TsTypeFn result_type = nullptr;
 
   // The declaration's LAN side: served to users holding `permission`, served to any signed-in user,
   // or refused as local-only.
   CommandEntry lan(const char* permission) &&;
   CommandEntry lan_open() &&;
   CommandEntry local_only() &&;
+
+  // The answer's shape where the body's return type does not say it: a JsonText or a Json written
+  // by the body, or a deferred body's reply. T is a type that ts_type knows (util/ts_type.h):
+  //   async_command("get_expenses", &list_records<kExpense>).lan_open().answers<TsListOf<ExpenseRow>>()
+  template <class T>
+  CommandEntry answers() && {
+    result_type = &ts_type<T>;
+    return std::move(*this);
+  }
 };
+
+// The LAN side as the contract states it: "-" (not served), "local" (refused as local-only), or the
+// permission ("open" for any signed-in user), a colon and the form (none, single, wrapper, params),
+// with the LAN defaults in brackets: "cashflow.manage:wrapper", "customers.manage:params[hard_delete=false]".
+std::string lan_side_text(const CommandEntry& entry);
 
 class CommandTable {
  public:
@@ -87,13 +108,6 @@ class CommandTable {
   const CommandEntry* find(std::string_view name) const;
   // Every command, by name in byte order.
   std::vector<const CommandEntry*> all() const;
-
-  // The table as text, one line per command in byte order of the names: the name, "sync" or
-  // "async", the LAN side, and the parameter keys in declared order, separated by single spaces.
-  // The LAN side is "-" (not served), "local" (refused as local-only), or the permission ("open"
-  // for any signed-in user), a colon and the form (none, single, wrapper, params), with the LAN
-  // defaults in brackets: "cashflow.manage:wrapper", "customers.manage:params[hard_delete=false]".
-  std::string listing() const;
 
  private:
   std::map<std::string, CommandEntry, std::less<>> commands_;

@@ -145,6 +145,15 @@ uint64_t read_unsigned(const Json& value, uint64_t max, const char* name) {
 
 }  // namespace reader_detail
 
+namespace {
+
+const Json& empty_object() {
+  static const Json value = Json::object();
+  return value;
+}
+
+}  // namespace
+
 RecordReader::RecordReader(const Json& value, std::string_view record_name)
     : value_(value), record_name_(record_name) {
   if (value.is_array()) {
@@ -153,6 +162,9 @@ RecordReader::RecordReader(const Json& value, std::string_view record_name)
     fail_invalid_type(value, "struct " + std::string(record_name));
   }
 }
+
+RecordReader::RecordReader(TsTypes& types, std::vector<TsMember>& described)
+    : value_(empty_object()), record_name_(""), types_(&types), described_(&described) {}
 
 const Json* RecordReader::locate(std::string_view name) {
   if (is_array_) {

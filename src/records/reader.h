@@ -66,6 +66,7 @@
 #include <vector>
 
 #include "util/json.h"
+#include "util/ts_type.h"
 
 namespace varqesh {
 
@@ -91,6 +92,7 @@ std::string describe_json_kind(const Json& value);
 // the rule above.
 struct SecretText {
   std::string value;
+  static std::string ts_declare(TsTypes&) { return "string"; }
 };
 
 class RecordReader;
@@ -138,6 +140,11 @@ class RecordReader {
  public:
   RecordReader(const Json& value, std::string_view record_name);
 
+  // A reader that reads nothing: each field function notes the field's key, its TypeScript type and
+  // whether the page may leave it out, and gives a default-constructed value. The record's own read
+  // function thus describes the record for the page's command contract (ts_declare_record below).
+  RecordReader(TsTypes& types, std::vector<TsMember>& described);
+
   template <class T>
   T required(std::string_view name) {
     static_assert(!reader_detail::is_optional<T>::value, "use optional<T>() for an optional field");
@@ -170,6 +177,10 @@ class RecordReader {
 
   template <class T>
   T field(std::string_view name, Presence presence) {
+    if (described_ != nullptr) {
+      described_->push_back({std::string(name), ts_type<T>(*types_), presence != Presence::Required});
+      return T{};
+    }
     const Json* v = locate(name);
     ++field_count_;
     if (v == nullptr) {
@@ -196,7 +207,21 @@ class RecordReader {
   std::optional<std::string> failed_key_;
   std::string failure_;
   std::optional<std::string> missing_field_;
+  // Describing instead of reading (the second constructor).
+  TsTypes* types_ = nullptr;
+  std::vector<TsMember>* described_ = nullptr;
 };
+
+// An input record's TypeScript type, under its record_name, as its read function reads it.
+template <ReadableRecord T>
+std::string ts_declare_record(TsTypes& types, const T*) {
+  return types.record(std::string(T::record_name), [](TsTypes& t) {
+    std::vector<TsMember> members;
+    RecordReader reader(t, members);
+    (void)T::read(reader);
+    return members;
+  });
+}
 
 // Reads a JSON value as T; throws DecodeError with the reader's message.
 template <class T>

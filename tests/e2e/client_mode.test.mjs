@@ -12,9 +12,11 @@ import { startPageHost, launchBrowser, screenshot, plain, waitUntil } from './ha
 
 const ADMIN_PASSWORD = 'admin secret';
 
-// The commands the LAN server does not serve ("-" in the printed command table).
-const UNSERVED = new Set(readFileSync(new URL('../data/commands.txt', import.meta.url), 'utf8').split('\n')
-  .map((line) => line.trim().split(/\s+/)).filter((columns) => columns[2] === '-').map(([name]) => name));
+// The commands the LAN server does not serve, as the page's command contract lists them.
+const contract = readFileSync(new URL('../../ui/src/contract/commands.ts', import.meta.url), 'utf8');
+const UNSERVED = new Set([...(contract.match(/^export const unservedCommands = \[\n([^\]]*)\] as const;$/m)?.[1] ?? '')
+  .matchAll(/^  '([a-z0-9_]+)',$/gm)].map((m) => m[1]));
+if (UNSERVED.size === 0) throw new Error('the command contract lists no unserved command');
 const sentToServer = [];
 
 let client;  // the page host whose page works as a LAN client

@@ -27,6 +27,7 @@ const RecordTable<FinancialAccount>& financial_account_fields() {
 }
 
 Json FinancialAccount::to_json() const { return financial_account_fields().to_json(*this); }
+const RecordTable<FinancialAccount>& FinancialAccount::table() { return financial_account_fields(); }
 
 const RecordTable<AccountLedgerEntry>& account_ledger_entry_fields() {
   using E = AccountLedgerEntry;
@@ -48,6 +49,7 @@ const RecordTable<AccountLedgerEntry>& account_ledger_entry_fields() {
 }
 
 Json AccountLedgerEntry::to_json() const { return account_ledger_entry_fields().to_json(*this); }
+const RecordTable<AccountLedgerEntry>& AccountLedgerEntry::table() { return account_ledger_entry_fields(); }
 
 FinancialAccountInput FinancialAccountInput::read(RecordReader& r) {
   FinancialAccountInput v;

@@ -63,6 +63,8 @@ struct FinancialAccount {
 
   // Every key in declared order; absent texts as null.
   Json to_json() const;
+  static constexpr const char* ts_name = "FinancialAccount";
+  static const RecordTable<FinancialAccount>& table();
 };
 
 // The account row query: the columns of its fields, in FinancialAccount's order (a failure
@@ -90,6 +92,8 @@ struct AccountLedgerEntry {
   std::string created_at;
   std::optional<std::string> linked_invoice_numbers;
   Json to_json() const;
+  static constexpr const char* ts_name = "AccountLedgerEntry";
+  static const RecordTable<AccountLedgerEntry>& table();
 };
 
 // Its fields, read from the columns of the same names; the first column that does not read fails

@@ -21,5 +21,6 @@ const RecordTable<Attachment>& attachment_fields() {
 }
 
 Json Attachment::to_json() const { return attachment_fields().to_json(*this); }
+const RecordTable<Attachment>& Attachment::table() { return attachment_fields(); }
 
 }  // namespace varqesh

@@ -25,6 +25,8 @@ struct Attachment {
   std::optional<std::string> created_at;
   std::string full_path;  // the attachments folder joined with stored_name
   Json to_json() const;
+  static constexpr const char* ts_name = "Attachment";
+  static const RecordTable<Attachment>& table();
 };
 
 // The attachment's fields: its JSON form and its row reader, by column name. full_path is read from

@@ -10,6 +10,7 @@ const RecordTable<Permission>& permission_fields() {
 }
 
 Json Permission::to_json() const { return permission_fields().to_json(*this); }
+const RecordTable<Permission>& Permission::table() { return permission_fields(); }
 
 const RecordTable<Role>& role_fields() {
   using R = Role;
@@ -18,6 +19,7 @@ const RecordTable<Role>& role_fields() {
 }
 
 Json Role::to_json() const { return role_fields().to_json(*this); }
+const RecordTable<Role>& Role::table() { return role_fields(); }
 
 // A user is built by hand from its row and its roles (make_user), its flag true only for a stored 1,
 // which a table's reader of flags (any non-zero) would not give; so its JSON form is written here too.

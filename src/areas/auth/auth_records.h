@@ -19,6 +19,8 @@ struct Permission {
   std::string key;
   std::string title;
   Json to_json() const;
+  static constexpr const char* ts_name = "Permission";
+  static const RecordTable<Permission>& table();
 };
 
 // Its fields, read from the permission's columns.
@@ -29,6 +31,8 @@ struct Role {
   std::string name;
   std::string title;
   Json to_json() const;
+  static constexpr const char* ts_name = "Role";
+  static const RecordTable<Role>& table();
 };
 
 // Its fields, read from the role's columns.

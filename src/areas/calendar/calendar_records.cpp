@@ -31,6 +31,7 @@ const RecordTable<CalendarReminder>& calendar_reminder_fields() {
 }
 
 Json CalendarReminder::to_json() const { return calendar_reminder_fields().to_json(*this); }
+const RecordTable<CalendarReminder>& CalendarReminder::table() { return calendar_reminder_fields(); }
 
 Json FinancialEvent::to_json() const {
   Json j = Json::object();

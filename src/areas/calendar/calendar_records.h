@@ -43,6 +43,8 @@ struct CalendarReminder {
   std::string created_at;
   std::string updated_at;
   Json to_json() const;
+  static constexpr const char* ts_name = "CalendarReminder";
+  static const RecordTable<CalendarReminder>& table();
 };
 
 // The reminder's fields: its JSON form and its row reader, by column name (the table's own columns);

@@ -58,7 +58,13 @@ CashflowQuery CashflowQuery::read(RecordReader& r) {
   return v;
 }
 
-Json PendingExpenseTotal::to_json() const { return Json{{"count", count}, {"total", total}}; }
+const RecordTable<PendingExpenseTotal>& PendingExpenseTotal::table() {
+  using P = PendingExpenseTotal;
+  static const RecordTable<P> table({computed<&P::count>("count"), computed<&P::total>("total")});
+  return table;
+}
+
+Json PendingExpenseTotal::to_json() const { return table().to_json(*this); }
 
 const RecordTable<CashflowRecord>& cashflow_fields(CashflowKind kind) {
   using R = CashflowRecord;

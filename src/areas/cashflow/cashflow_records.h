@@ -98,6 +98,8 @@ struct PendingExpenseTotal {
   int64_t count = 0;
   int64_t total = 0;
   Json to_json() const;
+  static constexpr const char* ts_name = "PendingExpenseTotal";
+  static const RecordTable<PendingExpenseTotal>& table();
 };
 
 // Expense / Income: one listed row.
@@ -131,5 +133,13 @@ const RecordTable<CashflowRecord>& cashflow_fields(CashflowKind kind);
 // Desktop form: every key, declared order, absent values as null. The LAN form is the same
 // table's text in ascending key order.
 inline Json to_json(CashflowKind kind, const CashflowRecord& r) { return cashflow_fields(kind).to_json(r); }
+
+// The listed row of one side as the page's command contract names it ("Expense", "Income"): the
+// record and its side's table, for the lists that are answered as text (CommandEntry::answers).
+template <CashflowKind K>
+struct CashflowRowOf {
+  static constexpr const char* ts_name = K == CashflowKind::Expense ? "Expense" : "Income";
+  static const RecordTable<CashflowRecord>& table() { return cashflow_fields(K); }
+};
 
 }  // namespace varqesh

@@ -28,5 +28,6 @@ const RecordTable<Category>& category_fields() {
 }
 
 Json Category::to_json() const { return category_fields().to_json(*this); }
+const RecordTable<Category>& Category::table() { return category_fields(); }
 
 }  // namespace varqesh

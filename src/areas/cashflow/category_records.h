@@ -35,6 +35,8 @@ struct Category {
   bool is_active = true;
   // Every key in declared order; absent values as null.
   Json to_json() const;
+  static constexpr const char* ts_name = "Category";
+  static const RecordTable<Category>& table();
 };
 
 // The category's fields: its JSON form and its row reader, by column name: id, name, description,

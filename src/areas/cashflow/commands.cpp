@@ -15,6 +15,8 @@ namespace {
 
 constexpr CashflowKind kExpense = CashflowKind::Expense;
 constexpr CashflowKind kIncome = CashflowKind::Income;
+using ExpenseRow = CashflowRowOf<kExpense>;
+using IncomeRow = CashflowRowOf<kIncome>;
 
 template <CashflowKind K>
 JsonText list_records(AppHandle& app, Channel channel) {
@@ -74,12 +76,16 @@ void delete_category_of(AppHandle& app, int64_t id) {
 }
 
 const CommandRegistrar cashflow_commands({
-    async_command("get_expenses", &list_records<kExpense>).lan_open(),
-    async_command("get_incomes", &list_records<kIncome>).lan_open(),
-    async_command("get_expenses_page", &page_of_records<kExpense>, param<CashflowQuery>("query")).lan_open(),
-    async_command("get_incomes_page", &page_of_records<kIncome>, param<CashflowQuery>("query")).lan_open(),
-    async_command("get_expense", &one_record<kExpense>, param<int64_t>("id")).lan_open(),
-    async_command("get_income", &one_record<kIncome>, param<int64_t>("id")).lan_open(),
+    async_command("get_expenses", &list_records<kExpense>).lan_open().answers<TsListOf<ExpenseRow>>(),
+    async_command("get_incomes", &list_records<kIncome>).lan_open().answers<TsListOf<IncomeRow>>(),
+    async_command("get_expenses_page", &page_of_records<kExpense>, param<CashflowQuery>("query"))
+        .lan_open()
+        .answers<TsPageOf<ExpenseRow>>(),
+    async_command("get_incomes_page", &page_of_records<kIncome>, param<CashflowQuery>("query"))
+        .lan_open()
+        .answers<TsPageOf<IncomeRow>>(),
+    async_command("get_expense", &one_record<kExpense>, param<int64_t>("id")).lan_open().answers<TsOrNull<ExpenseRow>>(),
+    async_command("get_income", &one_record<kIncome>, param<int64_t>("id")).lan_open().answers<TsOrNull<IncomeRow>>(),
     async_command("get_pending_expense_total", &pending_total).lan_open(),
     async_command("generate_expense_number", &generate_number<kExpense>).lan_open(),
     async_command("generate_income_number", &generate_number<kIncome>).lan_open(),

@@ -36,6 +36,7 @@ const RecordTable<ContactTransaction>& contact_transaction_fields() {
 }
 
 Json ContactTransaction::to_json() const { return contact_transaction_fields().to_json(*this); }
+const RecordTable<ContactTransaction>& ContactTransaction::table() { return contact_transaction_fields(); }
 
 JsonText contact_transactions_text(const std::vector<ContactTransaction>& rows, KeyOrder order) {
   JsonText out;

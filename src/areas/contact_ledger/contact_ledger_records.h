@@ -46,6 +46,8 @@ struct ContactTransaction {
   std::vector<InvoiceAllocation> allocations;  // written as null when empty
   std::optional<int64_t> credit_portion;
   Json to_json() const;
+  static constexpr const char* ts_name = "ContactTransaction";
+  static const RecordTable<ContactTransaction>& table();
 };
 
 // Its fields. The lines are assembled in code, never read from one row, so the table gives only

@@ -219,6 +219,7 @@ const RecordTable<Contact>& contact_fields() {
 }
 
 Json Contact::to_json() const { return contact_fields().to_json(*this); }
+const RecordTable<Contact>& Contact::table() { return contact_fields(); }
 
 std::string write_bank_accounts_json(const std::vector<BankAccount>& accounts) {
   return compact_list_text(json_array(accounts));

@@ -49,6 +49,8 @@ struct Contact : ContactFields {
   std::string created_at;
   std::optional<int64_t> created_by;
   Json to_json() const;
+  static constexpr const char* ts_name = "Contact";
+  static const RecordTable<Contact>& table();
 };
 
 // Its fields, read from the contact query's columns (contact_rows.h): the stored phones and bank

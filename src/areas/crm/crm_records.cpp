@@ -44,6 +44,7 @@ const RecordTable<CrmInteraction>& crm_interaction_fields() {
 }
 
 Json CrmInteraction::to_json() const { return crm_interaction_fields().to_json(*this); }
+const RecordTable<CrmInteraction>& CrmInteraction::table() { return crm_interaction_fields(); }
 
 const RecordTable<CrmTask>& crm_task_fields() {
   using T = CrmTask;
@@ -62,5 +63,6 @@ const RecordTable<CrmTask>& crm_task_fields() {
 }
 
 Json CrmTask::to_json() const { return crm_task_fields().to_json(*this); }
+const RecordTable<CrmTask>& CrmTask::table() { return crm_task_fields(); }
 
 }  // namespace varqesh

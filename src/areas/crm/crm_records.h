@@ -54,6 +54,8 @@ struct CrmInteraction {
   std::string created_at;
   std::optional<int64_t> created_by;
   Json to_json() const;
+  static constexpr const char* ts_name = "CrmInteraction";
+  static const RecordTable<CrmInteraction>& table();
 };
 
 // One stored task; contact_name is null when the task has no contact or no contact row matches.
@@ -68,6 +70,8 @@ struct CrmTask {
   std::string created_at;
   std::optional<int64_t> created_by;
   Json to_json() const;
+  static constexpr const char* ts_name = "CrmTask";
+  static const RecordTable<CrmTask>& table();
 };
 
 // Their fields, each read from the column of its key. A row's reader throws at the first column

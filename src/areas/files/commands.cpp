@@ -30,21 +30,21 @@ const FileFilter kAttachments{
 
 const CommandRegistrar files_commands({
     deferred_command("show_save_dialog", save_dialog(kBackupSave), param<std::optional<std::string>>("defaultPath"))
-        .local_only(),
-    deferred_command("show_open_dialog", open_dialog(kBackupOpen)).local_only(),
-    deferred_command("show_open_directory_dialog", &ask_folder_path).local_only(),
+        .local_only().answers<std::optional<std::string>>(),
+    deferred_command("show_open_dialog", open_dialog(kBackupOpen)).local_only().answers<std::optional<std::string>>(),
+    deferred_command("show_open_directory_dialog", &ask_folder_path).local_only().answers<std::optional<std::string>>(),
     deferred_command("save_pdf_file_dialog", save_dialog({"PDF", {"pdf"}}),
                      param<std::optional<std::string>>("defaultPath"))
-        .local_only(),
+        .local_only().answers<std::optional<std::string>>(),
     deferred_command("save_excel_file_dialog", save_dialog({"Excel", {"xlsx"}}),
                      param<std::optional<std::string>>("defaultPath"))
-        .local_only(),
+        .local_only().answers<std::optional<std::string>>(),
     deferred_command("save_text_file_dialog", save_dialog({"Text", {"txt"}}),
                      param<std::optional<std::string>>("defaultPath"))
-        .local_only(),
-    deferred_command("pick_excel_file", open_dialog({"Excel", {"xlsx", "xls"}})).local_only(),
-    deferred_command("pick_image_file", open_dialog({"تصویر", {"png", "jpg", "jpeg", "webp", "gif"}})).local_only(),
-    deferred_command("pick_attachment_file", open_dialog(kAttachments)).local_only(),
+        .local_only().answers<std::optional<std::string>>(),
+    deferred_command("pick_excel_file", open_dialog({"Excel", {"xlsx", "xls"}})).local_only().answers<std::optional<std::string>>(),
+    deferred_command("pick_image_file", open_dialog({"تصویر", {"png", "jpg", "jpeg", "webp", "gif"}})).local_only().answers<std::optional<std::string>>(),
+    deferred_command("pick_attachment_file", open_dialog(kAttachments)).local_only().answers<std::optional<std::string>>(),
 
     async_command("write_file_bytes", &write_file_bytes, param<std::string>("path"),
                   param<std::vector<uint8_t>>("bytes"))

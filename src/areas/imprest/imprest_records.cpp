@@ -98,7 +98,10 @@ const RecordTable<ImprestPeriodIncome>& imprest_period_income_fields() {
 }
 
 Json ImprestPeriod::to_json() const { return imprest_period_fields().to_json(*this); }
+const RecordTable<ImprestPeriod>& ImprestPeriod::table() { return imprest_period_fields(); }
 Json ImprestPeriodExpense::to_json() const { return imprest_period_expense_fields().to_json(*this); }
+const RecordTable<ImprestPeriodExpense>& ImprestPeriodExpense::table() { return imprest_period_expense_fields(); }
 Json ImprestPeriodIncome::to_json() const { return imprest_period_income_fields().to_json(*this); }
+const RecordTable<ImprestPeriodIncome>& ImprestPeriodIncome::table() { return imprest_period_income_fields(); }
 
 }  // namespace varqesh

@@ -53,6 +53,8 @@ struct ImprestPeriod {
   int64_t remaining_amount = 0;
   int64_t expense_count = 0;
   Json to_json() const;
+  static constexpr const char* ts_name = "ImprestPeriod";
+  static const RecordTable<ImprestPeriod>& table();
 };
 
 struct ImprestPeriodExpense {
@@ -67,6 +69,8 @@ struct ImprestPeriodExpense {
   std::string payment_method;
   std::string payment_status;
   Json to_json() const;
+  static constexpr const char* ts_name = "ImprestPeriodExpense";
+  static const RecordTable<ImprestPeriodExpense>& table();
 };
 
 struct ImprestPeriodIncome {
@@ -80,6 +84,8 @@ struct ImprestPeriodIncome {
   std::string payment_method;
   std::string payment_status;
   Json to_json() const;
+  static constexpr const char* ts_name = "ImprestPeriodIncome";
+  static const RecordTable<ImprestPeriodIncome>& table();
 };
 
 // The fields of each result record: its JSON form and its row reader, by column name.

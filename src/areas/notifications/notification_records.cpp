@@ -16,5 +16,6 @@ const RecordTable<NotificationRow>& notification_fields() {
 }
 
 Json NotificationRow::to_json() const { return notification_fields().to_json(*this); }
+const RecordTable<NotificationRow>& NotificationRow::table() { return notification_fields(); }
 
 }  // namespace varqesh

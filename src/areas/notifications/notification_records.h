@@ -19,6 +19,8 @@ struct NotificationRow {
   bool is_read = false;  // the column is not 0
   std::string created_at;
   Json to_json() const;
+  static constexpr const char* ts_name = "NotificationRow";
+  static const RecordTable<NotificationRow>& table();
 };
 
 // Its fields, read from the columns of the same names.

@@ -112,6 +112,8 @@ struct InvoiceAllocation {
   std::optional<std::string> invoice_number;  // none when the invoice has none or is gone
   int64_t amount = 0;
   Json to_json() const;
+  static constexpr const char* ts_name = "InvoiceAllocation";
+  static const RecordTable<InvoiceAllocation>& table();
 };
 
 // Its fields, read from the columns document_id, invoice_number and payment_amount.

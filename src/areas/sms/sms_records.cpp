@@ -35,6 +35,7 @@ const RecordTable<SmsSetting>& sms_setting_fields() {
 }
 
 Json SmsSetting::to_json() const { return sms_setting_fields().to_json(*this); }
+const RecordTable<SmsSetting>& SmsSetting::table() { return sms_setting_fields(); }
 
 const RecordTable<SmsTemplate>& sms_template_fields() {
   using T = SmsTemplate;
@@ -48,6 +49,7 @@ const RecordTable<SmsTemplate>& sms_template_fields() {
 }
 
 Json SmsTemplate::to_json() const { return sms_template_fields().to_json(*this); }
+const RecordTable<SmsTemplate>& SmsTemplate::table() { return sms_template_fields(); }
 
 const RecordTable<SmsLogEntry>& sms_log_fields() {
   using E = SmsLogEntry;
@@ -68,6 +70,7 @@ const RecordTable<SmsLogEntry>& sms_log_fields() {
 }
 
 Json SmsLogEntry::to_json() const { return sms_log_fields().to_json(*this); }
+const RecordTable<SmsLogEntry>& SmsLogEntry::table() { return sms_log_fields(); }
 
 const RecordTable<SmsCampaign>& sms_campaign_fields() {
   using C = SmsCampaign;
@@ -87,6 +90,7 @@ const RecordTable<SmsCampaign>& sms_campaign_fields() {
 }
 
 Json SmsCampaign::to_json() const { return sms_campaign_fields().to_json(*this); }
+const RecordTable<SmsCampaign>& SmsCampaign::table() { return sms_campaign_fields(); }
 
 const RecordTable<SmsCampaignRecipient>& sms_campaign_recipient_fields() {
   using R = SmsCampaignRecipient;
@@ -103,6 +107,7 @@ const RecordTable<SmsCampaignRecipient>& sms_campaign_recipient_fields() {
 }
 
 Json SmsCampaignRecipient::to_json() const { return sms_campaign_recipient_fields().to_json(*this); }
+const RecordTable<SmsCampaignRecipient>& SmsCampaignRecipient::table() { return sms_campaign_recipient_fields(); }
 
 Json BulkSmsResult::to_json() const {
   Json j = Json::object();

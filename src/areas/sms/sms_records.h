@@ -54,6 +54,8 @@ struct SmsSetting {
   std::string key;
   std::optional<std::string> value;
   Json to_json() const;
+  static constexpr const char* ts_name = "SmsSetting";
+  static const RecordTable<SmsSetting>& table();
 };
 
 // Its fields, read from the columns key and value.
@@ -65,6 +67,8 @@ struct SmsTemplate {
   std::string body;
   std::string created_at;
   Json to_json() const;
+  static constexpr const char* ts_name = "SmsTemplate";
+  static const RecordTable<SmsTemplate>& table();
 };
 
 // Its fields, read from the template's columns.
@@ -84,6 +88,8 @@ struct SmsLogEntry {
   std::optional<std::string> response;
   std::string sent_at;
   Json to_json() const;
+  static constexpr const char* ts_name = "SmsLogEntry";
+  static const RecordTable<SmsLogEntry>& table();
 };
 
 // Its fields, read from the log's columns and the contact's and campaign's names joined to them.
@@ -101,6 +107,8 @@ struct SmsCampaign {
   std::string created_at;
   std::optional<std::string> scheduled_at;
   Json to_json() const;
+  static constexpr const char* ts_name = "SmsCampaign";
+  static const RecordTable<SmsCampaign>& table();
 };
 
 // Its fields, read from the campaign's columns.
@@ -115,6 +123,8 @@ struct SmsCampaignRecipient {
   std::optional<std::string> error_message;
   std::optional<std::string> sent_at;
   Json to_json() const;
+  static constexpr const char* ts_name = "SmsCampaignRecipient";
+  static const RecordTable<SmsCampaignRecipient>& table();
 };
 
 // Its fields, read from the recipient's columns and its contact's name joined to them as contact_name.

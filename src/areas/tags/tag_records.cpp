@@ -13,6 +13,7 @@ const RecordTable<Tag>& tag_fields() {
 }
 
 Json Tag::to_json() const { return tag_fields().to_json(*this); }
+const RecordTable<Tag>& Tag::table() { return tag_fields(); }
 
 ContactTagInput ContactTagInput::read(RecordReader& r) {
   ContactTagInput v;

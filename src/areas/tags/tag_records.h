@@ -20,6 +20,8 @@ struct Tag {
   std::string name;
   std::string created_at;
   Json to_json() const;
+  static constexpr const char* ts_name = "Tag";
+  static const RecordTable<Tag>& table();
 };
 
 // A contact's tags in slot order; an empty list removes every tag.
