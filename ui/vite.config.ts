@@ -1,10 +1,8 @@
 /// <reference types="vitest/config" />
-import { readFileSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
-import { localOnlyNames, unservedNames } from './src/kit/commandListing.ts';
 
 // The font files the first screen draws with (the page's font at the weights of its text, headers
 // and bold figures), fetched with the document: the page's first layout then has them, where it
@@ -34,40 +32,6 @@ function preloadFirstFonts(): Plugin {
   };
 }
 
-// The page's lists of local-only commands and of commands the LAN server does not serve, derived
-// from the program's command listing rather than written a second time: `import names from
-// 'virtual:local-only-commands'` and `'virtual:unserved-commands'`. The build (and every test run)
-// fails when the listing is missing or names no command of either kind.
-function commandListings(): Plugin {
-  const lists: Record<string, (listing: string) => string[]> = {
-    'virtual:local-only-commands': localOnlyNames,
-    'virtual:unserved-commands': unservedNames,
-  };
-  const listing = fileURLToPath(new URL('../tests/data/commands.txt', import.meta.url));
-  return {
-    name: 'varqesh-command-listings',
-    resolveId(source) {
-      return source in lists ? '\0' + source : null;
-    },
-    load(source) {
-      const names = source.startsWith('\0') ? lists[source.slice(1)] : undefined;
-      if (!names) return null;
-      this.addWatchFile(listing);
-      let text: string;
-      try {
-        text = readFileSync(listing, 'utf8');
-      } catch (e) {
-        this.error(`the command listing ${listing} cannot be read: ${(e as Error).message}`);
-      }
-      try {
-        return `export default ${JSON.stringify(names(text))};`;
-      } catch (e) {
-        this.error(`${listing}: ${(e as Error).message}`);
-      }
-    },
-  };
-}
-
 // Assets are addressed from the origin's root: the page is served at varqesh://localhost/ by the
 // desktop shell and at a 127.0.0.1 address by the test page host, and a reload on a deep route
 // such as /contacts/5/ledger must still find /assets/.
@@ -87,7 +51,7 @@ const kitAsTestsLoadIt = [{ find: /^antd\/es\//, replacement: 'antd/lib/' }];
 
 export default defineConfig({
   base: '/',
-  plugins: [react(), commandListings(), preloadFirstFonts()],
+  plugins: [react(), preloadFirstFonts()],
   resolve: { alias: process.env.VITEST ? kitAsTestsLoadIt : productionRouter },
   build: {
     outDir: 'dist',

@@ -2,7 +2,8 @@
 // The page's import layers. A folder is the first segment of a path under src/ (an area, frame/ or
 // kit/; main.tsx is a node of its own); a file's relative imports of another folder's files are edges
 // from its folder to theirs. The kit (formatting, dates, fields, print, export, the command client)
-// imports no other folder; only main.tsx and the frame import the frame; neither the folders nor the
+// imports no other folder but the command contract (contract/, which imports none); only main.tsx
+// and the frame import the frame; neither the folders nor the
 // files import each other in a cycle. `import type`, `export … from` and dynamic `import()` count;
 // packages and virtual modules do not. Tests and the tests' shared helpers (src/test/) are left out:
 // they may reach anywhere. A failure names each import that breaks a rule, or one cycle step by step
@@ -111,9 +112,12 @@ describe('the page imports in layers', () => {
     expect([...folders.keys()]).toEqual(expect.arrayContaining(['main.tsx', 'frame', 'kit', 'settings']));
   });
 
-  test('the kit imports only the kit', () => {
-    const outside = imports.filter((i) => folderOf(i.from) === 'kit' && folderOf(i.to) !== 'kit');
+  // The command contract (contract/, written by the program) is the layer under the kit: it
+  // imports nothing of the page.
+  test('the kit imports only the kit and the command contract, which imports nothing', () => {
+    const outside = imports.filter((i) => folderOf(i.from) === 'kit' && !['kit', 'contract'].includes(folderOf(i.to)));
     expect(outside.map(described)).toEqual([]);
+    expect(imports.filter((i) => folderOf(i.from) === 'contract').map(described)).toEqual([]);
   });
 
   test('only main.tsx and the frame import the frame', () => {

@@ -1,15 +1,15 @@
 import { useAccountsStore } from './accountsStore';
-import { fakeBridge, type Handler } from '../test/fakeBridge';
+import { answering, fakeBridge, offContract, type Handlers } from '../test/fakeBridge';
 
 const account = (id: number, balance = 0) => ({ id, name: `a${id}`, balance, account_type: 'bank', is_default: id === 1 });
 
-const lists: Record<string, Handler> = {
+const lists: Handlers = {
   get_financial_accounts: () => [account(1, 100), account(2, 50)],
   get_accounts_summary: () => [150, 2],
   get_account_ledger: ({ accountId }) => [{ id: Number(accountId) * 10, amount: 5 }],
 };
 
-const failing: Handler = () => {
+const failing = (): never => {
   throw 'database is locked';
 };
 
@@ -34,7 +34,7 @@ test('a change whose command succeeded resolves although reading the accounts af
   ];
   for (const [label, run, command, answer] of cases) {
     useAccountsStore.setState({ ledgerAccountId: 1 });
-    const calls = fakeBridge({ ...lists, get_financial_accounts: failing, get_account_ledger: failing, [command]: () => answer ?? null });
+    const calls = fakeBridge({ ...lists, get_financial_accounts: failing, get_account_ledger: failing, ...answering(command, answer ?? null) });
     await expect(run(), label).resolves.toBe(answer);
     expect(calls[0][0], label).toBe(command);
     expect(calls.map((c) => c[0]), label).toContain('get_financial_accounts');
@@ -54,7 +54,7 @@ test('the list and the summary come from one fetch; a missing summary counts as 
   fakeBridge(lists);
   await s().fetchAccounts();
   expect([s().accounts.length, s().totalBalance, s().accountCount]).toEqual([2, 150, 2]);
-  fakeBridge({ ...lists, get_accounts_summary: () => null });
+  fakeBridge({ ...lists, get_accounts_summary: () => offContract(null) });
   await s().fetchAccounts();
   expect([s().totalBalance, s().accountCount, s().error]).toEqual([0, 0, null]);
   fakeBridge({ ...lists, get_accounts_summary: failing });

@@ -5,7 +5,7 @@
 // it fails: the change is done, and the store keeps the failed reading's text for its screen.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../kit/commandClient';
+import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
 import { changeThenRead, readAfterChange } from '../kit/storeChanges';
 import { joinedRead } from '../kit/joinedRead';
 
@@ -103,8 +103,8 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
     set({ loading: true, error: null });
     try {
       const [list, summary] = await Promise.all([
-        invokeCommand<FinancialAccount[] | null>('get_financial_accounts'),
-        invokeCommand<[number, number] | null>('get_accounts_summary'),
+        invokeUntyped<FinancialAccount[] | null>('get_financial_accounts'),
+        invokeUntyped<[number, number] | null>('get_accounts_summary'),
       ]);
       const [totalBalance, accountCount] = summary ?? [0, 0];
       set({ accounts: list ?? [], totalBalance: totalBalance ?? 0, accountCount: accountCount ?? 0, loading: false });
@@ -175,7 +175,7 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
       if (get().ledgerAccountId !== accountId) set({ ledger: [] });
       set({ ledgerAccountId: accountId, ledgerLoading: true });
       try {
-        const ledger = await invokeCommand<AccountLedgerEntry[] | null>('get_account_ledger', { accountId });
+        const ledger = await invokeUntyped<AccountLedgerEntry[] | null>('get_account_ledger', { accountId });
         if (request === ledgerRequest) set({ ledger: ledger ?? [], ledgerLoading: false });
       } catch (error) {
         if (request === ledgerRequest) set({ ledgerLoading: false });
@@ -189,12 +189,12 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
     },
 
     getDefaultAccountId: async () => {
-      const id = await invokeCommand<number | null>('get_default_financial_account_id');
+      const id = await invokeUntyped<number | null>('get_default_financial_account_id');
       return id ?? null;
     },
 
     // One account's ledger for a workbook, leaving the open ledger as it is.
     readLedger: async (accountId) =>
-      (await invokeCommand<AccountLedgerEntry[] | null>('get_account_ledger', { accountId })) ?? [],
+      (await invokeUntyped<AccountLedgerEntry[] | null>('get_account_ledger', { accountId })) ?? [],
   };
 });

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { AttachmentsPanel, formatFileSize } from './AttachmentsPanel';
 import type { Attachment } from './attachmentsStore';
-import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
+import { fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';
 import { plain } from '../test/text';
 
 const row = (id: number, file_name: string, mime_type: string | null, size_bytes = 500): Attachment => ({
@@ -66,7 +66,7 @@ test('rows: a thumbnail for a readable image, the type icon otherwise, sizes, an
 test('adding: a cancelled dialog adds nothing and says nothing; a refused file leaves the list as it was', async () => {
   const list = [row(1, 'a.pdf', 'application/pdf')];
   const picks: Array<string | null> = [null, '/home/u/big.pdf', '/home/u/b.pdf'];
-  const handlers: Record<string, Handler> = {
+  const handlers: Handlers = {
     get_attachments: () => [...list],
     pick_attachment_file: () => picks.shift() ?? null,
     add_attachment: ({ sourcePath }) => {

@@ -1,5 +1,5 @@
 import { previewMediaType, useAttachmentsStore } from './attachmentsStore';
-import { fakeBridge } from '../test/fakeBridge';
+import { fakeBridge, offContract } from '../test/fakeBridge';
 
 const s = () => useAttachmentsStore.getState();
 
@@ -21,7 +21,7 @@ test.each([
 });
 
 test('counts are read as numbers, anything unreadable as 0; an empty list answer is an empty list', async () => {
-  fakeBridge({ get_attachment_counts: () => ({ 5: 2, 6: 'x', 7: '3' }), get_attachments: () => null });
+  fakeBridge({ get_attachment_counts: () => ({ 5: 2, 6: 'x', 7: '3' }), get_attachments: () => offContract(null) });
   expect(await s().getAttachmentCounts('expense')).toEqual({ 5: 2, 6: 0, 7: 3 });
   expect(await s().getAttachments('expense', 5)).toEqual([]);
   fakeBridge({ get_attachment_counts: () => null });

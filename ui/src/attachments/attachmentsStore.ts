@@ -4,7 +4,7 @@
 // start-up clean-up of the back end removes what a closed form left behind.
 
 import { create } from 'zustand';
-import { invokeCommand } from '../kit/commandClient';
+import { invokeCommand, invokeUntyped } from '../kit/commandClient';
 import { bytesToBase64 } from '../kit/saveFile';
 
 export interface Attachment {
@@ -75,15 +75,15 @@ interface AttachmentsState {
 }
 
 export const useAttachmentsStore = create<AttachmentsState>()(() => ({
-  pickAttachmentFile: async () => (await invokeCommand<string | null>('pick_attachment_file')) ?? null,
+  pickAttachmentFile: async () => (await invokeUntyped<string | null>('pick_attachment_file')) ?? null,
 
   getAttachments: async (entityType, entityId) =>
-    (await invokeCommand<Attachment[] | null>('get_attachments', { entityType, entityId })) ?? [],
+    (await invokeUntyped<Attachment[] | null>('get_attachments', { entityType, entityId })) ?? [],
 
   getAttachmentCounts: async (entityType) => readCounts(await invokeCommand('get_attachment_counts', { entityType })),
 
   addAttachment: (entityType, entityId, sourcePath, description = null) =>
-    invokeCommand<Attachment>('add_attachment', { entityType, entityId, sourcePath, description }),
+    invokeUntyped<Attachment>('add_attachment', { entityType, entityId, sourcePath, description }),
 
   deleteAttachment: async (id) => {
     await invokeCommand('delete_attachment', { id });
@@ -97,10 +97,10 @@ export const useAttachmentsStore = create<AttachmentsState>()(() => ({
     await invokeCommand('open_attachment', { id });
   },
 
-  getAttachmentsDir: () => invokeCommand<string>('get_attachments_dir'),
+  getAttachmentsDir: () => invokeUntyped<string>('get_attachments_dir'),
 
   openAttachmentsFolder: async () => {
-    const path = await invokeCommand<string>('get_attachments_dir');
+    const path = await invokeUntyped<string>('get_attachments_dir');
     await invokeCommand('open_folder_in_file_manager', { path });
   },
 
@@ -108,7 +108,7 @@ export const useAttachmentsStore = create<AttachmentsState>()(() => ({
     const trimmed = String(path ?? '').trim();
     if (!trimmed) return null;
     try {
-      const bytes = await invokeCommand<number[]>('read_file_bytes', { path: trimmed });
+      const bytes = await invokeUntyped<number[]>('read_file_bytes', { path: trimmed });
       return `data:${previewMediaType(trimmed)};base64,${bytesToBase64(Uint8Array.from(bytes))}`;
     } catch {
       return null;

@@ -2,18 +2,18 @@ import { act, render, screen, waitFor } from '@testing-library/react';
 import { BackupProgressModal } from './BackupProgressModal';
 import { BACKUP_PROGRESS_EVENT, backupProgressStore } from './backupProgress';
 import { settingsStore } from '../settings/settingsStore';
-import { fakeBridge, namesOf, withShellEvents, type Handler } from '../test/fakeBridge';
+import { fakeBridge, namesOf, withShellEvents, type Handlers } from '../test/fakeBridge';
 
 // A command that answers only when the test says so.
 function held() {
   let answer: (value: unknown) => void = () => {};
   let refuse: (error: unknown) => void = () => {};
   const promise = new Promise((res, rej) => { answer = res; refuse = rej; });
-  return { handler: () => promise, answer: (v: unknown = null) => answer(v), refuse: (e: unknown) => refuse(e) };
+  return { handler: () => promise as Promise<never>, answer: (v: unknown = null) => answer(v), refuse: (e: unknown) => refuse(e) };
 }
 
 // A desktop bridge that can also deliver the back end's events to the page's listeners.
-function desktop(handlers: Record<string, Handler>) {
+function desktop(handlers: Handlers) {
   const calls = fakeBridge(handlers, () => null);
   const events = withShellEvents();
   const emit = (payload: unknown) => events.tell(BACKUP_PROGRESS_EVENT, payload);

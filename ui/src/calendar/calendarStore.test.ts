@@ -1,5 +1,5 @@
 import { useCalendarStore, type CalendarReminder, type FinancialEvent } from './calendarStore';
-import { fakeBridge, type Handler } from '../test/fakeBridge';
+import { fakeBridge, offContract, type Handler } from '../test/fakeBridge';
 import { heldCalls } from '../test/answers';
 
 const s = () => useCalendarStore.getState();
@@ -12,7 +12,7 @@ beforeEach(() => {
 });
 
 test('a month load asks for both lists of the range at once and replaces both', async () => {
-  const calls = fakeBridge({ get_calendar_reminders: () => [reminder(2)], get_financial_events: () => null });
+  const calls = fakeBridge({ get_calendar_reminders: () => [reminder(2)], get_financial_events: () => offContract(null) });
   await s().fetchAll('2024-03-20', '2024-04-19');
   expect(calls).toEqual([
     ['get_calendar_reminders', { startDate: '2024-03-20', endDate: '2024-04-19' }],

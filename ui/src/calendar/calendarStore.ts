@@ -3,7 +3,7 @@
 // every change; the store only answers what each command answered.
 
 import { create } from 'zustand';
-import { invokeCommand } from '../kit/commandClient';
+import { invokeCommand, invokeUntyped } from '../kit/commandClient';
 
 // A reminder as get_calendar_reminders lists it; dates are Gregorian "YYYY-MM-DD", the two times
 // the book's UTC time.
@@ -72,8 +72,8 @@ export const useCalendarStore = create<CalendarState>()((set) => ({
     let lists: [CalendarReminder[] | null, FinancialEvent[] | null];
     try {
       lists = await Promise.all([
-        invokeCommand<CalendarReminder[] | null>('get_calendar_reminders', range),
-        invokeCommand<FinancialEvent[] | null>('get_financial_events', range),
+        invokeUntyped<CalendarReminder[] | null>('get_calendar_reminders', range),
+        invokeUntyped<FinancialEvent[] | null>('get_financial_events', range),
       ]);
     } catch (error) {
       if (load !== latestLoad) return;
@@ -83,7 +83,7 @@ export const useCalendarStore = create<CalendarState>()((set) => ({
     set({ reminders: lists[0] ?? [], financialEvents: lists[1] ?? [] });
   },
 
-  addReminder: (reminder) => invokeCommand<number>('add_calendar_reminder', { reminder }),
+  addReminder: (reminder) => invokeUntyped<number>('add_calendar_reminder', { reminder }),
   updateReminder: async (id, reminder) => {
     await invokeCommand('update_calendar_reminder', { id, reminder });
   },

@@ -5,7 +5,8 @@ import { ExpenseIncomeForm } from './ExpenseIncomeForm';
 import { FIRST_PAGE, useCashflowStore } from './cashflowStore';
 import { useContactsStore } from '../contacts/contactsStore';
 import { settingsStore } from '../settings/settingsStore';
-import { fakeBridge, namesOf, type Call, type Handler } from '../test/fakeBridge';
+import type { CashflowQuery } from '../contract/commands';
+import { fakeBridge, namesOf, type Call, type Handlers } from '../test/fakeBridge';
 import { heldCalls } from '../test/answers';
 
 const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };
@@ -16,17 +17,16 @@ const expense = (id: number) => ({
   tax_amount: 0, notes: null, created_at: '2024-03-20 10:00:00', imprest_period_id: null, account_id: null,
 });
 
-type Query = { search?: string | null; offset?: number; limit?: number | null };
 
 // A back end of the given rows: a page of those whose number holds the search text, and their count.
-const pages = (records: Array<{ expense_number?: string }>): Handler => ({ query }) => {
-  const q = query as Query;
+const pages = (records: Array<{ expense_number?: string }>) => ({ query }: { query: CashflowQuery }) => {
+  const q = query;
   const found = q.search ? records.filter((r) => r.expense_number?.includes(q.search as string)) : records;
   const offset = q.offset ?? 0;
-  return { rows: found.slice(offset, q.limit === null || q.limit === undefined ? undefined : offset + q.limit), total: found.length };
+  return { rows: found.slice(offset, q.limit === null || q.limit === undefined ? undefined : offset + q.limit) as never[], total: found.length };
 };
 
-function bridge(expenses: Array<{ expense_number?: string }>, extra: Record<string, Handler> = {}) {
+function bridge(expenses: Array<{ expense_number?: string }>, extra: Handlers = {}) {
   return fakeBridge({
     get_expenses_page: pages(expenses),
     get_incomes_page: pages([]),
@@ -166,7 +166,7 @@ test('a key shows in the search box at once and the rows are asked for once typi
 }, 120_000);
 
 describe('the long lists are read when asked for', () => {
-  const refused: Handler = () => {
+  const refused = (): never => {
     throw 'database is locked';
   };
   const reportTitle = () => screen.queryByText('گزارش چاپی');
@@ -184,7 +184,7 @@ describe('the long lists are read when asked for', () => {
     expect(report).toContain('EXP-۰۰۰۰۰۱');
     cleanup();
 
-    bridge(many, { get_expenses_page: (args) => ((args.query as Query).limit === null ? refused(args) : pages(many)(args)) });
+    bridge(many, { get_expenses_page: (args) => (args.query.limit === null ? refused() : pages(many)(args)) });
     render(<CashflowScreen />);
     await screen.findByText(/هزینه‌ها \(۲۵\)/);
     fireEvent.click(screen.getByRole('button', { name: /چاپ گزارش/ }));
@@ -363,7 +363,7 @@ describe('attachments of a new expense', () => {
     mime_type: 'application/pdf', size_bytes: 10, description: null, created_at: null, full_path: '/d/u.pdf',
   });
   // A back end that keeps the attachments a test adds.
-  function withAttachments(extra: Record<string, Handler> = {}) {
+  function withAttachments(extra: Handlers = {}) {
     let rows: ReturnType<typeof attached>[] = [];
     const calls = bridge([], {
       get_attachments: ({ entityId }) => rows.filter((r) => r.entity_id === entityId),

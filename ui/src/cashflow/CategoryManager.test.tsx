@@ -1,19 +1,19 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { CategoryManager } from './CategoryManager';
 import { useCashflowStore, type CategoryRow } from './cashflowStore';
-import { fakeBridge, type Handler } from '../test/fakeBridge';
+import { fakeBridge, type Handlers } from '../test/fakeBridge';
 
 const row = (id: number, name: string, parent_id: number | null, is_active = true): CategoryRow =>
   ({ id, name, description: null, parent_id, parent_name: null, sort_order: 0, is_active });
 const tree = [row(1, 'ایاب و ذهاب', null), row(2, 'پیک', 1, false), row(3, 'سایر', null)];
 
-const lists: Record<string, Handler> = {
+const lists: Handlers = {
   get_expenses_page: () => ({ rows: [], total: 0 }), get_incomes_page: () => ({ rows: [], total: 0 }),
   get_expense_categories: () => tree, get_income_categories: () => [], get_pending_expense_total: () => ({ count: 0, total: 0 }),
 };
 
 // The calls of a change, without the list readings that follow it.
-function bridge(extra: Record<string, Handler>) {
+function bridge(extra: Handlers) {
   const calls = fakeBridge({ ...lists, ...extra });
   return () => calls.filter(([name]) => !(name in lists));
 }

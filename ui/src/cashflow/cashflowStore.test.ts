@@ -1,11 +1,11 @@
 import { FIRST_PAGE, useCashflowStore } from './cashflowStore';
-import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
+import { answering, fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';
 import { heldCalls } from '../test/answers';
 
 // Rows of a test carry only the keys it needs.
 const page = (rows: object[], total = rows.length) => ({ rows: rows as never[], total });
 
-const lists: Record<string, Handler> = {
+const lists: Handlers = {
   get_expenses_page: () => page([{ id: 1, expense_number: 'EXP-000001' }]),
   get_incomes_page: () => page([]),
   get_expense_categories: () => [],
@@ -15,7 +15,7 @@ const lists: Record<string, Handler> = {
   get_accounts_summary: () => [0, 0],
 };
 
-const failingList: Handler = () => {
+const failingList = (): never => {
   throw 'database is locked';
 };
 
@@ -42,7 +42,7 @@ test('a change whose command succeeded resolves although the refresh after it fa
     ['addExpenseCategory', () => s().addExpenseCategory({ name: 'a', description: null, parent_id: null }), 'add_expense_category', 9],
   ];
   for (const [label, run, command, answer] of cases) {
-    const calls = fakeBridge({ ...lists, get_expenses_page: failingList, [command]: () => answer ?? null });
+    const calls = fakeBridge({ ...lists, get_expenses_page: failingList, ...answering(command, answer ?? null) });
     await expect(run(), label).resolves.toBe(answer ?? undefined);
     expect(namesOf(calls)[0], label).toBe(command);
     expect(namesOf(calls), label).toContain('get_expenses_page');

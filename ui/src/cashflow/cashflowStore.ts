@@ -8,7 +8,7 @@
 // refresh leaves its text in `error` and on the console.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../kit/commandClient';
+import { errorText, invokeUntyped } from '../kit/commandClient';
 import { changeThenRead } from '../kit/storeChanges';
 import { joinedRead } from '../kit/joinedRead';
 import { useAccountsStore } from '../accounts/accountsStore';
@@ -184,7 +184,7 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
     setReading(kind, true);
     try {
       const ask = async (query: CashflowQuery) =>
-        pageOf(await invokeCommand<CashflowPage<CashflowRecord> | null>(PAGE_COMMAND[kind], { query }));
+        pageOf(await invokeUntyped<CashflowPage<CashflowRecord> | null>(PAGE_COMMAND[kind], { query }));
       let query = queryOf(kind);
       let page = await ask(query);
       const offset = query.offset ?? 0;
@@ -209,9 +209,9 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
       const [, , expenseCategories, incomeCategories, pendingTotal] = await Promise.all([
         readPage('expense'),
         readPage('income'),
-        invokeCommand<CategoryRow[] | null>('get_expense_categories'),
-        invokeCommand<CategoryRow[] | null>('get_income_categories'),
-        invokeCommand<PendingTotal | null>('get_pending_expense_total'),
+        invokeUntyped<CategoryRow[] | null>('get_expense_categories'),
+        invokeUntyped<CategoryRow[] | null>('get_income_categories'),
+        invokeUntyped<PendingTotal | null>('get_pending_expense_total'),
       ]);
       if (mine !== latest.all) return;
       set({
@@ -262,8 +262,8 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
       }
     },
 
-    generateExpenseNumber: () => invokeCommand<string>('generate_expense_number'),
-    generateIncomeNumber: () => invokeCommand<string>('generate_income_number'),
+    generateExpenseNumber: () => invokeUntyped<string>('generate_expense_number'),
+    generateIncomeNumber: () => invokeUntyped<string>('generate_income_number'),
 
     addExpense: (expense) => change<number>('add_expense', { expense }, true),
     updateExpense: async (id, expense) => {
@@ -295,24 +295,24 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
       await change('delete_income_category', { id }, false);
     },
 
-    fetchRecord: (kind, id) => invokeCommand<CashflowRecord | null>(RECORD_COMMAND[kind], { id }).then((r) => r ?? null),
+    fetchRecord: (kind, id) => invokeUntyped<CashflowRecord | null>(RECORD_COMMAND[kind], { id }).then((r) => r ?? null),
     fetchMatching: async (kind, query) => {
-      const answer = await invokeCommand<CashflowPage<CashflowRecord> | null>(PAGE_COMMAND[kind], {
+      const answer = await invokeUntyped<CashflowPage<CashflowRecord> | null>(PAGE_COMMAND[kind], {
         query: { ...query, offset: 0, limit: null },
       });
       return answer?.rows ?? [];
     },
     fetchWholeLists: async () => {
       const [expenses, incomes] = await Promise.all([
-        invokeCommand<ExpenseRow[] | null>('get_expenses'),
-        invokeCommand<IncomeRow[] | null>('get_incomes'),
+        invokeUntyped<ExpenseRow[] | null>('get_expenses'),
+        invokeUntyped<IncomeRow[] | null>('get_incomes'),
       ]);
       return { expenses: expenses ?? [], incomes: incomes ?? [] };
     },
     fetchPendingExpenses: async () =>
       (await get().fetchMatching('expense', { payment_status: 'pending' })) as ExpenseRow[],
     searchExpenses: async (text, limit) => {
-      const answer = await invokeCommand<CashflowPage<ExpenseRow> | null>(PAGE_COMMAND.expense, {
+      const answer = await invokeUntyped<CashflowPage<ExpenseRow> | null>(PAGE_COMMAND.expense, {
         query: { search: text, limit, match_date: true },
       });
       return answer?.rows ?? [];

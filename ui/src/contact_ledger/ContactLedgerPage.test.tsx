@@ -4,7 +4,7 @@ import { ContactLedgerPage, SUMMARY_OPEN_KEY } from './ContactLedgerPage';
 import type { ContactTransaction } from './contactLedgerStore';
 import { creditRow, debtRow, ledgerSummary, paymentRow } from './testRows';
 import { settingsStore } from '../settings/settingsStore';
-import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
+import { fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';
 import { plain, squeezed } from '../test/text';
 
 function renderAt(path: string) {
@@ -26,7 +26,7 @@ beforeEach(() => {
 const tableRows = () =>
   [...document.querySelectorAll<HTMLTableRowElement>('[data-ledger-table] tbody tr.ant-table-row')].map((tr) => [...tr.cells].map((td) => plain(squeezed(td.textContent))));
 
-function ledgerBridge(rows: () => ContactTransaction[], extra: Record<string, Handler> = {}) {
+function ledgerBridge(rows: () => ContactTransaction[], extra: Handlers = {}) {
   return fakeBridge({
     get_contact_ledger: () => ledgerSummary({ net_balance: -300, total_payable: 300 }),
     get_contact_transactions: () => rows(),

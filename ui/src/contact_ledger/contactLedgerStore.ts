@@ -4,7 +4,7 @@
 // reach the back end the same way.
 
 import { create } from 'zustand';
-import { invokeCommand } from '../kit/commandClient';
+import { invokeCommand, invokeUntyped } from '../kit/commandClient';
 import type { ContactRow } from '../contacts/contactsStore';
 
 // A payable debt to a contact; the back end keeps its remaining amount and status.
@@ -97,13 +97,13 @@ interface ContactLedgerState {
 }
 
 export const useContactLedgerStore = create<ContactLedgerState>()(() => ({
-  getContactLedger: (contactId) => invokeCommand<ContactLedgerSummary>('get_contact_ledger', { contactId }),
+  getContactLedger: (contactId) => invokeUntyped<ContactLedgerSummary>('get_contact_ledger', { contactId }),
   getContactTransactions: async (contactId) =>
-    (await invokeCommand<ContactTransaction[] | null>('get_contact_transactions', { contactId })) ?? [],
+    (await invokeUntyped<ContactTransaction[] | null>('get_contact_transactions', { contactId })) ?? [],
   applyContactPaymentOut: (contactId, payment) =>
-    invokeCommand<number>('apply_contact_payment_out_command', { contactId, payment }),
+    invokeUntyped<number>('apply_contact_payment_out_command', { contactId, payment }),
   cancelManualPayment: async (paymentId, hardDelete = false) => {
     await invokeCommand('cancel_contact_manual_payment', { paymentId, hardDelete });
   },
-  createManualDebt: (debt) => invokeCommand<number>('create_manual_debt_command', { debt }),
+  createManualDebt: (debt) => invokeUntyped<number>('create_manual_debt_command', { debt }),
 }));

@@ -3,11 +3,11 @@ import { MemoryRouter } from 'react-router-dom';
 import { ContactForm } from './ContactForm';
 import { useContactsStore, type ContactRow } from './contactsStore';
 import { useTagsStore } from '../tags/tagsStore';
-import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
+import { fakeBridge, namesOf, type CommandHandler, type Handlers } from '../test/fakeBridge';
 
 const stored: ContactRow = { id: 3, name: 'رضا', phone_fax: '0912', phones: ['0912'], bank_accounts: [], tags: ['عمده'] };
 
-function renderForm(handlers: Record<string, Handler>, props: { contactId?: number | null } = { contactId: 3 }) {
+function renderForm(handlers: Handlers, props: { contactId?: number | null } = { contactId: 3 }) {
   const onSuccess = vi.fn();
   const calls = fakeBridge({
     get_tags: () => [{ id: 7, name: 'عمده', created_at: '' }],
@@ -45,7 +45,7 @@ test('a refresh of the list while the user types leaves the typed values; an unt
 });
 
 test('tags that could not be read are left alone by the save; read ones are sent back', async () => {
-  const cases: Array<[string, Handler, unknown[] | null]> = [
+  const cases: Array<[string, CommandHandler<'get_contact_tags'>, unknown[] | null]> = [
     ['unread', () => { throw 'database is locked'; }, null],
     ['read', () => [7], [3, [7]]],
   ];

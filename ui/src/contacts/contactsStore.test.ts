@@ -1,5 +1,5 @@
 import { useContactsStore } from './contactsStore';
-import { fakeBridge, namesOf } from '../test/fakeBridge';
+import { answering, fakeBridge, namesOf } from '../test/fakeBridge';
 
 const s = () => useContactsStore.getState();
 const failing = () => {
@@ -20,7 +20,7 @@ test('a change whose command succeeded resolves although reading the list after 
     ['delete', () => s().deleteContact(2), 'delete_contact', undefined],
   ];
   for (const [label, run, command, answer] of cases) {
-    const calls = fakeBridge({ [command]: () => answer ?? null, get_contacts: failing });
+    const calls = fakeBridge({ ...answering(command, answer ?? null), get_contacts: failing });
     await expect(run(), label).resolves.toBe(answer);
     expect(namesOf(calls), label).toEqual([command, 'get_contacts']);
     expect([s().loading, s().error], label).toEqual([false, 'database is locked']);

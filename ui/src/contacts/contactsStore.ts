@@ -8,7 +8,7 @@
 // list once at its end: one reading per row made an import slower with every contact stored.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../kit/commandClient';
+import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
 import { joinedRead } from '../kit/joinedRead';
 import { readAfterChange } from '../kit/storeChanges';
 
@@ -148,7 +148,7 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
   const contacts = joinedRead(async () => {
     set({ loading: true, error: null });
     try {
-      const list = (await invokeCommand<ContactRow[] | null>('get_contacts')) ?? [];
+      const list = (await invokeUntyped<ContactRow[] | null>('get_contacts')) ?? [];
       set({ contacts: list, loading: false });
       return list;
     } catch (error) {
@@ -172,7 +172,7 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
     const mine = ++latestPage;
     set({ listReading: true });
     try {
-      const ask = async (query: ContactQuery) => pageOf(await invokeCommand<ContactPage | null>('get_contacts_page', { query }));
+      const ask = async (query: ContactQuery) => pageOf(await invokeUntyped<ContactPage | null>('get_contacts_page', { query }));
       let query = get().listQuery;
       let page = await ask(query);
       const offset = query.offset ?? 0;
@@ -189,10 +189,10 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
 
   // A change: busy while its command runs; the list is read again after it succeeded.
   async function change<T>(name: string, args: Record<string, unknown>, { readList = true }: ChangeOptions = {}): Promise<T> {
-    if (!readList) return invokeCommand<T>(name, args);
+    if (!readList) return invokeUntyped<T>(name, args);
     set({ loading: true, error: null });
     try {
-      const result = await invokeCommand<T>(name, args);
+      const result = await invokeUntyped<T>(name, args);
       await readAfterChange(() => get().fetchContacts(), 'Error reading contacts after a change:');
       set({ loading: false });
       return result;
@@ -224,13 +224,13 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
       await change('delete_contact', { id });
     },
     getContactById: (id) => get().contacts.find((c) => c.id === id),
-    getContactSummaries: async () => (await invokeCommand<ContactSummaries | null>('get_contact_summaries')) ?? {},
-    getContactTags: async (contactId) => (await invokeCommand<number[] | null>('get_contact_tags', { contactId })) ?? [],
+    getContactSummaries: async () => (await invokeUntyped<ContactSummaries | null>('get_contact_summaries')) ?? {},
+    getContactTags: async (contactId) => (await invokeUntyped<number[] | null>('get_contact_tags', { contactId })) ?? [],
     setContactTags: async (contactId, tagIds) => {
       await invokeCommand('set_contact_tags', { payload: { contact_id: contactId, tag_ids: tagIds } });
     },
     clearError: () => set({ error: null }),
-    pickImportFile: async () => (await invokeCommand<string | null>('pick_excel_file')) || null,
-    readImportFile: (path) => invokeCommand<unknown>('read_file_bytes', { path }),
+    pickImportFile: async () => (await invokeUntyped<string | null>('pick_excel_file')) || null,
+    readImportFile: (path) => invokeUntyped<unknown>('read_file_bytes', { path }),
   };
 });

@@ -5,7 +5,7 @@ import { useCrmStore, type CrmInteraction, type CrmTask } from './crmStore';
 import { todayText } from './crmFigures';
 import { useContactsStore } from '../contacts/contactsStore';
 import { useSmsStore } from '../sms/smsStore';
-import { fakeBridge, type Args, type Handler } from '../test/fakeBridge';
+import { fakeBridge, type Args, type Handlers } from '../test/fakeBridge';
 import { plain } from '../test/text';
 
 const today = todayText();
@@ -30,7 +30,7 @@ beforeEach(() => {
   useSmsStore.setState({ contactSmsLog: [], sendResult: null });
 });
 
-function open(handlers: Record<string, Handler>) {
+function open(handlers: Handlers) {
   const calls = fakeBridge({
     get_contacts: () => contacts, get_crm_tasks: () => [], get_crm_interaction_reminders: () => [],
     get_contact_summaries: () => ({}), get_crm_interactions: () => [], get_sms_log: () => [], ...handlers,

@@ -8,7 +8,7 @@
 // made, and a rejection would invite the user to make it twice.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../kit/commandClient';
+import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
 import { readAfterChange } from '../kit/storeChanges';
 
 // One recorded contact moment, as get_crm_interactions and get_crm_interaction_reminders list it.
@@ -105,13 +105,13 @@ export const useCrmStore = create<CrmState>()((set, get) => {
 
   async function readInteractions(contactId: number): Promise<CrmInteraction[]> {
     const read = ++latestInteractionsRead;
-    const list = (await invokeCommand<CrmInteraction[] | null>('get_crm_interactions', { contactId })) ?? [];
+    const list = (await invokeUntyped<CrmInteraction[] | null>('get_crm_interactions', { contactId })) ?? [];
     if (read === latestInteractionsRead) set({ interactions: list });
     return list;
   }
 
   async function readTasks(): Promise<CrmTask[]> {
-    const tasks = (await invokeCommand<CrmTask[] | null>('get_crm_tasks')) ?? [];
+    const tasks = (await invokeUntyped<CrmTask[] | null>('get_crm_tasks')) ?? [];
     set({ tasks });
     return tasks;
   }
@@ -128,7 +128,7 @@ export const useCrmStore = create<CrmState>()((set, get) => {
     fetchInteractions: (contactId) => withFlag('interactionsLoading', () => readInteractions(contactId)),
     addInteraction: (interaction) =>
       withFlag('interactionsLoading', async () => {
-        const id = await invokeCommand<number>('add_crm_interaction', { interaction });
+        const id = await invokeUntyped<number>('add_crm_interaction', { interaction });
         await readAfterChange(() => readInteractions(interaction.contact_id), READ_AFTER_CHANGE_FAILED);
         return id;
       }),
@@ -146,7 +146,7 @@ export const useCrmStore = create<CrmState>()((set, get) => {
     fetchTasks: () => withFlag('tasksLoading', readTasks),
     addTask: (task) =>
       withFlag('tasksLoading', async () => {
-        const id = await invokeCommand<number>('add_crm_task', { task });
+        const id = await invokeUntyped<number>('add_crm_task', { task });
         await readAfterChange(readTasks, READ_AFTER_CHANGE_FAILED);
         return id;
       }),
@@ -163,7 +163,7 @@ export const useCrmStore = create<CrmState>()((set, get) => {
 
     fetchInteractionReminders: () =>
       withFlag('interactionRemindersLoading', async () => {
-        const reminders = (await invokeCommand<CrmInteraction[] | null>('get_crm_interaction_reminders')) ?? [];
+        const reminders = (await invokeUntyped<CrmInteraction[] | null>('get_crm_interaction_reminders')) ?? [];
         set({ interactionReminders: reminders });
         return reminders;
       }),

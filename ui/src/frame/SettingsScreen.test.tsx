@@ -8,7 +8,7 @@ import { PrintPanel } from '../settings/PrintPanel';
 import { shortenPath } from '../settings/SettingsImagePicker';
 import { defaultFields, settingsStore } from '../settings/settingsStore';
 import { ZOOM_OVERRIDE_KEY } from '../kit/density';
-import { fakeBridge, namesOf, type Call, type Handler } from '../test/fakeBridge';
+import { fakeBridge, namesOf, type Call, type Handlers } from '../test/fakeBridge';
 import { plain } from '../test/text';
 
 const initial = { ...defaultFields(), clientId: 'client-test' };
@@ -105,7 +105,7 @@ test('a paper choice is saved and says so', async () => {
 });
 
 test('a logo picked, previewed and removed: the empty path is saved and the preview says none', async () => {
-  const handlers: Record<string, Handler> = {
+  const handlers: Handlers = {
     pick_image_file: () => '/home/ali/pictures/logo.png',
     read_file_bytes: ({ path }) => (path === '/home/ali/pictures/logo.png' ? [137, 80, 78, 71] : Promise.reject('not found')),
   };

@@ -2,10 +2,10 @@ import { render, screen, waitFor, fireEvent, act } from '@testing-library/react'
 import { Root } from './Root';
 import { settingsStore } from '../settings/settingsStore';
 import type { CloseRequestEvent } from '../kit/desktopShell';
-import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
+import { fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';
 
 // A desktop bridge whose back end answers with empty data and whose window reports close requests.
-function desktop(handlers: Record<string, Handler> = {}) {
+function desktop(handlers: Handlers = {}) {
   const calls = fakeBridge(handlers, () => null);
   let closeHandler: ((e: CloseRequestEvent) => unknown) | null = null;
   let unlistened = 0;

@@ -11,7 +11,7 @@ import { category, expense } from '../test/startRows';
 const READS = ['get_settings', 'get_connection_status', 'get_contacts', 'get_imprest_periods', 'get_notifications'];
 
 // The book's lists for the start, each answered at once; `presence` gives the two counts of users.
-function startBook(presence: { status: number; heartbeats: number[] }, heartbeat?: (count: number) => unknown) {
+function startBook(presence: { status: number; heartbeats: number[] }, heartbeat?: (count: number) => number | Promise<number>) {
   const heartbeats = [...presence.heartbeats];
   const counted = () => heartbeats.shift() ?? presence.heartbeats.at(-1) ?? 1;
   return fakeBridge(
@@ -79,7 +79,7 @@ test('the counts of users at start read nothing again; a later change of them re
   const held: Array<() => void> = [];
   let holding = true;
   const calls = startBook({ status: 1, heartbeats: [2, 3] },
-    (count) => (holding ? new Promise((resolve) => held.push(() => resolve(count))) : count));
+    (count) => (holding ? new Promise<number>((resolve) => held.push(() => resolve(count))) : count));
   await beginStartReads();
   render(<Root />);
   await screen.findByRole('button', { name: /هزینه جدید/ });

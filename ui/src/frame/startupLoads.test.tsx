@@ -14,7 +14,7 @@ const READ_ONCE = (name: string) => (name === 'get_expenses' || name === 'get_in
 test('the start reads every list once: the first screen joins the reads of the shell on their way', async () => {
   // A long list answers late: here every list waits until the screen is open.
   const held: Array<() => void> = [];
-  const later = (value: unknown) => () => new Promise((resolve) => held.push(() => resolve(value)));
+  const later = <T,>(value: T) => () => new Promise<T>((resolve) => held.push(() => resolve(value)));
   const calls = fakeBridge(
     {
       get_expenses_page: later({ rows: [expense], total: 1 }),

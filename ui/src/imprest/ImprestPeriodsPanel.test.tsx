@@ -2,7 +2,7 @@ import { render, screen, waitFor, within, fireEvent, act } from '@testing-librar
 import { ImprestPeriodsPanel } from './ImprestPeriodsPanel';
 import { useImprestStore, type ImprestPeriod } from './imprestStore';
 import { settingsStore } from '../settings/settingsStore';
-import { fakeBridge, type Handler } from '../test/fakeBridge';
+import { fakeBridge, type Handlers } from '../test/fakeBridge';
 import { squeezed } from '../test/text';
 
 function row(id: number, fields: Partial<ImprestPeriod>): ImprestPeriod {
@@ -21,7 +21,7 @@ const PERIODS = [
   row(3, { title: 'مرداد', status: 'settled', remaining_amount: 400_000, settled_at: '2024-08-21', end_date: '2024-08-21' }),
 ];
 
-function fakeBackEnd(periods: ImprestPeriod[], more: Record<string, Handler> = {}) {
+function fakeBackEnd(periods: ImprestPeriod[], more: Handlers = {}) {
   return fakeBridge({
     get_imprest_periods: () => periods,
     get_financial_accounts: () => [{ id: 1, name: 'صندوق', is_default: true }],
@@ -37,7 +37,7 @@ beforeEach(() => {
   act(() => settingsStore.setState({ currencyLabel: 'تومان', currencyPrecision: 0, defaultImprestPeriodId: 3 }));
 });
 
-async function renderPanel(periods = PERIODS, more: Record<string, Handler> = {}) {
+async function renderPanel(periods = PERIODS, more: Handlers = {}) {
   const calls = fakeBackEnd(periods, more);
   render(<ImprestPeriodsPanel />);
   await waitFor(() => expect(calls.map(([n]) => n)).toContain('get_imprest_periods'));

@@ -1,5 +1,5 @@
 import { useImprestStore, type ImprestPeriodInput } from './imprestStore';
-import { fakeBridge } from '../test/fakeBridge';
+import { fakeBridge, offContract } from '../test/fakeBridge';
 
 const period = { id: 3, title: 'مهر', status: 'open' };
 const input: ImprestPeriodInput = {
@@ -52,9 +52,9 @@ test('a failed list read keeps the previous list, logs and does not reject', asy
 test('reads of one period keep what they read; empty answers become empty lists', async () => {
   fakeBridge({
     get_imprest_period: () => period,
-    get_imprest_period_expenses: () => null,
-    get_imprest_period_incomes: () => null,
-    get_imprest_periods: () => null,
+    get_imprest_period_expenses: () => offContract(null),
+    get_imprest_period_incomes: () => offContract(null),
+    get_imprest_periods: () => offContract(null),
   });
   const store = useImprestStore.getState();
   expect(await store.fetchPeriod(3)).toEqual(period);

@@ -3,7 +3,7 @@
 // so the chips, the table and the cashflow screen's tab count always show what the book holds.
 
 import { create } from 'zustand';
-import { invokeCommand, onServerPcOnly } from '../kit/commandClient';
+import { invokeUntyped, onServerPcOnly } from '../kit/commandClient';
 import { changeThenRead } from '../kit/storeChanges';
 import { joinedRead } from '../kit/joinedRead';
 
@@ -97,7 +97,7 @@ export const useImprestStore = create<ImprestState>()((set, get) => {
     if (onServerPcOnly('get_imprest_periods')) return;
     set({ loading: true });
     try {
-      const list = await invokeCommand<ImprestPeriod[] | null>('get_imprest_periods');
+      const list = await invokeUntyped<ImprestPeriod[] | null>('get_imprest_periods');
       set({ periods: list ?? [], loading: false });
     } catch (error) {
       set({ loading: false });
@@ -115,19 +115,19 @@ export const useImprestStore = create<ImprestState>()((set, get) => {
     loadPeriods: periods.load,
 
     fetchPeriod: async (id) => {
-      const period = await invokeCommand<ImprestPeriod>('get_imprest_period', { id });
+      const period = await invokeUntyped<ImprestPeriod>('get_imprest_period', { id });
       set({ selectedPeriod: period });
       return period;
     },
 
     fetchPeriodExpenses: async (id) => {
-      const expenses = (await invokeCommand<ImprestPeriodExpense[] | null>('get_imprest_period_expenses', { id })) ?? [];
+      const expenses = (await invokeUntyped<ImprestPeriodExpense[] | null>('get_imprest_period_expenses', { id })) ?? [];
       set({ periodExpenses: expenses });
       return expenses;
     },
 
     fetchPeriodIncomes: async (id) =>
-      (await invokeCommand<ImprestPeriodIncome[] | null>('get_imprest_period_incomes', { id })) ?? [],
+      (await invokeUntyped<ImprestPeriodIncome[] | null>('get_imprest_period_incomes', { id })) ?? [],
 
     addPeriod: (period) => change<number>('add_imprest_period', { period }),
 

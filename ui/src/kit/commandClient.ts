@@ -9,10 +9,22 @@
 // commands there. Signing out (signOutOfServer) ends the session on the server and puts this PC's
 // own book back at the next load.
 
-import localOnlyNames from 'virtual:local-only-commands';
-import unservedNames from 'virtual:unserved-commands';
+import type { CommandName, CommandParams, CommandResult } from '../contract/commands';
+import { localOnlyCommands as localOnlyNames, unservedCommands as unservedNames } from '../contract/commands';
+
+export type { CommandName, CommandParams, CommandResult } from '../contract/commands';
 
 export type CommandArgs = Record<string, unknown>;
+
+// The arguments of command K as invokeCommand takes them: its parameters, which may be left out
+// altogether when the command takes none or only ones it may leave out.
+export type CommandArgsOf<K extends CommandName> = {} extends CommandParams<K>
+  ? [args?: CommandParams<K>]
+  : [args: CommandParams<K>];
+
+// The shell's own plugin calls (zoom, dialogs, opening with the system, events): always this PC's,
+// and no command of the program's contract.
+export type ShellPluginCall = `plugin:${string}`;
 
 export interface DesktopBridge {
   invoke(name: string, args: CommandArgs): Promise<unknown>;
@@ -24,12 +36,12 @@ declare global {
   }
 }
 
-// The commands the LAN server refuses as local-only, as the program's command listing declares
-// them (vite.config.ts).
+// The commands the LAN server refuses as local-only, as the program's command contract declares
+// them (contract/commands.ts).
 export const localOnlyCommands: ReadonlySet<string> = new Set(localOnlyNames);
 
 // The commands the LAN server does not serve at all (the imprest, CRM, SMS, notification and
-// announcement commands among them), as the listing declares them: in client mode they are sent
+// announcement commands among them), as the contract declares them: in client mode they are sent
 // nowhere, and their screens say they work on the server PC.
 export const unservedCommands: ReadonlySet<string> = new Set(unservedNames);
 
@@ -149,7 +161,7 @@ export function createCommandClient(env: ClientEnvironment) {
   // works on the server PC, and nothing is sent for it.
   const onServerPcOnly = (name: string) => networkMode === 'client' && unservedCommands.has(name);
 
-  function invokeCommand<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
+  function send<T>(name: string, args: CommandArgs = {}): Promise<T> {
     if (onServerPcOnly(name)) return Promise.reject(new Error(SERVER_PC_ONLY_MESSAGE));
     if (networkMode === 'client' && !localOnlyCommands.has(name) && !isShellPluginCall(name)) {
       return invokeViaServer<T>(name, args);
@@ -157,6 +169,20 @@ export function createCommandClient(env: ClientEnvironment) {
     const bridge = env.bridge();
     if (!bridge) return Promise.reject(new Error(BRIDGE_MISSING_MESSAGE));
     return bridge.invoke(name, args) as Promise<T>;
+  }
+
+  // Runs command `name` of the program's contract with its parameters and answers its result, both
+  // typed by the contract (contract/commands.ts), or runs one of the shell's plugin calls.
+  function invokeCommand<K extends CommandName>(name: K, ...args: CommandArgsOf<K>): Promise<CommandResult<K>>;
+  function invokeCommand(name: ShellPluginCall, args?: CommandArgs): Promise<unknown>;
+  function invokeCommand(name: string, args?: CommandArgs): Promise<unknown> {
+    return send(name, args);
+  }
+
+  // The same for a call not yet typed by the contract: its arguments and the answer's type T are the
+  // caller's word. Each such call is to become an invokeCommand.
+  function invokeUntyped<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
+    return send<T>(name, args);
   }
 
   // Signs in to the LAN server at `serverUrl` (as normalizeServerUrl gives it) and keeps the address,
@@ -221,7 +247,7 @@ export function createCommandClient(env: ClientEnvironment) {
   }
 
   return {
-    invokeCommand, invokeViaServer, networkMode, onServerPcOnly, onSessionEnded, signInToServer, signOutOfServer,
+    invokeCommand, invokeUntyped, invokeViaServer, networkMode, onServerPcOnly, onSessionEnded, signInToServer, signOutOfServer,
     storedServerUrl,
   };
 }
@@ -243,6 +269,7 @@ const client = createCommandClient({
 });
 
 export const invokeCommand = client.invokeCommand;
+export const invokeUntyped = client.invokeUntyped;
 export const invokeViaServer = client.invokeViaServer;
 export const networkMode = client.networkMode;
 export const signInToServer = client.signInToServer;

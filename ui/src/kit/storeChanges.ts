@@ -3,7 +3,7 @@
 // a failed reading is logged, its text stays in the store for the screen, and it is never passed
 // on: a caller that saw a rejection would offer to do the change again.
 
-import { errorText, invokeCommand, type CommandArgs } from './commandClient';
+import { errorText, invokeUntyped, type CommandArgs } from './commandClient';
 
 export async function readAfterChange(read: () => Promise<unknown>, failure: string): Promise<void> {
   try {
@@ -16,7 +16,7 @@ export async function readAfterChange(read: () => Promise<unknown>, failure: str
 // Sends a change command, then the reading after it, and answers the command's result. A refused
 // command rejects with its text, and nothing is read.
 export async function changeThenRead<T>(name: string, args: CommandArgs, read: () => Promise<unknown>, failure: string): Promise<T> {
-  const result = await invokeCommand<T>(name, args);
+  const result = await invokeUntyped<T>(name, args);
   await readAfterChange(read, failure);
   return result;
 }

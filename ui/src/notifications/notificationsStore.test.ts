@@ -1,5 +1,5 @@
 import { useNotificationsStore, type NotificationRow } from './notificationsStore';
-import { fakeBridge, namesOf } from '../test/fakeBridge';
+import { fakeBridge, namesOf, offContract } from '../test/fakeBridge';
 import { heldCalls } from '../test/answers';
 
 const row = (id: number, is_read = false): NotificationRow => ({
@@ -145,7 +145,7 @@ describe('the announcement check', () => {
   test.each([
     ['three new ones: the list already holds them', () => 3, 3, true],
     ['the service unavailable: -1, nothing listed', () => -1, -1, false],
-    ['nothing new: 0', () => null, 0, false],
+    ['nothing new: 0', () => offContract<number>(null), 0, false],
     ['the check failing: null', () => { throw 'timeout'; }, null, false],
   ])('%s', async (_what, handler, answer, listed) => {
     const calls = fakeBridge({

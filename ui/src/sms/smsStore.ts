@@ -7,7 +7,7 @@
 // command succeeded resolves even when the reading of the list after it fails (kit/storeChanges).
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../kit/commandClient';
+import { errorText, invokeUntyped } from '../kit/commandClient';
 import { changeThenRead } from '../kit/storeChanges';
 
 // The gateway as the user knows it and its web panel, where an account and an API key are made.
@@ -182,7 +182,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
 
     fetchSettings: () =>
       withFlag('settingsLoading', async () => {
-        const settings = await invokeCommand<SmsSetting[] | null>('get_sms_settings');
+        const settings = await invokeUntyped<SmsSetting[] | null>('get_sms_settings');
         set({ settings: settings ?? [] });
       }),
     setSetting: (key, value) =>
@@ -190,7 +190,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
         changeThenRead<void>('set_sms_setting', { key, value }, get().fetchSettings, READ_AFTER_CHANGE_FAILED)),
     testConnection: () =>
       withFlag('creditLoading', async () => {
-        const credit = await invokeCommand<number>('test_sms_connection');
+        const credit = await invokeUntyped<number>('test_sms_connection');
         set({ credit });
         return credit;
       }),
@@ -198,7 +198,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
 
     fetchTemplates: () =>
       withFlag('templatesLoading', async () => {
-        const templates = await invokeCommand<SmsTemplate[] | null>('get_sms_templates');
+        const templates = await invokeUntyped<SmsTemplate[] | null>('get_sms_templates');
         set({ templates: templates ?? [] });
       }),
     addTemplate: (template) =>
@@ -213,7 +213,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
 
     fetchCampaigns: () =>
       withFlag('campaignsLoading', async () => {
-        const campaigns = await invokeCommand<SmsCampaign[] | null>('get_sms_campaigns');
+        const campaigns = await invokeUntyped<SmsCampaign[] | null>('get_sms_campaigns');
         set({ campaigns: campaigns ?? [] });
       }),
     createCampaign: (campaign) =>
@@ -224,14 +224,14 @@ export const useSmsStore = create<SmsState>()((set, get) => {
         changeThenRead<void>('delete_sms_campaign', { id }, get().fetchCampaigns, READ_AFTER_CHANGE_FAILED)),
     fetchCampaignRecipients: (campaignId, status = null) =>
       withFlag('campaignRecipientsLoading', async () => {
-        const rows = await invokeCommand<SmsCampaignRecipient[] | null>('get_sms_campaign_recipients', { campaignId, status });
+        const rows = await invokeUntyped<SmsCampaignRecipient[] | null>('get_sms_campaign_recipients', { campaignId, status });
         set({ campaignRecipients: rows ?? [] });
       }),
     clearCampaignRecipients: () => set({ campaignRecipients: [] }),
 
     sendSms: (input) =>
       withFlag('sending', async () => {
-        const result = await invokeCommand<BulkSmsResult>('send_bulk_sms', { input });
+        const result = await invokeUntyped<BulkSmsResult>('send_bulk_sms', { input });
         set({ sendResult: result });
         return result;
       }),
@@ -239,8 +239,8 @@ export const useSmsStore = create<SmsState>()((set, get) => {
     fetchSmsLog: (limit = 100, offset = 0, search = null, contactId = null) =>
       withFlag('smsLogLoading', async () => {
         const [rows, total] = await Promise.all([
-          invokeCommand<SmsLogEntry[] | null>('get_sms_log', { limit, offset, search, contactId }),
-          invokeCommand<number>('get_sms_log_count', { search, contactId }),
+          invokeUntyped<SmsLogEntry[] | null>('get_sms_log', { limit, offset, search, contactId }),
+          invokeUntyped<number>('get_sms_log_count', { search, contactId }),
         ]);
         set({ smsLog: rows ?? [], smsLogTotal: total ?? 0 });
       }),
@@ -250,7 +250,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
       const mine = ++contactLogRequest;
       set({ contactSmsLogLoading: true, error: null });
       try {
-        const rows = await invokeCommand<SmsLogEntry[] | null>('get_sms_log', { limit, offset: 0, search: null, contactId });
+        const rows = await invokeUntyped<SmsLogEntry[] | null>('get_sms_log', { limit, offset: 0, search: null, contactId });
         if (mine === contactLogRequest) set({ contactSmsLog: rows ?? [], contactSmsLogLoading: false });
       } catch (error) {
         if (mine === contactLogRequest) set({ contactSmsLogLoading: false, error: errorText(error) });

@@ -2,7 +2,7 @@
 // which tags a contact has is read and written through the contacts store.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../kit/commandClient';
+import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
 import { readAfterChange } from '../kit/storeChanges';
 
 export interface Tag {
@@ -35,7 +35,7 @@ export const useTagsStore = create<TagsState>()((set, get) => {
     fetchTags: async () => {
       set({ loading: true, error: null });
       try {
-        const tags = (await invokeCommand<Tag[] | null>('get_tags')) ?? [];
+        const tags = (await invokeUntyped<Tag[] | null>('get_tags')) ?? [];
         set({ tags, loading: false });
         return tags;
       } catch (error) {
@@ -44,7 +44,7 @@ export const useTagsStore = create<TagsState>()((set, get) => {
       }
     },
     addTag: async (name) => {
-      await invokeCommand<number>('add_tag', { name });
+      await invokeUntyped<number>('add_tag', { name });
       return readTags();
     },
     updateTag: async (id, name) => {

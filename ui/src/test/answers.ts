@@ -18,13 +18,13 @@ export function heldAnswer<T = unknown>(): HeldAnswer<T> {
 }
 
 // A fakeBridge handler that holds each call's answer until the test gives it: `held[i]` is the
-// i-th call's.
+// i-th call's. The answer is the test's word (T), so the handler serves any command.
 export function heldCalls<T = unknown>() {
   const held: HeldAnswer<T>[] = [];
-  const handler = () => {
+  const handler = (): Promise<never> => {
     const h = heldAnswer<T>();
     held.push(h);
-    return h.promise;
+    return h.promise as Promise<never>;
   };
   return { held, handler };
 }

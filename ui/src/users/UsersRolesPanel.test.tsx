@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { UsersRolesPanel } from './UsersRolesPanel';
 import { useUsersStore, type SessionInfo, type User } from './usersStore';
-import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
+import { fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';
 import { plain } from '../test/text';
 
 const user = (id: number, username: string, roles: [number, string][], extra: Partial<User> = {}): User => ({
@@ -11,7 +11,7 @@ const admin = user(1, 'admin', [[1, 'admin']], { full_name: 'مدیر سیستم
 const clerk = user(4, 'clerk', [[3, 'cashier']], { full_name: 'کارمند' });
 const adminSession: SessionInfo = { user: admin, permissions: ['users.manage'] };
 
-const lists = (users: User[]): Record<string, Handler> => ({
+const lists = (users: User[]): Handlers => ({
   get_users: () => users,
   get_roles: () => [
     { id: 1, name: 'admin', title: 'مدیر' },

@@ -1,5 +1,5 @@
 import { shownRecoveryCode, useUsersStore, type SessionInfo, type User } from './usersStore';
-import { fakeBridge, namesOf, type Handler } from '../test/fakeBridge';
+import { answering, fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';
 
 const user = (id: number, username: string, roles: [number, string][] = [], extra: Partial<User> = {}): User => ({
   id, username, full_name: null, is_active: true, roles: roles.map(([, n]) => n), role_ids: roles.map(([i]) => i), ...extra,
@@ -7,7 +7,7 @@ const user = (id: number, username: string, roles: [number, string][] = [], extr
 const managerSession: SessionInfo = { user: user(2, 'manager', [[3, 'cashier']]), permissions: ['users.manage'] };
 const clerkSession: SessionInfo = { user: user(3, 'clerk', [[6, 'viewer']]), permissions: ['settings.view'] };
 
-const lists: Record<string, Handler> = {
+const lists: Handlers = {
   get_users: () => [user(1, 'admin', [[1, 'admin']]), managerSession.user],
   get_roles: () => [{ id: 1, name: 'admin', title: 'مدیر' }, { id: 3, name: 'cashier', title: 'صندوقدار' }],
   get_permissions: () => [{ id: 8, key: 'users.manage', title: 'مدیریت کاربران' }],
@@ -16,7 +16,7 @@ const lists: Record<string, Handler> = {
 };
 const READS = Object.keys(lists);
 
-const failing: Handler = () => {
+const failing = (): never => {
   throw 'database is locked';
 };
 
@@ -71,7 +71,7 @@ test('a change whose command succeeded resolves although reading the users after
     ['deleteUser', () => s().deleteUser(2), 'delete_user', undefined],
   ];
   for (const [label, run, command, answer] of cases) {
-    const calls = fakeBridge({ get_users: failing, [command]: () => answer ?? null });
+    const calls = fakeBridge({ get_users: failing, ...answering(command, answer ?? null) });
     await expect(run(), label).resolves.toBe(answer ?? null);
     expect(namesOf(calls), label).toEqual([command, 'get_users']);
     expect(s().error, label).toBe('database is locked');

@@ -6,7 +6,7 @@
 // the lists after it fails: the change is done, and the store keeps the failed reading's text.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand } from '../kit/commandClient';
+import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
 import { searchKey } from '../kit/persian';
 import { changeThenRead, readAfterChange } from '../kit/storeChanges';
 
@@ -131,14 +131,14 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
   error: null,
 
   loadSession: async () => {
-    const session = (await invokeCommand<SessionInfo | null>('get_session_info')) ?? NO_SESSION;
+    const session = (await invokeUntyped<SessionInfo | null>('get_session_info')) ?? NO_SESSION;
     set({ session });
     if (!canManageUsers(session)) set({ ...EMPTY_LISTS });
     return session;
   },
 
   login: async (username, password) => {
-    const session = await invokeCommand<SessionInfo>('login', { payload: { username, password } });
+    const session = await invokeUntyped<SessionInfo>('login', { payload: { username, password } });
     set({ session });
     if (canManageUsers(session)) await readAfterChange(get().fetchAll, USERS_READ_FAILED);
   },
@@ -165,11 +165,11 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
       // The codes' count and the default-password warning are extras: a book without an
       // administrator user has neither, and the accounts are still listed.
       const [users, roles, permissions, recoveryInfo, adminPasswordDefault] = await Promise.all([
-        invokeCommand<User[] | null>('get_users'),
-        invokeCommand<Role[] | null>('get_roles'),
-        invokeCommand<Permission[] | null>('get_permissions'),
-        invokeCommand<AdminRecoveryCodesInfo | null>('get_admin_recovery_codes_info').catch(() => null),
-        invokeCommand<boolean | null>('is_admin_password_default').catch(() => false),
+        invokeUntyped<User[] | null>('get_users'),
+        invokeUntyped<Role[] | null>('get_roles'),
+        invokeUntyped<Permission[] | null>('get_permissions'),
+        invokeUntyped<AdminRecoveryCodesInfo | null>('get_admin_recovery_codes_info').catch(() => null),
+        invokeUntyped<boolean | null>('is_admin_password_default').catch(() => false),
       ]);
       set({
         users: users ?? [],
@@ -187,7 +187,7 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
 
   fetchUsers: async () => {
     try {
-      set({ users: (await invokeCommand<User[] | null>('get_users')) ?? [], error: null });
+      set({ users: (await invokeUntyped<User[] | null>('get_users')) ?? [], error: null });
     } catch (error) {
       set({ error: errorText(error) });
       throw error;
@@ -210,20 +210,20 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
   deleteUser: (userId) => changeThenRead('delete_user', { userId }, get().fetchUsers, USERS_READ_FAILED),
 
   readRolePermissionIds: async (roleId) =>
-    (await invokeCommand<number[] | null>('get_role_permission_ids', { roleId })) ?? [],
+    (await invokeUntyped<number[] | null>('get_role_permission_ids', { roleId })) ?? [],
 
   setRolePermissions: async (roleId, permissionIds) => {
     await invokeCommand('set_role_permissions', { payload: { role_id: roleId, permission_ids: permissionIds } });
   },
 
   fetchActivity: async () => {
-    set({ activity: (await invokeCommand<UserActivity[] | null>('get_activity_report')) ?? [] });
+    set({ activity: (await invokeUntyped<UserActivity[] | null>('get_activity_report')) ?? [] });
   },
 
   issueRecoveryCodes: async () => {
-    const codes = (await invokeCommand<string[] | null>('generate_admin_recovery_codes')) ?? [];
+    const codes = (await invokeUntyped<string[] | null>('generate_admin_recovery_codes')) ?? [];
     await readAfterChange(async () => {
-      set({ recoveryInfo: await invokeCommand<AdminRecoveryCodesInfo>('get_admin_recovery_codes_info') });
+      set({ recoveryInfo: await invokeUntyped<AdminRecoveryCodesInfo>('get_admin_recovery_codes_info') });
     }, CODES_READ_FAILED);
     return codes;
   },
