@@ -1,7 +1,7 @@
 // Writes the component kit's style sheet of the first screen (src/kit/kitStyleSheet.tsx) into
 // generated/, for the page's build: the module is built for Node with the page's own packages, run,
 // and its sheet written.
-import { build, loadConfigFromFile } from 'vite';
+import { build } from 'vite';
 import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -9,11 +9,8 @@ import { pathToFileURL } from 'node:url';
 
 const root = new URL('..', import.meta.url).pathname;
 const out = mkdtempSync(join(tmpdir(), 'varqesh-kit-'));
-// The kit's command client reads the local-only and the unserved commands from the page's own plugin
-// (vite.config.ts), which the sheet's build needs too; the rest of the page's configuration is not for a build for Node.
-const page = await loadConfigFromFile({ command: 'build', mode: 'production' }, join(root, 'vite.config.ts'));
-const listing = (page?.config.plugins ?? []).flat().filter((p) => p && p.name === 'varqesh-command-listings');
-if (listing.length !== 1) throw new Error('vite.config.ts has no plugin varqesh-command-listings');
+// The page's own configuration is not for a build for Node: the sheet's module needs none of it (the
+// command client takes its lists from the command contract, a plain import).
 try {
   await build({
     root,
@@ -21,7 +18,6 @@ try {
     logLevel: 'warn',
     mode: 'production',
     define: { 'process.env.NODE_ENV': '"production"' },
-    plugins: listing,
     ssr: { noExternal: true },
     build: {
       ssr: 'src/kit/kitStyleSheet.tsx',
