@@ -38,36 +38,12 @@ TEST(CommandContract, CheckedInDeclarationIsWhatTheProgramWrites) {
       << "the declared commands differ from ui/src/contract/commands.ts (see this file's top)";
 }
 
-// The commands whose parameters or answer the contract still types `unknown`: each one is a call of
-// the page that its type check cannot hold to the program. The list only shrinks: each of these
-// answers a record whose JSON form is written by hand (no field table yet), a text or a raw Json
-// whose shape its declaration does not name yet (.answers<...>()).
-TEST(CommandContract, CommandsStillUntyped) {
-  const std::vector<std::string> expected = {
-      "backup_database",
-      "create_sample_data",
-      "get_account_ledger",
-      "get_activity_report",
-      "get_admin_recovery_codes_info",
-      "get_attachment_counts",
-      "get_connection_status",
-      "get_contact_ledger",
-      "get_contact_summaries",
-      "get_contact_transactions",
-      "get_contacts",
-      "get_contacts_page",
-      "get_database_health",
-      "get_financial_events",
-      "get_notifications",
-      "get_session_info",
-      "get_settings",
-      "get_sms_log",
-      "get_users",
-      "login",
-      "read_backup_description",
-      "send_bulk_sms",
-  };
-  EXPECT_EQ(untyped_commands(CommandTable::global()), expected);
+// Every command's parameters and answer are typed: a command whose parameters or answer the
+// contract would type `unknown` is a call of the page that its type check cannot hold to the
+// program. A record whose JSON form is written by hand (no field table), or a text or a raw Json
+// whose shape its declaration does not name (.answers<...>()), shows up here.
+TEST(CommandContract, NoCommandIsUntyped) {
+  EXPECT_EQ(untyped_commands(CommandTable::global()), std::vector<std::string>{});
 }
 
 struct ProbeNested {

@@ -50,7 +50,10 @@ std::string wrap_json_text(std::string_view head, JsonText value, std::string_vi
 inline void append_json_value(std::string& out, const std::string& value) { append_json_string(out, value); }
 inline void append_json_value(std::string& out, int64_t value) { append_json_integer(out, value); }
 inline void append_json_value(std::string& out, bool value) { out += value ? "true" : "false"; }
+// (An optional of a type without a form here, an unsigned count, has none either: its record's
+// table writes it through the value's tree.)
 template <class T>
+  requires requires(std::string& out, const T& v) { append_json_value(out, v); }
 void append_json_value(std::string& out, const std::optional<T>& value) {
   if (value)
     append_json_value(out, *value);

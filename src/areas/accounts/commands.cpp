@@ -29,7 +29,9 @@ const CommandRegistrar accounts_commands({
         .lan(kAccountsManage),
     async_command("cancel_account_transfer", &cancel_account_transfer, param<int64_t>("transferId"))
         .lan(kAccountsManage),
-    async_command("get_account_ledger", &account_ledger, param<int64_t>("accountId")).lan_open(),
+    async_command("get_account_ledger", &account_ledger, param<int64_t>("accountId"))
+        .lan_open()
+        .answers<TsListOf<AccountLedgerEntry>>(),
     async_command("delete_account_ledger_entry", &delete_account_ledger_entry, param<int64_t>("entryId"),
                   param<bool>("cascade"))
         .lan(kAccountsManage),

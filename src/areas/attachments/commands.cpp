@@ -29,7 +29,9 @@ const CommandRegistrar attachments_commands({
         .lan(kCashflowManage),
     async_command("get_attachments", &get_attachments, param<std::string>("entityType"), param<int64_t>("entityId"))
         .lan_open(),
-    async_command("get_attachment_counts", &get_attachment_counts, param<std::string>("entityType")).lan_open(),
+    async_command("get_attachment_counts", &get_attachment_counts, param<std::string>("entityType"))
+        .lan_open()
+        .answers<TsMapOf<int64_t>>(),
     async_command("delete_attachment", &delete_attachment, param<int64_t>("id")).lan(kCashflowManage),
     async_command("reassign_attachments", &reassign_attachments, param<std::string>("entityType"),
                   param<int64_t>("fromEntityId"), param<int64_t>("toEntityId"))

@@ -22,17 +22,21 @@ Json Role::to_json() const { return role_fields().to_json(*this); }
 const RecordTable<Role>& Role::table() { return role_fields(); }
 
 // A user is built by hand from its row and its roles (make_user), its flag true only for a stored 1,
-// which a table's reader of flags (any non-zero) would not give; so its JSON form is written here too.
-Json User::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["username"] = username;
-  j["full_name"] = json_or_null(full_name);
-  j["is_active"] = is_active;
-  j["roles"] = roles;
-  j["role_ids"] = role_ids;
-  return j;
+// which a table's reader of flags (any non-zero) would not give; so its table only writes it.
+const RecordTable<User>& User::table() {
+  using U = User;
+  static const RecordTable<U> table({
+      computed<&U::id>("id"),
+      computed<&U::username>("username"),
+      computed<&U::full_name>("full_name"),
+      computed<&U::is_active>("is_active"),
+      computed<&U::roles>("roles"),
+      computed<&U::role_ids>("role_ids"),
+  });
+  return table;
 }
+
+Json User::to_json() const { return table().to_json(*this); }
 
 User make_user(const UserRow& row, const std::vector<UserRoleRow>& roles) {
   User u;
@@ -47,11 +51,12 @@ User make_user(const UserRow& row, const std::vector<UserRoleRow>& roles) {
   return u;
 }
 
-Json SessionInfo::to_json() const {
-  Json j = Json::object();
-  j["user"] = user ? user->to_json() : Json(nullptr);
-  j["permissions"] = permissions;
-  return j;
+const RecordTable<SessionInfo>& SessionInfo::table() {
+  using S = SessionInfo;
+  static const RecordTable<S> table({computed<&S::user>("user"), computed<&S::permissions>("permissions")});
+  return table;
 }
+
+Json SessionInfo::to_json() const { return table().to_json(*this); }
 
 }  // namespace varqesh

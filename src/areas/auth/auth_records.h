@@ -61,6 +61,8 @@ struct User {
   std::vector<std::string> roles;
   std::vector<int64_t> role_ids;
   Json to_json() const;
+  static constexpr const char* ts_name = "User";
+  static const RecordTable<User>& table();
 };
 
 User make_user(const UserRow& row, const std::vector<UserRoleRow>& roles);
@@ -70,6 +72,8 @@ struct SessionInfo {
   std::optional<User> user;
   std::vector<std::string> permissions;
   Json to_json() const;
+  static constexpr const char* ts_name = "SessionInfo";
+  static const RecordTable<SessionInfo>& table();
 };
 
 }  // namespace varqesh

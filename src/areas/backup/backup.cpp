@@ -60,13 +60,17 @@ namespace varqesh {
 namespace fs = std::filesystem;
 using backup_files::local_time_text;
 
-Json BackupResult::to_json() const {
-  Json j = Json::object();
-  j["path"] = path;
-  j["attachmentCount"] = attachment_count;
-  j["sizeBytes"] = size_bytes;
-  return j;
+const RecordTable<BackupResult>& BackupResult::table() {
+  using B = BackupResult;
+  static const RecordTable<B> table({
+      computed<&B::path>("path"),
+      computed<&B::attachment_count>("attachmentCount"),
+      computed<&B::size_bytes>("sizeBytes"),
+  });
+  return table;
 }
+
+Json BackupResult::to_json() const { return table().to_json(*this); }
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "db/record_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -35,6 +36,8 @@ struct BackupResult {
   uint64_t attachment_count = 0;  // attachment entries in the archive
   uint64_t size_bytes = 0;        // the finished archive's size; 0 when it cannot be read
   Json to_json() const;
+  static constexpr const char* ts_name = "BackupResult";
+  static const RecordTable<BackupResult>& table();
 };
 
 inline constexpr const char* kArchiveDatabaseEntry = "database.db";
@@ -146,6 +149,8 @@ struct ArchiveInfo {
   std::optional<std::string> created_at;      // the local time of the backup, "%Y-%m-%d %H:%M:%S"
   std::optional<uint64_t> attachment_count;   // the attachment entries it says it holds
   Json to_json() const;
+  static constexpr const char* ts_name = "ArchiveInfo";
+  static const RecordTable<ArchiveInfo>& table();
 };
 
 // The description of the archive at the trimmed path (a .zip in any letter case), read without

@@ -79,8 +79,13 @@ std::optional<ArchiveInfo> read_archive_description(const std::string& source_pa
   return info;
 }
 
-Json ArchiveInfo::to_json() const {
-  return Json{{"createdAt", json_or_null(created_at)}, {"attachmentCount", json_or_null(attachment_count)}};
+const RecordTable<ArchiveInfo>& ArchiveInfo::table() {
+  using A = ArchiveInfo;
+  static const RecordTable<A> table(
+      {computed<&A::created_at>("createdAt"), computed<&A::attachment_count>("attachmentCount")});
+  return table;
 }
+
+Json ArchiveInfo::to_json() const { return table().to_json(*this); }
 
 }  // namespace varqesh

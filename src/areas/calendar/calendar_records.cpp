@@ -33,18 +33,22 @@ const RecordTable<CalendarReminder>& calendar_reminder_fields() {
 Json CalendarReminder::to_json() const { return calendar_reminder_fields().to_json(*this); }
 const RecordTable<CalendarReminder>& CalendarReminder::table() { return calendar_reminder_fields(); }
 
-Json FinancialEvent::to_json() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["event_date"] = event_date;
-  j["title"] = title;
-  j["description"] = json_or_null(description);
-  j["event_type"] = event_type;
-  j["color"] = color;
-  j["amount"] = amount;
-  j["contact_name"] = json_or_null(contact_name);
-  j["status"] = json_or_null(status);
-  return j;
+const RecordTable<FinancialEvent>& FinancialEvent::table() {
+  using F = FinancialEvent;
+  static const RecordTable<F> table({
+      computed<&F::id>("id"),
+      computed<&F::event_date>("event_date"),
+      computed<&F::title>("title"),
+      computed<&F::description>("description"),
+      computed<&F::event_type>("event_type"),
+      computed<&F::color>("color"),
+      computed<&F::amount>("amount"),
+      computed<&F::contact_name>("contact_name"),
+      computed<&F::status>("status"),
+  });
+  return table;
 }
+
+Json FinancialEvent::to_json() const { return table().to_json(*this); }
 
 }  // namespace varqesh

@@ -64,6 +64,8 @@ struct FinancialEvent {
   std::optional<std::string> contact_name;
   std::optional<std::string> status;
   Json to_json() const;
+  static constexpr const char* ts_name = "FinancialEvent";
+  static const RecordTable<FinancialEvent>& table();
 };
 
 }  // namespace varqesh

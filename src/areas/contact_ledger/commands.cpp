@@ -13,7 +13,9 @@ JsonText contact_transactions(AppHandle& app, Channel channel, int64_t contact_i
 }
 
 const CommandRegistrar contact_ledger_commands({
-    sync_command("get_contact_transactions", &contact_transactions, param<int64_t>("contactId")).lan_open(),
+    sync_command("get_contact_transactions", &contact_transactions, param<int64_t>("contactId"))
+        .lan_open()
+        .answers<TsListOf<ContactTransaction>>(),
     sync_command("get_contact_ledger", &get_contact_ledger, param<int64_t>("contactId")).lan_open(),
     sync_command("apply_contact_payment_out_command", &apply_contact_payment_out_command, param<int64_t>("contactId"),
                  param<ManualPaymentInput>("payment"))
@@ -25,7 +27,7 @@ const CommandRegistrar contact_ledger_commands({
     sync_command("cancel_contact_manual_payment", &cancel_contact_manual_payment, param<int64_t>("paymentId"),
                  param<bool>("hardDelete").lan_default(false))
         .lan(kCustomersManage),
-    async_command("get_contact_summaries", &get_contact_summaries).lan_open(),
+    async_command("get_contact_summaries", &get_contact_summaries).lan_open().answers<TsMapOf<ContactSummary>>(),
 });
 
 }  // namespace

@@ -29,7 +29,8 @@ const RecordTable<ContactTransaction>& contact_transaction_fields() {
       field<&T::manual_payment_type>("manual_payment_type"),
       written_field<T>(
           "allocations", [](const T& t) { return allocations_json(t.allocations); },
-          [](std::string& out, const T& t, KeyOrder o) { append_allocations_json(out, t.allocations, o); }),
+          [](std::string& out, const T& t, KeyOrder o) { append_allocations_json(out, t.allocations, o); },
+          &ts_type<std::optional<std::vector<InvoiceAllocation>>>),
       field<&T::credit_portion>("credit_portion"),
   });
   return table;
@@ -47,34 +48,25 @@ JsonText contact_transactions_text(const std::vector<ContactTransaction>& rows, 
   return out;
 }
 
-Json ContactLedgerSummary::to_json() const {
-  Json j = Json::object();
-  j["contact"] = contact.to_json();
-  j["total_sales"] = total_sales;
-  j["total_purchases"] = total_purchases;
-  j["total_received"] = total_received;
-  j["total_paid"] = total_paid;
-  j["invoice_debt"] = invoice_debt;
-  j["installment_debt"] = installment_debt;
-  j["manual_balance"] = manual_balance;
-  j["total_receivable"] = total_receivable;
-  j["total_payable"] = total_payable;
-  j["net_balance"] = net_balance;
-  return j;
+const RecordTable<ContactLedgerSummary>& ContactLedgerSummary::table() {
+  using L = ContactLedgerSummary;
+  static const RecordTable<L> table({
+      computed<&L::contact>("contact"),
+      computed<&L::total_sales>("total_sales"),
+      computed<&L::total_purchases>("total_purchases"),
+      computed<&L::total_received>("total_received"),
+      computed<&L::total_paid>("total_paid"),
+      computed<&L::invoice_debt>("invoice_debt"),
+      computed<&L::installment_debt>("installment_debt"),
+      computed<&L::manual_balance>("manual_balance"),
+      computed<&L::total_receivable>("total_receivable"),
+      computed<&L::total_payable>("total_payable"),
+      computed<&L::net_balance>("net_balance"),
+  });
+  return table;
 }
 
-Json ContactSummary::to_json() const {
-  Json j = Json::object();
-  j["document_count"] = document_count;
-  j["purchase_total"] = purchase_total;
-  j["debt_total"] = debt_total;
-  j["manual_receipt_total"] = manual_receipt_total;
-  j["manual_payment_total"] = manual_payment_total;
-  j["installment_debt_total"] = installment_debt_total;
-  j["net_balance"] = net_balance;
-  j["has_cheque"] = has_cheque;
-  return j;
-}
+Json ContactLedgerSummary::to_json() const { return table().to_json(*this); }
 
 Json contact_summaries_json(const ContactSummaries& summaries) {
   Json j = Json::object();

@@ -79,21 +79,11 @@ struct ContactLedgerSummary {
   int64_t total_payable = 0;
   int64_t net_balance = 0;
   Json to_json() const;
+  static constexpr const char* ts_name = "ContactLedgerSummary";
+  static const RecordTable<ContactLedgerSummary>& table();
 };
 
-// The money figures of one contact for the contact list.
-struct ContactSummary {
-  int64_t document_count = 0;
-  int64_t purchase_total = 0;
-  int64_t debt_total = 0;
-  int64_t manual_receipt_total = 0;
-  int64_t manual_payment_total = 0;
-  int64_t installment_debt_total = 0;
-  int64_t net_balance = 0;
-  bool has_cheque = false;
-  Json to_json() const;
-};
-
+// The money figures of one contact for the contact list: ContactSummary (areas/contacts/contact_records.h).
 using ContactSummaries = std::map<int64_t, ContactSummary>;
 
 // The answer of get_contact_summaries: one member per contact that has figures, keyed by the

@@ -14,7 +14,9 @@ int64_t add_contact_command(AppHandle& app, const ContactInput& contact) {
 
 const CommandRegistrar contacts_commands({
     async_command("get_contacts", &get_contacts).lan_open(),
-    async_command("get_contacts_page", &get_contacts_page, param<ContactQuery>("query")).lan_open(),
+    async_command("get_contacts_page", &get_contacts_page, param<ContactQuery>("query"))
+        .lan_open()
+        .answers<ContactPage>(),
     async_command("add_contact", &add_contact_command, param<ContactInput>("contact")).lan(kCustomersManage),
     async_command("update_contact", &update_contact, param<int64_t>("id"), param<ContactInput>("contact"))
         .lan(kCustomersManage),

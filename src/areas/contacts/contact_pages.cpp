@@ -178,21 +178,18 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
       readers.summaries ? readers.summaries(conn, page, figures) : std::unordered_map<int64_t, Json>{};
   tx.commit();
 
-  Json out = Json::object();
-  Json& list = out["rows"] = Json::array();
+  ContactPage out;
+  out.rows.reserve(page.size());
   for (const int64_t id : page) {
     const auto it = rows.find(id);
     if (it == rows.end()) continue;
-    Json row = it->second.to_json();
     const auto summary = summaries.find(id);
-    row["summary"] = summary == summaries.end() ? Json(nullptr) : summary->second;
-    list.push_back(std::move(row));
+    out.rows.push_back({std::move(it->second),
+                        summary == summaries.end() ? std::nullopt : std::optional<Json>(summary->second)});
   }
-  out["total"] = static_cast<int64_t>(ids.size());
-  out["totals"] = Json{{"debt", saturate_to_int64(debt)},
-                       {"credit", saturate_to_int64(credit)},
-                       {"payment", saturate_to_int64(payment)}};
-  return out;
+  out.total = static_cast<int64_t>(ids.size());
+  out.totals = {saturate_to_int64(debt), saturate_to_int64(credit), saturate_to_int64(payment)};
+  return out.to_json();
 }
 
 }  // namespace varqesh

@@ -186,15 +186,19 @@ std::string compact_list_text(const Json& list) {
 
 }  // namespace
 
-Json BankAccount::to_json() const {
-  Json j = Json::object();
-  j["bank_name"] = json_or_null(bank_name);
-  j["holder_name"] = json_or_null(holder_name);
-  j["card_number"] = json_or_null(card_number);
-  j["sheba_number"] = json_or_null(sheba_number);
-  j["account_number"] = json_or_null(account_number);
-  return j;
+const RecordTable<BankAccount>& BankAccount::table() {
+  using B = BankAccount;
+  static const RecordTable<B> table({
+      computed<&B::bank_name>("bank_name"),
+      computed<&B::holder_name>("holder_name"),
+      computed<&B::card_number>("card_number"),
+      computed<&B::sheba_number>("sheba_number"),
+      computed<&B::account_number>("account_number"),
+  });
+  return table;
 }
+
+Json BankAccount::to_json() const { return table().to_json(*this); }
 
 const RecordTable<Contact>& contact_fields() {
   using C = Contact;
@@ -220,6 +224,55 @@ const RecordTable<Contact>& contact_fields() {
 
 Json Contact::to_json() const { return contact_fields().to_json(*this); }
 const RecordTable<Contact>& Contact::table() { return contact_fields(); }
+
+const RecordTable<ContactSummary>& ContactSummary::table() {
+  using S = ContactSummary;
+  static const RecordTable<S> table({
+      computed<&S::document_count>("document_count"),
+      computed<&S::purchase_total>("purchase_total"),
+      computed<&S::debt_total>("debt_total"),
+      computed<&S::manual_receipt_total>("manual_receipt_total"),
+      computed<&S::manual_payment_total>("manual_payment_total"),
+      computed<&S::installment_debt_total>("installment_debt_total"),
+      computed<&S::net_balance>("net_balance"),
+      computed<&S::has_cheque>("has_cheque"),
+  });
+  return table;
+}
+
+Json ContactSummary::to_json() const { return table().to_json(*this); }
+
+Json ContactPageRow::to_json() const {
+  Json row = contact.to_json();
+  row["summary"] = summary ? *summary : Json(nullptr);
+  return row;
+}
+
+std::string ContactPageRow::ts_declare(TsTypes& types) {
+  return types.record("ContactPageRow", [](TsTypes& t) {
+    std::vector<TsMember> members = Contact::table().ts_members(t);
+    members.push_back({"summary", ts_type<std::optional<ContactSummary>>(t), false});
+    return members;
+  });
+}
+
+const RecordTable<ContactPageTotals>& ContactPageTotals::table() {
+  using T = ContactPageTotals;
+  static const RecordTable<T> table(
+      {computed<&T::debt>("debt"), computed<&T::credit>("credit"), computed<&T::payment>("payment")});
+  return table;
+}
+
+Json ContactPageTotals::to_json() const { return table().to_json(*this); }
+
+const RecordTable<ContactPage>& ContactPage::table() {
+  using P = ContactPage;
+  static const RecordTable<P> table(
+      {computed<&P::rows>("rows"), computed<&P::total>("total"), computed<&P::totals>("totals")});
+  return table;
+}
+
+Json ContactPage::to_json() const { return table().to_json(*this); }
 
 std::string write_bank_accounts_json(const std::vector<BankAccount>& accounts) {
   return compact_list_text(json_array(accounts));

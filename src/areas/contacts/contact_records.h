@@ -23,6 +23,9 @@ struct BankAccount {
   std::optional<std::string> account_number;
   Json to_json() const;
   bool operator==(const BankAccount&) const = default;
+  // Named apart from the bank account as the contact form sends it (BankAccountArg, "BankAccount").
+  static constexpr const char* ts_name = "ContactBankAccount";
+  static const RecordTable<BankAccount>& table();
 };
 
 // What the contact form carries, in its order: the fields that a contact as sent (ContactInput)
@@ -51,6 +54,52 @@ struct Contact : ContactFields {
   Json to_json() const;
   static constexpr const char* ts_name = "Contact";
   static const RecordTable<Contact>& table();
+};
+
+// The money figures of one contact for the contact list, as the contact ledger works them out
+// (areas/contact_ledger): the list and its pages show them beside the contact.
+struct ContactSummary {
+  int64_t document_count = 0;
+  int64_t purchase_total = 0;
+  int64_t debt_total = 0;
+  int64_t manual_receipt_total = 0;
+  int64_t manual_payment_total = 0;
+  int64_t installment_debt_total = 0;
+  int64_t net_balance = 0;
+  bool has_cheque = false;
+  Json to_json() const;
+  static constexpr const char* ts_name = "ContactSummary";
+  static const RecordTable<ContactSummary>& table();
+};
+
+// One row of a page of the contact list: the contact's JSON form with one more key after its own,
+// "summary": its figures (ContactSummary's JSON form, as the contact ledger gives them), or null.
+struct ContactPageRow {
+  Contact contact;
+  std::optional<Json> summary;
+  Json to_json() const;
+  // The contact's members from its table, then `summary: ContactSummary | null`.
+  static std::string ts_declare(TsTypes& types);
+};
+
+// What the figures of every contact a page's query matches add up to.
+struct ContactPageTotals {
+  int64_t debt = 0;
+  int64_t credit = 0;
+  int64_t payment = 0;
+  Json to_json() const;
+  static constexpr const char* ts_name = "ContactPageTotals";
+  static const RecordTable<ContactPageTotals>& table();
+};
+
+// One page of the contact list (get_contacts_page, areas/contacts/contacts.h).
+struct ContactPage {
+  std::vector<ContactPageRow> rows;
+  int64_t total = 0;
+  ContactPageTotals totals;
+  Json to_json() const;
+  static constexpr const char* ts_name = "ContactPage";
+  static const RecordTable<ContactPage>& table();
 };
 
 // Its fields, read from the contact query's columns (contact_rows.h): the stored phones and bank

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "db/record_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -32,6 +33,8 @@ struct SampleDataResult {
   int64_t incomes = 1;
   int64_t reminders = 2;
   Json to_json() const;
+  static constexpr const char* ts_name = "SampleDataResult";
+  static const RecordTable<SampleDataResult>& table();
 };
 
 // The "YYYY-MM-DD" date `days` days before the base date "YYYY-MM-DD" (after it for a negative

@@ -193,14 +193,18 @@ void write_sample_set(Connection& conn, const std::string& today) {
 
 }  // namespace
 
-Json SampleDataResult::to_json() const {
-  Json j = Json::object();
-  j["contacts"] = contacts;
-  j["expenses"] = expenses;
-  j["incomes"] = incomes;
-  j["reminders"] = reminders;
-  return j;
+const RecordTable<SampleDataResult>& SampleDataResult::table() {
+  using S = SampleDataResult;
+  static const RecordTable<S> table({
+      computed<&S::contacts>("contacts"),
+      computed<&S::expenses>("expenses"),
+      computed<&S::incomes>("incomes"),
+      computed<&S::reminders>("reminders"),
+  });
+  return table;
 }
+
+Json SampleDataResult::to_json() const { return table().to_json(*this); }
 
 std::string date_days_ago(const std::string& base, int days) {
   namespace ch = std::chrono;

@@ -14,7 +14,8 @@ JsonText list_notifications(AppHandle& app, Channel channel, std::optional<int64
 }
 
 const CommandRegistrar notification_commands({
-    async_command("get_notifications", &list_notifications, param<std::optional<int64_t>>("limit")),
+    async_command("get_notifications", &list_notifications, param<std::optional<int64_t>>("limit"))
+        .answers<TsListOf<NotificationRow>>(),
     async_command("get_unread_notification_count", &get_unread_notification_count),
     async_command("add_notification", &add_notification, param<std::string>("level"), param<std::string>("title"),
                   param<std::optional<std::string>>("message")),

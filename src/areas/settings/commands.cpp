@@ -17,7 +17,9 @@ namespace {
 
 const CommandRegistrar settings_commands({
     async_command("get_setting", &get_setting, param<std::string>("key")).lan_open(),
-    async_command("get_settings", &get_settings, param<std::vector<std::string>>("keys")).lan_open(),
+    async_command("get_settings", &get_settings, param<std::vector<std::string>>("keys"))
+        .lan_open()
+        .answers<std::vector<std::optional<std::string>>>(),
     async_command("set_setting", &set_setting, param<std::string>("key"), param<std::string>("value"))
         .lan(kSettingsUpdate),
     async_command("get_network_mode", &get_network_mode).local_only(),

@@ -14,18 +14,22 @@ std::string path_as_text(const fs::path& path) {
   return replace_invalid_utf8(path.string(), Utf8Replacement::EachStretch);
 }
 
-Json DatabaseHealth::to_json() const {
-  Json j = Json::object();
-  j["configuredPath"] = configured_path;
-  j["defaultPath"] = default_path;
-  j["primaryAccessible"] = primary_accessible;
-  j["usingFallback"] = using_fallback;
-  j["canConnect"] = can_connect;
-  j["errorMessage"] = json_or_null(error_message);
-  j["integrityOk"] = integrity_ok;
-  j["integrityErrors"] = integrity_errors;
-  return j;
+const RecordTable<DatabaseHealth>& DatabaseHealth::table() {
+  using H = DatabaseHealth;
+  static const RecordTable<H> table({
+      computed<&H::configured_path>("configuredPath"),
+      computed<&H::default_path>("defaultPath"),
+      computed<&H::primary_accessible>("primaryAccessible"),
+      computed<&H::using_fallback>("usingFallback"),
+      computed<&H::can_connect>("canConnect"),
+      computed<&H::error_message>("errorMessage"),
+      computed<&H::integrity_ok>("integrityOk"),
+      computed<&H::integrity_errors>("integrityErrors"),
+  });
+  return table;
 }
+
+Json DatabaseHealth::to_json() const { return table().to_json(*this); }
 
 std::string get_database_path(AppHandle&) { return path_as_text(resolve_database_path()); }
 

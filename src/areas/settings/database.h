@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db/record_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -25,6 +26,8 @@ struct DatabaseHealth {
   bool integrity_ok = false;
   std::vector<std::string> integrity_errors;  // at most 100
   Json to_json() const;
+  static constexpr const char* ts_name = "DatabaseHealth";
+  static const RecordTable<DatabaseHealth>& table();
 };
 
 // A path as the answers show it: its bytes as UTF-8, what is not well-formed replaced by U+FFFD.

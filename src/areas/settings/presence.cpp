@@ -22,13 +22,17 @@ int64_t count_recent_sessions(Connection& conn) {
 
 }  // namespace
 
-Json ConnectionStatus::to_json() const {
-  Json j = Json::object();
-  j["database_path"] = database_path;
-  j["file_exists"] = file_exists;
-  j["active_users"] = active_users;
-  return j;
+const RecordTable<ConnectionStatus>& ConnectionStatus::table() {
+  using C = ConnectionStatus;
+  static const RecordTable<C> table({
+      computed<&C::database_path>("database_path"),
+      computed<&C::file_exists>("file_exists"),
+      computed<&C::active_users>("active_users"),
+  });
+  return table;
 }
+
+Json ConnectionStatus::to_json() const { return table().to_json(*this); }
 
 int64_t update_connection_heartbeat(AppHandle& app, const std::string& client_id,
                                     const std::optional<std::string>& device_name) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "db/record_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -27,6 +28,8 @@ struct ConnectionStatus {
   bool file_exists = false;
   int64_t active_users = 0;
   Json to_json() const;
+  static constexpr const char* ts_name = "ConnectionStatus";
+  static const RecordTable<ConnectionStatus>& table();
 };
 
 // Under one hold of the lock, three statements each committed on its own: removes the clients

@@ -28,7 +28,8 @@ const CommandRegistrar sms_commands({
 
     async_command("get_sms_log", &sms_log_page, param<std::optional<int64_t>>("limit"),
                   param<std::optional<int64_t>>("offset"), param<std::optional<std::string>>("search"),
-                  param<std::optional<int64_t>>("contactId")),
+                  param<std::optional<int64_t>>("contactId"))
+        .answers<TsListOf<SmsLogEntry>>(),
     async_command("get_sms_log_count", &get_sms_log_count, param<std::optional<std::string>>("search"),
                   param<std::optional<int64_t>>("contactId")),
 

@@ -109,14 +109,18 @@ const RecordTable<SmsCampaignRecipient>& sms_campaign_recipient_fields() {
 Json SmsCampaignRecipient::to_json() const { return sms_campaign_recipient_fields().to_json(*this); }
 const RecordTable<SmsCampaignRecipient>& SmsCampaignRecipient::table() { return sms_campaign_recipient_fields(); }
 
-Json BulkSmsResult::to_json() const {
-  Json j = Json::object();
-  j["success"] = success;
-  j["sent_count"] = sent_count;
-  j["failed_count"] = failed_count;
-  j["message"] = message;
-  j["response"] = json_or_null(response);
-  return j;
+const RecordTable<BulkSmsResult>& BulkSmsResult::table() {
+  using B = BulkSmsResult;
+  static const RecordTable<B> table({
+      computed<&B::success>("success"),
+      computed<&B::sent_count>("sent_count"),
+      computed<&B::failed_count>("failed_count"),
+      computed<&B::message>("message"),
+      computed<&B::response>("response"),
+  });
+  return table;
 }
+
+Json BulkSmsResult::to_json() const { return table().to_json(*this); }
 
 }  // namespace varqesh

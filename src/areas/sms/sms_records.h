@@ -139,6 +139,8 @@ struct BulkSmsResult {
   std::string message;
   std::optional<std::string> response;  // the gateway's reply as compact JSON text
   Json to_json() const;
+  static constexpr const char* ts_name = "BulkSmsResult";
+  static const RecordTable<BulkSmsResult>& table();
 };
 
 // ---- Rows used while a campaign is built (never sent as they are) ----

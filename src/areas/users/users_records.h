@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "db/record_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -26,6 +27,8 @@ struct UserActivity {
   int64_t recent_expense_count = 0;
   int64_t recent_expense_total = 0;
   Json to_json() const;
+  static constexpr const char* ts_name = "UserActivity";
+  static const RecordTable<UserActivity>& table();
 };
 
 // How many recovery codes of the administrator user are still unspent.
@@ -33,6 +36,8 @@ struct AdminRecoveryCodesInfo {
   int64_t unused_count = 0;
   bool has_codes = false;
   Json to_json() const;
+  static constexpr const char* ts_name = "AdminRecoveryCodesInfo";
+  static const RecordTable<AdminRecoveryCodesInfo>& table();
 };
 
 // An account as the activity report lists it.

@@ -5,12 +5,37 @@
 
 // The records the commands take and answer, as the command channel writes them.
 
+export interface AccountLedgerEntry {
+  id: number;
+  account_id: number;
+  entry_date: string;
+  amount: number;
+  direction: string;
+  source_type: string;
+  source_id: number | null;
+  counterparty_account_id: number | null;
+  counterparty_account_name: string | null;
+  description: string | null;
+  created_at: string;
+  linked_invoice_numbers: string | null;
+}
+
 export interface AccountTransferInput {
   source_account_id: number;
   destination_account_id: number;
   amount: number;
   transfer_date: string;
   description?: string | null;
+}
+
+export interface AdminRecoveryCodesInfo {
+  unused_count: number;
+  has_codes: boolean;
+}
+
+export interface ArchiveInfo {
+  createdAt: string | null;
+  attachmentCount: number | null;
 }
 
 export interface Attachment {
@@ -26,6 +51,12 @@ export interface Attachment {
   full_path: string;
 }
 
+export interface BackupResult {
+  path: string;
+  attachmentCount: number;
+  sizeBytes: number;
+}
+
 export interface BankAccount {
   bank_name?: string | null;
   holder_name?: string | null;
@@ -38,6 +69,14 @@ export interface BulkSmsInput {
   phones: string[];
   message: string;
   contact_ids?: number[] | null;
+}
+
+export interface BulkSmsResult {
+  success: boolean;
+  sent_count: number;
+  failed_count: number;
+  message: string;
+  response: string | null;
 }
 
 export interface CalendarReminder {
@@ -91,6 +130,12 @@ export interface CategoryInput {
   is_active?: boolean | null;
 }
 
+export interface ConnectionStatus {
+  database_path: string;
+  file_exists: boolean;
+  active_users: number;
+}
+
 export interface Contact {
   id: number;
   name: string;
@@ -103,10 +148,18 @@ export interface Contact {
   registration_number: string | null;
   phone_fax: string | null;
   phones: string[];
-  bank_accounts: unknown[];
+  bank_accounts: ContactBankAccount[];
   tags: string[];
   created_at: string;
   created_by: number | null;
+}
+
+export interface ContactBankAccount {
+  bank_name: string | null;
+  holder_name: string | null;
+  card_number: string | null;
+  sheba_number: string | null;
+  account_number: string | null;
 }
 
 export interface ContactInput {
@@ -124,6 +177,51 @@ export interface ContactInput {
   tags?: string[];
 }
 
+export interface ContactLedgerSummary {
+  contact: Contact;
+  total_sales: number;
+  total_purchases: number;
+  total_received: number;
+  total_paid: number;
+  invoice_debt: number;
+  installment_debt: number;
+  manual_balance: number;
+  total_receivable: number;
+  total_payable: number;
+  net_balance: number;
+}
+
+export interface ContactPage {
+  rows: ContactPageRow[];
+  total: number;
+  totals: ContactPageTotals;
+}
+
+export interface ContactPageRow {
+  id: number;
+  name: string;
+  economic_number: string | null;
+  national_id: string | null;
+  province: string | null;
+  city: string | null;
+  address_detail: string | null;
+  postal_code: string | null;
+  registration_number: string | null;
+  phone_fax: string | null;
+  phones: string[];
+  bank_accounts: ContactBankAccount[];
+  tags: string[];
+  created_at: string;
+  created_by: number | null;
+  summary: ContactSummary | null;
+}
+
+export interface ContactPageTotals {
+  debt: number;
+  credit: number;
+  payment: number;
+}
+
 export interface ContactQuery {
   search?: string | null;
   tags?: string[] | null;
@@ -133,9 +231,46 @@ export interface ContactQuery {
   limit?: number | null;
 }
 
+export interface ContactSummary {
+  document_count: number;
+  purchase_total: number;
+  debt_total: number;
+  manual_receipt_total: number;
+  manual_payment_total: number;
+  installment_debt_total: number;
+  net_balance: number;
+  has_cheque: boolean;
+}
+
 export interface ContactTagInput {
   contact_id: number;
   tag_ids: number[];
+}
+
+export interface ContactTransaction {
+  row_key: string;
+  source: string;
+  transaction_date: string;
+  title: string;
+  amount: number;
+  flow: string;
+  document_id: number | null;
+  invoice_number: string | null;
+  manual_payment_id: number | null;
+  manual_debt_id: number | null;
+  status: string | null;
+  payment_method: string | null;
+  paid_amount: number | null;
+  remaining_amount: number | null;
+  cheque_id: number | null;
+  cheque_kind: string | null;
+  cheque_number: string | null;
+  cheque_due_date: string | null;
+  cheque_bank_name: string | null;
+  document_type: string | null;
+  manual_payment_type: string | null;
+  allocations: InvoiceAllocation[] | null;
+  credit_portion: number | null;
 }
 
 export interface CrmInteraction {
@@ -178,6 +313,17 @@ export interface CrmTaskInput {
   description?: string | null;
   due_date?: string | null;
   status?: string | null;
+}
+
+export interface DatabaseHealth {
+  configuredPath: string;
+  defaultPath: string;
+  primaryAccessible: boolean;
+  usingFallback: boolean;
+  canConnect: boolean;
+  errorMessage: string | null;
+  integrityOk: boolean;
+  integrityErrors: string[];
 }
 
 export interface Expense {
@@ -253,6 +399,18 @@ export interface FinancialAccountInput {
   color?: string | null;
   is_default?: boolean | null;
   notes?: string | null;
+}
+
+export interface FinancialEvent {
+  id: string;
+  event_date: string;
+  title: string;
+  description: string | null;
+  event_type: string;
+  color: string;
+  amount: number;
+  contact_name: string | null;
+  status: string | null;
 }
 
 export interface ImprestPeriod {
@@ -358,6 +516,12 @@ export interface IncomeInput {
   imprest_period_id?: number | null;
 }
 
+export interface InvoiceAllocation {
+  document_id: number;
+  invoice_number: string | null;
+  amount: number;
+}
+
 export interface LoginInput {
   username: string;
   password: string;
@@ -382,6 +546,15 @@ export interface ManualPaymentInput {
   cheque_date?: string | null;
   description?: string | null;
   account_id?: number | null;
+}
+
+export interface NotificationRow {
+  id: number;
+  level: string;
+  title: string;
+  message: string | null;
+  is_read: boolean;
+  created_at: string;
 }
 
 export interface PendingExpenseTotal {
@@ -409,6 +582,18 @@ export interface Role {
 export interface RolePermissionInput {
   role_id: number;
   permission_ids: number[];
+}
+
+export interface SampleDataResult {
+  contacts: number;
+  expenses: number;
+  incomes: number;
+  reminders: number;
+}
+
+export interface SessionInfo {
+  user: User | null;
+  permissions: string[];
 }
 
 export interface SmsCampaign {
@@ -441,6 +626,20 @@ export interface SmsCampaignRecipient {
   sent_at: string | null;
 }
 
+export interface SmsLogEntry {
+  id: number;
+  contact_id: number | null;
+  contact_name: string | null;
+  phone: string;
+  message: string;
+  direction: string;
+  status: string;
+  campaign_id: number | null;
+  campaign_title: string | null;
+  response: string | null;
+  sent_at: string;
+}
+
 export interface SmsSetting {
   key: string;
   value: string | null;
@@ -471,6 +670,27 @@ export interface UpdateUserInput {
   is_active: boolean;
   role_ids: number[];
   password?: string | null;
+}
+
+export interface User {
+  id: number;
+  username: string;
+  full_name: string | null;
+  is_active: boolean;
+  roles: string[];
+  role_ids: number[];
+}
+
+export interface UserActivity {
+  username: string;
+  full_name: string | null;
+  expense_count: number;
+  expense_total: number;
+  income_count: number;
+  income_total: number;
+  contact_count: number;
+  recent_expense_count: number;
+  recent_expense_total: number;
 }
 
 export interface UserInput {
@@ -579,7 +799,7 @@ export interface Commands {
     kind: 'async';
     lan: 'local';
     params: { targetPath: string };
-    result: unknown;
+    result: BackupResult;
   };
   bootstrap_admin: {
     kind: 'async';
@@ -621,7 +841,7 @@ export interface Commands {
     kind: 'async';
     lan: 'local';
     params: Record<string, never>;
-    result: unknown;
+    result: SampleDataResult;
   };
   create_sms_campaign: {
     kind: 'async';
@@ -771,7 +991,7 @@ export interface Commands {
     kind: 'async';
     lan: 'open:single';
     params: { accountId: number };
-    result: unknown;
+    result: AccountLedgerEntry[];
   };
   get_accounts_summary: {
     kind: 'async';
@@ -783,19 +1003,19 @@ export interface Commands {
     kind: 'async';
     lan: 'users.manage:none';
     params: Record<string, never>;
-    result: unknown[];
+    result: UserActivity[];
   };
   get_admin_recovery_codes_info: {
     kind: 'async';
     lan: 'users.manage:none';
     params: Record<string, never>;
-    result: unknown;
+    result: AdminRecoveryCodesInfo;
   };
   get_attachment_counts: {
     kind: 'async';
     lan: 'open:single';
     params: { entityType: string };
-    result: unknown;
+    result: Record<string, number>;
   };
   get_attachments: {
     kind: 'async';
@@ -819,19 +1039,19 @@ export interface Commands {
     kind: 'async';
     lan: 'open:none';
     params: Record<string, never>;
-    result: unknown;
+    result: ConnectionStatus;
   };
   get_contact_ledger: {
     kind: 'sync';
     lan: 'open:single';
     params: { contactId: number };
-    result: unknown;
+    result: ContactLedgerSummary;
   };
   get_contact_summaries: {
     kind: 'async';
     lan: 'open:none';
     params: Record<string, never>;
-    result: unknown;
+    result: Record<string, ContactSummary>;
   };
   get_contact_tags: {
     kind: 'async';
@@ -843,7 +1063,7 @@ export interface Commands {
     kind: 'sync';
     lan: 'open:single';
     params: { contactId: number };
-    result: unknown;
+    result: ContactTransaction[];
   };
   get_contacts: {
     kind: 'async';
@@ -855,7 +1075,7 @@ export interface Commands {
     kind: 'async';
     lan: 'open:wrapper';
     params: { query: ContactQuery };
-    result: unknown;
+    result: ContactPage;
   };
   get_crm_interaction_reminders: {
     kind: 'async';
@@ -879,7 +1099,7 @@ export interface Commands {
     kind: 'async';
     lan: 'open:none';
     params: Record<string, never>;
-    result: unknown;
+    result: DatabaseHealth;
   };
   get_database_path: {
     kind: 'async';
@@ -927,7 +1147,7 @@ export interface Commands {
     kind: 'async';
     lan: 'open:params';
     params: { startDate: string; endDate: string };
-    result: unknown[];
+    result: FinancialEvent[];
   };
   get_imprest_period: {
     kind: 'async';
@@ -987,7 +1207,7 @@ export interface Commands {
     kind: 'async';
     lan: '-';
     params: { limit?: number | null };
-    result: unknown;
+    result: NotificationRow[];
   };
   get_overdue_crm_tasks: {
     kind: 'async';
@@ -1029,7 +1249,7 @@ export interface Commands {
     kind: 'async';
     lan: 'open:none';
     params: Record<string, never>;
-    result: unknown;
+    result: SessionInfo;
   };
   get_setting: {
     kind: 'async';
@@ -1041,7 +1261,7 @@ export interface Commands {
     kind: 'async';
     lan: 'open:single';
     params: { keys: string[] };
-    result: unknown;
+    result: (string | null)[];
   };
   get_sms_campaign_recipients: {
     kind: 'async';
@@ -1059,7 +1279,7 @@ export interface Commands {
     kind: 'async';
     lan: '-';
     params: { limit?: number | null; offset?: number | null; search?: string | null; contactId?: number | null };
-    result: unknown;
+    result: SmsLogEntry[];
   };
   get_sms_log_count: {
     kind: 'async';
@@ -1095,7 +1315,7 @@ export interface Commands {
     kind: 'async';
     lan: 'users.manage:none';
     params: Record<string, never>;
-    result: unknown[];
+    result: User[];
   };
   is_admin_password_default: {
     kind: 'async';
@@ -1107,7 +1327,7 @@ export interface Commands {
     kind: 'async';
     lan: '-';
     params: { payload: LoginInput };
-    result: unknown;
+    result: SessionInfo;
   };
   logout: {
     kind: 'async';
@@ -1161,7 +1381,7 @@ export interface Commands {
     kind: 'async';
     lan: 'local';
     params: { sourcePath: string };
-    result: unknown | null;
+    result: ArchiveInfo | null;
   };
   read_file_bytes: {
     kind: 'async';
@@ -1227,7 +1447,7 @@ export interface Commands {
     kind: 'async';
     lan: '-';
     params: { input: BulkSmsInput };
-    result: unknown;
+    result: BulkSmsResult;
   };
   set_contact_tags: {
     kind: 'async';
