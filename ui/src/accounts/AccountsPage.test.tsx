@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor, within } from '@testing-library/rea
 import { message } from 'antd';
 import { useAccountsStore } from './accountsStore';
 import { AccountsPage } from './AccountsPage';
-import type { FinancialAccount } from '../contract/commands';
+import type { AccountLedgerEntry, FinancialAccount } from '../contract/commands';
 import { fakeBridge, type Loose } from '../test/fakeBridge';
 import { plain } from '../test/text';
 
@@ -11,7 +11,7 @@ const account = (id: number, name: string, balance: number, extra = {}) => ({
   iban: null, branch_name: null, color: null, is_default: id === 1, is_active: true, notes: null, created_at: '', ...extra,
 });
 
-function serve(accounts: Loose<FinancialAccount>[], summary: [number, number], ledger: unknown[] = []) {
+function serve(accounts: Loose<FinancialAccount>[], summary: [number, number], ledger: Loose<AccountLedgerEntry>[] = []) {
   fakeBridge({
     get_financial_accounts: () => accounts,
     get_accounts_summary: () => summary,

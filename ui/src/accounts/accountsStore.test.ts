@@ -90,7 +90,7 @@ test('the open ledger follows the changes: edits and transfers read it again, de
 });
 
 test('a slow ledger answer for an account the user has left does not replace the one shown', async () => {
-  let releaseFirst: (v: unknown) => void = () => {};
+  let releaseFirst: (v: { id: number; amount: number }[]) => void = () => {};
   fakeBridge({
     ...lists,
     get_account_ledger: ({ accountId }) =>

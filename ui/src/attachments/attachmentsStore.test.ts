@@ -21,10 +21,10 @@ test.each([
 });
 
 test('counts are read as numbers, anything unreadable as 0; an empty list answer is an empty list', async () => {
-  fakeBridge({ get_attachment_counts: () => ({ 5: 2, 6: 'x', 7: '3' }), get_attachments: () => offContract(null) });
+  fakeBridge({ get_attachment_counts: () => offContract({ 5: 2, 6: 'x', 7: '3' }), get_attachments: () => offContract(null) });
   expect(await s().getAttachmentCounts('expense')).toEqual({ 5: 2, 6: 0, 7: 3 });
   expect(await s().getAttachments('expense', 5)).toEqual([]);
-  fakeBridge({ get_attachment_counts: () => null });
+  fakeBridge({ get_attachment_counts: () => offContract(null) });
   expect(await s().getAttachmentCounts('income')).toEqual({});
 });
 

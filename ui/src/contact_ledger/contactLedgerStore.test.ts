@@ -1,12 +1,12 @@
 import { useContactLedgerStore } from './contactLedgerStore';
-import { fakeBridge } from '../test/fakeBridge';
+import { fakeBridge, offContract } from '../test/fakeBridge';
 
 const store = () => useContactLedgerStore.getState();
 
 test('each action sends its command with the keys the back end reads, and hands back the answer', async () => {
   const calls = fakeBridge({
     get_contact_ledger: () => ({ net_balance: -900 }),
-    get_contact_transactions: () => null,
+    get_contact_transactions: () => offContract(null),
     apply_contact_payment_out_command: () => 12,
     cancel_contact_manual_payment: () => null,
     create_manual_debt_command: () => 8,

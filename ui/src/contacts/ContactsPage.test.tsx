@@ -5,7 +5,7 @@ import { ContactsScreen } from '../frame/ContactsScreen';
 import { useContactsStore } from './contactsStore';
 import { useTagsStore } from '../tags/tagsStore';
 import { settingsStore } from '../settings/settingsStore';
-import { fakeBridge, namesOf, type Handler, type Handlers } from '../test/fakeBridge';
+import { fakeBridge, namesOf, type CommandHandler, type Handlers } from '../test/fakeBridge';
 
 const contacts = [
   { id: 1, name: 'الف', phone_fax: '9121234567', tags: ['عمده'] },
@@ -26,7 +26,7 @@ function pageAnswer(figures: Record<number, { net_balance: number; manual_paymen
   return { rows, total: rows.length, totals };
 }
 
-function show(page: Handler, more: Handlers = {}) {
+function show(page: CommandHandler<'get_contacts_page'>, more: Handlers = {}) {
   const calls = fakeBridge({ get_contacts_page: page, get_tags: () => [], ...more });
   useContactsStore.setState({ contacts, loading: false, error: null });
   useTagsStore.setState({ tags: [] });

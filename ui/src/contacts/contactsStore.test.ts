@@ -1,5 +1,5 @@
 import { useContactsStore } from './contactsStore';
-import { answering, fakeBridge, namesOf } from '../test/fakeBridge';
+import { answering, fakeBridge, namesOf, offContract } from '../test/fakeBridge';
 
 const s = () => useContactsStore.getState();
 const failing = () => {
@@ -47,7 +47,7 @@ test('a refused change keeps its text and rejects; the tag pair and the summarie
   expect(await s().getContactTags(4)).toEqual([5, 3, 9]);
   await s().setContactTags(4, [3]);
   expect(await s().getContactSummaries()).toEqual({ 4: { net_balance: 1 } });
-  fakeBridge({ get_contact_summaries: () => null });
+  fakeBridge({ get_contact_summaries: () => offContract(null) });
   expect(await s().getContactSummaries()).toEqual({});
   expect(calls.slice(0, 2)).toEqual([['get_contact_tags', { contactId: 4 }], ['set_contact_tags', { payload: { contact_id: 4, tag_ids: [3] } }]]);
   // A back end without the summaries command refuses it as unknown.

@@ -66,7 +66,7 @@ test('the log page and its count are asked together with the same filters', asyn
 });
 
 test('a contact\'s log shows the latest contact asked for, whatever order the answers come in', async () => {
-  const answers = new Map<number, (rows: unknown[]) => void>();
+  const answers = new Map<number, (rows: { id: number }[]) => void>();
   fakeBridge({ get_sms_log: (args) => new Promise((resolve) => answers.set(args.contactId as number, resolve)) });
   const first = useSmsStore.getState().fetchContactSmsLog(1);
   const second = useSmsStore.getState().fetchContactSmsLog(2);

@@ -8,7 +8,7 @@ const managerSession: SessionInfo = { user: user(2, 'manager', [[3, 'cashier']])
 const clerkSession: SessionInfo = { user: user(3, 'clerk', [[6, 'viewer']]), permissions: ['settings.view'] };
 
 const lists: Handlers = {
-  get_users: () => [user(1, 'admin', [[1, 'admin']]), managerSession.user],
+  get_users: () => [user(1, 'admin', [[1, 'admin']]), managerSession.user!],
   get_roles: () => [{ id: 1, name: 'admin', title: 'مدیر' }, { id: 3, name: 'cashier', title: 'صندوقدار' }],
   get_permissions: () => [{ id: 8, key: 'users.manage', title: 'مدیریت کاربران' }],
   get_admin_recovery_codes_info: () => ({ unused_count: 4, has_codes: true }),
