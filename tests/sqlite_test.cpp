@@ -127,6 +127,41 @@ TEST(SingleRowRead, OutcomesAndTheirTexts) {
   }
 }
 
+// Values bound by name: a name used twice, or with two signs, is one value, and a
+// parameter without a value, a value without a parameter and a positional parameter are refused.
+TEST(NamedBinding, BindsEachNameOnceAndRefusesWhatDoesNotMatch) {
+  Connection db = memory_db();
+  db.execute_batch("CREATE TABLE t(a, b, c);");
+  EXPECT_EQ(db.execute("INSERT INTO t VALUES (:a, @b, $a || :a)", NamedParams{{"a", "x"}, {"b", 2}}), 1);
+  EXPECT_EQ(db.query_row("SELECT a || '|' || b || '|' || c FROM t", {}, [](const Row& r) { return r.text(0); }),
+            "x|2|xx");
+  NamedParams replaced{{"a", 1}};
+  replaced.set("a", std::optional<int64_t>()).set("b", 3);
+  EXPECT_EQ(db.execute("UPDATE t SET a = :a WHERE b = :b", replaced), 0);
+  EXPECT_EQ(db.execute("UPDATE t SET a = :a WHERE b = :b", NamedParams{{"a", nullptr}, {"b", 2}}), 1);
+
+  const std::vector<std::pair<NamedParams, std::string>> refusals = {
+      {NamedParams{{"a", 1}}, "Invalid parameter name: :b"},
+      {NamedParams{{"a", 1}, {"b", 2}, {"c", 3}}, "Invalid parameter name: the statement has no parameter :c"},
+      {NamedParams{{"a", 1}, {"b", 2}, {"a", 3}}, "Wrong number of parameters passed to query: the value of :a is given twice"},
+  };
+  for (const auto& [params, text] : refusals) {
+    try {
+      db.execute("UPDATE t SET a = :a WHERE b = :b", params);
+      FAIL() << text;
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.what(), text);
+      EXPECT_EQ(e.kind(), ErrorKind::WrongParamCount);
+    }
+  }
+  try {
+    db.execute("UPDATE t SET a = :a WHERE b = ?2", NamedParams{{"a", 1}});
+    FAIL();
+  } catch (const AppError& e) {
+    EXPECT_STREQ(e.what(), "Invalid parameter name: ?2 is not named");
+  }
+}
+
 TEST(RowLists, IteratedFailsFastCollectedSkipsBadRows) {
   Connection db = memory_db();
   db.execute_batch("CREATE TABLE t(v); INSERT INTO t VALUES (1), ('bad'), (3);");

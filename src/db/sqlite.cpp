@@ -271,6 +271,26 @@ std::vector<unsigned char> Row::blob(int index) const {
   return std::vector<unsigned char>(data, data + size);
 }
 
+// ---- NamedParams ----
+
+NamedParams& NamedParams::set(std::string_view name, SqlValue value) {
+  for (Entry& e : entries_) {
+    if (e.name == name) {
+      e.value = std::move(value);
+      return *this;
+    }
+  }
+  entries_.push_back({std::string(name), std::move(value)});
+  return *this;
+}
+
+const SqlValue* NamedParams::find(std::string_view name) const {
+  for (const Entry& e : entries_) {
+    if (e.name == name) return &e.value;
+  }
+  return nullptr;
+}
+
 // ---- Statement ----
 
 Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn), stmt_(conn.take_statement(sql)) {}
@@ -281,30 +301,64 @@ Statement::~Statement() {
 
 Statement::Statement(Statement&& other) noexcept : conn_(other.conn_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
 
+void Statement::bind_value(int index, const SqlValue& value) {
+  int rc = SQLITE_OK;
+  const auto& v = value.value();
+  if (std::holds_alternative<std::nullptr_t>(v)) {
+    rc = sqlite3_bind_null(stmt_, index);
+  } else if (const auto* i = std::get_if<int64_t>(&v)) {
+    rc = sqlite3_bind_int64(stmt_, index, *i);
+  } else if (const auto* d = std::get_if<double>(&v)) {
+    rc = sqlite3_bind_double(stmt_, index, *d);
+  } else if (const auto* s = std::get_if<std::string>(&v)) {
+    rc = sqlite3_bind_text64(stmt_, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  } else if (const auto* b = std::get_if<SqlValue::Blob>(&v)) {
+    rc = sqlite3_bind_blob64(stmt_, index, b->data(), b->size(), SQLITE_TRANSIENT);
+  }
+  if (rc != SQLITE_OK) conn_->throw_last_error();
+}
+
 void Statement::bind(const SqlParams& params) {
   const int expected = sqlite3_bind_parameter_count(stmt_);
   int index = 0;
   for (const SqlValue& p : params) {
     ++index;
     if (index > expected) break;
-    int rc = SQLITE_OK;
-    const auto& v = p.value();
-    if (std::holds_alternative<std::nullptr_t>(v)) {
-      rc = sqlite3_bind_null(stmt_, index);
-    } else if (const auto* i = std::get_if<int64_t>(&v)) {
-      rc = sqlite3_bind_int64(stmt_, index, *i);
-    } else if (const auto* d = std::get_if<double>(&v)) {
-      rc = sqlite3_bind_double(stmt_, index, *d);
-    } else if (const auto* s = std::get_if<std::string>(&v)) {
-      rc = sqlite3_bind_text64(stmt_, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    } else if (const auto* b = std::get_if<SqlValue::Blob>(&v)) {
-      rc = sqlite3_bind_blob64(stmt_, index, b->data(), b->size(), SQLITE_TRANSIENT);
-    }
-    if (rc != SQLITE_OK) conn_->throw_last_error();
+    bind_value(index, p);
   }
   if (index != expected) {
     throw AppError("Wrong number of parameters passed to query. Got " + std::to_string(index) + ", needed " +
                        std::to_string(expected),
+                   ErrorKind::WrongParamCount);
+  }
+}
+
+void Statement::bind(const NamedParams& params) {
+  // A name used several times in the text, or with another of the signs, takes the one value.
+  const int count = sqlite3_bind_parameter_count(stmt_);
+  const std::vector<NamedParams::Entry>& entries = params.entries();
+  std::vector<bool> used(entries.size(), false);
+  for (int index = 1; index <= count; ++index) {
+    const char* name = sqlite3_bind_parameter_name(stmt_, index);
+    if (name == nullptr || name[0] == '?') {
+      throw AppError("Invalid parameter name: ?" + std::to_string(index) + " is not named", ErrorKind::WrongParamCount);
+    }
+    size_t at = 0;
+    while (at < entries.size() && entries[at].name != name + 1) ++at;
+    if (at == entries.size()) throw AppError(std::string("Invalid parameter name: ") + name, ErrorKind::WrongParamCount);
+    bind_value(index, entries[at].value);
+    used[at] = true;
+  }
+  for (size_t at = 0; at < entries.size(); ++at) {
+    if (used[at]) continue;
+    // The first of two entries of one name is the one bound.
+    bool repeated = false;
+    for (size_t before = 0; before < at; ++before) repeated = repeated || entries[before].name == entries[at].name;
+    if (repeated) {
+      throw AppError("Wrong number of parameters passed to query: the value of :" + entries[at].name + " is given twice",
+                     ErrorKind::WrongParamCount);
+    }
+    throw AppError("Invalid parameter name: the statement has no parameter :" + entries[at].name,
                    ErrorKind::WrongParamCount);
   }
 }
@@ -440,6 +494,14 @@ void Connection::execute_batch(const std::string& sql) {
 }
 
 int64_t Connection::execute(std::string_view sql, const SqlParams& params) {
+  Statement stmt(*this, sql);
+  stmt.bind(params);
+  while (stmt.step()) {
+  }
+  return changes();
+}
+
+int64_t Connection::execute(std::string_view sql, const NamedParams& params) {
   Statement stmt(*this, sql);
   stmt.bind(params);
   while (stmt.step()) {

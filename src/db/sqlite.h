@@ -1,5 +1,6 @@
 // The SQLite access layer: one connection, statements prepared once per text and kept for the next use,
-// parameters bound by position with a count check, and columns read by position under fixed kinds.
+// parameters bound by position with a count check (or by name, each name given once), and columns read
+// by position under fixed kinds.
 // Every failure is an AppError whose text is the outcome text the rest of the program relies on.
 #pragma once
 
@@ -50,6 +51,30 @@ class SqlValue {
 
 using SqlParams = std::vector<SqlValue>;
 
+// Values bound by name to a statement's named parameters (`:name`, `@name` or `$name`; the name is
+// given here without its sign). Every parameter of the statement must be given, and nothing else.
+class NamedParams {
+ public:
+  struct Entry {
+    std::string name;
+    SqlValue value;
+  };
+
+  NamedParams() = default;
+  NamedParams(std::initializer_list<Entry> entries) : entries_(entries) {}
+
+  // Gives `name` its value, in place of one it had.
+  NamedParams& set(std::string_view name, SqlValue value);
+  // The value given for `name`, or none.
+  const SqlValue* find(std::string_view name) const;
+
+  const std::vector<Entry>& entries() const { return entries_; }
+  size_t size() const { return entries_.size(); }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
 // A result row of a stepped statement, read by zero-based column position.
 class Row {
  public:
@@ -97,6 +122,10 @@ class Statement {
   // Binds the values to ?1, ?2, ... in order. Fails with the wrong-parameter-count outcome when the
   // number of values differs from the statement's parameter count.
   void bind(const SqlParams& params);
+  // Binds each named parameter of the statement to the value of its name. Fails with the
+  // wrong-parameter-count outcome when a parameter has no value, is not named (?N) or a value
+  // names no parameter.
+  void bind(const NamedParams& params);
   // Steps once: true when a row is there, false when the statement is done.
   bool step();
   Row row() const { return Row(stmt_); }
@@ -104,6 +133,7 @@ class Statement {
   sqlite3_stmt* handle() const { return stmt_; }
 
  private:
+  void bind_value(int index, const SqlValue& value);
   Connection* conn_;
   sqlite3_stmt* stmt_ = nullptr;
 };
@@ -147,6 +177,8 @@ class Connection {
   void execute_batch(const std::string& sql);
   // Runs one statement to its end; gives the number of rows it changed.
   int64_t execute(std::string_view sql, const SqlParams& params = {});
+  // The same with the values bound by name.
+  int64_t execute(std::string_view sql, const NamedParams& params);
   int64_t last_insert_rowid() const;
   int64_t changes() const;
 
