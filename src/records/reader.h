@@ -15,9 +15,9 @@
 //   std::optional<T> (null is none, anything else is read as T), Json (any value, taken as is),
 //   and records: "struct " + T::record_name.
 //
-// A record declares its fields in order with a static read function; the reader handles both the
-// object shape (members by key, unknown keys skipped unexamined) and the array shape (fields by
-// position):
+// A record declares its fields in order, with a field table (records/input_fields.h, the usual
+// way) or a static read function; the reader handles both the object shape (members by key, unknown
+// keys skipped unexamined) and the array shape (fields by position). A read function looks like this:
 //
 //   struct ExpenseInput {
 //     static constexpr std::string_view record_name = "ExpenseInput";
@@ -97,11 +97,16 @@ struct SecretText {
 
 class RecordReader;
 
+// A record read by its own read function, or by its field table (records/input_fields.h: a static
+// fields() whose read calls the field functions in the table's order).
 template <class T>
 concept ReadableRecord = requires(RecordReader& r) {
-  { T::read(r) } -> std::same_as<T>;
   { T::record_name } -> std::convertible_to<std::string_view>;
-};
+} && (requires(RecordReader& r) {
+  { T::read(r) } -> std::same_as<T>;
+} || requires(RecordReader& r) {
+  { T::fields().read(r) } -> std::same_as<T>;
+});
 
 template <class T>
 T read_value(const Json& value);
@@ -258,7 +263,12 @@ T read_value(const Json& value) {
     return out;
   } else if constexpr (ReadableRecord<T>) {
     RecordReader reader(value, T::record_name);
-    T out = T::read(reader);
+    T out = [&] {
+      if constexpr (requires { T::read(reader); })
+        return T::read(reader);
+      else
+        return T::fields().read(reader);
+    }();
     reader.finish();
     return out;
   } else {
