@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "areas/cashflow/cashflow_records.h"
 #include "db/sqlite.h"
 #include "records/input_fields.h"
 
@@ -176,6 +177,31 @@ TEST(InputTables, TellEachFieldsKeyTypesAndPresence) {
   EXPECT_EQ(fields[6].presence, InputPresence::Defaulted);
   EXPECT_EQ(fields[0].presence, InputPresence::Optional);
   EXPECT_EQ(fields[1].presence, InputPresence::Required);
+}
+
+// The two sides' input records: the 17 keys in order, under the side's own names.
+TEST(InputTables, CashflowSidesReadUnderTheirOwnKeys) {
+  auto keys = [](const auto& table) {
+    std::vector<std::string> out;
+    for (const auto& f : table.fields()) out.push_back(f.key);
+    return out;
+  };
+  const std::vector<std::string> expense = keys(ExpenseInput::fields());
+  const std::vector<std::string> income = keys(IncomeInput::fields());
+  ASSERT_EQ(expense.size(), 17u);
+  ASSERT_EQ(income.size(), 17u);
+  EXPECT_EQ(expense[0], "expense_number");
+  EXPECT_EQ(expense[1], "expense_date");
+  EXPECT_EQ(expense[10], "supplier_name");
+  EXPECT_EQ(income[0], "income_number");
+  EXPECT_EQ(income[12], "customer_address");
+  EXPECT_EQ(expense[16], "imprest_period_id");
+  EXPECT_EQ(input_fields_outcome<ExpenseInput>(R"(["E",""])"),
+            "invalid length 2, expected struct ExpenseInput with 17 elements");
+  EXPECT_EQ(input_fields_outcome<IncomeInput>(R"({"income_date":"d","category_id":1})"), "missing field `amount`");
+  const auto in = read_value<IncomeInput>(
+      Json::parse(R"({"income_date":"d","category_id":1,"amount":5,"customer_name":"c","supplier_name":"s"})"));
+  EXPECT_EQ(in.party_name, "c");
 }
 
 // A table's record as the INSERT and UPDATE written from it store it: each stored field under its

@@ -51,12 +51,11 @@ int64_t integer_or_zero(Connection& conn, const std::string& sql, const SqlParam
   }
 }
 
-// The values an add or edit stores, normalised.
+// What posting an add or edit needs of the values it stores, normalised as the side's input table
+// stores them.
 struct StoredValues {
   std::string date, method, status;
-  std::optional<std::string> description, reference_number, receipt_number, party_name, party_phone,
-      party_address, notes;
-  int64_t tax_amount = 0;
+  std::optional<std::string> description;
 };
 
 StoredValues stored_values(CashflowKind kind, const CashflowInput& in) {
@@ -65,13 +64,6 @@ StoredValues stored_values(CashflowKind kind, const CashflowInput& in) {
   v.method = normalize_payment_method(in.payment_method.value_or("cash"));
   v.status = normalize_payment_status(kind, in.payment_status);
   v.description = normalize_optional_text(in.description);
-  v.reference_number = normalize_optional_text(in.reference_number);
-  v.receipt_number = normalize_optional_text(in.receipt_number);
-  v.party_name = normalize_optional_text(in.party_name);
-  v.party_phone = normalize_optional_text(in.party_phone);
-  v.party_address = normalize_optional_text(in.party_address);
-  v.notes = normalize_optional_text(in.notes);
-  v.tax_amount = in.tax_amount.value_or(0);
   return v;
 }
 
@@ -104,31 +96,35 @@ void check_category_parent(Connection& conn, const std::string& table, int64_t p
   if (grandparent) throw AppError("زیرسرفصل نمی‌تواند خودش زیرسرفصل داشته باشد");
 }
 
-// The listing statement's columns and tables, without its order: the columns of the side's
-// fields (cashflow_fields), in their order, from the side's table `e` joined to its category `c`.
-std::string listing_select(const Side& s) {
-  return "SELECT e.id, e." + s.number_col + ", e." + s.date_col +
-         ", e.category_id, c.name, e.amount, e.total_amount, e.description, e.payment_method, e.payment_status, "
-         "e.reference_number, e.receipt_number, e." + s.party_name + ", e." + s.party_phone + ", e." +
-         s.party_address + ", e.tax_amount, e.notes, e.created_at, e.imprest_period_id, e.account_id FROM " +
-         s.table + " e INNER JOIN " + s.category_table + " c ON e.category_id = c.id";
+// The listing statement's columns and tables, without its order: the columns of the side's fields
+// (cashflow_fields), in their order, from the side's table `e`, but the category's name from the
+// category `c` it is joined to.
+std::string listing_select(CashflowKind kind) {
+  const Side& s = side_of(kind);
+  std::string columns;
+  for (const char* column : cashflow_fields(kind).columns()) {
+    if (!columns.empty()) columns += ", ";
+    columns += std::string_view(column) == "name" ? "c." : "e.";
+    columns += column;
+  }
+  return "SELECT " + columns + " FROM " + s.table + " e INNER JOIN " + s.category_table + " c ON e.category_id = c.id";
 }
 
 std::string listing_order(const Side& s) { return " ORDER BY e." + s.date_col + " DESC, e.id DESC"; }
 
 // The listing statement of a side.
 const std::string& listing_sql(CashflowKind kind) {
-  auto sql_of = [](const Side& s) { return listing_select(s) + listing_order(s); };
-  static const std::string expense = sql_of(side_of(CashflowKind::Expense));
-  static const std::string income = sql_of(side_of(CashflowKind::Income));
+  auto sql_of = [](CashflowKind k) { return listing_select(k) + listing_order(side_of(k)); };
+  static const std::string expense = sql_of(CashflowKind::Expense);
+  static const std::string income = sql_of(CashflowKind::Income);
   return kind == CashflowKind::Expense ? expense : income;
 }
 
 // One record of the listing statement.
 const std::string& record_sql(CashflowKind kind) {
-  auto sql_of = [](const Side& s) { return listing_select(s) + " WHERE e.id = ?1"; };
-  static const std::string expense = sql_of(side_of(CashflowKind::Expense));
-  static const std::string income = sql_of(side_of(CashflowKind::Income));
+  auto sql_of = [](CashflowKind k) { return listing_select(k) + " WHERE e.id = ?1"; };
+  static const std::string expense = sql_of(CashflowKind::Expense);
+  static const std::string income = sql_of(CashflowKind::Income);
   return kind == CashflowKind::Expense ? expense : income;
 }
 
@@ -286,7 +282,7 @@ JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQue
   const int64_t total = conn.query_integer(count_sql, count_params);
   // A whole list of a period is read through the day index; a page of it may walk the dates.
   const bool walk = filter.period && query.limit && page_walks_dates(conn, s, *filter.period);
-  const std::string page_sql = listing_select(s) + (walk ? filter.walking_where : filter.where) + page_tail;
+  const std::string page_sql = listing_select(kind) + (walk ? filter.walking_where : filter.where) + page_tail;
   JsonText rows = query_json_rows(conn, page_sql, filter.params, cashflow_fields(kind), order);
   tx.commit();
   std::string tail = ",\"total\":";
@@ -334,15 +330,12 @@ int64_t insert_cashflow(AppHandle& app, CashflowKind kind, const CashflowInput& 
   const StoredValues v = stored_values(kind, in);
 
   Transaction tx(conn);
-  conn.execute("INSERT INTO " + s.table + " (" + s.number_col + ", " + s.date_col +
-                   ", category_id, amount, total_amount, description, payment_method, payment_status, "
-                   "reference_number, receipt_number, " + s.party_name + ", " + s.party_phone + ", " +
-                   s.party_address + ", tax_amount, notes, account_id, imprest_period_id, created_by, " + s.day_col +
-                   ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, " +
-                   stored_day_sql("?2") + ")",
-               {number, v.date, in.category_id, in.amount, total, v.description, v.method, v.status,
-                v.reference_number, v.receipt_number, v.party_name, v.party_phone, v.party_address, v.tax_amount,
-                v.notes, in.account_id, in.imprest_period_id, created_by});
+  NamedParams params = cashflow_stored_params(kind, in);
+  params.set(s.number_col, number).set("total_amount", total).set("created_by", created_by);
+  conn.execute(cashflow_insert_sql(kind, s.table,
+                                   {{s.number_col}, {"total_amount"}, {"created_by"},
+                                    {s.day_col, stored_day_sql(":" + s.date_col)}}),
+               params);
   const int64_t id = conn.last_insert_rowid();
   if (cashflow_posts_to_ledger(kind, v.method, v.status)) post_record(conn, s, id, v, total, in.account_id);
   tx.commit();
@@ -365,16 +358,12 @@ void update_cashflow(AppHandle& app, CashflowKind kind, int64_t id, const Cashfl
   const StoredValues v = stored_values(kind, in);
   Transaction tx(conn);
   reverse_ledger_entries(conn, s.source_type, id);
+  NamedParams params = cashflow_stored_params(kind, in);
+  params.set(s.number_col, *number).set("total_amount", total).set("id", id);
   const int64_t changed = conn.execute(
-      "UPDATE " + s.table + " SET " + s.number_col + " = ?1, " + s.date_col + " = ?2, " + s.day_col + " = " +
-          stored_day_sql("?2") +
-          ", category_id = ?3, amount = ?4, total_amount = ?5, description = ?6, payment_method = ?7, "
-          "payment_status = ?8, reference_number = ?9, receipt_number = ?10, " + s.party_name + " = ?11, " +
-          s.party_phone + " = ?12, " + s.party_address + " = ?13, tax_amount = ?14, notes = ?15, account_id = ?16, "
-          "imprest_period_id = ?17 WHERE id = ?18",
-      {*number, v.date, in.category_id, in.amount, total, v.description, v.method, v.status, v.reference_number,
-       v.receipt_number, v.party_name, v.party_phone, v.party_address, v.tax_amount, v.notes, in.account_id,
-       in.imprest_period_id, id});
+      cashflow_update_sql(kind, s.table,
+                          {{s.number_col}, {"total_amount"}, {s.day_col, stored_day_sql(":" + s.date_col)}}, "id = :id"),
+      params);
   if (changed == 0) throw AppError(s.not_found);
   if (cashflow_posts_to_ledger(kind, v.method, v.status)) post_record(conn, s, id, v, total, in.account_id);
   tx.commit();

@@ -1,7 +1,9 @@
-// The expense and income records: decoding of the input records under each side's keys, and the
-// field tables of a listed row.
+// The expense and income records: the input tables of each side, under its keys, and the field
+// tables of a listed row.
 #include "areas/cashflow/cashflow_records.h"
 
+#include "areas/accounts/ledger.h"
+#include "areas/cashflow/cashflow.h"
 
 namespace varqesh {
 
@@ -13,35 +15,65 @@ const CashflowNames& cashflow_names(CashflowKind kind) {
   return kind == CashflowKind::Expense ? expense : income;
 }
 
-std::array<const char*, 17> cashflow_input_keys(CashflowKind kind) {
-  const CashflowNames& n = cashflow_names(kind);
-  return {n.number,           n.date,           "category_id",      "amount",     "total_amount",
-          "description",      "payment_method", "payment_status",   "reference_number",
-          "receipt_number",   n.party_name,     n.party_phone,      n.party_address,
-          "tax_amount",       "notes",          "account_id",       "imprest_period_id"};
+namespace {
+
+SqlValue store_cashflow_method(const std::optional<std::string>& method) {
+  return normalize_payment_method(method.value_or("cash"));
 }
 
-CashflowInput read_cashflow_input(CashflowKind kind, RecordReader& r) {
-  const auto k = cashflow_input_keys(kind);
-  CashflowInput v;
-  v.number = r.optional<std::string>(k[0]);
-  v.date = r.required<std::string>(k[1]);
-  v.category_id = r.required<int64_t>(k[2]);
-  v.amount = r.required<int64_t>(k[3]);
-  v.total_amount = r.optional<int64_t>(k[4]);
-  v.description = r.optional<std::string>(k[5]);
-  v.payment_method = r.optional<std::string>(k[6]);
-  v.payment_status = r.optional<std::string>(k[7]);
-  v.reference_number = r.optional<std::string>(k[8]);
-  v.receipt_number = r.optional<std::string>(k[9]);
-  v.party_name = r.optional<std::string>(k[10]);
-  v.party_phone = r.optional<std::string>(k[11]);
-  v.party_address = r.optional<std::string>(k[12]);
-  v.tax_amount = r.optional<int64_t>(k[13]);
-  v.notes = r.optional<std::string>(k[14]);
-  v.account_id = r.optional<int64_t>(k[15]);
-  v.imprest_period_id = r.optional<int64_t>(k[16]);
-  return v;
+template <CashflowKind K>
+SqlValue store_cashflow_status(const std::optional<std::string>& status) {
+  return normalize_payment_status(K, status);
+}
+
+SqlValue store_cashflow_tax(const std::optional<int64_t>& amount) { return amount.value_or(0); }
+
+}  // namespace
+
+template <CashflowKind K>
+const InputTable<CashflowInputOf<K>>& CashflowInputOf<K>::fields() {
+  using R = CashflowInputOf<K>;
+  using C = CashflowInput;
+  const CashflowNames& n = cashflow_names(K);
+  static const InputTable<R> table({
+      input<&C::number, R>(n.number).unstored(),
+      input<&C::date, R>(n.date, store_trimmed),
+      input<&C::category_id, R>("category_id"),
+      input<&C::amount, R>("amount"),
+      input<&C::total_amount, R>("total_amount").unstored(),
+      input<&C::description, R>("description", store_cleaned),
+      input<&C::payment_method, R>("payment_method", store_cashflow_method),
+      input<&C::payment_status, R>("payment_status", store_cashflow_status<K>),
+      input<&C::reference_number, R>("reference_number", store_cleaned),
+      input<&C::receipt_number, R>("receipt_number", store_cleaned),
+      input<&C::party_name, R>(n.party_name, store_cleaned),
+      input<&C::party_phone, R>(n.party_phone, store_cleaned),
+      input<&C::party_address, R>(n.party_address, store_cleaned),
+      input<&C::tax_amount, R>("tax_amount", store_cashflow_tax),
+      input<&C::notes, R>("notes", store_cleaned),
+      input<&C::account_id, R>("account_id"),
+      input<&C::imprest_period_id, R>("imprest_period_id"),
+  });
+  return table;
+}
+
+template struct CashflowInputOf<CashflowKind::Expense>;
+template struct CashflowInputOf<CashflowKind::Income>;
+
+std::string cashflow_insert_sql(CashflowKind kind, std::string_view table, const std::vector<StatementColumn>& extra) {
+  return kind == CashflowKind::Expense ? ExpenseInput::fields().insert_sql(table, extra)
+                                       : IncomeInput::fields().insert_sql(table, extra);
+}
+
+std::string cashflow_update_sql(CashflowKind kind, std::string_view table, const std::vector<StatementColumn>& extra,
+                                std::string_view where) {
+  return kind == CashflowKind::Expense ? ExpenseInput::fields().update_sql(table, extra, where)
+                                       : IncomeInput::fields().update_sql(table, extra, where);
+}
+
+NamedParams cashflow_stored_params(CashflowKind kind, const CashflowInput& in) {
+  return kind == CashflowKind::Expense ? ExpenseInput::fields().params(ExpenseInput{in})
+                                       : IncomeInput::fields().params(IncomeInput{in});
 }
 
 CashflowQuery CashflowQuery::read(RecordReader& r) {

@@ -5,14 +5,15 @@
 // (declared key order), the LAN channel (keys in ascending byte order) and its row reader.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/record_fields.h"
 #include "db/sqlite.h"
+#include "records/input_fields.h"
 #include "records/reader.h"
 #include "util/json.h"
 
@@ -31,7 +32,7 @@ struct CashflowNames {
 };
 const CashflowNames& cashflow_names(CashflowKind kind);
 
-// ExpenseInput / IncomeInput: its fields in declaration order.
+// ExpenseInput / IncomeInput: its fields, in the order of the side's input table.
 struct CashflowInput {
   std::optional<std::string> number;
   std::string date;
@@ -52,21 +53,28 @@ struct CashflowInput {
   std::optional<int64_t> imprest_period_id;
 };
 
-// The 17 JSON keys of the side's input record, in declaration order.
-std::array<const char*, 17> cashflow_input_keys(CashflowKind kind);
-
-// Reads the input's fields under the side's keys.
-CashflowInput read_cashflow_input(CashflowKind kind, RecordReader& r);
-
 // The side's input record as its own type, so that decoding names it ("struct ExpenseInput").
+// Its table reads it under the side's keys and stores each field under the column of its key, in
+// its stored form (texts trimmed, blank optional texts as NULL, the payment method and status
+// normalised, no tax as 0); the number and the total are the statement's own (the number worked out
+// when none is typed, the total from the amount).
 template <CashflowKind K>
 struct CashflowInputOf : CashflowInput {
   static constexpr std::string_view record_name = K == CashflowKind::Expense ? "ExpenseInput" : "IncomeInput";
   static constexpr CashflowKind kind = K;
-  static CashflowInputOf read(RecordReader& r) { return CashflowInputOf{read_cashflow_input(K, r)}; }
+  static const InputTable<CashflowInputOf>& fields();
 };
+extern template struct CashflowInputOf<CashflowKind::Expense>;
+extern template struct CashflowInputOf<CashflowKind::Income>;
 using ExpenseInput = CashflowInputOf<CashflowKind::Expense>;
 using IncomeInput = CashflowInputOf<CashflowKind::Income>;
+
+// The side's table as its statements use it: the INSERT into `table` and the UPDATE of `table`
+// (records/input_fields.h), and the stored values of an input under their columns' names.
+std::string cashflow_insert_sql(CashflowKind kind, std::string_view table, const std::vector<StatementColumn>& extra);
+std::string cashflow_update_sql(CashflowKind kind, std::string_view table, const std::vector<StatementColumn>& extra,
+                                std::string_view where);
+NamedParams cashflow_stored_params(CashflowKind kind, const CashflowInput& in);
 
 // A JSON object (by key) or an array of 17 elements; any other value fails naming "struct
 // ExpenseInput" ("struct IncomeInput"). Throws DecodeError.
