@@ -269,12 +269,24 @@ struct TwoKeys {
   std::vector<int64_t> list;
 };
 
-TEST(InputTables, RefuseTwoFieldsOfOneKeyOrColumnAndAListWithoutStoredForm) {
+TwoKeys read_value_by(const InputTable<TwoKeys>& table, const char* text) {
+  const Json value = Json::parse(text);
+  RecordReader r(value, "TwoKeys");
+  TwoKeys v = table.read(r);
+  r.finish();
+  return v;
+}
+
+TEST(InputTables, RefuseTwoFieldsOfOneKeyOrColumnAndStoringAListWithoutStoredForm) {
   using K = TwoKeys;
   EXPECT_THROW(InputTable<K>({input<&K::a>("a"), input<&K::b>("a")}), std::logic_error);
   EXPECT_THROW(InputTable<K>({input<&K::a>("a"), input<&K::b>("b").column("a")}), std::logic_error);
-  EXPECT_THROW(InputTable<K>({input<&K::list>("list")}), std::logic_error);
-  EXPECT_NO_THROW(InputTable<K>({input<&K::list>("list").unstored(), input<&K::b>("b").column("list")}));
+  // A list is read as any field; only storing it needs a stored form.
+  const InputTable<K> read_only({input<&K::a>("a"), input<&K::list>("list")});
+  EXPECT_EQ(read_value_by(read_only, R"({"a":1,"list":[2]})").list, (std::vector<int64_t>{2}));
+  EXPECT_THROW(read_only.insert_sql("t"), std::logic_error);
+  EXPECT_THROW(read_only.params(K{}), std::logic_error);
+  EXPECT_NO_THROW(InputTable<K>({input<&K::list>("list").unstored(), input<&K::b>("b").column("list")}).insert_sql("t"));
 }
 
 }  // namespace

@@ -244,7 +244,7 @@ class InputTable {
     for (const InputField<R>& f : fields_) {
       keys.push_back(f.key);
       if (f.column_name == nullptr) continue;
-      if (f.store == nullptr && !f.storable_as_is) input_fields_detail::throw_not_storable(f.key);
+      if (f.store == nullptr && !f.storable_as_is && unstorable_ == nullptr) unstorable_ = f.key;
       columns_.push_back(f.column_name);
     }
     input_fields_detail::check_distinct(keys, "key");
@@ -268,6 +268,7 @@ class InputTable {
   // "INSERT INTO table (c1, ..., extra) VALUES (:c1, ..., extra's values)": the stored fields'
   // columns, then the extra ones.
   std::string insert_sql(std::string_view table, const std::vector<StatementColumn>& extra = {}) const {
+    check_storable();
     std::string names, values;
     auto add = [&](std::string_view column, std::string_view value) {
       if (!names.empty()) {
@@ -286,6 +287,7 @@ class InputTable {
   // ones; `where` names its own parameters (`id = :id`).
   std::string update_sql(std::string_view table, const std::vector<StatementColumn>& extra,
                          std::string_view where) const {
+    check_storable();
     std::string sets;
     auto add = [&](std::string_view column, std::string_view value) {
       if (!sets.empty()) sets += ", ";
@@ -301,6 +303,7 @@ class InputTable {
   // The stored value of each stored field under its column's name; the statement's own values are
   // added with set().
   NamedParams params(const R& record) const {
+    check_storable();
     NamedParams out;
     for (const InputField<R>& f : fields_) {
       if (f.column_name == nullptr) continue;
@@ -310,8 +313,15 @@ class InputTable {
   }
 
  private:
+  // Throws std::logic_error when a stored field has neither a column type nor a store function: a
+  // record that is only read (a query) is never stored, and needs none.
+  void check_storable() const {
+    if (unstorable_ != nullptr) input_fields_detail::throw_not_storable(unstorable_);
+  }
+
   std::vector<InputField<R>> fields_;
   std::vector<const char*> columns_;
+  const char* unstorable_ = nullptr;  // the first stored field that cannot be stored
 };
 
 }  // namespace varqesh

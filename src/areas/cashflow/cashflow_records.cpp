@@ -76,18 +76,20 @@ NamedParams cashflow_stored_params(CashflowKind kind, const CashflowInput& in) {
                                        : IncomeInput::fields().params(IncomeInput{in});
 }
 
-CashflowQuery CashflowQuery::read(RecordReader& r) {
-  CashflowQuery v;
-  v.search = r.optional<std::string>("search");
-  v.category_ids = r.optional<std::vector<int64_t>>("category_ids");
-  v.payment_method = r.optional<std::string>("payment_method");
-  v.payment_status = r.optional<std::string>("payment_status");
-  v.date_from = r.optional<std::string>("date_from");
-  v.date_to = r.optional<std::string>("date_to");
-  v.offset = r.optional<int64_t>("offset");
-  v.limit = r.optional<int64_t>("limit");
-  v.match_date = r.optional<bool>("match_date");
-  return v;
+const InputTable<CashflowQuery>& CashflowQuery::fields() {
+  using Q = CashflowQuery;
+  static const InputTable<Q> table({
+      input<&Q::search>("search"),
+      input<&Q::category_ids>("category_ids"),
+      input<&Q::payment_method>("payment_method"),
+      input<&Q::payment_status>("payment_status"),
+      input<&Q::date_from>("date_from"),
+      input<&Q::date_to>("date_to"),
+      input<&Q::offset>("offset"),
+      input<&Q::limit>("limit"),
+      input<&Q::match_date>("match_date"),
+  });
+  return table;
 }
 
 const RecordTable<PendingExpenseTotal>& PendingExpenseTotal::table() {

@@ -98,7 +98,7 @@ struct CashflowQuery {
   std::optional<int64_t> offset;
   std::optional<int64_t> limit;
   std::optional<bool> match_date;
-  static CashflowQuery read(RecordReader& r);
+  static const InputTable<CashflowQuery>& fields();
 };
 
 // The count and total_amount sum of the pending expenses: {"count":N,"total":T}.
