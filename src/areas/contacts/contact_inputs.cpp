@@ -1,36 +1,54 @@
-// Field declarations of the contact argument records, in the order that fixes their array shapes.
+// Field tables of the contact argument records, in the order that fixes their array shapes.
 #include "areas/contacts/contact_inputs.h"
 
 #include "areas/contacts/bank_account_lists.h"
+#include "areas/contacts/contacts.h"
 
 namespace varqesh {
 
-ContactInput ContactInput::read(RecordReader& r) {
-  ContactInput v;
-  v.name = r.required<std::string>("name");
-  v.economic_number = r.optional<std::string>("economic_number");
-  v.national_id = r.optional<std::string>("national_id");
-  v.province = r.optional<std::string>("province");
-  v.city = r.optional<std::string>("city");
-  v.address_detail = r.optional<std::string>("address_detail");
-  v.postal_code = r.optional<std::string>("postal_code");
-  v.registration_number = r.optional<std::string>("registration_number");
-  v.phone_fax = r.defaulted<std::optional<std::string>>("phone_fax");
-  v.phones = r.defaulted<std::vector<std::string>>("phones");
-  v.bank_accounts = to_bank_accounts(r.defaulted<std::vector<BankAccountArg>>("bank_accounts"));
-  v.tags = r.defaulted<std::vector<std::string>>("tags");
-  return v;
+namespace {
+
+SqlValue store_contact_phones(const std::vector<std::string>& phones) {
+  return write_contact_phones_json(clean_contact_phones(phones));
 }
 
-ContactQuery ContactQuery::read(RecordReader& r) {
-  ContactQuery v;
-  v.search = r.optional<std::string>("search");
-  v.tags = r.optional<std::vector<std::string>>("tags");
-  v.sort = r.optional<std::string>("sort");
-  v.descending = r.optional<bool>("descending");
-  v.offset = r.optional<int64_t>("offset");
-  v.limit = r.optional<int64_t>("limit");
-  return v;
+SqlValue store_contact_bank_accounts(const std::vector<BankAccount>& accounts) {
+  return write_bank_accounts_json(clean_contact_bank_accounts(accounts));
+}
+
+}  // namespace
+
+const InputTable<ContactInput>& ContactInput::fields() {
+  using C = ContactInput;
+  using F = ContactFields;
+  static const InputTable<C> table({
+      input<&F::name, C>("name", store_trimmed),
+      input<&F::economic_number, C>("economic_number", store_cleaned),
+      input<&F::national_id, C>("national_id", store_cleaned),
+      input<&F::province, C>("province", store_cleaned),
+      input<&F::city, C>("city", store_cleaned),
+      input<&F::address_detail, C>("address_detail", store_cleaned),
+      input<&F::postal_code, C>("postal_code", store_cleaned),
+      input<&F::registration_number, C>("registration_number", store_cleaned),
+      defaulted(input<&F::phone_fax, C>("phone_fax")).unstored(),
+      defaulted(input<&F::phones, C>("phones", store_contact_phones)),
+      defaulted(input<&F::bank_accounts, C>("bank_accounts", store_contact_bank_accounts)),
+      defaulted(input<&F::tags, C>("tags")).unstored(),
+  });
+  return table;
+}
+
+const InputTable<ContactQuery>& ContactQuery::fields() {
+  using Q = ContactQuery;
+  static const InputTable<Q> table({
+      input<&Q::search>("search"),
+      input<&Q::tags>("tags"),
+      input<&Q::sort>("sort"),
+      input<&Q::descending>("descending"),
+      input<&Q::offset>("offset"),
+      input<&Q::limit>("limit"),
+  });
+  return table;
 }
 
 }  // namespace varqesh

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "areas/contacts/contact_records.h"
-#include "records/reader.h"
+#include "records/input_fields.h"
 
 namespace varqesh {
 
@@ -19,10 +19,13 @@ namespace varqesh {
 // null); phone_fax and the three lists may be left off its end, and an absent list is empty (null is
 // refused). The tags are decoded but not used by the contact commands. There is no field for the
 // contact's kind: a `type` key is skipped like any other unknown key.
+//
+// Stored: the name trimmed, the other texts trimmed with a blank one as NULL, the phones and bank
+// accounts as their cleaned JSON lists; phone_fax is stored as the main phone, which the statement
+// works out (the first phone kept, else phone_fax), and the tags are not stored with the contact.
 struct ContactInput : ContactFields {
-
   static constexpr std::string_view record_name = "ContactInput";
-  static ContactInput read(RecordReader& r);
+  static const InputTable<ContactInput>& fields();
 };
 
 // ContactQuery: which contacts one page of the contact list shows, and in which order. Every key may
@@ -41,7 +44,7 @@ struct ContactQuery {
   std::optional<bool> descending;
   std::optional<int64_t> offset;
   std::optional<int64_t> limit;
-  static ContactQuery read(RecordReader& r);
+  static const InputTable<ContactQuery>& fields();
 };
 
 }  // namespace varqesh

@@ -14,6 +14,9 @@
 
 namespace varqesh {
 
+template <class R>
+class InputTable;
+
 // One bank account of a contact; every field may be absent.
 struct BankAccount {
   std::optional<std::string> bank_name;
@@ -23,9 +26,13 @@ struct BankAccount {
   std::optional<std::string> account_number;
   Json to_json() const;
   bool operator==(const BankAccount&) const = default;
-  // Named apart from the bank account as the contact form sends it (BankAccountArg, "BankAccount").
+  // Its listed form, named apart from the same account as the contact form sends it (record_name).
   static constexpr const char* ts_name = "ContactBankAccount";
   static const RecordTable<BankAccount>& table();
+
+  // As it arrives inside a command argument (areas/contacts/bank_account_lists.h).
+  static constexpr std::string_view record_name = "BankAccount";
+  static const InputTable<BankAccount>& fields();
 };
 
 // What the contact form carries, in its order: the fields that a contact as sent (ContactInput)

@@ -10,38 +10,17 @@ namespace varqesh {
 
 namespace {
 
-// A ContactInput as the contacts table stores it.
-struct StoredContact {
-  std::string name;
-  std::optional<std::string> economic_number, national_id, province, city, address_detail, postal_code,
-      registration_number, main_phone;
-  std::string phones_json, bank_accounts_json;
-};
-
-StoredContact stored_contact(const ContactInput& in) {
+// The main phone of a contact: the first phone kept, else its phone_fax trimmed (blank: none). It
+// is stored as phone_fax and, with address_detail as address, in the older columns phone and address.
+std::optional<std::string> main_phone(const ContactInput& in) {
   const std::vector<std::string> phones = clean_contact_phones(in.phones);
-  StoredContact v;
-  v.main_phone = phones.empty() ? normalize_optional_text(in.phone_fax) : phones.front();
-  v.name = trim_unicode_whitespace(in.name);
-  v.economic_number = normalize_optional_text(in.economic_number);
-  v.national_id = normalize_optional_text(in.national_id);
-  v.province = normalize_optional_text(in.province);
-  v.city = normalize_optional_text(in.city);
-  v.address_detail = normalize_optional_text(in.address_detail);
-  v.postal_code = normalize_optional_text(in.postal_code);
-  v.registration_number = normalize_optional_text(in.registration_number);
-  v.phones_json = write_contact_phones_json(phones);
-  v.bank_accounts_json = write_bank_accounts_json(clean_contact_bank_accounts(in.bank_accounts));
-  return v;
+  return phones.empty() ? normalize_optional_text(in.phone_fax) : phones.front();
 }
 
-// The parameters of both the INSERT and the UPDATE: ?1 .. ?11 the stored contact, ?12 the creator
-// (INSERT) or the id (UPDATE).
-SqlParams contact_params(const ContactInput& in, SqlValue twelfth) {
-  const StoredContact v = stored_contact(in);
-  return {v.name,           v.economic_number, v.national_id,          v.province,   v.city,
-          v.address_detail, v.postal_code,     v.registration_number, v.main_phone, v.phones_json,
-          v.bank_accounts_json, std::move(twelfth)};
+const std::vector<StatementColumn>& contact_columns() {
+  static const std::vector<StatementColumn> columns{
+      {"phone_fax", ":main_phone"}, {"phone", ":main_phone"}, {"address", ":address_detail"}};
+  return columns;
 }
 
 bool is_blank(const std::optional<std::string>& text) {
@@ -82,22 +61,20 @@ std::vector<Contact> get_contacts(AppHandle& app) {
 int64_t add_contact(AppHandle& app, const ContactInput& contact, std::optional<int64_t> created_by) {
   auto db = app.lock_db();
   Connection& conn = db.conn();
-  conn.execute(
-      "INSERT INTO contacts (name, type, economic_number, national_id, province, city, address_detail, "
-      "postal_code, registration_number, phone_fax, phone, address, phones, bank_accounts, created_by) "
-      "VALUES (?1, 'customer', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, ?6, ?10, ?11, ?12)",
-      contact_params(contact, created_by));
+  std::vector<StatementColumn> columns = contact_columns();
+  columns.insert(columns.end(), {{"type", "'customer'"}, {"created_by"}});
+  NamedParams params = ContactInput::fields().params(contact);
+  params.set("main_phone", main_phone(contact)).set("created_by", created_by);
+  conn.execute(ContactInput::fields().insert_sql("contacts", columns), params);
   return conn.last_insert_rowid();
 }
 
 void update_contact(AppHandle& app, int64_t id, const ContactInput& contact) {
   auto db = app.lock_db();
   Connection& conn = db.conn();
-  conn.execute(
-      "UPDATE contacts SET name = ?1, economic_number = ?2, national_id = ?3, province = ?4, city = ?5, "
-      "address_detail = ?6, postal_code = ?7, registration_number = ?8, phone_fax = ?9, phone = ?9, "
-      "address = ?6, phones = ?10, bank_accounts = ?11 WHERE id = ?12",
-      contact_params(contact, id));
+  NamedParams params = ContactInput::fields().params(contact);
+  params.set("main_phone", main_phone(contact)).set("id", id);
+  conn.execute(ContactInput::fields().update_sql("contacts", contact_columns(), "id = :id"), params);
   // SQLite counts a row the WHERE matched even when its values stay the same, so none means no
   // such contact.
   if (conn.changes() == 0) throw AppError(kContactMissingText);
