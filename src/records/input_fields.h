@@ -38,7 +38,9 @@
 // (in the array shape: at the end), taking the member type's empty value. A field is stored under
 // the column of its key unless given another (`.column("other")`) or none (`.unstored()`: the record
 // reads it and the statement, if any, stores a value of its own making). Its stored value is the
-// member as it is, or what the field's store function makes of it.
+// member as it is, or what the field's store function makes of it (or `.stored_by(f)` of the whole
+// record). A list or a record has no column type: a table that stores one without a store function
+// fails (std::logic_error) once it writes a statement; a table that is only read needs none.
 #pragma once
 
 #include <cstdint>
@@ -163,6 +165,16 @@ struct InputField {
   InputField column(const char* name) const {
     InputField f = *this;
     f.column_name = name;
+    return f;
+  }
+  // The field stored in the form `store` makes of the whole record (a value that hangs on another
+  // field, as an account's bank fields on its type).
+  InputField stored_by(SqlValue (*store_record)(const R& record)) const {
+    InputField f = *this;
+    f.store = reinterpret_cast<input_fields_detail::AnyFunction>(store_record);
+    f.stored_value = [](const R& record, input_fields_detail::AnyFunction fn) {
+      return reinterpret_cast<SqlValue (*)(const R&)>(fn)(record);
+    };
     return f;
   }
   // The field read but not stored by the table.

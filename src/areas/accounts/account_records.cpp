@@ -2,6 +2,9 @@
 // and the decoding of the two account input records.
 #include "areas/accounts/account_records.h"
 
+#include "areas/accounts/ledger.h"
+#include "util/text.h"
+
 namespace varqesh {
 
 const RecordTable<FinancialAccount>& financial_account_fields() {
@@ -51,30 +54,47 @@ const RecordTable<AccountLedgerEntry>& account_ledger_entry_fields() {
 Json AccountLedgerEntry::to_json() const { return account_ledger_entry_fields().to_json(*this); }
 const RecordTable<AccountLedgerEntry>& AccountLedgerEntry::table() { return account_ledger_entry_fields(); }
 
-FinancialAccountInput FinancialAccountInput::read(RecordReader& r) {
-  FinancialAccountInput v;
-  v.name = r.required<std::string>("name");
-  v.account_type = r.optional<std::string>("account_type");
-  v.initial_balance = r.optional<int64_t>("initial_balance");
-  v.bank_name = r.optional<std::string>("bank_name");
-  v.account_number = r.optional<std::string>("account_number");
-  v.card_number = r.optional<std::string>("card_number");
-  v.iban = r.optional<std::string>("iban");
-  v.branch_name = r.optional<std::string>("branch_name");
-  v.color = r.optional<std::string>("color");
-  v.is_default = r.optional<bool>("is_default");
-  v.notes = r.optional<std::string>("notes");
-  return v;
+namespace {
+
+SqlValue store_account_type(const std::optional<std::string>& type) { return normalize_account_type(type); }
+
+// A bank field of a bank account, trimmed (blank: NULL); NULL for an account of any other type.
+template <auto Member>
+SqlValue store_bank_field(const FinancialAccountInput& in) {
+  if (normalize_account_type(in.account_type) != "bank") return nullptr;
+  return normalize_optional_text(in.*Member);
 }
 
-AccountTransferInput AccountTransferInput::read(RecordReader& r) {
-  AccountTransferInput v;
-  v.source_account_id = r.required<int64_t>("source_account_id");
-  v.destination_account_id = r.required<int64_t>("destination_account_id");
-  v.amount = r.required<int64_t>("amount");
-  v.transfer_date = r.required<std::string>("transfer_date");
-  v.description = r.optional<std::string>("description");
-  return v;
+}  // namespace
+
+const InputTable<FinancialAccountInput>& FinancialAccountInput::fields() {
+  using A = FinancialAccountInput;
+  static const InputTable<A> table({
+      input<&A::name>("name", store_trimmed),
+      input<&A::account_type>("account_type", store_account_type),
+      input<&A::initial_balance>("initial_balance").unstored(),
+      input<&A::bank_name>("bank_name").stored_by(store_bank_field<&A::bank_name>),
+      input<&A::account_number>("account_number").stored_by(store_bank_field<&A::account_number>),
+      input<&A::card_number>("card_number").stored_by(store_bank_field<&A::card_number>),
+      input<&A::iban>("iban").stored_by(store_bank_field<&A::iban>),
+      input<&A::branch_name>("branch_name").stored_by(store_bank_field<&A::branch_name>),
+      input<&A::color>("color", store_cleaned),
+      input<&A::is_default>("is_default").unstored(),
+      input<&A::notes>("notes", store_cleaned),
+  });
+  return table;
+}
+
+const InputTable<AccountTransferInput>& AccountTransferInput::fields() {
+  using T = AccountTransferInput;
+  static const InputTable<T> table({
+      input<&T::source_account_id>("source_account_id"),
+      input<&T::destination_account_id>("destination_account_id"),
+      input<&T::amount>("amount"),
+      input<&T::transfer_date>("transfer_date", store_trimmed),
+      input<&T::description>("description", store_cleaned),
+  });
+  return table;
 }
 
 }  // namespace varqesh

@@ -10,7 +10,7 @@
 
 #include "db/record_fields.h"
 #include "db/sqlite.h"
-#include "records/reader.h"
+#include "records/input_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -29,8 +29,11 @@ struct FinancialAccountInput {
   std::optional<std::string> notes;
 
   static constexpr std::string_view record_name = "FinancialAccountInput";
-  // The fields in declaration order, by snake_case key or by position.
-  static FinancialAccountInput read(RecordReader& r);
+  // The fields in declaration order, by snake_case key or by position. Stored: the name trimmed, the
+  // type normalised, the other texts trimmed with a blank one as NULL, and the bank fields only for
+  // a bank account (NULL for any other); the opening balance and the default flag are the
+  // statement's own.
+  static const InputTable<FinancialAccountInput>& fields();
 };
 
 struct AccountTransferInput {
@@ -41,7 +44,8 @@ struct AccountTransferInput {
   std::optional<std::string> description;
 
   static constexpr std::string_view record_name = "AccountTransferInput";
-  static AccountTransferInput read(RecordReader& r);
+  // Stored as sent, the date trimmed and a blank description as NULL.
+  static const InputTable<AccountTransferInput>& fields();
 };
 
 struct FinancialAccount {

@@ -12,28 +12,8 @@ namespace varqesh {
 
 namespace {
 
-// The stored form of an account input: trimmed texts, the bank fields only for a bank account.
-struct AccountValues {
-  std::string name;
-  std::string account_type;
-  std::optional<std::string> bank_name, account_number, card_number, iban, branch_name, color, notes;
-};
-
-AccountValues account_values(const FinancialAccountInput& in) {
-  AccountValues v;
-  v.name = trim_unicode_whitespace(in.name);
-  if (v.name.empty()) throw AppError(kAccountNameRequiredText);
-  v.account_type = normalize_account_type(in.account_type);
-  if (v.account_type == "bank") {
-    v.bank_name = normalize_optional_text(in.bank_name);
-    v.account_number = normalize_optional_text(in.account_number);
-    v.card_number = normalize_optional_text(in.card_number);
-    v.iban = normalize_optional_text(in.iban);
-    v.branch_name = normalize_optional_text(in.branch_name);
-  }
-  v.color = normalize_optional_text(in.color);
-  v.notes = normalize_optional_text(in.notes);
-  return v;
+void check_account_name(const FinancialAccountInput& in) {
+  if (trim_unicode_whitespace(in.name).empty()) throw AppError(kAccountNameRequiredText);
 }
 
 }  // namespace
@@ -64,7 +44,7 @@ std::optional<int64_t> get_default_financial_account_id(AppHandle& app) {
 }
 
 int64_t add_financial_account(AppHandle& app, const FinancialAccountInput& account) {
-  const AccountValues v = account_values(account);
+  check_account_name(account);
   check_money_ceiling(account.initial_balance);
   const int64_t initial = account.initial_balance && *account.initial_balance > 0 ? *account.initial_balance : 0;
   const bool default_asked = account.is_default.value_or(false);
@@ -76,12 +56,11 @@ int64_t add_financial_account(AppHandle& app, const FinancialAccountInput& accou
       conn.query_integer("SELECT COUNT(*) FROM financial_accounts WHERE is_default = 1 AND is_active = 1") == 0)
     clear_default_flags(conn, std::nullopt);
   const bool flag = default_asked || conn.query_integer("SELECT COUNT(*) FROM financial_accounts WHERE is_active = 1") == 0;
-  conn.execute(
-      "INSERT INTO financial_accounts (name, account_type, initial_balance, balance, bank_name, account_number, "
-      "card_number, iban, branch_name, color, is_default, is_active, notes) "
-      "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, ?11)",
-      {v.name, v.account_type, initial, v.bank_name, v.account_number, v.card_number, v.iban, v.branch_name, v.color,
-       flag ? 1 : 0, v.notes});
+  NamedParams params = FinancialAccountInput::fields().params(account);
+  params.set("initial_balance", initial).set("is_default", flag ? 1 : 0);
+  conn.execute(FinancialAccountInput::fields().insert_sql(
+                   "financial_accounts", {{"initial_balance"}, {"balance", "0"}, {"is_default"}, {"is_active", "1"}}),
+               params);
   const int64_t id = conn.last_insert_rowid();
   if (initial > 0)
     post_ledger_entry(conn, id, local_today(), initial, "in", kSourceOpening, std::nullopt, std::nullopt,
@@ -91,7 +70,7 @@ int64_t add_financial_account(AppHandle& app, const FinancialAccountInput& accou
 }
 
 void update_financial_account(AppHandle& app, int64_t id, const FinancialAccountInput& account) {
-  const AccountValues v = account_values(account);
+  check_account_name(account);
   check_money_ceiling(account.initial_balance);
 
   auto db = app.lock_db();
@@ -109,12 +88,11 @@ void update_financial_account(AppHandle& app, int64_t id, const FinancialAccount
 
   Transaction tx(conn);
   if (flag) clear_default_flags(conn, id);
-  conn.execute(
-      "UPDATE financial_accounts SET name = ?1, account_type = ?2, initial_balance = ?3, bank_name = ?4, "
-      "account_number = ?5, card_number = ?6, iban = ?7, branch_name = ?8, color = ?9, is_default = ?10, "
-      "notes = ?11 WHERE id = ?12",
-      {v.name, v.account_type, initial, v.bank_name, v.account_number, v.card_number, v.iban, v.branch_name, v.color,
-       flag ? 1 : 0, v.notes, id});
+  NamedParams params = FinancialAccountInput::fields().params(account);
+  params.set("initial_balance", initial).set("is_default", flag ? 1 : 0).set("id", id);
+  conn.execute(FinancialAccountInput::fields().update_sql("financial_accounts", {{"initial_balance"}, {"is_default"}},
+                                                          "id = :id"),
+               params);
   int64_t difference = 0;
   if (__builtin_sub_overflow(initial, stored.initial_balance, &difference) || difference == INT64_MIN)
     throw AppError(kBalanceOverflowText);

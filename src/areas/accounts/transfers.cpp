@@ -26,10 +26,8 @@ void transfer_between_accounts(AppHandle& app, const AccountTransferInput& trans
   if (balance < transfer.amount) throw AppError(kTransferInsufficientText);
 
   Transaction tx(conn);
-  conn.execute(
-      "INSERT INTO account_transfers (source_account_id, destination_account_id, amount, transfer_date, description) "
-      "VALUES (?1, ?2, ?3, ?4, ?5)",
-      {transfer.source_account_id, transfer.destination_account_id, transfer.amount, date, description});
+  conn.execute(AccountTransferInput::fields().insert_sql("account_transfers"),
+               AccountTransferInput::fields().params(transfer));
   const int64_t id = conn.last_insert_rowid();
   post_ledger_entry(conn, transfer.source_account_id, date, transfer.amount, "out", kSourceTransfer, id,
                     transfer.destination_account_id, ledger_description);
