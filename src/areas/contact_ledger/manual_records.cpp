@@ -78,11 +78,11 @@ int64_t create_manual_debt(Connection& conn, const ManualDebtInput& debt) {
   const std::string issue_date = trim_unicode_whitespace(debt.issue_date);
   if (issue_date.empty()) throw AppError(kDebtDateRequiredText);
   const Contact contact = load_contact(conn, debt.contact_id);
-  conn.execute(
-      "INSERT INTO manual_debts (contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, due_date, "
-      "description, status) VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7, ?8)",
-      {debt.contact_id, contact.name, kDebtPayable, debt.amount, issue_date, normalize_optional_text(debt.due_date),
-       normalize_optional_text(debt.description), kDebtActive});
+  NamedParams params = ManualDebtInput::fields().params(debt);
+  params.set("contact_name", contact.name).set("debt_type", kDebtPayable).set("status", kDebtActive);
+  conn.execute(ManualDebtInput::fields().insert_sql(
+                   "manual_debts", {{"contact_name"}, {"debt_type"}, {"remaining_amount", ":amount"}, {"status"}}),
+               params);
   return conn.last_insert_rowid();
 }
 

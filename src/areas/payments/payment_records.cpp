@@ -35,29 +35,33 @@ bool is_full_payment_at_issue(const std::optional<std::string>& description) {
   return same_text(description, kFullPaymentAtIssueText);
 }
 
-ManualPaymentInput ManualPaymentInput::read(RecordReader& r) {
-  ManualPaymentInput v;
-  v.payment_date = r.required<std::string>("payment_date");
-  v.payment_amount = r.required<int64_t>("payment_amount");
-  v.payment_method = r.required<std::string>("payment_method");
-  v.reference_number = r.optional<std::string>("reference_number");
-  v.bank_name = r.optional<std::string>("bank_name");
-  v.account_number = r.optional<std::string>("account_number");
-  v.cheque_number = r.optional<std::string>("cheque_number");
-  v.cheque_date = r.optional<std::string>("cheque_date");
-  v.description = r.optional<std::string>("description");
-  v.account_id = r.optional<int64_t>("account_id");
-  return v;
+const InputTable<ManualPaymentInput>& ManualPaymentInput::fields() {
+  using P = ManualPaymentInput;
+  static const InputTable<P> table({
+      input<&P::payment_date>("payment_date"),
+      input<&P::payment_amount>("payment_amount"),
+      input<&P::payment_method>("payment_method"),
+      input<&P::reference_number>("reference_number"),
+      input<&P::bank_name>("bank_name"),
+      input<&P::account_number>("account_number"),
+      input<&P::cheque_number>("cheque_number"),
+      input<&P::cheque_date>("cheque_date"),
+      input<&P::description>("description"),
+      input<&P::account_id>("account_id"),
+  });
+  return table;
 }
 
-ManualDebtInput ManualDebtInput::read(RecordReader& r) {
-  ManualDebtInput v;
-  v.contact_id = r.required<int64_t>("contact_id");
-  v.amount = r.required<int64_t>("amount");
-  v.issue_date = r.required<std::string>("issue_date");
-  v.due_date = r.optional<std::string>("due_date");
-  v.description = r.optional<std::string>("description");
-  return v;
+const InputTable<ManualDebtInput>& ManualDebtInput::fields() {
+  using D = ManualDebtInput;
+  static const InputTable<D> table({
+      input<&D::contact_id>("contact_id"),
+      input<&D::amount>("amount"),
+      input<&D::issue_date>("issue_date", store_trimmed),
+      input<&D::due_date>("due_date", store_cleaned),
+      input<&D::description>("description", store_cleaned),
+  });
+  return table;
 }
 
 const RecordTable<InvoiceAllocation>& invoice_allocation_fields() {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "db/record_fields.h"
-#include "records/reader.h"
+#include "records/input_fields.h"
 #include "util/json.h"
 #include "util/json_text.h"
 
@@ -90,7 +90,10 @@ struct ManualPaymentInput {
   std::optional<int64_t> account_id;  // none: the default account
 
   static constexpr std::string_view record_name = "ManualPaymentInput";
-  static ManualPaymentInput read(RecordReader& r);
+  // Read by its table; its three statements (the payment, a credit for what it left over, the
+  // invoice payments it made) each store the texts with values of their own, and keep their own
+  // column lists.
+  static const InputTable<ManualPaymentInput>& fields();
 };
 
 struct ManualDebtInput {
@@ -101,7 +104,10 @@ struct ManualDebtInput {
   std::optional<std::string> description;
 
   static constexpr std::string_view record_name = "ManualDebtInput";
-  static ManualDebtInput read(RecordReader& r);
+  // Stored: the contact and amount as sent, the issue date trimmed, the other texts trimmed with a
+  // blank one as NULL; the contact's name, the kind, the remaining amount and the status are the
+  // statement's own.
+  static const InputTable<ManualDebtInput>& fields();
 };
 
 // ---- Records the page receives ----
