@@ -78,13 +78,10 @@ int64_t add_imprest_period(AppHandle& app, const ImprestPeriodInput& period) {
   Connection& conn = db.conn();
   std::optional<std::string> number = normalize_optional_text(period.period_number);
   if (!number) number = next_period_number(conn);
-  conn.execute(
-      "INSERT INTO imprest_periods (period_number, title, holder_contact_id, holder_name, account_id, "
-      "start_date, end_date, cap_amount, opening_amount, status, notes) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 'open', ?10)",
-      {*number, title, period.holder_contact_id, normalize_optional_text(period.holder_name), period.account_id,
-       start_date, normalize_optional_text(period.end_date), period.cap_amount, period.opening_amount.value_or(0),
-       normalize_optional_text(period.notes)});
+  NamedParams params = ImprestPeriodInput::fields().params(period);
+  params.set("period_number", *number);
+  conn.execute(ImprestPeriodInput::fields().insert_sql("imprest_periods", {{"period_number"}, {"status", "'open'"}}),
+               params);
   return conn.last_insert_rowid();
 }
 
@@ -106,14 +103,10 @@ void update_imprest_period(AppHandle& app, int64_t id, const ImprestPeriodInput&
   if (!status) throw AppError(kImprestNotFoundText);
   if (*status == "settled") throw AppError(kImprestSettledNotEditableText);
 
-  const int64_t changed = conn.execute(
-      "UPDATE imprest_periods SET "
-      "title = ?1, holder_contact_id = ?2, holder_name = ?3, account_id = ?4, "
-      "start_date = ?5, end_date = ?6, cap_amount = ?7, opening_amount = ?8, notes = ?9 "
-      "WHERE id = ?10",
-      {title, period.holder_contact_id, normalize_optional_text(period.holder_name), period.account_id,
-       trim_unicode_whitespace(period.start_date), normalize_optional_text(period.end_date), period.cap_amount,
-       period.opening_amount.value_or(0), normalize_optional_text(period.notes), id});
+  NamedParams params = ImprestPeriodInput::fields().params(period);
+  params.set("id", id);
+  const int64_t changed =
+      conn.execute(ImprestPeriodInput::fields().update_sql("imprest_periods", {}, "id = :id"), params);
   if (changed == 0) throw AppError(kImprestNotFoundText);
 }
 

@@ -5,19 +5,27 @@
 
 namespace varqesh {
 
-ImprestPeriodInput ImprestPeriodInput::read(RecordReader& r) {
-  ImprestPeriodInput v;
-  v.period_number = r.optional<std::string>("period_number");
-  v.title = r.required<std::string>("title");
-  v.holder_contact_id = r.optional<int64_t>("holder_contact_id");
-  v.holder_name = r.optional<std::string>("holder_name");
-  v.account_id = r.optional<int64_t>("account_id");
-  v.start_date = r.required<std::string>("start_date");
-  v.end_date = r.optional<std::string>("end_date");
-  v.cap_amount = r.required<int64_t>("cap_amount");
-  v.opening_amount = r.optional<int64_t>("opening_amount");
-  v.notes = r.optional<std::string>("notes");
-  return v;
+namespace {
+
+SqlValue store_imprest_opening(const std::optional<int64_t>& amount) { return amount.value_or(0); }
+
+}  // namespace
+
+const InputTable<ImprestPeriodInput>& ImprestPeriodInput::fields() {
+  using I = ImprestPeriodInput;
+  static const InputTable<I> table({
+      input<&I::period_number>("period_number").unstored(),
+      input<&I::title>("title", store_trimmed),
+      input<&I::holder_contact_id>("holder_contact_id"),
+      input<&I::holder_name>("holder_name", store_cleaned),
+      input<&I::account_id>("account_id"),
+      input<&I::start_date>("start_date", store_trimmed),
+      input<&I::end_date>("end_date", store_cleaned),
+      input<&I::cap_amount>("cap_amount"),
+      input<&I::opening_amount>("opening_amount", store_imprest_opening),
+      input<&I::notes>("notes", store_cleaned),
+  });
+  return table;
 }
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "db/record_fields.h"
 #include "db/sqlite.h"
-#include "records/reader.h"
+#include "records/input_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -29,7 +29,9 @@ struct ImprestPeriodInput {
   std::optional<std::string> notes;
 
   static constexpr std::string_view record_name = "ImprestPeriodInput";
-  static ImprestPeriodInput read(RecordReader& r);
+  // Stored: the title and start date trimmed, the other texts trimmed with a blank one as NULL, no
+  // opening amount as 0; the number (typed, or the next one) is the INSERT's own and is never edited.
+  static const InputTable<ImprestPeriodInput>& fields();
 };
 
 struct ImprestPeriod {
