@@ -3,15 +3,25 @@
 
 namespace varqesh {
 
-CalendarReminderInput CalendarReminderInput::read(RecordReader& r) {
-  CalendarReminderInput v;
-  v.event_date = r.required<std::string>("event_date");
-  v.title = r.required<std::string>("title");
-  v.description = r.optional<std::string>("description");
-  v.event_type = r.optional<std::string>("event_type");
-  v.color = r.optional<std::string>("color");
-  v.is_completed = r.optional<bool>("is_completed");
-  return v;
+namespace {
+
+SqlValue store_reminder_type(const std::optional<std::string>& type) { return type.value_or("reminder"); }
+SqlValue store_reminder_color(const std::optional<std::string>& color) { return color.value_or("#1677ff"); }
+SqlValue store_reminder_completed(const std::optional<bool>& completed) { return completed.value_or(false); }
+
+}  // namespace
+
+const InputTable<CalendarReminderInput>& CalendarReminderInput::fields() {
+  using C = CalendarReminderInput;
+  static const InputTable<C> table({
+      input<&C::event_date>("event_date"),
+      input<&C::title>("title"),
+      input<&C::description>("description"),
+      input<&C::event_type>("event_type", store_reminder_type),
+      input<&C::color>("color", store_reminder_color),
+      input<&C::is_completed>("is_completed", store_reminder_completed),
+  });
+  return table;
 }
 
 const RecordTable<CalendarReminder>& calendar_reminder_fields() {

@@ -9,7 +9,7 @@
 
 #include "db/record_fields.h"
 #include "db/sqlite.h"
-#include "records/reader.h"
+#include "records/input_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -28,7 +28,8 @@ struct CalendarReminderInput {
   std::optional<bool> is_completed;
 
   static constexpr std::string_view record_name = "CalendarReminderInput";
-  static CalendarReminderInput read(RecordReader& r);
+  // Stored as sent (an empty text kept, not defaulted), with the defaults above for what is missing.
+  static const InputTable<CalendarReminderInput>& fields();
 };
 
 // One stored reminder as get_calendar_reminders lists it.

@@ -4,16 +4,6 @@
 
 namespace varqesh {
 
-namespace {
-
-// The six stored values of a reminder, its defaults applied; an empty text is kept, not defaulted.
-SqlParams reminder_values(const CalendarReminderInput& r) {
-  return {r.event_date,  r.title, r.description, r.event_type.value_or("reminder"), r.color.value_or("#1677ff"),
-          r.is_completed.value_or(false)};
-}
-
-}  // namespace
-
 std::vector<CalendarReminder> get_calendar_reminders(AppHandle& app, const std::string& start_date,
                                                      const std::string& end_date) {
   auto db = app.lock_db();
@@ -25,21 +15,18 @@ std::vector<CalendarReminder> get_calendar_reminders(AppHandle& app, const std::
 
 int64_t add_calendar_reminder(AppHandle& app, const CalendarReminderInput& reminder) {
   auto db = app.lock_db();
-  db.conn().execute(
-      "INSERT INTO calendar_reminders (event_date, title, description, event_type, color, is_completed) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-      reminder_values(reminder));
+  db.conn().execute(CalendarReminderInput::fields().insert_sql("calendar_reminders"),
+                    CalendarReminderInput::fields().params(reminder));
   return db.conn().last_insert_rowid();
 }
 
 void update_calendar_reminder(AppHandle& app, int64_t id, const CalendarReminderInput& reminder) {
-  SqlParams values = reminder_values(reminder);
-  values.emplace_back(id);
+  NamedParams params = CalendarReminderInput::fields().params(reminder);
+  params.set("id", id);
   auto db = app.lock_db();
-  db.conn().execute(
-      "UPDATE calendar_reminders SET event_date = ?1, title = ?2, description = ?3, event_type = ?4, color = ?5, "
-      "is_completed = ?6, updated_at = CURRENT_TIMESTAMP WHERE id = ?7",
-      values);
+  db.conn().execute(CalendarReminderInput::fields().update_sql("calendar_reminders",
+                                                               {{"updated_at", "CURRENT_TIMESTAMP"}}, "id = :id"),
+                    params);
 }
 
 void toggle_calendar_reminder(AppHandle& app, int64_t id, bool is_completed) {
