@@ -2,27 +2,48 @@
 // shape, and the field tables of the listed records.
 #include "areas/crm/crm_records.h"
 
+#include "areas/crm/crm.h"
+#include "util/text.h"
+
 namespace varqesh {
 
-CrmInteractionInput CrmInteractionInput::read(RecordReader& r) {
-  CrmInteractionInput v;
-  v.contact_id = r.required<int64_t>("contact_id");
-  v.interaction_type = r.required<std::string>("interaction_type");
-  v.title = r.optional<std::string>("title");
-  v.body = r.optional<std::string>("body");
-  v.next_contact_date = r.defaulted<std::optional<std::string>>("next_contact_date");
-  v.reminder_enabled = r.defaulted<std::optional<bool>>("reminder_enabled");
-  return v;
+namespace {
+
+// A text trimmed, a blank one kept as "" (not NULL).
+SqlValue store_crm_trimmed(const std::optional<std::string>& text) {
+  if (!text) return nullptr;
+  return trim_unicode_whitespace(*text);
 }
 
-CrmTaskInput CrmTaskInput::read(RecordReader& r) {
-  CrmTaskInput v;
-  v.contact_id = r.optional<int64_t>("contact_id");
-  v.title = r.required<std::string>("title");
-  v.description = r.optional<std::string>("description");
-  v.due_date = r.optional<std::string>("due_date");
-  v.status = r.optional<std::string>("status");
-  return v;
+SqlValue store_crm_reminder(const std::optional<bool>& enabled) { return enabled.value_or(false); }
+
+SqlValue store_crm_status(const std::optional<std::string>& status) { return status.value_or(kCrmTaskPending); }
+
+}  // namespace
+
+const InputTable<CrmInteractionInput>& CrmInteractionInput::fields() {
+  using I = CrmInteractionInput;
+  static const InputTable<I> table({
+      input<&I::contact_id>("contact_id"),
+      input<&I::interaction_type>("interaction_type", store_trimmed),
+      input<&I::title>("title", store_crm_trimmed),
+      input<&I::body>("body", store_crm_trimmed),
+      defaulted(input<&I::next_contact_date>("next_contact_date", store_cleaned)),
+      defaulted(input<&I::reminder_enabled>("reminder_enabled", store_crm_reminder)),
+  });
+  return table;
+}
+
+const InputTable<CrmTaskInput>& CrmTaskInput::fields() {
+  using T = CrmTaskInput;
+  static const InputTable<T> table({
+      input<&T::contact_id>("contact_id"),
+      input<&T::title>("title", store_trimmed),
+      input<&T::description>("description", store_crm_trimmed),
+      input<&T::due_date>("due_date"),
+      input<&T::status>("status", store_crm_status),
+  });
+  return table;
 }
 
 const RecordTable<CrmInteraction>& crm_interaction_fields() {

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "db/record_fields.h"
-#include "records/reader.h"
+#include "records/input_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -27,7 +27,9 @@ struct CrmInteractionInput {
   std::optional<bool> reminder_enabled;  // none: off
 
   static constexpr std::string_view record_name = "CrmInteractionInput";
-  static CrmInteractionInput read(RecordReader& r);
+  // Stored: the type trimmed, the title and body trimmed (a blank one kept as ""), the next contact
+  // date trimmed with a blank one as NULL, no reminder as off.
+  static const InputTable<CrmInteractionInput>& fields();
 };
 
 struct CrmTaskInput {
@@ -38,7 +40,9 @@ struct CrmTaskInput {
   std::optional<std::string> status;  // none: "pending"
 
   static constexpr std::string_view record_name = "CrmTaskInput";
-  static CrmTaskInput read(RecordReader& r);
+  // Stored: the title and description trimmed (a blank description kept as ""), the due date as
+  // sent, no status as "pending".
+  static const InputTable<CrmTaskInput>& fields();
 };
 
 // One stored interaction; contact_name is null when no contact row matches.

@@ -6,21 +6,8 @@
 #include "areas/crm/crm.h"
 #include "util/clock.h"
 #include "util/error.h"
-#include "util/text.h"
 
 namespace varqesh {
-
-namespace {
-
-// contact_id, title, description, due_date, status as stored.
-SqlParams task_values(const CrmTaskInput& in) {
-  std::optional<std::string> description;
-  if (in.description) description = trim_unicode_whitespace(*in.description);
-  return {in.contact_id, trim_unicode_whitespace(in.title), description, in.due_date,
-          in.status.value_or(kCrmTaskPending)};
-}
-
-}  // namespace
 
 std::vector<CrmTask> get_crm_tasks(AppHandle& app) {
   auto db = app.lock_db();
@@ -31,23 +18,18 @@ std::vector<CrmTask> get_crm_tasks(AppHandle& app) {
 }
 
 int64_t add_crm_task(AppHandle& app, const CrmTaskInput& task, std::optional<int64_t> created_by) {
-  SqlParams values = task_values(task);
-  values.emplace_back(created_by);
+  NamedParams params = CrmTaskInput::fields().params(task);
+  params.set("created_by", created_by);
   auto db = app.lock_db();
-  db.conn().execute(
-      "INSERT INTO crm_tasks (contact_id, title, description, due_date, status, created_by) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-      values);
+  db.conn().execute(CrmTaskInput::fields().insert_sql("crm_tasks", {{"created_by"}}), params);
   return db.conn().last_insert_rowid();
 }
 
 void update_crm_task(AppHandle& app, int64_t id, const CrmTaskInput& task) {
-  SqlParams values = task_values(task);
-  values.emplace_back(id);
+  NamedParams params = CrmTaskInput::fields().params(task);
+  params.set("id", id);
   auto db = app.lock_db();
-  db.conn().execute(
-      "UPDATE crm_tasks SET contact_id = ?1, title = ?2, description = ?3, due_date = ?4, status = ?5 WHERE id = ?6",
-      values);
+  db.conn().execute(CrmTaskInput::fields().update_sql("crm_tasks", {}, "id = :id"), params);
 }
 
 void delete_crm_task(AppHandle& app, int64_t id) {
