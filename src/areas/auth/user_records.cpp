@@ -1,48 +1,58 @@
-// Field declarations of the user, role and sign-in records, in the order that fixes their array
-// shape.
+// Field tables of the user, role and sign-in records, in the order that fixes their array shape.
+// They are only read: the user statements store checked names and password hashes of their own.
 #include "areas/auth/user_records.h"
 
 namespace varqesh {
 
-UserInput UserInput::read(RecordReader& r) {
-  UserInput v;
-  v.username = r.required<std::string>("username");
-  v.full_name = r.optional<std::string>("full_name");
-  v.password = r.required<SecretText>("password");
-  v.role_ids = r.required<std::vector<int64_t>>("role_ids");
-  return v;
+const InputTable<UserInput>& UserInput::fields() {
+  using U = UserInput;
+  static const InputTable<U> table({
+      input<&U::username>("username"),
+      input<&U::full_name>("full_name"),
+      input<&U::password>("password"),
+      input<&U::role_ids>("role_ids"),
+  });
+  return table;
 }
 
-UpdateUserInput UpdateUserInput::read(RecordReader& r) {
-  UpdateUserInput v;
-  v.id = r.required<int64_t>("id");
-  v.username = r.required<std::string>("username");
-  v.full_name = r.optional<std::string>("full_name");
-  v.is_active = r.required<bool>("is_active");
-  v.role_ids = r.required<std::vector<int64_t>>("role_ids");
-  v.password = r.optional<SecretText>("password");
-  return v;
+const InputTable<UpdateUserInput>& UpdateUserInput::fields() {
+  using U = UpdateUserInput;
+  static const InputTable<U> table({
+      input<&U::id>("id"),
+      input<&U::username>("username"),
+      input<&U::full_name>("full_name"),
+      input<&U::is_active>("is_active"),
+      input<&U::role_ids>("role_ids"),
+      input<&U::password>("password"),
+  });
+  return table;
 }
 
-RolePermissionInput RolePermissionInput::read(RecordReader& r) {
-  RolePermissionInput v;
-  v.role_id = r.required<int64_t>("role_id");
-  v.permission_ids = r.required<std::vector<int64_t>>("permission_ids");
-  return v;
+const InputTable<RolePermissionInput>& RolePermissionInput::fields() {
+  using P = RolePermissionInput;
+  static const InputTable<P> table({
+      input<&P::role_id>("role_id"),
+      input<&P::permission_ids>("permission_ids"),
+  });
+  return table;
 }
 
-LoginInput LoginInput::read(RecordReader& r) {
-  LoginInput v;
-  v.username = r.required<std::string>("username");
-  v.password = r.required<SecretText>("password");
-  return v;
+const InputTable<LoginInput>& LoginInput::fields() {
+  using L = LoginInput;
+  static const InputTable<L> table({
+      input<&L::username>("username"),
+      input<&L::password>("password"),
+  });
+  return table;
 }
 
-ResetAdminWithRecoveryCodeInput ResetAdminWithRecoveryCodeInput::read(RecordReader& r) {
-  ResetAdminWithRecoveryCodeInput v;
-  v.recovery_code = r.required<SecretText>("recovery_code");
-  v.new_password = r.required<SecretText>("new_password");
-  return v;
+const InputTable<ResetAdminWithRecoveryCodeInput>& ResetAdminWithRecoveryCodeInput::fields() {
+  using R = ResetAdminWithRecoveryCodeInput;
+  static const InputTable<R> table({
+      input<&R::recovery_code>("recovery_code"),
+      input<&R::new_password>("new_password"),
+  });
+  return table;
 }
 
 }  // namespace varqesh

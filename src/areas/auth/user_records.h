@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/reader.h"
+#include "records/input_fields.h"
 
 namespace varqesh {
 
@@ -22,7 +22,7 @@ struct UserInput {
   std::vector<int64_t> role_ids;
 
   static constexpr std::string_view record_name = "UserInput";
-  static UserInput read(RecordReader& r);
+  static const InputTable<UserInput>& fields();
 };
 
 struct UpdateUserInput {
@@ -34,7 +34,7 @@ struct UpdateUserInput {
   std::optional<SecretText> password;  // none or empty: the stored password stays
 
   static constexpr std::string_view record_name = "UpdateUserInput";
-  static UpdateUserInput read(RecordReader& r);
+  static const InputTable<UpdateUserInput>& fields();
 };
 
 struct RolePermissionInput {
@@ -42,7 +42,7 @@ struct RolePermissionInput {
   std::vector<int64_t> permission_ids;
 
   static constexpr std::string_view record_name = "RolePermissionInput";
-  static RolePermissionInput read(RecordReader& r);
+  static const InputTable<RolePermissionInput>& fields();
 };
 
 struct LoginInput {
@@ -50,7 +50,7 @@ struct LoginInput {
   SecretText password;
 
   static constexpr std::string_view record_name = "LoginInput";
-  static LoginInput read(RecordReader& r);
+  static const InputTable<LoginInput>& fields();
 };
 
 struct ResetAdminWithRecoveryCodeInput {
@@ -58,7 +58,7 @@ struct ResetAdminWithRecoveryCodeInput {
   SecretText new_password;
 
   static constexpr std::string_view record_name = "ResetAdminWithRecoveryCodeInput";
-  static ResetAdminWithRecoveryCodeInput read(RecordReader& r);
+  static const InputTable<ResetAdminWithRecoveryCodeInput>& fields();
 };
 
 }  // namespace varqesh
