@@ -1,31 +1,37 @@
-// Field declarations of the SMS argument records, in the order that fixes their array shape, the
+// Field tables of the SMS argument records, in the order that fixes their array shape, the
 // field tables of the SMS rows and the JSON form of a direct send's summary.
 #include "areas/sms/sms_records.h"
 
 namespace varqesh {
 
-SmsTemplateInput SmsTemplateInput::read(RecordReader& r) {
-  SmsTemplateInput v;
-  v.name = r.required<std::string>("name");
-  v.body = r.required<std::string>("body");
-  return v;
+const InputTable<SmsTemplateInput>& SmsTemplateInput::fields() {
+  using T = SmsTemplateInput;
+  static const InputTable<T> table({
+      input<&T::name>("name", store_trimmed),
+      input<&T::body>("body", store_trimmed),
+  });
+  return table;
 }
 
-SmsCampaignInput SmsCampaignInput::read(RecordReader& r) {
-  SmsCampaignInput v;
-  v.title = r.required<std::string>("title");
-  v.template_id = r.optional<int64_t>("template_id");
-  v.message_text = r.required<std::string>("message_text");
-  v.contact_ids = r.required<std::vector<int64_t>>("contact_ids");
-  return v;
+const InputTable<SmsCampaignInput>& SmsCampaignInput::fields() {
+  using C = SmsCampaignInput;
+  static const InputTable<C> table({
+      input<&C::title>("title"),
+      input<&C::template_id>("template_id"),
+      input<&C::message_text>("message_text"),
+      input<&C::contact_ids>("contact_ids"),
+  });
+  return table;
 }
 
-BulkSmsInput BulkSmsInput::read(RecordReader& r) {
-  BulkSmsInput v;
-  v.phones = r.required<std::vector<std::string>>("phones");
-  v.message = r.required<std::string>("message");
-  v.contact_ids = r.optional<std::vector<int64_t>>("contact_ids");
-  return v;
+const InputTable<BulkSmsInput>& BulkSmsInput::fields() {
+  using B = BulkSmsInput;
+  static const InputTable<B> table({
+      input<&B::phones>("phones"),
+      input<&B::message>("message"),
+      input<&B::contact_ids>("contact_ids"),
+  });
+  return table;
 }
 
 const RecordTable<SmsSetting>& sms_setting_fields() {

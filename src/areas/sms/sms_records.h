@@ -12,19 +12,20 @@
 #include <vector>
 
 #include "db/record_fields.h"
-#include "records/reader.h"
+#include "records/input_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
 
 // ---- Argument records ----
 
+// Stored with both texts trimmed.
 struct SmsTemplateInput {
   std::string name;
   std::string body;
 
   static constexpr std::string_view record_name = "SmsTemplateInput";
-  static SmsTemplateInput read(RecordReader& r);
+  static const InputTable<SmsTemplateInput>& fields();
 };
 
 struct SmsCampaignInput {
@@ -34,7 +35,7 @@ struct SmsCampaignInput {
   std::vector<int64_t> contact_ids;  // required, may be empty
 
   static constexpr std::string_view record_name = "SmsCampaignInput";
-  static SmsCampaignInput read(RecordReader& r);
+  static const InputTable<SmsCampaignInput>& fields();
 };
 
 // The n-th contact id goes with the n-th phone in the SMS log; none or a shorter list leaves the
@@ -45,7 +46,7 @@ struct BulkSmsInput {
   std::optional<std::vector<int64_t>> contact_ids;
 
   static constexpr std::string_view record_name = "BulkSmsInput";
-  static BulkSmsInput read(RecordReader& r);
+  static const InputTable<BulkSmsInput>& fields();
 };
 
 // ---- Result records ----

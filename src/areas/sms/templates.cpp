@@ -1,7 +1,6 @@
 // The SMS templates: one statement each under the book's lock, no transaction.
 #include "app/app.h"
 #include "areas/sms/sms.h"
-#include "util/text.h"
 
 namespace varqesh {
 
@@ -13,15 +12,15 @@ std::vector<SmsTemplate> get_sms_templates(AppHandle& app) {
 
 int64_t add_sms_template(AppHandle& app, const SmsTemplateInput& input) {
   auto db = app.lock_db();
-  db.conn().execute("INSERT INTO sms_templates (name, body) VALUES (?1, ?2)",
-                    {trim_unicode_whitespace(input.name), trim_unicode_whitespace(input.body)});
+  db.conn().execute(SmsTemplateInput::fields().insert_sql("sms_templates"), SmsTemplateInput::fields().params(input));
   return db.conn().last_insert_rowid();
 }
 
 void update_sms_template(AppHandle& app, int64_t id, const SmsTemplateInput& input) {
   auto db = app.lock_db();
-  db.conn().execute("UPDATE sms_templates SET name = ?1, body = ?2 WHERE id = ?3",
-                    {trim_unicode_whitespace(input.name), trim_unicode_whitespace(input.body), id});
+  NamedParams params = SmsTemplateInput::fields().params(input);
+  params.set("id", id);
+  db.conn().execute(SmsTemplateInput::fields().update_sql("sms_templates", {}, "id = :id"), params);
 }
 
 void delete_sms_template(AppHandle& app, int64_t id) {
