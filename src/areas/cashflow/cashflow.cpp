@@ -410,8 +410,9 @@ int64_t insert_category(AppHandle& app, CashflowKind kind, const CategoryInput& 
                     : integer_or_zero(conn, "SELECT COALESCE(MAX(sort_order), -1) + 1 FROM " + t + " WHERE parent_id IS ?1",
                                       {in.parent_id});
   try {
-    conn.execute("INSERT INTO " + t + " (name, description, parent_id, sort_order, is_active) VALUES (?1, ?2, ?3, ?4, ?5)",
-                 {name, normalize_optional_text(in.description), in.parent_id, position, in.is_active.value_or(true) ? 1 : 0});
+    NamedParams params = CategoryInput::fields().params(in);
+    params.set("sort_order", position);
+    conn.execute(CategoryInput::fields().insert_sql(t, {{"sort_order"}}), params);
   } catch (const AppError& e) {
     throw AppError(category_unique_error(e));
   }
@@ -431,10 +432,11 @@ void update_category(AppHandle& app, CashflowKind kind, int64_t id, const Catego
   }
   int64_t changed = 0;
   try {
-    changed = conn.execute("UPDATE " + t + " SET name = ?1, description = ?2, parent_id = ?3, "
-                           "sort_order = COALESCE(?4, sort_order), is_active = ?5 WHERE id = ?6",
-                           {name, normalize_optional_text(in.description), in.parent_id, in.sort_order,
-                            in.is_active.value_or(true) ? 1 : 0, id});
+    NamedParams params = CategoryInput::fields().params(in);
+    params.set("sort_order", in.sort_order).set("id", id);
+    changed = conn.execute(
+        CategoryInput::fields().update_sql(t, {{"sort_order", "COALESCE(:sort_order, sort_order)"}}, "id = :id"),
+        params);
   } catch (const AppError& e) {
     throw AppError(category_unique_error(e));
   }

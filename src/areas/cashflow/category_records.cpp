@@ -1,16 +1,24 @@
-// The category records: decoding of CategoryInput and the field table of Category.
+// The category records: field table of CategoryInput and the field table of Category.
 #include "areas/cashflow/category_records.h"
 
 namespace varqesh {
 
-CategoryInput CategoryInput::read(RecordReader& r) {
-  CategoryInput v;
-  v.name = r.required<std::string>("name");
-  v.description = r.optional<std::string>("description");
-  v.parent_id = r.optional<int64_t>("parent_id");
-  v.sort_order = r.optional<int64_t>("sort_order");
-  v.is_active = r.optional<bool>("is_active");
-  return v;
+namespace {
+
+SqlValue store_category_active(const std::optional<bool>& active) { return active.value_or(true) ? 1 : 0; }
+
+}  // namespace
+
+const InputTable<CategoryInput>& CategoryInput::fields() {
+  using C = CategoryInput;
+  static const InputTable<C> table({
+      input<&C::name>("name", store_trimmed),
+      input<&C::description>("description", store_cleaned),
+      input<&C::parent_id>("parent_id"),
+      input<&C::sort_order>("sort_order").unstored(),
+      input<&C::is_active>("is_active", store_category_active),
+  });
+  return table;
 }
 
 const RecordTable<Category>& category_fields() {

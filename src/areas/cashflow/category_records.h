@@ -9,7 +9,7 @@
 
 #include "db/record_fields.h"
 #include "db/sqlite.h"
-#include "records/reader.h"
+#include "records/input_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -22,7 +22,10 @@ struct CategoryInput {
   std::optional<bool> is_active;
 
   static constexpr std::string_view record_name = "CategoryInput";
-  static CategoryInput read(RecordReader& r);
+  // Stored: the name trimmed, the description trimmed with a blank one as NULL, the flag as 1 or 0
+  // (none: active); the sort order is the statement's own (none: the next free place on an add, the
+  // stored one on an edit).
+  static const InputTable<CategoryInput>& fields();
 };
 
 struct Category {

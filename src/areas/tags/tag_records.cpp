@@ -1,4 +1,4 @@
-// The tag records: the tag's field table, the decoding of ContactTagInput and the contact tag reader.
+// The tag records: the tag's field table, the field table of ContactTagInput and the contact tag reader.
 #include "areas/tags/tag_records.h"
 
 namespace varqesh {
@@ -15,11 +15,13 @@ const RecordTable<Tag>& tag_fields() {
 Json Tag::to_json() const { return tag_fields().to_json(*this); }
 const RecordTable<Tag>& Tag::table() { return tag_fields(); }
 
-ContactTagInput ContactTagInput::read(RecordReader& r) {
-  ContactTagInput v;
-  v.contact_id = r.required<int64_t>("contact_id");
-  v.tag_ids = r.required<std::vector<int64_t>>("tag_ids");
-  return v;
+const InputTable<ContactTagInput>& ContactTagInput::fields() {
+  using T = ContactTagInput;
+  static const InputTable<T> table({
+      input<&T::contact_id>("contact_id"),
+      input<&T::tag_ids>("tag_ids"),
+  });
+  return table;
 }
 
 int64_t map_contact_tag_id_row(const Row& r) { return r.integer(0); }

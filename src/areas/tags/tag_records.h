@@ -10,7 +10,7 @@
 
 #include "db/record_fields.h"
 #include "db/sqlite.h"
-#include "records/reader.h"
+#include "records/input_fields.h"
 #include "util/json.h"
 
 namespace varqesh {
@@ -30,7 +30,7 @@ struct ContactTagInput {
   std::vector<int64_t> tag_ids;
 
   static constexpr std::string_view record_name = "ContactTagInput";
-  static ContactTagInput read(RecordReader& r);
+  static const InputTable<ContactTagInput>& fields();
 };
 
 // The tag's fields: its JSON form and its row reader (columns id, name, created_at).
