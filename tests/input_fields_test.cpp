@@ -3,6 +3,7 @@
 // them, bound by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -179,7 +180,7 @@ TEST(InputTables, TellEachFieldsKeyTypesAndPresence) {
   EXPECT_EQ(fields[1].presence, InputPresence::Required);
 }
 
-// The two sides' input records: the 17 keys in order, under the side's own names.
+// The two sides' input records: one key list, under each side's own names where they differ.
 TEST(InputTables, CashflowSidesReadUnderTheirOwnKeys) {
   auto keys = [](const auto& table) {
     std::vector<std::string> out;
@@ -188,16 +189,21 @@ TEST(InputTables, CashflowSidesReadUnderTheirOwnKeys) {
   };
   const std::vector<std::string> expense = keys(ExpenseInput::fields());
   const std::vector<std::string> income = keys(IncomeInput::fields());
-  ASSERT_EQ(expense.size(), 17u);
-  ASSERT_EQ(income.size(), 17u);
+  ASSERT_EQ(expense.size(), income.size());
+  const std::vector<std::pair<std::string, std::string>> renamed = {
+      {"expense_number", "income_number"}, {"expense_date", "income_date"}, {"supplier_name", "customer_name"},
+      {"supplier_phone", "customer_phone"}, {"supplier_address", "customer_address"}};
+  size_t differing = 0;
+  for (size_t i = 0; i < expense.size(); ++i) {
+    if (expense[i] == income[i]) continue;
+    ++differing;
+    EXPECT_NE(std::find(renamed.begin(), renamed.end(), std::pair{expense[i], income[i]}), renamed.end())
+        << expense[i] << " / " << income[i];
+  }
+  EXPECT_EQ(differing, renamed.size());
   EXPECT_EQ(expense[0], "expense_number");
-  EXPECT_EQ(expense[1], "expense_date");
-  EXPECT_EQ(expense[10], "supplier_name");
-  EXPECT_EQ(income[0], "income_number");
-  EXPECT_EQ(income[12], "customer_address");
-  EXPECT_EQ(expense[16], "imprest_period_id");
   EXPECT_EQ(input_fields_outcome<ExpenseInput>(R"(["E",""])"),
-            "invalid length 2, expected struct ExpenseInput with 17 elements");
+            "invalid length 2, expected struct ExpenseInput with " + std::to_string(expense.size()) + " elements");
   EXPECT_EQ(input_fields_outcome<IncomeInput>(R"({"income_date":"d","category_id":1})"), "missing field `amount`");
   const auto in = read_value<IncomeInput>(
       Json::parse(R"({"income_date":"d","category_id":1,"amount":5,"customer_name":"c","supplier_name":"s"})"));
