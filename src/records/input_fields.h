@@ -54,6 +54,7 @@
 
 #include "db/sqlite.h"
 #include "records/reader.h"
+#include "util/ts_type.h"
 
 namespace varqesh {
 
@@ -73,7 +74,7 @@ struct member_of<T R::*> {
   using type = T;
 };
 
-// The type's name in C++ and in TypeScript. A record is named by its record_name in both.
+// The type's name in C++; a record is named by its record_name.
 template <class T>
 struct type_names {
   static std::string cpp() {
@@ -90,14 +91,6 @@ struct type_names {
     else if constexpr (ReadableRecord<T>) return std::string(T::record_name);
     else static_assert(sizeof(T) == 0, "no type name for this type");
   }
-  static std::string ts() {
-    if constexpr (std::is_same_v<T, bool>) return "boolean";
-    else if constexpr (std::is_integral_v<T>) return "number";
-    else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, SecretText>) return "string";
-    else if constexpr (std::is_same_v<T, Json>) return "unknown";
-    else if constexpr (ReadableRecord<T>) return std::string(T::record_name);
-    else static_assert(sizeof(T) == 0, "no type name for this type");
-  }
   static std::string_view record() {
     if constexpr (ReadableRecord<T>) return T::record_name;
     else return {};
@@ -106,17 +99,11 @@ struct type_names {
 template <class T>
 struct type_names<std::optional<T>> {
   static std::string cpp() { return "std::optional<" + type_names<T>::cpp() + ">"; }
-  static std::string ts() { return type_names<T>::ts() + " | null"; }
   static std::string_view record() { return type_names<T>::record(); }
 };
 template <class T>
 struct type_names<std::vector<T>> {
   static std::string cpp() { return "std::vector<" + type_names<T>::cpp() + ">"; }
-  static std::string ts() {
-    const std::string element = type_names<T>::ts();
-    // "(string | null)[]": the brackets bind tighter than the bar.
-    return element.find(' ') == std::string::npos ? element + "[]" : "(" + element + ")[]";
-  }
   static std::string_view record() { return type_names<T>::record(); }
 };
 
@@ -148,14 +135,19 @@ struct InputField {
   input_fields_detail::AnyFunction store;  // nullptr: the member as it is
   bool storable_as_is;                     // the member's type has a column type
   std::string (*cpp_type_of)();
-  std::string (*ts_type_of)();
+  std::string (*ts_type_of)(TsTypes& types);
   std::string_view (*record_of)();
 
   // The member's C++ type: "int64_t", "std::optional<std::string>", "std::vector<BankAccount>".
   std::string cpp_type() const { return cpp_type_of(); }
-  // Its TypeScript type: int64_t "number", std::string "string", bool "boolean", std::optional<T>
-  // "T | null", std::vector<T> "T[]", a record its record_name.
-  std::string ts_type() const { return ts_type_of(); }
+  // Its TypeScript type as util/ts_type.h writes it: int64_t "number", std::string "string", bool
+  // "boolean", std::optional<T> "T | null", std::vector<T> "T[]", a record its record_name (declared
+  // in `types`, with the records it holds).
+  std::string ts_type(TsTypes& types) const { return ts_type_of(types); }
+  std::string ts_type() const {
+    TsTypes types;
+    return ts_type_of(types);
+  }
   // Whether the key may be left out of an object (`key?:` in TypeScript): optional and defaulted.
   bool key_optional() const { return presence != InputPresence::Required; }
   // The record_name of the record the member holds (itself, or in a list or an optional), or "".
@@ -218,7 +210,7 @@ InputField<R> input(const char* key,
       reinterpret_cast<AnyFunction>(store),
       storable_as_is<T>,
       &type_names<T>::cpp,
-      &type_names<T>::ts,
+      &ts_type<T>,
       &type_names<T>::record,
   };
 }

@@ -217,13 +217,17 @@ class RecordReader {
   std::vector<TsMember>* described_ = nullptr;
 };
 
-// An input record's TypeScript type, under its record_name, as its read function reads it.
+// An input record's TypeScript type, under its record_name, as its read function (or its field
+// table) reads it.
 template <ReadableRecord T>
 std::string ts_declare_record(TsTypes& types, const T*) {
   return types.record(std::string(T::record_name), [](TsTypes& t) {
     std::vector<TsMember> members;
     RecordReader reader(t, members);
-    (void)T::read(reader);
+    if constexpr (requires { T::read(reader); })
+      (void)T::read(reader);
+    else
+      (void)T::fields().read(reader);
     return members;
   });
 }
