@@ -12,6 +12,7 @@
 #include "areas/cashflow/cashflow_records.h"
 #include "db/sqlite.h"
 #include "records/input_fields.h"
+#include "server/request_body.h"
 
 namespace varqesh {
 namespace {
@@ -208,6 +209,26 @@ TEST(InputTables, CashflowSidesReadUnderTheirOwnKeys) {
   const auto in = read_value<IncomeInput>(
       Json::parse(R"({"income_date":"d","category_id":1,"amount":5,"customer_name":"c","supplier_name":"s"})"));
   EXPECT_EQ(in.party_name, "c");
+}
+
+// The LAN bodies refuse a listed key given twice before reading: their lists are their tables' keys.
+template <class R>
+std::vector<std::string> input_fields_listed_and_read(bool listed) {
+  std::vector<std::string> out;
+  if (listed) {
+    for (std::string_view k : R::listed_keys) out.emplace_back(k);
+  } else {
+    for (const auto& f : R::fields().fields()) out.emplace_back(f.key);
+  }
+  return out;
+}
+
+TEST(InputTables, LanBodiesListTheKeysTheyRead) {
+  EXPECT_EQ(input_fields_listed_and_read<LoginRequest>(true), input_fields_listed_and_read<LoginRequest>(false));
+  EXPECT_EQ(input_fields_listed_and_read<ResetAdminPasswordRequest>(true),
+            input_fields_listed_and_read<ResetAdminPasswordRequest>(false));
+  EXPECT_EQ(input_fields_listed_and_read<InvokeRequest>(true), input_fields_listed_and_read<InvokeRequest>(false));
+  EXPECT_TRUE(read_value<InvokeRequest>(Json::parse(R"({"command":"c"})")).payload.is_null());
 }
 
 // A table's record as the INSERT and UPDATE written from it store it: each stored field under its

@@ -115,25 +115,22 @@ std::variant<Json, BodyRefusal> parse_json_body(std::string_view body, std::span
   return BodyRefusal{400, "Failed to parse the request body as JSON"};
 }
 
-LoginRequest LoginRequest::read(RecordReader& r) {
-  LoginRequest v;
-  v.username = r.required<std::string>("username");
-  v.password = r.required<SecretText>("password");
-  return v;
+const InputTable<LoginRequest>& LoginRequest::fields() {
+  using L = LoginRequest;
+  static const InputTable<L> table({input<&L::username>("username"), input<&L::password>("password")});
+  return table;
 }
 
-ResetAdminPasswordRequest ResetAdminPasswordRequest::read(RecordReader& r) {
-  ResetAdminPasswordRequest v;
-  v.recovery_code = r.required<SecretText>("recovery_code");
-  v.new_password = r.required<SecretText>("new_password");
-  return v;
+const InputTable<ResetAdminPasswordRequest>& ResetAdminPasswordRequest::fields() {
+  using R = ResetAdminPasswordRequest;
+  static const InputTable<R> table({input<&R::recovery_code>("recovery_code"), input<&R::new_password>("new_password")});
+  return table;
 }
 
-InvokeRequest InvokeRequest::read(RecordReader& r) {
-  InvokeRequest v;
-  v.command = r.required<std::string>("command");
-  v.payload = r.defaulted<Json>("payload");
-  return v;
+const InputTable<InvokeRequest>& InvokeRequest::fields() {
+  using I = InvokeRequest;
+  static const InputTable<I> table({input<&I::command>("command"), defaulted(input<&I::payload>("payload"))});
+  return table;
 }
 
 }  // namespace varqesh

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <variant>
 
+#include "records/input_fields.h"
 #include "records/reader.h"
 #include "util/json.h"
 
@@ -50,7 +51,7 @@ struct LoginRequest {
 
   static constexpr std::string_view record_name = "LoginRequest";
   static constexpr std::array<std::string_view, 2> listed_keys{"username", "password"};
-  static LoginRequest read(RecordReader& r);
+  static const InputTable<LoginRequest>& fields();  // the keys of listed_keys, in order
 };
 
 struct ResetAdminPasswordRequest {
@@ -59,7 +60,7 @@ struct ResetAdminPasswordRequest {
 
   static constexpr std::string_view record_name = "ResetAdminPasswordRequest";
   static constexpr std::array<std::string_view, 2> listed_keys{"recovery_code", "new_password"};
-  static ResetAdminPasswordRequest read(RecordReader& r);
+  static const InputTable<ResetAdminPasswordRequest>& fields();  // the keys of listed_keys, in order
 };
 
 struct InvokeRequest {
@@ -68,7 +69,7 @@ struct InvokeRequest {
 
   static constexpr std::string_view record_name = "InvokeRequest";
   static constexpr std::array<std::string_view, 2> listed_keys{"command", "payload"};
-  static InvokeRequest read(RecordReader& r);
+  static const InputTable<InvokeRequest>& fields();  // the keys of listed_keys, in order
 };
 
 // The body read as the record R, or why it was refused.
