@@ -19,9 +19,11 @@ std::vector<WrittenCommand> write_commands(const CommandTable& table, TsTypes& t
   for (const CommandEntry* entry : table.all()) {
     types.reset();
     WrittenCommand c{entry, {}, {}, false};
+    types.describe_input(true);
     for (size_t i = 0; i < entry->params.size(); ++i) {
       c.params.push_back({entry->params[i], entry->param_types[i](types), entry->optional_params[i]});
     }
+    types.describe_input(false);
     c.result = entry->result_type != nullptr ? entry->result_type(types) : types.unknown();
     c.untyped = types.untyped();
     out.push_back(std::move(c));

@@ -147,7 +147,7 @@ class RecordReader {
 
   // A reader that reads nothing: each field function notes the field's key, its TypeScript type and
   // whether the page may leave it out, and gives a default-constructed value. The record's own read
-  // function thus describes the record for the page's command contract (ts_declare_record below).
+  // function thus describes the record for the page's command contract (ts_declare_input_record below).
   RecordReader(TsTypes& types, std::vector<TsMember>& described);
 
   template <class T>
@@ -220,7 +220,7 @@ class RecordReader {
 // An input record's TypeScript type, under its record_name, as its read function (or its field
 // table) reads it.
 template <ReadableRecord T>
-std::string ts_declare_record(TsTypes& types, const T*) {
+std::string ts_declare_input_record(TsTypes& types, const T*) {
   return types.record(std::string(T::record_name), [](TsTypes& t) {
     std::vector<TsMember> members;
     RecordReader reader(t, members);

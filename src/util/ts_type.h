@@ -6,9 +6,9 @@
 //   Json, JsonText -> unknown (the declaration names the shape, CommandEntry::answers)
 //
 // A record is declared once under its own name and referred to by it. What declares it is found
-// through ts_declare_record(TsTypes&, const T*), looked up beside the record's type: the output
-// records' field tables give theirs (db/record_fields.h), the input records' read functions theirs
-// (records/reader.h). A type that states its own shape has `static std::string ts_declare(TsTypes&)`
+// through ts_declare_record(TsTypes&, const T*) for what is answered, the output records' field
+// tables (db/record_fields.h), and ts_declare_input_record(TsTypes&, const T*) for what is sent, the
+// input records' read functions (records/reader.h), looked up beside the record's type. A type that states its own shape has `static std::string ts_declare(TsTypes&)`
 // (the answers written as text: a page of rows, a map of counts). Any other type is `unknown`,
 // and the command that takes or answers it is counted untyped.
 #pragma once
@@ -70,11 +70,18 @@ class TsTypes {
 
   bool untyped() const { return untyped_; }
   void reset() { untyped_ = false; }
+
+  // Whether the types written now are what the page sends (a command's parameters) or what it is
+  // answered. A record that is both read from a command's arguments and answered (a contact's bank
+  // account) is declared under its input name in the one and its output name in the other.
+  void describe_input(bool input) { input_ = input; }
+  bool describing_input() const { return input_; }
   const std::map<std::string, Declared>& declared() const { return declared_; }
 
  private:
   std::map<std::string, Declared> declared_;
   bool untyped_ = false;
+  bool input_ = false;
 };
 
 using TsTypeFn = std::string (*)(TsTypes&);
@@ -122,8 +129,18 @@ std::string ts_type(TsTypes& types) {
     return "[" + ts_type<typename V::first_type>(types) + ", " + ts_type<typename V::second_type>(types) + "]";
   } else if constexpr (requires { { V::ts_declare(types) } -> std::convertible_to<std::string>; }) {
     return V::ts_declare(types);
-  } else if constexpr (requires { { ts_declare_record(types, static_cast<const V*>(nullptr)) } -> std::convertible_to<std::string>; }) {
-    return ts_declare_record(types, static_cast<const V*>(nullptr));
+  } else if constexpr (requires { ts_declare_record(types, static_cast<const V*>(nullptr)); } ||
+                       requires { ts_declare_input_record(types, static_cast<const V*>(nullptr)); }) {
+    constexpr bool output = requires { ts_declare_record(types, static_cast<const V*>(nullptr)); };
+    constexpr bool input = requires { ts_declare_input_record(types, static_cast<const V*>(nullptr)); };
+    if constexpr (output && input) {
+      return types.describing_input() ? ts_declare_input_record(types, static_cast<const V*>(nullptr))
+                                      : ts_declare_record(types, static_cast<const V*>(nullptr));
+    } else if constexpr (output) {
+      return ts_declare_record(types, static_cast<const V*>(nullptr));
+    } else {
+      return ts_declare_input_record(types, static_cast<const V*>(nullptr));
+    }
   } else {
     return types.unknown();
   }
