@@ -6,7 +6,7 @@
 
 import { create } from 'zustand';
 import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
-import { changeThenRead, readAfterChange } from '../kit/storeChanges';
+import { changeThenReadUntyped, readAfterChange } from '../kit/storeChanges';
 import { joinedRead } from '../kit/joinedRead';
 
 export interface FinancialAccount {
@@ -134,10 +134,10 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
     fetchAccounts: accounts.read,
     loadAccounts: accounts.load,
 
-    addAccount: (account) => changeThenRead<number>('add_financial_account', { account }, get().fetchAccounts, ACCOUNTS_READ_FAILED),
+    addAccount: (account) => changeThenReadUntyped<number>('add_financial_account', { account }, get().fetchAccounts, ACCOUNTS_READ_FAILED),
 
     updateAccount: async (id, account) => {
-      await changeThenRead('update_financial_account', { id, account }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
+      await changeThenReadUntyped('update_financial_account', { id, account }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
       await readOpenLedger(id);
     },
 
@@ -148,12 +148,12 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
     },
 
     transfer: async (transfer) => {
-      await changeThenRead('transfer_between_accounts', { transfer }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
+      await changeThenReadUntyped('transfer_between_accounts', { transfer }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
       await readOpenLedger();
     },
 
     cancelTransfer: async (transferId) => {
-      await changeThenRead('cancel_account_transfer', { transferId }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
+      await changeThenReadUntyped('cancel_account_transfer', { transferId }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
       await readOpenLedger();
     },
 

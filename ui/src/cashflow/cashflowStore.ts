@@ -9,7 +9,7 @@
 
 import { create } from 'zustand';
 import { errorText, invokeUntyped } from '../kit/commandClient';
-import { changeThenRead } from '../kit/storeChanges';
+import { changeThenReadUntyped } from '../kit/storeChanges';
 import { joinedRead } from '../kit/joinedRead';
 import { useAccountsStore } from '../accounts/accountsStore';
 
@@ -165,7 +165,7 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
   // moves), and answers the command's result.
   function change<T>(name: string, args: Record<string, unknown>, withAccounts: boolean): Promise<T> {
     const read = withAccounts ? get().refreshWithAccounts : get().fetchAll;
-    return changeThenRead<T>(name, args, read, 'Refreshing the cashflow lists failed:');
+    return changeThenReadUntyped<T>(name, args, read, 'Refreshing the cashflow lists failed:');
   }
 
   const queryOf = (kind: CashflowKind) => (kind === 'expense' ? get().expenseQuery : get().incomeQuery);

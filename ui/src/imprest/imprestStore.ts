@@ -4,7 +4,7 @@
 
 import { create } from 'zustand';
 import { invokeUntyped, onServerPcOnly } from '../kit/commandClient';
-import { changeThenRead } from '../kit/storeChanges';
+import { changeThenReadUntyped } from '../kit/storeChanges';
 import { joinedRead } from '../kit/joinedRead';
 
 // One period as the back end reads it; spent, charged and remaining are summed from the linked
@@ -88,7 +88,7 @@ interface ImprestState {
 export const useImprestStore = create<ImprestState>()((set, get) => {
   // Runs a change command, then reads the list again, and answers the command's result.
   const change = <T>(name: string, args: Record<string, unknown>) =>
-    changeThenRead<T>(name, args, get().fetchPeriods, 'Reading the imprest periods again failed:');
+    changeThenReadUntyped<T>(name, args, get().fetchPeriods, 'Reading the imprest periods again failed:');
 
   // Never rejects: the shell polls this, and a failed read leaves the previous list in place.
   // On a PC in client mode the LAN server serves no imprest command: nothing is read (the tab and

@@ -3,7 +3,9 @@
 // a failed reading is logged, its text stays in the store for the screen, and it is never passed
 // on: a caller that saw a rejection would offer to do the change again.
 
-import { errorText, invokeUntyped, type CommandArgs } from './commandClient';
+import {
+  errorText, invokeCommand, invokeUntyped, type CommandArgs, type CommandName, type CommandParams, type CommandResult,
+} from './commandClient';
 
 export async function readAfterChange(read: () => Promise<unknown>, failure: string): Promise<void> {
   try {
@@ -13,9 +15,20 @@ export async function readAfterChange(read: () => Promise<unknown>, failure: str
   }
 }
 
-// Sends a change command, then the reading after it, and answers the command's result. A refused
-// command rejects with its text, and nothing is read.
-export async function changeThenRead<T>(name: string, args: CommandArgs, read: () => Promise<unknown>, failure: string): Promise<T> {
+// Sends change command `name` with its parameters, then the reading after it, and answers the
+// command's result, both typed by the command contract. A refused command rejects with its text,
+// and nothing is read.
+export async function changeThenRead<K extends CommandName>(
+  name: K, args: CommandParams<K>, read: () => Promise<unknown>, failure: string,
+): Promise<CommandResult<K>> {
+  const result = await invokeCommand(name, args);
+  await readAfterChange(read, failure);
+  return result;
+}
+
+// The same for a store whose calls are not yet typed by the contract: the answer's type T is the
+// caller's word. Each such call is to become a changeThenRead.
+export async function changeThenReadUntyped<T>(name: string, args: CommandArgs, read: () => Promise<unknown>, failure: string): Promise<T> {
   const result = await invokeUntyped<T>(name, args);
   await readAfterChange(read, failure);
   return result;

@@ -8,7 +8,7 @@
 
 import { create } from 'zustand';
 import { errorText, invokeUntyped } from '../kit/commandClient';
-import { changeThenRead } from '../kit/storeChanges';
+import { changeThenReadUntyped } from '../kit/storeChanges';
 
 // The gateway as the user knows it and its web panel, where an account and an API key are made.
 export const SMS_GATEWAY_DISPLAY_NAME = 'پیامک‌رسان';
@@ -187,7 +187,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
       }),
     setSetting: (key, value) =>
       withFlag('settingsLoading', () =>
-        changeThenRead<void>('set_sms_setting', { key, value }, get().fetchSettings, READ_AFTER_CHANGE_FAILED)),
+        changeThenReadUntyped<void>('set_sms_setting', { key, value }, get().fetchSettings, READ_AFTER_CHANGE_FAILED)),
     testConnection: () =>
       withFlag('creditLoading', async () => {
         const credit = await invokeUntyped<number>('test_sms_connection');
@@ -203,13 +203,13 @@ export const useSmsStore = create<SmsState>()((set, get) => {
       }),
     addTemplate: (template) =>
       withFlag('templatesLoading', () =>
-        changeThenRead<number>('add_sms_template', { template }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
+        changeThenReadUntyped<number>('add_sms_template', { template }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
     updateTemplate: (id, template) =>
       withFlag('templatesLoading', () =>
-        changeThenRead<void>('update_sms_template', { id, template }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
+        changeThenReadUntyped<void>('update_sms_template', { id, template }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
     deleteTemplate: (id) =>
       withFlag('templatesLoading', () =>
-        changeThenRead<void>('delete_sms_template', { id }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
+        changeThenReadUntyped<void>('delete_sms_template', { id }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
 
     fetchCampaigns: () =>
       withFlag('campaignsLoading', async () => {
@@ -218,10 +218,10 @@ export const useSmsStore = create<SmsState>()((set, get) => {
       }),
     createCampaign: (campaign) =>
       withFlag('campaignsLoading', () =>
-        changeThenRead<number>('create_sms_campaign', { campaign }, get().fetchCampaigns, READ_AFTER_CHANGE_FAILED)),
+        changeThenReadUntyped<number>('create_sms_campaign', { campaign }, get().fetchCampaigns, READ_AFTER_CHANGE_FAILED)),
     deleteCampaign: (id) =>
       withFlag('campaignsLoading', () =>
-        changeThenRead<void>('delete_sms_campaign', { id }, get().fetchCampaigns, READ_AFTER_CHANGE_FAILED)),
+        changeThenReadUntyped<void>('delete_sms_campaign', { id }, get().fetchCampaigns, READ_AFTER_CHANGE_FAILED)),
     fetchCampaignRecipients: (campaignId, status = null) =>
       withFlag('campaignRecipientsLoading', async () => {
         const rows = await invokeUntyped<SmsCampaignRecipient[] | null>('get_sms_campaign_recipients', { campaignId, status });

@@ -8,7 +8,7 @@
 import { create } from 'zustand';
 import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
 import { searchKey } from '../kit/persian';
-import { changeThenRead, readAfterChange } from '../kit/storeChanges';
+import { changeThenReadUntyped, readAfterChange } from '../kit/storeChanges';
 
 export interface User {
   id: number;
@@ -194,9 +194,9 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
     }
   },
 
-  createUser: (input) => changeThenRead<number>('create_user', { payload: input }, get().fetchUsers, USERS_READ_FAILED),
+  createUser: (input) => changeThenReadUntyped<number>('create_user', { payload: input }, get().fetchUsers, USERS_READ_FAILED),
 
-  updateUser: (input) => changeThenRead('update_user', { payload: input }, get().fetchUsers, USERS_READ_FAILED),
+  updateUser: (input) => changeThenReadUntyped('update_user', { payload: input }, get().fetchUsers, USERS_READ_FAILED),
 
   setUserActive: (user, isActive) =>
     get().updateUser({
@@ -207,7 +207,7 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
       role_ids: user.role_ids,
     }),
 
-  deleteUser: (userId) => changeThenRead('delete_user', { userId }, get().fetchUsers, USERS_READ_FAILED),
+  deleteUser: (userId) => changeThenReadUntyped('delete_user', { userId }, get().fetchUsers, USERS_READ_FAILED),
 
   readRolePermissionIds: async (roleId) =>
     (await invokeUntyped<number[] | null>('get_role_permission_ids', { roleId })) ?? [],
