@@ -35,9 +35,10 @@ import { RecordNumber } from '../kit/RecordNumber';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { sameCounts, useAttachmentsStore, type AttachmentCounts } from '../attachments/attachmentsStore';
 import {
-  FIRST_PAGE, useCashflowStore, type CashflowKind, type CashflowQuery, type CashflowRecord, type ExpenseRow,
-  type IncomeRow,
+  FIRST_PAGE, useCashflowStore, type CashflowKind, type CashflowQuery, type CashflowRecord, type Expense,
+  type Income,
 } from './cashflowStore';
+import { isIncome, sideOf } from './recordSide';
 import { useImprestStore } from '../imprest/imprestStore';
 import { useSettingsStore } from '../settings/settingsStore';
 import type { FormSuccess } from './ExpenseIncomeForm';
@@ -171,7 +172,7 @@ export function CashflowScreen() {
   const reportDrawn = useOpenedOnce(!!report);
   const attachmentsDrawn = useOpenedOnce(!!attachments);
   // The unpaid expenses as read when the popover last opened.
-  const [unpaid, setUnpaid] = useState<{ rows: ExpenseRow[] | null; error: string | null }>({ rows: null, error: null });
+  const [unpaid, setUnpaid] = useState<{ rows: Expense[] | null; error: string | null }>({ rows: null, error: null });
 
   const loadCounts = useCallback(() => {
     const { getAttachmentCounts } = useAttachmentsStore.getState();
@@ -261,7 +262,7 @@ export function CashflowScreen() {
     return p?.title ? String(p.title) : '';
   };
 
-  const openVoucher = (expense: ExpenseRow) => {
+  const openVoucher = (expense: Expense) => {
     const html = ExpensePaymentVoucher({
       expense,
       categoryLabel: expenseLabels.get(expense.category_id) ?? '',
@@ -320,9 +321,9 @@ export function CashflowScreen() {
     // The saved record's files were moved to it: its count is new too.
     loadCounts();
     if (!result) return;
-    let expense: ExpenseRow | null;
+    let expense: Expense | null;
     try {
-      expense = (await useCashflowStore.getState().fetchRecord('expense', result.id)) as ExpenseRow | null;
+      expense = await useCashflowStore.getState().fetchRecord('expense', result.id);
     } catch {
       return; // the voucher can still be printed from its row
     }
@@ -346,7 +347,7 @@ export function CashflowScreen() {
             ? await Promise.all([
               store.fetchMatching('expense', store.expenseQuery),
               store.fetchMatching('income', store.incomeQuery),
-            ]).then(([expenses, incomes]) => ({ expenses: expenses as ExpenseRow[], incomes: incomes as IncomeRow[] }))
+            ]).then(([expenses, incomes]) => ({ expenses, incomes }))
             : await store.fetchWholeLists();
           return CashflowWorkbook({
             ...lists,
@@ -398,7 +399,6 @@ export function CashflowScreen() {
   function recordColumns<T extends CashflowRecord>(kind: CashflowKind): ColumnsType<T> {
     const income = kind === 'income';
     const labels = income ? incomeLabels : expenseLabels;
-    const numberOf = (r: T) => (income ? r.income_number : r.expense_number) as string;
     return [
       { title: 'شماره', dataIndex: income ? 'income_number' : 'expense_number', width: 110, render: (n) => <RecordNumber>{n}</RecordNumber> },
       { title: 'تاریخ', dataIndex: income ? 'income_date' : 'expense_date', width: 100, render: (d) => formatJalaliDate(d) },
@@ -407,7 +407,7 @@ export function CashflowScreen() {
       { title: 'روش', dataIndex: 'payment_method', width: 90, render: (m) => paymentMethodLabel(m) },
       { title: 'وضعیت', dataIndex: 'payment_status', width: 120, render: (code) => statusTag(kind, code) },
       { title: income ? 'مشتری' : 'تأمین‌کننده', dataIndex: income ? 'customer_name' : 'supplier_name', ellipsis: true, render: (n) => n || '—' },
-      { title: 'مدرک', key: 'attachments', width: 80, align: 'center', render: (_, r) => attachmentCell(kind, r.id, numberOf(r)) },
+      { title: 'مدرک', key: 'attachments', width: 80, align: 'center', render: (_, r) => attachmentCell(kind, r.id, sideOf(r).number) },
       {
         title: 'عملیات',
         key: 'actions',
@@ -415,8 +415,8 @@ export function CashflowScreen() {
         align: 'center',
         render: (_, r) => (
           <Space size={2}>
-            {income ? null : (
-              <PastelIconButton variant="blue" icon={<PrinterOutlined />} title="چاپ سند پرداخت (A5)" onClick={() => rowActions.current.openVoucher(r as ExpenseRow)} />
+            {income || isIncome(r) ? null : (
+              <PastelIconButton variant="blue" icon={<PrinterOutlined />} title="چاپ سند پرداخت (A5)" onClick={() => rowActions.current.openVoucher(r)} />
             )}
             <PastelIconButton variant="edit" icon={<EditOutlined />} title="ویرایش" onClick={() => setForm({ kind, id: r.id })} />
             <Popconfirm
@@ -439,11 +439,11 @@ export function CashflowScreen() {
   const rowActions = useRef({ openVoucher, remove });
   rowActions.current = { openVoucher, remove };
   const expenseColumns = useMemo(
-    () => recordColumns<ExpenseRow>('expense'),
+    () => recordColumns<Expense>('expense'),
     [expenseLabels, counts, currencyLabel, currencyPrecision],
   );
   const incomeColumns = useMemo(
-    () => recordColumns<IncomeRow>('income'),
+    () => recordColumns<Income>('income'),
     [incomeLabels, counts, currencyLabel, currencyPrecision],
   );
 

@@ -1,9 +1,9 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { CategoryManager } from './CategoryManager';
-import { useCashflowStore, type CategoryRow } from './cashflowStore';
+import { useCashflowStore, type Category } from './cashflowStore';
 import { fakeBridge, type Handlers } from '../test/fakeBridge';
 
-const row = (id: number, name: string, parent_id: number | null, is_active = true): CategoryRow =>
+const row = (id: number, name: string, parent_id: number | null, is_active = true): Category =>
   ({ id, name, description: null, parent_id, parent_name: null, sort_order: 0, is_active });
 const tree = [row(1, 'ایاب و ذهاب', null), row(2, 'پیک', 1, false), row(3, 'سایر', null)];
 

@@ -8,7 +8,7 @@ import { DeleteOutlined, EditOutlined, PlusOutlined } from '@ant-design/icons';
 import { runAction } from '../kit/actionFeedback';
 import { PastelIconButton } from '../kit/PastelIconButton';
 import { useModalSave } from '../kit/useModalSave';
-import { useCashflowStore, type CashflowKind, type CategoryInput, type CategoryRow } from './cashflowStore';
+import { useCashflowStore, type CashflowKind, type CategoryInput, type Category } from './cashflowStore';
 import { categoryTree, isRootCategory, type CategoryNode } from './categories';
 import { submitOnEnter } from '../kit/formKeys';
 
@@ -50,7 +50,7 @@ export function CategoryManager({ open, kind = 'expense', onClose }: Props) {
   const [parentId, setParentId] = useState<number | null>(null);
   const { saving, submit } = useModalSave(form);
 
-  const openEditor = (category?: CategoryRow, parent?: number | null) => {
+  const openEditor = (category?: Category, parent?: number | null) => {
     const nextParent = category ? (category.parent_id ?? null) : (parent ?? null);
     setEditingId(category ? category.id : null);
     setParentId(nextParent);
@@ -96,7 +96,7 @@ export function CategoryManager({ open, kind = 'expense', onClose }: Props) {
     {
       title: 'نام',
       dataIndex: 'name',
-      render: (name: string, row: CategoryRow) => (
+      render: (name: string, row: Category) => (
         <Space size={6}>
           <Typography.Text strong={isRootCategory(row)}>{name}</Typography.Text>
           {row.is_active === false && <Tag color="default">غیرفعال</Tag>}
@@ -114,7 +114,7 @@ export function CategoryManager({ open, kind = 'expense', onClose }: Props) {
       key: 'actions',
       align: 'center' as const,
       width: 150,
-      render: (_: unknown, row: CategoryRow) => (
+      render: (_: unknown, row: Category) => (
         <Space size={2}>
           {isRootCategory(row) && (
             <PastelIconButton variant="green" icon={<PlusOutlined />} title="افزودن زیرسرفصل" onClick={() => openEditor(undefined, row.id)} />

@@ -3,11 +3,11 @@
 
 import type { CSSProperties, ReactElement } from 'react';
 import { Cascader } from 'antd';
-import type { CategoryRow } from './cashflowStore';
+import type { Category } from './cashflowStore';
 import { categoryPickerOptions, categoryPickerPath, type PickerOption } from './categories';
 
 interface Props {
-  categories?: CategoryRow[];
+  categories?: Category[];
   value?: number | null;
   onChange?: (id: number | undefined) => void;
   placeholder?: string;

@@ -22,6 +22,7 @@ import { useAccountsStore } from '../accounts/accountsStore';
 import { AttachmentsPanel } from '../attachments/AttachmentsPanel';
 import { useAttachmentsStore } from '../attachments/attachmentsStore';
 import { useCashflowStore, type CashflowKind, type CashflowRecord } from './cashflowStore';
+import { sideOf } from './recordSide';
 import { useContactLedgerStore } from '../contact_ledger/contactLedgerStore';
 import { useContactsStore } from '../contacts/contactsStore';
 import { ContactFormDialog } from '../contacts/ContactFormDialog';
@@ -142,22 +143,22 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
     if (!isNew) {
       if (!record) return;
       initialisedFor.current = key;
-      const r = record as Record<string, unknown>;
+      const side = sideOf(record);
       form.setFieldsValue({
-        number: String((isExpense ? r.expense_number : r.income_number) ?? ''),
-        date: toPickerDate(isExpense ? r.expense_date : r.income_date),
-        category_id: (r.category_id as number) ?? null,
-        amount: (r.amount as number) ?? null,
-        description: (r.description as string) ?? '',
-        payment_method: paymentMethodCode(r.payment_method) || 'cash',
-        payment_status: (r.payment_status as string) || (isExpense ? 'paid' : 'received'),
-        reference_number: (r.reference_number as string) ?? '',
-        receipt_number: (r.receipt_number as string) ?? '',
-        party_name: ((isExpense ? r.supplier_name : r.customer_name) as string) ?? '',
-        party_phone: ((isExpense ? r.supplier_phone : r.customer_phone) as string) ?? '',
-        notes: (r.notes as string) ?? '',
-        financial_account_id: (r.account_id as number | null) ?? null,
-        imprest_period_id: (r.imprest_period_id as number | null) ?? null,
+        number: String(side.number ?? ''),
+        date: toPickerDate(side.date),
+        category_id: record.category_id ?? null,
+        amount: record.amount ?? null,
+        description: record.description ?? '',
+        payment_method: paymentMethodCode(record.payment_method) || 'cash',
+        payment_status: record.payment_status || (isExpense ? 'paid' : 'received'),
+        reference_number: record.reference_number ?? '',
+        receipt_number: record.receipt_number ?? '',
+        party_name: side.partyName ?? '',
+        party_phone: side.partyPhone ?? '',
+        notes: record.notes ?? '',
+        financial_account_id: record.account_id ?? null,
+        imprest_period_id: record.imprest_period_id ?? null,
       });
       return;
     }
@@ -191,7 +192,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
     })();
   }, [key, isNew, record, isExpense, form, store, defaultPeriodId]);
 
-  const ownPeriodId = isNew ? null : ((record as Record<string, unknown> | undefined)?.imprest_period_id as number | null | undefined);
+  const ownPeriodId = isNew ? null : record?.imprest_period_id;
   const periodsOnServerPcOnly = onServerPcOnly('get_imprest_periods');
   const smsOnServerPcOnly = onServerPcOnly('send_bulk_sms');
   const periodOptions = useMemo(() => periodChoices(periods, ownPeriodId, defaultPeriodId), [periods, ownPeriodId, defaultPeriodId]);
@@ -261,36 +262,43 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
       message.warning('برای ثبت هزینه، پیوست کردن حداقل یک مدرک الزامی است');
       return;
     }
+    // The form's rules require a category; a value that is still missing counts as a field left empty.
+    const categoryId = values.category_id;
+    if (categoryId === null || categoryId === undefined) {
+      savingRef.current = false;
+      message.warning('لطفاً فیلدهای الزامی را تکمیل کنید');
+      return;
+    }
     // A number typed for the SMS is the payee's phone even when the box was unticked again.
     const smsPhone = isNew && isExpense ? String(values.sms_phone ?? '').trim() : null;
-    const input = buildCashflowRecord(values, { kind, isNew, existing: record, smsPhone });
+    const input = buildCashflowRecord({ ...values, category_id: categoryId }, { kind, isNew, existing: record, smsPhone });
+    const update = (id: number) =>
+      input.kind === 'expense' ? store.updateExpense(id, input.record) : store.updateIncome(id, input.record);
     setSaving(true);
     try {
       let result: FormSuccess | undefined;
       if (!isNew) {
-        if (isExpense) await store.updateExpense(recordId as number, input);
-        else await store.updateIncome(recordId as number, input);
+        await update(recordId as number);
         message.success('بروزرسانی شد');
       } else {
         const steps = saved.current;
         if (steps.id === null) {
-          steps.id = isExpense ? await store.addExpense(input) : await store.addIncome(input);
-        } else if (isExpense) {
-          await store.updateExpense(steps.id, input);
+          steps.id = input.kind === 'expense' ? await store.addExpense(input.record) : await store.addIncome(input.record);
         } else {
-          await store.updateIncome(steps.id, input);
+          await update(steps.id);
         }
         const id = steps.id;
         if (attachmentCount > 0 && !steps.attachmentsMoved) {
           await useAttachmentsStore.getState().reassignAttachments(kind, ownerId, id);
           steps.attachmentsMoved = true;
         }
-        if (isExpense) {
+        if (input.kind === 'expense') {
+          const expense = input.record;
           if (showDebtor && debtorId !== null && !steps.debtRecorded) {
             await useContactLedgerStore.getState().createManualDebt({
               contact_id: debtorId,
-              amount: input.amount as number,
-              issue_date: input.expense_date as string,
+              amount: expense.amount,
+              issue_date: expense.expense_date,
               due_date: null,
               description: manualDebtDescription(values.number, values.description),
             });
@@ -298,7 +306,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
           }
           message.success('هزینه ثبت شد');
           const phone = String(values.sms_phone ?? '').trim();
-          if (values.send_expense_sms && phone) await runSms(phone, values, Number(input.amount));
+          if (values.send_expense_sms && phone) await runSms(phone, values, expense.amount);
           result = { kind: 'expense', id };
         } else {
           message.success('شارژ تنخواه ثبت شد');

@@ -1,4 +1,4 @@
-import { FIRST_PAGE, useCashflowStore } from './cashflowStore';
+import { FIRST_PAGE, useCashflowStore, type ExpenseInput, type IncomeInput } from './cashflowStore';
 import { answering, fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';
 import { heldCalls } from '../test/answers';
 
@@ -21,6 +21,9 @@ const failingList = (): never => {
 
 const s = () => useCashflowStore.getState();
 
+const expense = (amount: number): ExpenseInput => ({ expense_date: '2024-03-20', category_id: 1, amount });
+const income = (amount: number): IncomeInput => ({ income_date: '2024-03-20', category_id: 1, amount });
+
 beforeEach(() => {
   useCashflowStore.setState({
     expenseQuery: FIRST_PAGE, incomeQuery: FIRST_PAGE, expensePage: page([]), incomePage: page([]),
@@ -36,8 +39,8 @@ afterEach(() => {
 
 test('a change whose command succeeded resolves although the refresh after it fails', async () => {
   const cases: Array<[string, () => Promise<unknown>, string, unknown]> = [
-    ['addExpense', () => s().addExpense({ amount: 5 }), 'add_expense', 7],
-    ['updateExpense', () => s().updateExpense(7, { amount: 5 }), 'update_expense', undefined],
+    ['addExpense', () => s().addExpense(expense(5)), 'add_expense', 7],
+    ['updateExpense', () => s().updateExpense(7, expense(5)), 'update_expense', undefined],
     ['deleteIncome', () => s().deleteIncome(7), 'delete_income', undefined],
     ['addExpenseCategory', () => s().addExpenseCategory({ name: 'a', description: null, parent_id: null }), 'add_expense_category', 9],
   ];
@@ -52,13 +55,13 @@ test('a change whose command succeeded resolves although the refresh after it fa
 
 test('a refused change rejects with the command text and reads nothing again', async () => {
   const calls = fakeBridge({ ...lists, add_expense: () => { throw 'مبلغ باید بیشتر از صفر باشد'; } });
-  await expect(s().addExpense({ amount: 0 })).rejects.toBe('مبلغ باید بیشتر از صفر باشد');
+  await expect(s().addExpense(expense(0))).rejects.toBe('مبلغ باید بیشتر از صفر باشد');
   expect(namesOf(calls)).toEqual(['add_expense']);
 });
 
 test('record changes read the accounts again, category changes only the pages, trees and pending total', async () => {
   const calls = fakeBridge({ ...lists, update_income: () => null, delete_expense_category: () => null });
-  await s().updateIncome(3, { amount: 1 });
+  await s().updateIncome(3, income(1));
   expect(namesOf(calls)).toEqual(expect.arrayContaining(['get_financial_accounts', 'get_accounts_summary']));
   calls.length = 0;
   await s().deleteExpenseCategory(3);

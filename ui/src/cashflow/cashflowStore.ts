@@ -8,97 +8,27 @@
 // refresh leaves its text in `error` and on the console.
 
 import { create } from 'zustand';
-import { errorText, invokeUntyped } from '../kit/commandClient';
-import { changeThenReadUntyped } from '../kit/storeChanges';
+import { errorText, invokeCommand, type CommandName, type CommandParams, type CommandResult } from '../kit/commandClient';
+import { changeThenRead } from '../kit/storeChanges';
 import { joinedRead } from '../kit/joinedRead';
 import { useAccountsStore } from '../accounts/accountsStore';
+import type {
+  CashflowQuery, Category, CategoryInput, Expense, ExpenseInput, Income, IncomeInput, PendingExpenseTotal,
+} from '../contract/commands';
+
+export type { CashflowQuery, Category, CategoryInput, Expense, ExpenseInput, Income, IncomeInput } from '../contract/commands';
+
+// The name the search dialog knows an expense row by.
+export type ExpenseRow = Expense;
 
 // Which of the two twin records: an expense, or an income (an imprest top-up).
 export type CashflowKind = 'expense' | 'income';
 
-// The fields an expense and an income share, under the same names.
-interface CashflowRecordFields {
-  id: number;
-  category_id: number;
-  category_name: string;
-  amount: number;
-  total_amount: number;
-  description: string | null;
-  payment_method: string;
-  payment_status: string;
-  reference_number?: string | null;
-  receipt_number?: string | null;
-  tax_amount?: number;
-  notes?: string | null;
-  created_at?: string;
-  imprest_period_id?: number | null;
-  account_id?: number | null;
-  [key: string]: unknown;
-}
-
-export interface ExpenseRow extends CashflowRecordFields {
-  expense_number: string;
-  expense_date: string;
-  supplier_name: string | null;
-  supplier_phone?: string | null;
-  supplier_address?: string | null;
-}
-
-export interface IncomeRow extends CashflowRecordFields {
-  income_number: string;
-  income_date: string;
-  customer_name?: string | null;
-  customer_phone?: string | null;
-  customer_address?: string | null;
-}
-
-export type CashflowRecord = ExpenseRow | IncomeRow;
-
-export interface CategoryRow {
-  id: number;
-  name: string;
-  description: string | null;
-  parent_id: number | null;
-  parent_name: string | null;
-  sort_order: number;
-  is_active: boolean;
-}
-
-export interface CategoryInput {
-  name: string;
-  description: string | null;
-  parent_id: number | null;
-  is_active?: boolean;
-  sort_order?: number | null;
-}
-
-// What the form sends for a new or changed record; the party keys are the side's own.
-export type CashflowInput = Record<string, string | number | null | undefined>;
-
-// Which rows of one kind the back end answers: the filters (every key absent or null = no bound),
-// then `offset` and `limit` (null = every matching row) over them, newest first.
-export interface CashflowQuery {
-  search?: string | null;
-  category_ids?: number[] | null;
-  payment_method?: string | null;
-  payment_status?: string | null;
-  // Gregorian "YYYY-MM-DD" days, both inclusive.
-  date_from?: string | null;
-  date_to?: string | null;
-  offset?: number;
-  limit?: number | null;
-  // Also match the record's day written as the Jalali "jYYYY/jMM/jDD".
-  match_date?: boolean;
-}
+export type CashflowRecord = Expense | Income;
 
 // One page of rows and the count of every row the query matches.
 export interface CashflowPage<T> {
   rows: T[];
-  total: number;
-}
-
-export interface PendingTotal {
-  count: number;
   total: number;
 }
 
@@ -107,11 +37,11 @@ export const FIRST_PAGE: CashflowQuery = { offset: 0, limit: 20 };
 export interface CashflowState {
   expenseQuery: CashflowQuery;
   incomeQuery: CashflowQuery;
-  expensePage: CashflowPage<ExpenseRow>;
-  incomePage: CashflowPage<IncomeRow>;
-  pendingTotal: PendingTotal;
-  expenseCategories: CategoryRow[];
-  incomeCategories: CategoryRow[];
+  expensePage: CashflowPage<Expense>;
+  incomePage: CashflowPage<Income>;
+  pendingTotal: PendingExpenseTotal;
+  expenseCategories: Category[];
+  incomeCategories: Category[];
   // A read of the kind's page is on its way.
   reading: Record<CashflowKind, boolean>;
   loading: boolean;
@@ -124,18 +54,27 @@ export interface CashflowState {
   loadAll: () => Promise<void>;
   refreshWithAccounts: () => Promise<void>;
   // Reads on demand, kept out of the store.
-  fetchRecord: (kind: CashflowKind, id: number) => Promise<CashflowRecord | null>;
-  fetchMatching: (kind: CashflowKind, query: CashflowQuery) => Promise<CashflowRecord[]>;
-  fetchWholeLists: () => Promise<{ expenses: ExpenseRow[]; incomes: IncomeRow[] }>;
-  fetchPendingExpenses: () => Promise<ExpenseRow[]>;
-  searchExpenses: (text: string, limit: number) => Promise<ExpenseRow[]>;
+  fetchRecord: {
+    (kind: 'expense', id: number): Promise<Expense | null>;
+    (kind: 'income', id: number): Promise<Income | null>;
+    (kind: CashflowKind, id: number): Promise<CashflowRecord | null>;
+  };
+  // Every row the query's filters match, whatever its page.
+  fetchMatching: {
+    (kind: 'expense', query: CashflowQuery): Promise<Expense[]>;
+    (kind: 'income', query: CashflowQuery): Promise<Income[]>;
+    (kind: CashflowKind, query: CashflowQuery): Promise<CashflowRecord[]>;
+  };
+  fetchWholeLists: () => Promise<{ expenses: Expense[]; incomes: Income[] }>;
+  fetchPendingExpenses: () => Promise<Expense[]>;
+  searchExpenses: (text: string, limit: number) => Promise<Expense[]>;
   generateExpenseNumber: () => Promise<string>;
   generateIncomeNumber: () => Promise<string>;
-  addExpense: (expense: CashflowInput) => Promise<number>;
-  updateExpense: (id: number, expense: CashflowInput) => Promise<void>;
+  addExpense: (expense: ExpenseInput) => Promise<number>;
+  updateExpense: (id: number, expense: ExpenseInput) => Promise<void>;
   deleteExpense: (id: number) => Promise<void>;
-  addIncome: (income: CashflowInput) => Promise<number>;
-  updateIncome: (id: number, income: CashflowInput) => Promise<void>;
+  addIncome: (income: IncomeInput) => Promise<number>;
+  updateIncome: (id: number, income: IncomeInput) => Promise<void>;
   deleteIncome: (id: number) => Promise<void>;
   addExpenseCategory: (category: CategoryInput) => Promise<number>;
   addIncomeCategory: (category: CategoryInput) => Promise<number>;
@@ -144,15 +83,13 @@ export interface CashflowState {
   deleteExpenseCategory: (id: number) => Promise<void>;
   deleteIncomeCategory: (id: number) => Promise<void>;
   // The record when it is on the kind's current page.
-  getExpenseById: (id: number | null | undefined) => ExpenseRow | undefined;
-  getIncomeById: (id: number | null | undefined) => IncomeRow | undefined;
+  getExpenseById: (id: number | null | undefined) => Expense | undefined;
+  getIncomeById: (id: number | null | undefined) => Income | undefined;
 }
 
 // The moment the first pages are in the store, for measuring tools (a performance mark of the page).
 export const LISTS_LOADED_MARK = 'varqesh:cashflow-lists-loaded';
 
-const PAGE_COMMAND = { expense: 'get_expenses_page', income: 'get_incomes_page' } as const;
-const RECORD_COMMAND = { expense: 'get_expense', income: 'get_income' } as const;
 const EMPTY_PAGE = { rows: [], total: 0 };
 
 const pageOf = <T,>(answer: CashflowPage<T> | null | undefined): CashflowPage<T> => ({
@@ -160,12 +97,36 @@ const pageOf = <T,>(answer: CashflowPage<T> | null | undefined): CashflowPage<T>
   total: Number(answer?.total ?? 0),
 });
 
+// The page of each kind that `query` asks for.
+const askExpenses = async (query: CashflowQuery) => pageOf(await invokeCommand('get_expenses_page', { query }));
+const askIncomes = async (query: CashflowQuery) => pageOf(await invokeCommand('get_incomes_page', { query }));
+
+// Every row of each kind the filters of `query` match.
+const everyMatching = (query: CashflowQuery): CashflowQuery => ({ ...query, offset: 0, limit: null });
+const matchingExpenses = async (query: CashflowQuery) => (await askExpenses(everyMatching(query))).rows;
+const matchingIncomes = async (query: CashflowQuery) => (await askIncomes(everyMatching(query))).rows;
+
+function fetchRecord(kind: 'expense', id: number): Promise<Expense | null>;
+function fetchRecord(kind: 'income', id: number): Promise<Income | null>;
+function fetchRecord(kind: CashflowKind, id: number): Promise<CashflowRecord | null>;
+async function fetchRecord(kind: CashflowKind, id: number): Promise<CashflowRecord | null> {
+  const record = kind === 'expense' ? await invokeCommand('get_expense', { id }) : await invokeCommand('get_income', { id });
+  return record ?? null;
+}
+
+function fetchMatching(kind: 'expense', query: CashflowQuery): Promise<Expense[]>;
+function fetchMatching(kind: 'income', query: CashflowQuery): Promise<Income[]>;
+function fetchMatching(kind: CashflowKind, query: CashflowQuery): Promise<CashflowRecord[]>;
+function fetchMatching(kind: CashflowKind, query: CashflowQuery): Promise<CashflowRecord[]> {
+  return kind === 'expense' ? matchingExpenses(query) : matchingIncomes(query);
+}
+
 export const useCashflowStore = create<CashflowState>()((set, get) => {
   // Runs a change command, then reads the pages again (and the accounts, whose balances a record
   // moves), and answers the command's result.
-  function change<T>(name: string, args: Record<string, unknown>, withAccounts: boolean): Promise<T> {
+  function change<K extends CommandName>(name: K, args: CommandParams<K>, withAccounts: boolean): Promise<CommandResult<K>> {
     const read = withAccounts ? get().refreshWithAccounts : get().fetchAll;
-    return changeThenReadUntyped<T>(name, args, read, 'Refreshing the cashflow lists failed:');
+    return changeThenRead(name, args, read, 'Refreshing the cashflow lists failed:');
   }
 
   const queryOf = (kind: CashflowKind) => (kind === 'expense' ? get().expenseQuery : get().incomeQuery);
@@ -176,15 +137,15 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
 
   const setReading = (kind: CashflowKind, on: boolean) => set((s) => ({ reading: { ...s.reading, [kind]: on } }));
 
-  // Reads the kind's page for its current query. A page past the end (its last rows deleted, here
-  // or by another user) moves back to the last page there is. Answers whether this read is still
-  // the latest; a dropped answer changes nothing.
-  async function readPage(kind: CashflowKind): Promise<boolean> {
+  // Reads the kind's page for its current query with `ask`, and keeps it with `keep`. A page past
+  // the end (its last rows deleted, here or by another user) moves back to the last page there is.
+  // Answers whether this read is still the latest; a dropped answer changes nothing.
+  async function readPage<T>(
+    kind: CashflowKind, ask: (query: CashflowQuery) => Promise<CashflowPage<T>>, keep: (page: CashflowPage<T>) => void,
+  ): Promise<boolean> {
     const mine = ++latest[kind];
     setReading(kind, true);
     try {
-      const ask = async (query: CashflowQuery) =>
-        pageOf(await invokeUntyped<CashflowPage<CashflowRecord> | null>(PAGE_COMMAND[kind], { query }));
       let query = queryOf(kind);
       let page = await ask(query);
       const offset = query.offset ?? 0;
@@ -195,23 +156,28 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
         page = await ask(query);
       }
       if (mine !== latest[kind]) return false;
-      set(kind === 'expense' ? { expensePage: page as CashflowPage<ExpenseRow> } : { incomePage: page as CashflowPage<IncomeRow> });
+      keep(page);
       return true;
     } finally {
       if (mine === latest[kind]) setReading(kind, false);
     }
   }
 
+  const readKind = (kind: CashflowKind) =>
+    kind === 'expense'
+      ? readPage(kind, askExpenses, (expensePage) => set({ expensePage }))
+      : readPage(kind, askIncomes, (incomePage) => set({ incomePage }));
+
   const lists = joinedRead(async () => {
     const mine = ++latest.all;
     set({ loading: true, error: null });
     try {
       const [, , expenseCategories, incomeCategories, pendingTotal] = await Promise.all([
-        readPage('expense'),
-        readPage('income'),
-        invokeUntyped<CategoryRow[] | null>('get_expense_categories'),
-        invokeUntyped<CategoryRow[] | null>('get_income_categories'),
-        invokeUntyped<PendingTotal | null>('get_pending_expense_total'),
+        readKind('expense'),
+        readKind('income'),
+        invokeCommand('get_expense_categories'),
+        invokeCommand('get_income_categories'),
+        invokeCommand('get_pending_expense_total'),
       ]);
       if (mine !== latest.all) return;
       set({
@@ -243,7 +209,7 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
     setQuery: async (kind, query) => {
       set(kind === 'expense' ? { expenseQuery: query } : { incomeQuery: query });
       try {
-        await readPage(kind);
+        await readKind(kind);
       } catch (error) {
         set({ error: errorText(error) });
         throw error;
@@ -262,17 +228,17 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
       }
     },
 
-    generateExpenseNumber: () => invokeUntyped<string>('generate_expense_number'),
-    generateIncomeNumber: () => invokeUntyped<string>('generate_income_number'),
+    generateExpenseNumber: () => invokeCommand('generate_expense_number'),
+    generateIncomeNumber: () => invokeCommand('generate_income_number'),
 
-    addExpense: (expense) => change<number>('add_expense', { expense }, true),
+    addExpense: (expense) => change('add_expense', { expense }, true),
     updateExpense: async (id, expense) => {
       await change('update_expense', { id, expense }, true);
     },
     deleteExpense: async (id) => {
       await change('delete_expense', { id }, true);
     },
-    addIncome: (income) => change<number>('add_income', { income }, true),
+    addIncome: (income) => change('add_income', { income }, true),
     updateIncome: async (id, income) => {
       await change('update_income', { id, income }, true);
     },
@@ -280,8 +246,8 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
       await change('delete_income', { id }, true);
     },
 
-    addExpenseCategory: (category) => change<number>('add_expense_category', { category }, false),
-    addIncomeCategory: (category) => change<number>('add_income_category', { category }, false),
+    addExpenseCategory: (category) => change('add_expense_category', { category }, false),
+    addIncomeCategory: (category) => change('add_income_category', { category }, false),
     updateExpenseCategory: async (id, category) => {
       await change('update_expense_category', { id, category }, false);
     },
@@ -295,28 +261,14 @@ export const useCashflowStore = create<CashflowState>()((set, get) => {
       await change('delete_income_category', { id }, false);
     },
 
-    fetchRecord: (kind, id) => invokeUntyped<CashflowRecord | null>(RECORD_COMMAND[kind], { id }).then((r) => r ?? null),
-    fetchMatching: async (kind, query) => {
-      const answer = await invokeUntyped<CashflowPage<CashflowRecord> | null>(PAGE_COMMAND[kind], {
-        query: { ...query, offset: 0, limit: null },
-      });
-      return answer?.rows ?? [];
-    },
+    fetchRecord,
+    fetchMatching,
     fetchWholeLists: async () => {
-      const [expenses, incomes] = await Promise.all([
-        invokeUntyped<ExpenseRow[] | null>('get_expenses'),
-        invokeUntyped<IncomeRow[] | null>('get_incomes'),
-      ]);
+      const [expenses, incomes] = await Promise.all([invokeCommand('get_expenses'), invokeCommand('get_incomes')]);
       return { expenses: expenses ?? [], incomes: incomes ?? [] };
     },
-    fetchPendingExpenses: async () =>
-      (await get().fetchMatching('expense', { payment_status: 'pending' })) as ExpenseRow[],
-    searchExpenses: async (text, limit) => {
-      const answer = await invokeUntyped<CashflowPage<ExpenseRow> | null>(PAGE_COMMAND.expense, {
-        query: { search: text, limit, match_date: true },
-      });
-      return answer?.rows ?? [];
-    },
+    fetchPendingExpenses: () => matchingExpenses({ payment_status: 'pending' }),
+    searchExpenses: async (text, limit) => (await askExpenses({ search: text, limit, match_date: true })).rows,
 
     getExpenseById: (id) => (id === null || id === undefined ? undefined : get().expensePage.rows.find((e) => e.id === id)),
     getIncomeById: (id) => (id === null || id === undefined ? undefined : get().incomePage.rows.find((i) => i.id === id)),

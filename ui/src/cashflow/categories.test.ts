@@ -1,11 +1,11 @@
 // @vitest-environment node
-import type { CategoryRow } from './cashflowStore';
+import type { Category } from './cashflowStore';
 import {
   categoryPathLabel, categoryPathLabels, categoryPickerOptions, categoryPickerPath, categoryTree, categoryWithChildIds, defaultCategoryId,
 } from './categories';
 import { categoryInputFromEditor } from './CategoryManager';
 
-const row = (id: number, name: string, parent_id: number | null, is_active = true): CategoryRow =>
+const row = (id: number, name: string, parent_id: number | null, is_active = true): Category =>
   ({ id, name, description: null, parent_id, parent_name: null, sort_order: 0, is_active });
 
 // A: active root with an active and an inactive child; B: inactive root with a child; orphan 9.

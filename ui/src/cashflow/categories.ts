@@ -1,13 +1,13 @@
 // Helpers over a flat category list as the back end gives it: each top-level category followed
 // by its sub-categories. Every list built here keeps the input's order.
 
-import type { CategoryRow } from './cashflowStore';
+import type { Category } from './cashflowStore';
 
 type Id = number | null | undefined;
-type List = readonly CategoryRow[] | null | undefined;
+type List = readonly Category[] | null | undefined;
 
-export interface CategoryNode extends CategoryRow {
-  children: CategoryRow[];
+export interface CategoryNode extends Category {
+  children: Category[];
 }
 
 export interface PickerOption {
@@ -16,16 +16,16 @@ export interface PickerOption {
   children?: PickerOption[];
 }
 
-export const isRootCategory = (row: Pick<CategoryRow, 'parent_id'>) => row.parent_id === null || row.parent_id === undefined;
+export const isRootCategory = (row: Pick<Category, 'parent_id'>) => row.parent_id === null || row.parent_id === undefined;
 
-export const childCategories = (list: List, id: Id): CategoryRow[] => (list ?? []).filter((c) => c.parent_id === id && id !== null && id !== undefined);
+export const childCategories = (list: List, id: Id): Category[] => (list ?? []).filter((c) => c.parent_id === id && id !== null && id !== undefined);
 
 export function categoryTree(list: List): CategoryNode[] {
   return (list ?? []).filter(isRootCategory).map((root) => ({ ...root, children: childCategories(list, root.id) }));
 }
 
 export function categoryPickerOptions(list: List, current: Id = undefined): PickerOption[] {
-  const offered = (c: CategoryRow) => c.is_active !== false || c.id === current;
+  const offered = (c: Category) => c.is_active !== false || c.id === current;
   return categoryTree(list)
     .filter(offered)
     .map((root) => {

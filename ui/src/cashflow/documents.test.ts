@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { CashflowListReport, ExpensePaymentVoucher, numberToPersianWords, voucherFileName } from './documents';
-import type { CategoryRow, ExpenseRow } from './cashflowStore';
+import type { Category, Expense } from './cashflowStore';
 import { plain } from '../test/text';
 
 test.each([
@@ -27,16 +27,17 @@ test.each([
   expect(numberToPersianWords(value)).toBe(words);
 });
 
-const cats: CategoryRow[] = [
+const cats: Category[] = [
   { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true },
   { id: 2, name: 'پیک', description: null, parent_id: 1, parent_name: 'ایاب و ذهاب', sort_order: 0, is_active: true },
   { id: 3, name: 'سایر', description: null, parent_id: null, parent_name: null, sort_order: 1, is_active: true },
 ];
 
-const expense = (over: Partial<ExpenseRow> = {}): ExpenseRow => ({
+const expense = (over: Partial<Expense> = {}): Expense => ({
   id: 1, expense_number: 'EXP-000012', expense_date: '2024-03-20', category_id: 2, category_name: 'پیک',
   amount: 150000, total_amount: 150000, description: null, payment_method: 'cash', payment_status: 'paid',
-  supplier_name: null, receipt_number: null, reference_number: null, notes: null, imprest_period_id: 99, ...over,
+  supplier_name: null, supplier_phone: null, supplier_address: null, receipt_number: null, reference_number: null, notes: null,
+  tax_amount: 0, created_at: '2024-03-20 09:30:00', imprest_period_id: 99, account_id: null, ...over,
 });
 
 test('the voucher spells the amount, fills blanks with dotted lines, prints unknown methods as stored and escapes record text', () => {

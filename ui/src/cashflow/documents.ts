@@ -5,7 +5,8 @@
 import { escapeHtml, getPrintLayout, pdfFileName, printDocument, printedDigits, printedText, PRINT_FONT_FAMILY } from '../kit/print';
 import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, labelIn, numberOrZero, paymentMethodCode, toPersianDigits } from '../kit/persian';
 import { formatDateTime, formatJalaliDate } from '../kit/dates';
-import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow } from './cashflowStore';
+import type { CashflowKind, CashflowRecord, Category, Expense } from './cashflowStore';
+import { sideOf } from './recordSide';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 import { categoryPathLabel, childCategories } from './categories';
 
@@ -82,7 +83,7 @@ const documentShell = (layoutKey: 'a5_portrait' | 'a4_portrait', title: string, 
 // ---- payment voucher ----
 
 export interface VoucherOptions {
-  expense: ExpenseRow;
+  expense: Expense;
   categoryLabel?: string;
   periodTitle?: string;
   storeName?: string;
@@ -169,7 +170,7 @@ export interface ReportFilters {
 export interface ListReportOptions {
   kind: CashflowKind;
   rows: CashflowRecord[];
-  categories: CategoryRow[];
+  categories: Category[];
   periods: ReadonlyArray<Pick<ImprestPeriod, 'id' | 'title'>>;
   filters: ReportFilters;
   storeName?: string;
@@ -220,12 +221,9 @@ export function CashflowListReport({
 
   const body = rows.length
     ? rows
-        .map((r, i) => {
-          const e = r as Record<string, unknown>;
-          const number = income ? e.income_number : e.expense_number;
-          const date = income ? e.income_date : e.expense_date;
-          const party = income ? e.customer_name : e.supplier_name;
-          const category = categoryPathLabel(categories, e.category_id as number, String(e.category_name ?? ''));
+        .map((e, i) => {
+          const { number, date, partyName: party } = sideOf(e);
+          const category = categoryPathLabel(categories, e.category_id, String(e.category_name ?? ''));
           return `<tr>
 <td>${escapeHtml(toPersianDigits(i + 1))}</td>
 <td class="number">${digitsCell(number)}</td>
@@ -236,7 +234,7 @@ export function CashflowListReport({
 <td>${cell(reportMethodLabel(e.payment_method))}</td>
 <td>${cell(reportStatusLabel(kind, e.payment_status))}</td>
 <td>${cell(periodTitle(e.imprest_period_id))}</td>
-<td class="amount">${money(amountOf(r), precision)}</td>
+<td class="amount">${money(amountOf(e), precision)}</td>
 </tr>`;
         })
         .join('\n')

@@ -1,11 +1,11 @@
 // @vitest-environment node
 import { toPickerDate } from '../kit/pickerDates';
 import type { ImprestPeriod } from '../imprest/imprestStore';
-import type { ExpenseRow } from './cashflowStore';
-import { PAYMENT_METHOD_CHOICES, buildCashflowRecord, isValidMobile, paymentMethodChoices, periodChoices, smsText, temporaryOwnerId, type FormValues } from './formLogic';
+import type { Expense } from './cashflowStore';
+import { PAYMENT_METHOD_CHOICES, buildCashflowRecord, isValidMobile, paymentMethodChoices, periodChoices, smsText, temporaryOwnerId, type CheckedValues } from './formLogic';
 import { plain } from '../test/text';
 
-const values: FormValues = {
+const values: CheckedValues = {
   number: ' EXP-000007 ',
   date: toPickerDate('1403/01/01'),
   amount: 1234.6,
@@ -21,7 +21,8 @@ const values: FormValues = {
 };
 
 test('the record sent: rounded amount, Gregorian date, trimmed texts, the account even for a cheque', () => {
-  const r = buildCashflowRecord(values, { kind: 'expense', isNew: true, smsPhone: '09121234567' });
+  const { kind, record: r } = buildCashflowRecord(values, { kind: 'expense', isNew: true, smsPhone: '09121234567' });
+  expect(kind).toBe('expense');
   expect(r).toEqual({
     expense_number: ' EXP-000007 ', expense_date: '2024-03-20', category_id: 4, amount: 1235, description: 'خرید',
     payment_method: 'cheque', payment_status: 'pending', account_id: 2, reference_number: null, receipt_number: null,
@@ -32,10 +33,10 @@ test('the record sent: rounded amount, Gregorian date, trimmed texts, the accoun
 });
 
 test('an edit sends back the tax amount and party address it does not show', () => {
-  const existing = { id: 7, tax_amount: 900, supplier_address: 'تهران', customer_address: 'x' } as unknown as ExpenseRow;
-  const expense = buildCashflowRecord(values, { kind: 'expense', isNew: false, existing, smsPhone: '0912' });
+  const existing = { id: 7, tax_amount: 900, supplier_address: 'تهران', customer_address: 'x' } as unknown as Expense;
+  const expense = buildCashflowRecord(values, { kind: 'expense', isNew: false, existing, smsPhone: '0912' }).record;
   expect(expense).toMatchObject({ tax_amount: 900, supplier_address: 'تهران', supplier_phone: '021-555' });
-  const income = buildCashflowRecord(values, { kind: 'income', isNew: false, existing });
+  const income = buildCashflowRecord(values, { kind: 'income', isNew: false, existing }).record;
   expect(income).toMatchObject({ tax_amount: 900, customer_address: 'x', customer_name: 'علی', income_date: '2024-03-20' });
   expect(income).not.toHaveProperty('supplier_address');
 });
@@ -47,12 +48,12 @@ test.each([
   ['an old row without a total: none sent', 1235, 0, 1235, undefined],
 ])('an edit sends back the total above the amount: %s', (_case, storedAmount, storedTotal, amount, total) => {
   for (const kind of ['expense', 'income'] as const) {
-    const existing = { id: 7, amount: storedAmount, total_amount: storedTotal } as unknown as ExpenseRow;
-    const r = buildCashflowRecord({ ...values, description: 'شرح تازه' }, { kind, isNew: false, existing });
+    const existing = { id: 7, amount: storedAmount, total_amount: storedTotal } as unknown as Expense;
+    const r = buildCashflowRecord({ ...values, description: 'شرح تازه' }, { kind, isNew: false, existing }).record;
     expect(r.amount).toBe(amount);
     expect(r.total_amount).toBe(total);
   }
-  expect(buildCashflowRecord(values, { kind: 'expense', isNew: true })).not.toHaveProperty('total_amount');
+  expect(buildCashflowRecord(values, { kind: 'expense', isNew: true }).record).not.toHaveProperty('total_amount');
 });
 
 test.each([

@@ -4,7 +4,7 @@
 import { toIsoDate } from '../kit/dates';
 import { fromPickerDate, type PickerDate } from '../kit/pickerDates';
 import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, paymentMethodLabel, type MoneyOptions } from '../kit/persian';
-import type { CashflowInput, CashflowKind, CashflowRecord } from './cashflowStore';
+import type { CashflowKind, CashflowRecord, ExpenseInput, IncomeInput } from './cashflowStore';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 
 export interface FormValues {
@@ -73,15 +73,19 @@ export interface RecordContext {
   smsPhone?: string | null;
 }
 
-export function buildCashflowRecord(values: FormValues, ctx: RecordContext): CashflowInput {
+// What the form sends for a new or changed record, with the kind it is of.
+export type CashflowInput = { kind: 'expense'; record: ExpenseInput } | { kind: 'income'; record: IncomeInput };
+
+// The form's values once it has checked them: a category is chosen.
+export type CheckedValues = FormValues & { category_id: number };
+
+export function buildCashflowRecord(values: CheckedValues, ctx: RecordContext): CashflowInput {
   const income = ctx.kind === 'income';
   const jalali = fromPickerDate(values.date ?? null);
-  const smsPhone = trimmed(ctx.smsPhone);
-  const phone = ctx.isNew && !income && smsPhone ? smsPhone : trimmed(values.party_phone);
-  const record: CashflowInput = {
-    [income ? 'income_number' : 'expense_number']: values.number ?? '',
-    [income ? 'income_date' : 'expense_date']: jalali ? toIsoDate(jalali) : '',
-    category_id: values.category_id ?? null,
+  const number = values.number ?? '';
+  const date = jalali ? toIsoDate(jalali) : '';
+  const shared = {
+    category_id: values.category_id,
     amount: Math.round(Number(values.amount ?? 0)),
     description: trimmed(values.description),
     payment_method: values.payment_method ?? 'cash',
@@ -91,24 +95,39 @@ export function buildCashflowRecord(values: FormValues, ctx: RecordContext): Cas
     receipt_number: trimmed(values.receipt_number),
     notes: trimmed(values.notes),
     imprest_period_id: values.imprest_period_id ?? null,
-    [income ? 'customer_name' : 'supplier_name']: trimmed(values.party_name),
-    [income ? 'customer_phone' : 'supplier_phone']: phone,
   };
+  const smsPhone = trimmed(ctx.smsPhone);
+  const name = trimmed(values.party_name);
+  const phone = ctx.isNew && !income && smsPhone ? smsPhone : trimmed(values.party_phone);
   // An edit replaces the whole record: send back the tax amount, the party address and the part of
   // the total above the amount, which the form does not show, or the edit would clear them (a record
   // written by another program or over the LAN may carry a total above its amount; without it the
   // back end stores the amount as the total and moves the ledger entry). An unchanged amount sends
   // the stored total as it is; a changed one carries the same part above it.
-  if (!ctx.isNew && ctx.existing) {
-    const e = ctx.existing as Record<string, unknown>;
-    const tax = Number(e.tax_amount ?? 0);
-    record.tax_amount = Number.isFinite(tax) ? tax : 0;
-    const above = Number(e.total_amount ?? 0) - Number(e.amount ?? 0);
-    if (Number.isFinite(above) && above > 0) record.total_amount = (record.amount as number) + above;
-    const addressKey = income ? 'customer_address' : 'supplier_address';
-    record[addressKey] = (e[addressKey] as string | null | undefined) ?? null;
+  const existing = !ctx.isNew ? ctx.existing : undefined;
+  if (income) {
+    const record: IncomeInput = { income_number: number, income_date: date, ...shared, customer_name: name, customer_phone: phone };
+    if (existing) {
+      Object.assign(record, keptOnEdit(existing, shared.amount));
+      record.customer_address = ('customer_address' in existing ? existing.customer_address : null) ?? null;
+    }
+    return { kind: 'income', record };
   }
-  return record;
+  const record: ExpenseInput = { expense_number: number, expense_date: date, ...shared, supplier_name: name, supplier_phone: phone };
+  if (existing) {
+    Object.assign(record, keptOnEdit(existing, shared.amount));
+    record.supplier_address = ('supplier_address' in existing ? existing.supplier_address : null) ?? null;
+  }
+  return { kind: 'expense', record };
+}
+
+// The stored tax amount, and the stored part of the total above the amount carried onto `amount`.
+function keptOnEdit(existing: CashflowRecord, amount: number): { tax_amount: number; total_amount?: number } {
+  const tax = Number(existing.tax_amount ?? 0);
+  const kept: { tax_amount: number; total_amount?: number } = { tax_amount: Number.isFinite(tax) ? tax : 0 };
+  const above = Number(existing.total_amount ?? 0) - Number(existing.amount ?? 0);
+  if (Number.isFinite(above) && above > 0) kept.total_amount = amount + above;
+  return kept;
 }
 
 export function smsText(template: string | null | undefined, partyName: unknown, number: unknown, amount: number, money: MoneyOptions): string {

@@ -1,15 +1,15 @@
 // @vitest-environment node
-import type { CategoryRow } from './cashflowStore';
+import type { Category } from './cashflowStore';
 import { START_FILTERS, categoryFilterChoices, filtersQuery, sameFilters, type Filters } from './screenLogic';
 import { plain } from '../test/text';
 
-const cat = (id: number, name: string, parent_id: number | null = null): CategoryRow =>
+const cat = (id: number, name: string, parent_id: number | null = null): Category =>
   ({ id, name, description: null, parent_id, parent_name: null, sort_order: 0, is_active: true });
 const tree = [cat(1, 'Travel'), cat(2, 'Taxi', 1), cat(3, 'Bus', 1), cat(4, 'Office')];
 
 const NO_BOUNDS = { search: null, category_ids: null, payment_method: null, payment_status: null, date_from: null, date_to: null };
 
-test.each<[string, Partial<Filters>, CategoryRow[] | null, object]>([
+test.each<[string, Partial<Filters>, Category[] | null, object]>([
   ['no filter', {}, tree, {}],
   ['a root with its children', { categoryId: 1 }, tree, { category_ids: [1, 2, 3] }],
   ['a child alone', { categoryId: 2 }, tree, { category_ids: [2] }],

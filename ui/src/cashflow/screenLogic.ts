@@ -1,7 +1,7 @@
 // The cashflow screen's filters, their choices and the query they make, kept apart from the
 // components so that they can be tested alone.
 
-import type { CashflowQuery, CategoryRow } from './cashflowStore';
+import type { CashflowQuery, Category } from './cashflowStore';
 import { categoryTree, categoryWithChildIds } from './categories';
 import { STATUS_CHOICES } from './formLogic';
 
@@ -41,7 +41,7 @@ export const STATUS_FILTER_CHOICES = {
 type Choice = { value: number | 'all'; label: string };
 type Group = { label: string; options: Choice[] };
 
-export function categoryFilterChoices(list: CategoryRow[]): Array<Choice | Group> {
+export function categoryFilterChoices(list: Category[]): Array<Choice | Group> {
   const out: Array<Choice | Group> = [{ value: 'all', label: 'همه دسته‌ها' }];
   for (const root of categoryTree(list)) {
     if (!root.children.length) out.push({ value: root.id, label: root.name });
@@ -57,7 +57,7 @@ export function categoryFilterChoices(list: CategoryRow[]): Array<Choice | Group
 // The filters of the screen as the query of one kind, without its page: the category with its
 // sub-categories in `tree` (no category bound when the tree is not given: a chosen category belongs
 // to the active tab's kind), "all" as no bound, the trimmed search text or none.
-export function filtersQuery(filters: Filters, tree: CategoryRow[] | null): CashflowQuery {
+export function filtersQuery(filters: Filters, tree: Category[] | null): CashflowQuery {
   const search = filters.search.trim();
   return {
     search: search || null,

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import ExcelJS from 'exceljs';
 import { CashflowWorkbook, workbookSheets } from './workbook';
-import type { CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';
+import type { Category, Expense, Income } from './cashflowStore';
 import { plain } from '../test/text';
 
 async function readBack(bytes: Uint8Array) {
@@ -10,7 +10,7 @@ async function readBack(bytes: Uint8Array) {
   return wb;
 }
 
-const cat = (id: number, name: string, parent_id: number | null = null): CategoryRow =>
+const cat = (id: number, name: string, parent_id: number | null = null): Category =>
   ({ id, name, description: null, parent_id, parent_name: null, sort_order: 0, is_active: true });
 
 test('empty lists give four empty sheets without widths', async () => {
@@ -26,10 +26,10 @@ test('rows, categories, periods, order and summary', async () => {
   const expenses = [
     { id: 1, expense_number: 'EXP-000001', expense_date: '2024-03-20', category_id: 2, category_name: 'پیک', amount: 1000, total_amount: 1200, tax_amount: 200, payment_method: 'card', payment_status: 'pending', imprest_period_id: 7, description: 'x'.repeat(80) },
     { id: 2, expense_number: 'EXP-000002', expense_date: '2024-03-19', category_id: 99, category_name: 'حذف‌شده', amount: 500, payment_method: 'cash', payment_status: 'paid', imprest_period_id: null },
-  ] as unknown as ExpenseRow[];
+  ] as unknown as Expense[];
   const incomes = [
     { id: 1, income_number: 'INC-000001', income_date: '2024-03-20', category_id: 10, category_name: 'شارژ', amount: 9000, total_amount: 9000, payment_method: 'transfer', payment_status: 'received', imprest_period_id: 8 },
-  ] as unknown as IncomeRow[];
+  ] as unknown as Income[];
   const sheets = workbookSheets({
     expenses,
     incomes,

@@ -5,16 +5,17 @@ import { buildWorkbook, summarizeByCategory, type SheetRow } from '../kit/spread
 import { formatJalaliDate } from '../kit/dates';
 import { expenseStatusLabel, incomeStatusLabel, numberOrZero, paymentMethodLabel } from '../kit/persian';
 import { amountOf } from './documents';
-import type { CashflowKind, CashflowRecord, CategoryRow, ExpenseRow, IncomeRow } from './cashflowStore';
+import type { CashflowKind, CashflowRecord, Category, Expense, Income } from './cashflowStore';
+import { sideOf } from './recordSide';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 
 type PeriodTitle = Pick<ImprestPeriod, 'id' | 'title'>;
 
 export interface WorkbookInput {
-  expenses?: ExpenseRow[];
-  incomes?: IncomeRow[];
-  expenseCategories?: CategoryRow[];
-  incomeCategories?: CategoryRow[];
+  expenses?: Expense[];
+  incomes?: Income[];
+  expenseCategories?: Category[];
+  incomeCategories?: Category[];
   imprestPeriods?: PeriodTitle[];
 }
 
@@ -22,7 +23,7 @@ export const SHEET_NAMES = ['همه تراکنش‌ها', 'هزینه‌ها', '
 
 const text = (v: unknown) => (v === null || v === undefined ? '' : String(v));
 
-function categoryParts(list: CategoryRow[], id: unknown, storedName: unknown): [string, string] {
+function categoryParts(list: Category[], id: unknown, storedName: unknown): [string, string] {
   const row = list.find((c) => c.id === id);
   if (!row) return [text(storedName), ''];
   if (row.parent_id === null || row.parent_id === undefined) return [row.name, ''];
@@ -36,14 +37,14 @@ function periodText(periods: readonly PeriodTitle[], id: unknown): string {
 }
 
 // One transaction row; the keys are the column headings, in order.
-export function transactionRow(kind: CashflowKind, record: CashflowRecord, categories: CategoryRow[], periods: readonly PeriodTitle[]): SheetRow {
-  const r = record as Record<string, unknown>;
+export function transactionRow(kind: CashflowKind, r: CashflowRecord, categories: Category[], periods: readonly PeriodTitle[]): SheetRow {
   const income = kind === 'income';
+  const side = sideOf(r);
   const [root, sub] = categoryParts(categories, r.category_id, r.category_name);
-  const date = income ? r.income_date : r.expense_date;
+  const date = side.date;
   return {
     'نوع': income ? 'شارژ تنخواه' : 'هزینه',
-    'شماره': text(income ? r.income_number : r.expense_number),
+    'شماره': text(side.number),
     'تاریخ': date ? formatJalaliDate(date) : '',
     'تاریخ میلادی': text(date),
     'سرفصل': root,
@@ -53,8 +54,8 @@ export function transactionRow(kind: CashflowKind, record: CashflowRecord, categ
     'روش پرداخت': paymentMethodLabel(r.payment_method),
     'وضعیت': income ? incomeStatusLabel(r.payment_status) : expenseStatusLabel(r.payment_status),
     'دوره تنخواه': periodText(periods, r.imprest_period_id),
-    'طرف حساب': text(income ? r.customer_name : r.supplier_name),
-    'تلفن طرف حساب': text(income ? r.customer_phone : r.supplier_phone),
+    'طرف حساب': text(side.partyName),
+    'تلفن طرف حساب': text(side.partyPhone),
     'شرح': text(r.description),
     'شماره پیگیری': text(r.reference_number),
     'شماره رسید': text(r.receipt_number),
