@@ -6,27 +6,14 @@
 
 import { create } from 'zustand';
 import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
-import { changeThenReadUntyped, readAfterChange } from '../kit/storeChanges';
+import { changeThenRead, readAfterChange } from '../kit/storeChanges';
 import { joinedRead } from '../kit/joinedRead';
+import type { AccountTransferInput, FinancialAccount, FinancialAccountInput } from '../contract/commands';
 
-export interface FinancialAccount {
-  id: number;
-  name: string;
-  account_type: string;
-  initial_balance: number;
-  balance: number;
-  bank_name: string | null;
-  account_number: string | null;
-  card_number: string | null;
-  iban: string | null;
-  branch_name: string | null;
-  color: string | null;
-  is_default: boolean;
-  is_active: boolean;
-  notes: string | null;
-  created_at: string;
-}
+export type { AccountTransferInput, FinancialAccount, FinancialAccountInput } from '../contract/commands';
 
+// One entry of an account's ledger. get_account_ledger answers a record the contract does not
+// describe yet, so this is the page's own word for it.
 export interface AccountLedgerEntry {
   id: number;
   account_id: number;
@@ -40,28 +27,6 @@ export interface AccountLedgerEntry {
   description: string | null;
   created_at: string;
   linked_invoice_numbers: string | null;
-}
-
-export interface FinancialAccountInput {
-  name: string;
-  account_type?: string;
-  initial_balance?: number;
-  bank_name?: string | null;
-  account_number?: string | null;
-  card_number?: string | null;
-  iban?: string | null;
-  branch_name?: string | null;
-  color?: string | null;
-  is_default?: boolean;
-  notes?: string | null;
-}
-
-export interface AccountTransferInput {
-  source_account_id: number;
-  destination_account_id: number;
-  amount: number;
-  transfer_date: string;
-  description?: string | null;
 }
 
 export interface AccountsState {
@@ -103,8 +68,8 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
     set({ loading: true, error: null });
     try {
       const [list, summary] = await Promise.all([
-        invokeUntyped<FinancialAccount[] | null>('get_financial_accounts'),
-        invokeUntyped<[number, number] | null>('get_accounts_summary'),
+        invokeCommand('get_financial_accounts'),
+        invokeCommand('get_accounts_summary'),
       ]);
       const [totalBalance, accountCount] = summary ?? [0, 0];
       set({ accounts: list ?? [], totalBalance: totalBalance ?? 0, accountCount: accountCount ?? 0, loading: false });
@@ -134,10 +99,10 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
     fetchAccounts: accounts.read,
     loadAccounts: accounts.load,
 
-    addAccount: (account) => changeThenReadUntyped<number>('add_financial_account', { account }, get().fetchAccounts, ACCOUNTS_READ_FAILED),
+    addAccount: (account) => changeThenRead('add_financial_account', { account }, get().fetchAccounts, ACCOUNTS_READ_FAILED),
 
     updateAccount: async (id, account) => {
-      await changeThenReadUntyped('update_financial_account', { id, account }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
+      await changeThenRead('update_financial_account', { id, account }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
       await readOpenLedger(id);
     },
 
@@ -148,12 +113,12 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
     },
 
     transfer: async (transfer) => {
-      await changeThenReadUntyped('transfer_between_accounts', { transfer }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
+      await changeThenRead('transfer_between_accounts', { transfer }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
       await readOpenLedger();
     },
 
     cancelTransfer: async (transferId) => {
-      await changeThenReadUntyped('cancel_account_transfer', { transferId }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
+      await changeThenRead('cancel_account_transfer', { transferId }, get().fetchAccounts, ACCOUNTS_READ_FAILED);
       await readOpenLedger();
     },
 
@@ -175,6 +140,7 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
       if (get().ledgerAccountId !== accountId) set({ ledger: [] });
       set({ ledgerAccountId: accountId, ledgerLoading: true });
       try {
+        // The contract does not type this answer yet.
         const ledger = await invokeUntyped<AccountLedgerEntry[] | null>('get_account_ledger', { accountId });
         if (request === ledgerRequest) set({ ledger: ledger ?? [], ledgerLoading: false });
       } catch (error) {
@@ -189,12 +155,13 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
     },
 
     getDefaultAccountId: async () => {
-      const id = await invokeUntyped<number | null>('get_default_financial_account_id');
+      const id = await invokeCommand('get_default_financial_account_id');
       return id ?? null;
     },
 
     // One account's ledger for a workbook, leaving the open ledger as it is.
     readLedger: async (accountId) =>
+      // The contract does not type this answer yet.
       (await invokeUntyped<AccountLedgerEntry[] | null>('get_account_ledger', { accountId })) ?? [],
   };
 });
