@@ -4,21 +4,11 @@
 // start-up clean-up of the back end removes what a closed form left behind.
 
 import { create } from 'zustand';
-import { invokeCommand, invokeUntyped } from '../kit/commandClient';
+import { invokeCommand } from '../kit/commandClient';
 import { bytesToBase64 } from '../kit/saveFile';
+import type { Attachment } from '../contract/commands';
 
-export interface Attachment {
-  id: number;
-  entity_type: string;
-  entity_id: number;
-  file_name: string;
-  stored_name: string;
-  mime_type: string | null;
-  size_bytes: number;
-  description: string | null;
-  created_at: string | null;
-  full_path: string;
-}
+export type { Attachment } from '../contract/commands';
 
 // The number of attachments of each record, by the record's id as text.
 export type AttachmentCounts = Record<string, number>;
@@ -75,15 +65,15 @@ interface AttachmentsState {
 }
 
 export const useAttachmentsStore = create<AttachmentsState>()(() => ({
-  pickAttachmentFile: async () => (await invokeUntyped<string | null>('pick_attachment_file')) ?? null,
+  pickAttachmentFile: async () => (await invokeCommand('pick_attachment_file')) ?? null,
 
   getAttachments: async (entityType, entityId) =>
-    (await invokeUntyped<Attachment[] | null>('get_attachments', { entityType, entityId })) ?? [],
+    (await invokeCommand('get_attachments', { entityType, entityId })) ?? [],
 
   getAttachmentCounts: async (entityType) => readCounts(await invokeCommand('get_attachment_counts', { entityType })),
 
   addAttachment: (entityType, entityId, sourcePath, description = null) =>
-    invokeUntyped<Attachment>('add_attachment', { entityType, entityId, sourcePath, description }),
+    invokeCommand('add_attachment', { entityType, entityId, sourcePath, description }),
 
   deleteAttachment: async (id) => {
     await invokeCommand('delete_attachment', { id });
@@ -97,10 +87,10 @@ export const useAttachmentsStore = create<AttachmentsState>()(() => ({
     await invokeCommand('open_attachment', { id });
   },
 
-  getAttachmentsDir: () => invokeUntyped<string>('get_attachments_dir'),
+  getAttachmentsDir: () => invokeCommand('get_attachments_dir'),
 
   openAttachmentsFolder: async () => {
-    const path = await invokeUntyped<string>('get_attachments_dir');
+    const path = await invokeCommand('get_attachments_dir');
     await invokeCommand('open_folder_in_file_manager', { path });
   },
 
@@ -108,7 +98,7 @@ export const useAttachmentsStore = create<AttachmentsState>()(() => ({
     const trimmed = String(path ?? '').trim();
     if (!trimmed) return null;
     try {
-      const bytes = await invokeUntyped<number[]>('read_file_bytes', { path: trimmed });
+      const bytes = await invokeCommand('read_file_bytes', { path: trimmed });
       return `data:${previewMediaType(trimmed)};base64,${bytesToBase64(Uint8Array.from(bytes))}`;
     } catch {
       return null;
