@@ -4,34 +4,15 @@
 
 import { create } from 'zustand';
 import { invokeCommand, invokeUntyped } from '../kit/commandClient';
+import type { CalendarReminder, CalendarReminderInput } from '../contract/commands';
 
-// A reminder as get_calendar_reminders lists it; dates are Gregorian "YYYY-MM-DD", the two times
-// the book's UTC time.
-export interface CalendarReminder {
-  id: number;
-  event_date: string;
-  title: string;
-  description: string | null;
-  event_type: string;
-  color: string;
-  is_completed: boolean;
-  created_at: string;
-  updated_at: string;
-}
-
-// A reminder as add_calendar_reminder and update_calendar_reminder take it. The back end stores a
-// missing type as "reminder", a missing colour as "#1677ff" and a missing done flag as false.
-export interface CalendarReminderInput {
-  event_date: string;
-  title: string;
-  description?: string | null;
-  event_type?: string | null;
-  color?: string | null;
-  is_completed?: boolean | null;
-}
+// A reminder as get_calendar_reminders lists it, and as add_calendar_reminder and
+// update_calendar_reminder take it.
+export type { CalendarReminder, CalendarReminderInput } from '../contract/commands';
 
 // One computed entry of the financial events calendar (never stored): a cheque or instalment due,
-// an expense or top-up, an invoice due or dated, a manual debt due.
+// an expense or top-up, an invoice due or dated, a manual debt due. get_financial_events answers a
+// record the contract does not describe yet, so this is the page's own word for it.
 export interface FinancialEvent {
   id: string;
   event_date: string;
@@ -72,7 +53,8 @@ export const useCalendarStore = create<CalendarState>()((set) => ({
     let lists: [CalendarReminder[] | null, FinancialEvent[] | null];
     try {
       lists = await Promise.all([
-        invokeUntyped<CalendarReminder[] | null>('get_calendar_reminders', range),
+        invokeCommand('get_calendar_reminders', range),
+        // The contract does not type this answer yet.
         invokeUntyped<FinancialEvent[] | null>('get_financial_events', range),
       ]);
     } catch (error) {
@@ -83,7 +65,7 @@ export const useCalendarStore = create<CalendarState>()((set) => ({
     set({ reminders: lists[0] ?? [], financialEvents: lists[1] ?? [] });
   },
 
-  addReminder: (reminder) => invokeUntyped<number>('add_calendar_reminder', { reminder }),
+  addReminder: (reminder) => invokeCommand('add_calendar_reminder', { reminder }),
   updateReminder: async (id, reminder) => {
     await invokeCommand('update_calendar_reminder', { id, reminder });
   },
