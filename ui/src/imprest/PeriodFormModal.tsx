@@ -45,6 +45,7 @@ function PeriodForm({ period, onClose }: Omit<Props, 'open'>) {
   const save = () =>
     submit(async (values) => {
       const input = periodInputFromForm(values, period);
+      if (!input) throw new Error('تاریخ شروع الزامی است');
       if (period) {
         await updatePeriod(period.id, input);
         message.success('دوره تنخواه ویرایش شد');

@@ -3,69 +3,15 @@
 // so the chips, the table and the cashflow screen's tab count always show what the book holds.
 
 import { create } from 'zustand';
-import { invokeUntyped, onServerPcOnly } from '../kit/commandClient';
-import { changeThenReadUntyped } from '../kit/storeChanges';
+import { invokeCommand, onServerPcOnly, type CommandName, type CommandParams, type CommandResult } from '../kit/commandClient';
+import { changeThenRead } from '../kit/storeChanges';
 import { joinedRead } from '../kit/joinedRead';
+import type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome, ImprestPeriodInput } from '../contract/commands';
 
-// One period as the back end reads it; spent, charged and remaining are summed from the linked
-// expenses and top-ups at every read.
-export interface ImprestPeriod {
-  id: number;
-  period_number: string | null;
-  title: string;
-  holder_contact_id: number | null;
-  holder_name: string | null;
-  account_id: number | null;
-  start_date: string;
-  end_date: string | null;
-  cap_amount: number;
-  opening_amount: number;
-  status: string;
-  settled_at: string | null;
-  settlement_amount: number | null;
-  notes: string | null;
-  created_at: string | null;
-  spent_amount: number;
-  charged_amount: number;
-  remaining_amount: number;
-  expense_count: number;
-}
-
-// The fields a period's expense and top-up share. They are the back end's short rows of the period's
-// records, not the cashflow store's full ones.
-interface PeriodRecordFields {
-  id: number;
-  category_name: string;
-  amount: number;
-  total_amount: number;
-  description: string | null;
-  payment_method: string;
-  payment_status: string;
-}
-
-export interface ImprestPeriodExpense extends PeriodRecordFields {
-  expense_number: string;
-  expense_date: string;
-  supplier_name: string | null;
-}
-
-export interface ImprestPeriodIncome extends PeriodRecordFields {
-  income_number: string;
-  income_date: string;
-}
-
-// What the page sends to open or edit a period. The number is never sent: the back end issues it.
-export interface ImprestPeriodInput {
-  title: string;
-  holder_contact_id: number | null;
-  holder_name: string | null;
-  account_id: number | null;
-  start_date: string | null;
-  end_date: string | null;
-  cap_amount: number;
-  opening_amount: number;
-  notes: string | null;
-}
+// A period as the back end reads it (spent, charged and remaining are summed from the linked
+// expenses and top-ups at every read), the back end's short rows of its expenses and top-ups (not
+// the cashflow store's full ones), and what the page sends to open or edit one.
+export type { ImprestPeriod, ImprestPeriodExpense, ImprestPeriodIncome, ImprestPeriodInput } from '../contract/commands';
 
 interface ImprestState {
   periods: ImprestPeriod[];
@@ -87,8 +33,8 @@ interface ImprestState {
 
 export const useImprestStore = create<ImprestState>()((set, get) => {
   // Runs a change command, then reads the list again, and answers the command's result.
-  const change = <T>(name: string, args: Record<string, unknown>) =>
-    changeThenReadUntyped<T>(name, args, get().fetchPeriods, 'Reading the imprest periods again failed:');
+  const change = <K extends CommandName>(name: K, args: CommandParams<K>): Promise<CommandResult<K>> =>
+    changeThenRead(name, args, get().fetchPeriods, 'Reading the imprest periods again failed:');
 
   // Never rejects: the shell polls this, and a failed read leaves the previous list in place.
   // On a PC in client mode the LAN server serves no imprest command: nothing is read (the tab and
@@ -97,7 +43,7 @@ export const useImprestStore = create<ImprestState>()((set, get) => {
     if (onServerPcOnly('get_imprest_periods')) return;
     set({ loading: true });
     try {
-      const list = await invokeUntyped<ImprestPeriod[] | null>('get_imprest_periods');
+      const list = await invokeCommand('get_imprest_periods');
       set({ periods: list ?? [], loading: false });
     } catch (error) {
       set({ loading: false });
@@ -115,21 +61,21 @@ export const useImprestStore = create<ImprestState>()((set, get) => {
     loadPeriods: periods.load,
 
     fetchPeriod: async (id) => {
-      const period = await invokeUntyped<ImprestPeriod>('get_imprest_period', { id });
+      const period = await invokeCommand('get_imprest_period', { id });
       set({ selectedPeriod: period });
       return period;
     },
 
     fetchPeriodExpenses: async (id) => {
-      const expenses = (await invokeUntyped<ImprestPeriodExpense[] | null>('get_imprest_period_expenses', { id })) ?? [];
+      const expenses = (await invokeCommand('get_imprest_period_expenses', { id })) ?? [];
       set({ periodExpenses: expenses });
       return expenses;
     },
 
     fetchPeriodIncomes: async (id) =>
-      (await invokeUntyped<ImprestPeriodIncome[] | null>('get_imprest_period_incomes', { id })) ?? [],
+      (await invokeCommand('get_imprest_period_incomes', { id })) ?? [],
 
-    addPeriod: (period) => change<number>('add_imprest_period', { period }),
+    addPeriod: (period) => change('add_imprest_period', { period }),
 
     updatePeriod: async (id, period) => {
       await change('update_imprest_period', { id, period });

@@ -63,8 +63,8 @@ describe('the period record of the form', () => {
     expect(input).toMatchObject({ title: ' دفتر ', holder_name: 'رضا', account_id: 3, end_date: '2024-08-30', opening_amount: 0, notes: 'یادداشت' });
   });
 
-  test('a day that is not a picked date is sent as null', () => {
-    expect(periodInputFromForm({ title: 'x', start_date: 'not a date' }, null).start_date).toBeNull();
+  test('a start that is not a picked date gives no record to send', () => {
+    expect(periodInputFromForm({ title: 'x', start_date: 'not a date' }, null)).toBeNull();
   });
 });
 

@@ -62,14 +62,17 @@ export interface PeriodFormValues {
   notes?: string | null;
 }
 
-// The record sent by the period form. An edit keeps the period's end date as it was.
-export function periodInputFromForm(values: PeriodFormValues, editing: Pick<ImprestPeriod, 'end_date'> | null): ImprestPeriodInput {
+// The record sent by the period form, or null when its start is no picked day (the back end takes
+// no period without one). An edit keeps the period's end date as it was.
+export function periodInputFromForm(values: PeriodFormValues, editing: Pick<ImprestPeriod, 'end_date'> | null): ImprestPeriodInput | null {
+  const startDate = pickedIsoDate(values.start_date);
+  if (startDate === null) return null;
   return {
     title: values.title ?? '',
     holder_contact_id: null,
     holder_name: textOrNull(values.holder_name),
     account_id: values.account_id ?? null,
-    start_date: pickedIsoDate(values.start_date),
+    start_date: startDate,
     end_date: editing ? editing.end_date ?? null : null,
     cap_amount: 0,
     opening_amount: wholeAmount(values.opening_amount),
