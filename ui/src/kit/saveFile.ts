@@ -1,7 +1,7 @@
 // Saving a file the page made on this PC: the save dialog proposes a name, the chosen path gets the
 // file's extension when the user left it off, and the back end writes the bytes there.
 
-import { invokeCommand, invokeUntyped } from './commandClient';
+import { invokeCommand } from './commandClient';
 
 export function withExtension(path: string, extension: string): string {
   return path.toLowerCase().endsWith(extension) ? path : `${path}${extension}`;
@@ -31,7 +31,7 @@ export interface FileToSave {
 // Asks where to save and writes the file there. Answers the written path, or null when the dialog
 // was cancelled.
 export async function askPathAndWrite({ dialog, extension, proposedName, bytes, form }: FileToSave): Promise<string | null> {
-  const chosen = await invokeUntyped<string | null>(dialog, { defaultPath: proposedName });
+  const chosen = await invokeCommand(dialog, { defaultPath: proposedName });
   if (!chosen) return null;
   const path = withExtension(chosen, extension);
   if (form === 'bytes') {
