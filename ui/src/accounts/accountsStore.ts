@@ -5,29 +5,12 @@
 // it fails: the change is done, and the store keeps the failed reading's text for its screen.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
+import { errorText, invokeCommand } from '../kit/commandClient';
 import { changeThenRead, readAfterChange } from '../kit/storeChanges';
 import { joinedRead } from '../kit/joinedRead';
-import type { AccountTransferInput, FinancialAccount, FinancialAccountInput } from '../contract/commands';
+import type { AccountLedgerEntry, AccountTransferInput, FinancialAccount, FinancialAccountInput } from '../contract/commands';
 
-export type { AccountTransferInput, FinancialAccount, FinancialAccountInput } from '../contract/commands';
-
-// One entry of an account's ledger. get_account_ledger answers a record the contract does not
-// describe yet, so this is the page's own word for it.
-export interface AccountLedgerEntry {
-  id: number;
-  account_id: number;
-  entry_date: string;
-  amount: number;
-  direction: string;
-  source_type: string;
-  source_id: number | null;
-  counterparty_account_id: number | null;
-  counterparty_account_name: string | null;
-  description: string | null;
-  created_at: string;
-  linked_invoice_numbers: string | null;
-}
+export type { AccountLedgerEntry, AccountTransferInput, FinancialAccount, FinancialAccountInput } from '../contract/commands';
 
 export interface AccountsState {
   accounts: FinancialAccount[];
@@ -141,7 +124,7 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
       set({ ledgerAccountId: accountId, ledgerLoading: true });
       try {
         // The contract does not type this answer yet.
-        const ledger = await invokeUntyped<AccountLedgerEntry[] | null>('get_account_ledger', { accountId });
+        const ledger = await invokeCommand('get_account_ledger', { accountId });
         if (request === ledgerRequest) set({ ledger: ledger ?? [], ledgerLoading: false });
       } catch (error) {
         if (request === ledgerRequest) set({ ledgerLoading: false });
@@ -162,6 +145,6 @@ export const useAccountsStore = create<AccountsState>()((set, get) => {
     // One account's ledger for a workbook, leaving the open ledger as it is.
     readLedger: async (accountId) =>
       // The contract does not type this answer yet.
-      (await invokeUntyped<AccountLedgerEntry[] | null>('get_account_ledger', { accountId })) ?? [],
+      (await invokeCommand('get_account_ledger', { accountId })) ?? [],
   };
 });

@@ -118,7 +118,7 @@ describe('the month commitments', () => {
   const month = [
     event('cheque_received', { id: 'cr', amount: 10 }),
     event('installment', { id: 'in', amount: 20 }),
-    event('manual_receivable', { id: 'mr', amount: null }),
+    event('manual_receivable', { id: 'mr', amount: 0 }),
     event('income', { id: 'i-partial', status: 'partial', amount: 1 }),
     event('income', { id: 'i-received', status: 'received', amount: 1000 }),
     event('income', { id: 'i-fa', status: 'در انتظار', amount: 2 }),

@@ -3,27 +3,16 @@
 // every change; the store only answers what each command answered.
 
 import { create } from 'zustand';
-import { invokeCommand, invokeUntyped } from '../kit/commandClient';
-import type { CalendarReminder, CalendarReminderInput } from '../contract/commands';
+import { invokeCommand } from '../kit/commandClient';
+import type { CalendarReminder, CalendarReminderInput, FinancialEvent } from '../contract/commands';
 
 // A reminder as get_calendar_reminders lists it, and as add_calendar_reminder and
 // update_calendar_reminder take it.
 export type { CalendarReminder, CalendarReminderInput } from '../contract/commands';
 
 // One computed entry of the financial events calendar (never stored): a cheque or instalment due,
-// an expense or top-up, an invoice due or dated, a manual debt due. get_financial_events answers a
-// record the contract does not describe yet, so this is the page's own word for it.
-export interface FinancialEvent {
-  id: string;
-  event_date: string;
-  title: string;
-  description: string | null;
-  event_type: string;
-  color: string;
-  amount: number | null;
-  contact_name: string | null;
-  status: string | null;
-}
+// an expense or top-up, an invoice due or dated, a manual debt due.
+export type { FinancialEvent } from '../contract/commands';
 
 interface CalendarState {
   reminders: CalendarReminder[];
@@ -55,7 +44,7 @@ export const useCalendarStore = create<CalendarState>()((set) => ({
       lists = await Promise.all([
         invokeCommand('get_calendar_reminders', range),
         // The contract does not type this answer yet.
-        invokeUntyped<FinancialEvent[] | null>('get_financial_events', range),
+        invokeCommand('get_financial_events', range),
       ]);
     } catch (error) {
       if (load !== latestLoad) return;
