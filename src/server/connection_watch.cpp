@@ -32,7 +32,7 @@ ConnectionWatch::~ConnectionWatch() {
   for (Watched* c : connections_) delete c;
 }
 
-ConnectionWatch::Admission ConnectionWatch::admit(uint32_t address) {
+ConnectionWatch::Admission ConnectionWatch::admit(int fd, uint32_t address) {
   std::unique_lock<std::mutex> lock(mutex_);
   const auto held_here = [&] {
     const auto it = held_by_address_.find(address);
@@ -56,18 +56,28 @@ ConnectionWatch::Admission ConnectionWatch::admit(uint32_t address) {
   }
   ++held_by_address_[address];
   ++held_;
+  // A socket number is given again only once its connection has closed, so an entry left by one
+  // that the HTTP layer dropped unopened is replaced here, never taken by another connection.
+  admitted_at_[fd] = now_ns();
   return Admission::Admitted;
 }
 
-void ConnectionWatch::abandoned(uint32_t address) {
+void ConnectionWatch::abandoned(int fd, uint32_t address) {
   std::lock_guard<std::mutex> lock(mutex_);
+  admitted_at_.erase(fd);
   release(address);
 }
 
 ConnectionWatch::Watched* ConnectionWatch::opened(int fd, uint32_t address) {
   auto* connection = new Watched(fd, address);
-  start_request(connection);
   std::lock_guard<std::mutex> lock(mutex_);
+  const auto admitted = admitted_at_.find(fd);
+  if (admitted != admitted_at_.end()) {
+    start_request(connection, admitted->second);
+    admitted_at_.erase(admitted);
+  } else {
+    start_request(connection, now_ns());
+  }
   connections_.insert(connection);
   return connection;
 }
@@ -88,11 +98,10 @@ void ConnectionWatch::closed(Watched* connection) {
 
 void ConnectionWatch::ready(Watched* connection) const {
   connection->answered_before_.store(true, std::memory_order_relaxed);
-  start_request(connection);
+  start_request(connection, now_ns());
 }
 
-void ConnectionWatch::start_request(Watched* connection) const {
-  const int64_t now = now_ns();
+void ConnectionWatch::start_request(Watched* connection, int64_t now) const {
   connection->since_.store(now, std::memory_order_relaxed);
   connection->deadline_.store(now + std::chrono::duration_cast<std::chrono::nanoseconds>(limits_.receive).count(),
                               std::memory_order_relaxed);

@@ -8,13 +8,14 @@
 // down: first one still waiting for (or in) the head of its first request, then one kept alive
 // after its answers and waiting for the head of the next, then one whose body is still coming, then
 // one being answered to nobody signed in (a health check, a login), each kind oldest first (by when
-// its request began to arrive). A signed-in user's request being answered (from the moment its
-// session was found good until its answer has gone) is never shut down; a server holding nothing
-// else refuses the newcomer (the door answers it 503). So connections that send their heads slowly,
-// from however many addresses, only ever push each other out, and a PC of the office that comes
-// in is served, then kept until the slow ones have all gone before it. A connection shut down to
-// make room counts no more, for its address or the server, though the HTTP layer may take a moment
-// to close it; no more than kMostDropping are left to close at once (the door waits for them).
+// its request began to arrive: when the door admitted the connection, or when its last answer
+// went). A signed-in user's request being answered (from the moment its session was found good
+// until its answer has gone) is never shut down; a server holding nothing else refuses the
+// newcomer (the door answers it 503). So connections that send their heads slowly, from however
+// many addresses, only ever push each other out, and a PC of the office that comes in is served,
+// then kept until the slow ones have all gone before it. A connection shut down to make room counts
+// no more, for its address or the server, though the HTTP layer may take a moment to close it; no
+// more than kMostDropping are left to close at once (the door waits for them).
 //
 // Time limits. A request's head and body must be whole within a time limit of the moment its
 // connection was ready for it (opened, or done with the request before); a connection that passes
@@ -81,13 +82,15 @@ class ConnectionWatch {
   ConnectionWatch(const ConnectionWatch&) = delete;
   ConnectionWatch& operator=(const ConnectionWatch&) = delete;
 
-  // A connection from `address` (IPv4, network order) asks to come in; when admitted, it counts
-  // from now on, and opened() or abandoned() must follow.
-  Admission admit(uint32_t address);
+  // A connection from `address` (IPv4, network order), with socket `fd`, asks to come in; when
+  // admitted, it counts from now on, its first request's time starts now, and opened() or
+  // abandoned() must follow.
+  Admission admit(int fd, uint32_t address);
   // An admitted connection that the HTTP layer did not take.
-  void abandoned(uint32_t address);
+  void abandoned(int fd, uint32_t address);
   // The HTTP layer has an admitted connection from `address`, with socket `fd`; its first
-  // request's time starts now. The watch owns the record until closed().
+  // request's time runs from its admission, however long its HTTP thread took to get to it. The
+  // watch owns the record until closed().
   Watched* opened(int fd, uint32_t address);
   // The HTTP layer is done with the connection: the record goes, and its socket is never touched again.
   void closed(Watched* connection);
@@ -108,7 +111,7 @@ class ConnectionWatch {
   size_t size() const;
 
  private:
-  void start_request(Watched* connection) const;
+  void start_request(Watched* connection, int64_t now) const;
   Watched* choose_to_drop() const;
   void release(uint32_t address);
   void watch();
@@ -124,6 +127,10 @@ class ConnectionWatch {
   std::unordered_map<uint32_t, unsigned> held_by_address_;
   unsigned held_ = 0;
   unsigned dropping_ = 0;  // shut down to make room, not yet closed
+  // When each admitted connection not yet opened was admitted (nanoseconds since the clock's
+  // epoch), by socket: a connection's place among those that make room is taken at the door, in
+  // the order the connections came, not in the order their HTTP threads got to them.
+  std::unordered_map<int, int64_t> admitted_at_;
   std::thread thread_;
 };
 

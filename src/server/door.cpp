@@ -142,9 +142,9 @@ void ConnectionDoor::run() {
         return;
       }
       const uint32_t address = peer.sin_addr.s_addr;
-      switch (watch_.admit(address)) {
+      switch (watch_.admit(fd, address)) {
         case ConnectionWatch::Admission::Admitted:
-          if (!hand_over_(fd, peer)) watch_.abandoned(address);
+          if (!hand_over_(fd, peer)) watch_.abandoned(fd, address);
           break;
         case ConnectionWatch::Admission::OverAddressShare: refuse(fd, over_share); break;
         case ConnectionWatch::Admission::Full: refuse(fd, full); break;

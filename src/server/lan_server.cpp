@@ -505,7 +505,8 @@ struct LanServer::Impl {
       const size_t thread = self.thread_of(connection);
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       if (info == nullptr) {
-        self.watch.abandoned(address);
+        // Its socket unknown, the time of its admission stays until that number is admitted again.
+        self.watch.abandoned(-1, address);
         self.connection_gone(thread);
         return;
       }
