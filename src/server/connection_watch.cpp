@@ -113,6 +113,14 @@ size_t ConnectionWatch::size() const {
   return connections_.size();
 }
 
+size_t ConnectionWatch::kept_alive() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<size_t>(std::count_if(connections_.begin(), connections_.end(), [](const Watched* c) {
+    return !c->dropping_ && c->stage_.load() == Watched::Stage::Head &&
+           c->answered_before_.load(std::memory_order_relaxed);
+  }));
+}
+
 // Under the mutex. The stages and times are read as they are this moment; one that changes while
 // the choice is made only moves that connection's place by one.
 ConnectionWatch::Watched* ConnectionWatch::choose_to_drop() const {

@@ -109,6 +109,9 @@ class ConnectionWatch {
 
   // How many connections are open (those shut down to make room included, until closed).
   size_t size() const;
+  // How many open connections, not shut down, are kept alive after an answer and wait for the head
+  // of their next request.
+  size_t kept_alive() const;
 
  private:
   void start_request(Watched* connection, int64_t now) const;

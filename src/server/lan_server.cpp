@@ -653,6 +653,8 @@ size_t LanServer::session_count() const { return impl_->state.sessions.size(); }
 
 size_t LanServer::connection_count() const { return impl_->watch.size(); }
 
+size_t LanServer::kept_alive_count() const { return impl_->watch.kept_alive(); }
+
 namespace {
 
 // The start-up's server and its thread. Stopped when the program ends, before the application

@@ -103,6 +103,8 @@ class LanServer {
   size_t session_count() const;
   // How many connections are open.
   size_t connection_count() const;
+  // How many open connections are kept alive after an answer, waiting for their next request.
+  size_t kept_alive_count() const;
 
  private:
   struct Impl;

@@ -383,14 +383,11 @@ TEST_F(LanFullServerTest, ANewConnectionDropsTheOneThatSentLeastForLongestNeverA
     return std::make_unique<RawConnection>(server_->port(), address_text(loopback_address(0, 0, c)).c_str());
   };
   auto answered = [](RawConnection& c, const std::string& request) {
-    bool closed = false;
-    if (!c.send(request)) return std::string();
-    std::string got;
-    for (int i = 0; i < 100 && got.find("\r\n\r\n") == std::string::npos && !closed; ++i) {
-      got += c.read_replies(100, closed);
-    }
-    return got;
+    return c.send(request) ? c.read_answer(10s) : std::string();
   };
+  // The client may have its answer a moment before the server is done with it and keeps the
+  // connection alive for the next request; until then it counts as being answered.
+  auto kept_alive_become = [&](size_t n) { return wait_until([&] { return server_->kept_alive_count() == n; }); };
   // Oldest first: a head that has not ended, a signed-in request held in its command, another head
   // that has not ended, and an idle connection that has had its answer.
   auto in_head = from(2);
@@ -402,6 +399,7 @@ TEST_F(LanFullServerTest, ANewConnectionDropsTheOneThatSentLeastForLongestNeverA
   ASSERT_TRUE(in_head_later->send(kUnendingHead));
   auto idle = from(4);
   ASSERT_EQ(answered(*idle, kHealthRequest).rfind("HTTP/1.1 200", 0), 0u);
+  ASSERT_TRUE(kept_alive_become(1)) << server_->kept_alive_count() << " connections kept alive";
   ASSERT_TRUE(wait_until([&] { return server_->connection_count() == 4; }));
 
   // Each newcomer is answered, and makes room by dropping one connection: the heads in the order
@@ -411,9 +409,12 @@ TEST_F(LanFullServerTest, ANewConnectionDropsTheOneThatSentLeastForLongestNeverA
   for (RawConnection* dropped : {in_head.get(), in_head_later.get(), idle.get()}) {
     newcomers.push_back(from(static_cast<unsigned>(10 + newcomers.size())));
     EXPECT_EQ(answered(*newcomers.back(), kHealthRequest).rfind("HTTP/1.1 200", 0), 0u);
+    // The newcomers so far, and the idle connection until the last newcomer drops it.
+    const size_t kept_alive = newcomers.size() + (dropped == idle.get() ? 0 : 1);
+    EXPECT_TRUE(kept_alive_become(kept_alive)) << server_->kept_alive_count() << " connections kept alive";
     EXPECT_TRUE(dropped->read_until_closed(10s)) << "the connection to drop is still open";
   }
-  for (const auto& c : newcomers) EXPECT_FALSE(c->closed_now());
+  for (const auto& c : newcomers) EXPECT_FALSE(c->closed_now()) << "a newcomer was dropped";
   EXPECT_FALSE(signed_in->closed_now());
   // The held request gets its whole answer.
   release();

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -92,15 +94,49 @@ class RawConnection {
     return false;
   }
 
-  // True when the server has closed the connection already; never waits.
-  bool closed_now() {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return false;
+  // One whole answer: its head, and the body its Content-Length gives (none without one). Empty
+  // when the server closes the connection first, or the answer is not whole after `limit`; nothing
+  // after the answer is read.
+  std::string read_answer(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string got;
     char byte;
-    return ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    for (;;) {
+      if (const size_t head_end = got.find("\r\n\r\n"); head_end != std::string::npos) {
+        const size_t body = answer_body_length(got.substr(0, head_end));
+        if (got.size() == head_end + 4 + body) return got;
+      }
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      pollfd p{fd_, POLLIN, 0};
+      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return {};
+      // A byte at a time, so that nothing of what follows the answer is taken with it.
+      if (::read(fd_, &byte, 1) != 1) return {};
+      got.push_back(byte);
+    }
+  }
+
+  // True when the server has closed the connection already; never waits. Whatever the server has
+  // written and was not read yet is read and dropped first, so that an answer left unread does not
+  // hide the close behind it.
+  bool closed_now() {
+    char buf[65536];
+    for (int i = 0; i < 64; ++i) {
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (n == 0) return true;
+      if (n < 0 && errno != EINTR) return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+    return false;  // still writing: open
   }
 
  private:
+  // The Content-Length of an answer's head (its letters in any case); 0 without one.
+  static size_t answer_body_length(std::string head) {
+    for (char& ch : head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const size_t at = head.find("\r\ncontent-length:");
+    return at == std::string::npos ? 0 : std::strtoul(head.c_str() + at + 17, nullptr, 10);
+  }
+
   int fd_ = -1;
   bool connected_ = false;
 };
