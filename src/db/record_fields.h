@@ -414,13 +414,12 @@ class RecordTable {
 // record whose table serves two shapes (the expense and income rows) is a type of its own per shape
 // that names the shape's table.
 template <class T>
-  requires requires {
-    { T::ts_name } -> std::convertible_to<std::string_view>;
-    T::table();
+struct TsOutputRecord<T, std::void_t<decltype(T::ts_name), decltype(T::table())>> {
+  static constexpr bool declared = true;
+  static std::string declare(TsTypes& types) {
+    return types.record(std::string(T::ts_name), [](TsTypes& t) { return T::table().ts_members(t); });
   }
-std::string ts_declare_record(TsTypes& types, const T*) {
-  return types.record(std::string(T::ts_name), [](TsTypes& t) { return T::table().ts_members(t); });
-}
+};
 
 // Prepares `sql`, binds `params` and writes its rows as the table's text in `order`.
 template <class R>

@@ -147,7 +147,7 @@ class RecordReader {
 
   // A reader that reads nothing: each field function notes the field's key, its TypeScript type and
   // whether the page may leave it out, and gives a default-constructed value. The record's own read
-  // function thus describes the record for the page's command contract (ts_declare_input_record below).
+  // function thus describes the record for the page's command contract (TsInputRecord below).
   RecordReader(TsTypes& types, std::vector<TsMember>& described);
 
   template <class T>
@@ -220,17 +220,20 @@ class RecordReader {
 // An input record's TypeScript type, under its record_name, as its read function (or its field
 // table) reads it.
 template <ReadableRecord T>
-std::string ts_declare_input_record(TsTypes& types, const T*) {
-  return types.record(std::string(T::record_name), [](TsTypes& t) {
-    std::vector<TsMember> members;
-    RecordReader reader(t, members);
-    if constexpr (requires { T::read(reader); })
-      (void)T::read(reader);
-    else
-      (void)T::fields().read(reader);
-    return members;
-  });
-}
+struct TsInputRecord<T> {
+  static constexpr bool declared = true;
+  static std::string declare(TsTypes& types) {
+    return types.record(std::string(T::record_name), [](TsTypes& t) {
+      std::vector<TsMember> members;
+      RecordReader reader(t, members);
+      if constexpr (requires { T::read(reader); })
+        (void)T::read(reader);
+      else
+        (void)T::fields().read(reader);
+      return members;
+    });
+  }
+};
 
 // Reads a JSON value as T; throws DecodeError with the reader's message.
 template <class T>

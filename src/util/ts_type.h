@@ -5,12 +5,13 @@
 //   std::optional<T> -> T | null               std::vector<T> -> T[]     std::pair<A, B> -> [A, B]
 //   Json, JsonText -> unknown (the declaration names the shape, CommandEntry::answers)
 //
-// A record is declared once under its own name and referred to by it. What declares it is found
-// through ts_declare_record(TsTypes&, const T*) for what is answered, the output records' field
-// tables (db/record_fields.h), and ts_declare_input_record(TsTypes&, const T*) for what is sent, the
-// input records' read functions (records/reader.h), looked up beside the record's type. A type that states its own shape has `static std::string ts_declare(TsTypes&)`
-// (the answers written as text: a page of rows, a map of counts). Any other type is `unknown`,
-// and the command that takes or answers it is counted untyped.
+// A record is declared once under its own name and referred to by it. What declares it is one of
+// the two traits below, specialised where the records' kinds are defined: TsOutputRecord<T> for
+// what is answered, by the output records' field tables (db/record_fields.h), and TsInputRecord<T>
+// for what is sent, by the input records' read functions (records/reader.h). A type that states its
+// own shape has `static std::string ts_declare(TsTypes&)` (the answers written as text: a page of
+// rows, a map of counts). Any other type is `unknown`, and the command that takes or answers it is
+// counted untyped.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +87,17 @@ class TsTypes {
 
 using TsTypeFn = std::string (*)(TsTypes&);
 
+// How a record is declared, as an answer and as what the page sends: `declare(TsTypes&)` gives its
+// name once it is declared. Unspecialised: not a record of that kind.
+template <class T, class = void>
+struct TsOutputRecord {
+  static constexpr bool declared = false;
+};
+template <class T, class = void>
+struct TsInputRecord {
+  static constexpr bool declared = false;
+};
+
 namespace ts_detail {
 
 template <class T>
@@ -129,17 +141,13 @@ std::string ts_type(TsTypes& types) {
     return "[" + ts_type<typename V::first_type>(types) + ", " + ts_type<typename V::second_type>(types) + "]";
   } else if constexpr (requires { { V::ts_declare(types) } -> std::convertible_to<std::string>; }) {
     return V::ts_declare(types);
-  } else if constexpr (requires { ts_declare_record(types, static_cast<const V*>(nullptr)); } ||
-                       requires { ts_declare_input_record(types, static_cast<const V*>(nullptr)); }) {
-    constexpr bool output = requires { ts_declare_record(types, static_cast<const V*>(nullptr)); };
-    constexpr bool input = requires { ts_declare_input_record(types, static_cast<const V*>(nullptr)); };
-    if constexpr (output && input) {
-      return types.describing_input() ? ts_declare_input_record(types, static_cast<const V*>(nullptr))
-                                      : ts_declare_record(types, static_cast<const V*>(nullptr));
-    } else if constexpr (output) {
-      return ts_declare_record(types, static_cast<const V*>(nullptr));
+  } else if constexpr (TsOutputRecord<V>::declared || TsInputRecord<V>::declared) {
+    if constexpr (TsOutputRecord<V>::declared && TsInputRecord<V>::declared) {
+      return types.describing_input() ? TsInputRecord<V>::declare(types) : TsOutputRecord<V>::declare(types);
+    } else if constexpr (TsOutputRecord<V>::declared) {
+      return TsOutputRecord<V>::declare(types);
     } else {
-      return ts_declare_input_record(types, static_cast<const V*>(nullptr));
+      return TsInputRecord<V>::declare(types);
     }
   } else {
     return types.unknown();
