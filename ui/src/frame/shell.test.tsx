@@ -49,7 +49,7 @@ describe('search', () => {
   test('the dialog asks for six expenses matching the text once typing pauses and keeps the latest answer', async () => {
     const { held, handler } = heldCalls();
     const calls = fakeBridge({ get_expenses_page: handler });
-    useContactsStore.setState({ contacts: [{ id: 4, name: 'Nan Bakery', phone: null }] });
+    useContactsStore.setState({ contacts: [{ id: 4, name: 'Nan Bakery', phone_fax: null }] });
     render(<MemoryRouter><SearchDialog open loading={false} onClose={() => {}} /></MemoryRouter>);
     const box = screen.getByPlaceholderText('نام طرف‌حساب، شماره هزینه، شرح هزینه...');
     fireEvent.change(box, { target: { value: ' ۱۴۰۳/05 ' } });
@@ -68,7 +68,7 @@ describe('search', () => {
   });
 
   test('contacts match by name in any letter case and by phone; at most six', () => {
-    const contacts = Array.from({ length: 8 }, (_, i) => ({ id: i, name: `Ali ${i}`, phone: `0912${i}` }));
+    const contacts = Array.from({ length: 8 }, (_, i) => ({ id: i, name: `Ali ${i}`, phone_fax: `0912${i}` }));
     expect(matchContacts(contacts, searchQuery(' ALI '))).toHaveLength(6);
     expect(matchContacts(contacts, '09125').map((c) => c.id)).toEqual([5]);
   });

@@ -15,7 +15,7 @@ export const EXPENSE_SEARCH_PAUSE_MS = 200;
 
 export function matchContacts(contacts: ContactRow[], query: string): ContactRow[] {
   if (!query) return [];
-  return contacts.filter((c) => fieldsMatch([c.name, c.phone], query)).slice(0, LIMIT);
+  return contacts.filter((c) => fieldsMatch([c.name, c.phone_fax], query)).slice(0, LIMIT);
 }
 
 // The first expenses matching the typed text (their day as a Jalali date too), asked for once
