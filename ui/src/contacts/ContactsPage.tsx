@@ -16,7 +16,8 @@ import { formatMoney, toPersianDigits } from '../kit/persian';
 import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { useTableScrollHeight } from '../kit/useTableScrollHeight';
 import { useTagsStore } from '../tags/tagsStore';
-import { useContactsStore, type ContactListRow, type ContactQuery, type ContactSort } from './contactsStore';
+import type { ContactQuery } from '../contract/commands';
+import { useContactsStore, type ContactListRow, type ContactSort } from './contactsStore';
 import {
   DEFAULT_PAGE_SIZE, contactTagNames, displayedPhone, moneyFiguresOf, readPageSize, storePageSize, tagFilterOptions,
 } from './contactList';

@@ -1,9 +1,9 @@
 // @vitest-environment node
 import { contactInputOf, emptyFormValues, formErrors, formValuesOf, withHolderName } from './contactForm';
 
-test('a stored contact fills the form: trimmed texts, older columns, three slots each', () => {
+test('a stored contact fills the form: trimmed texts, its main phone in the first slot, three slots each', () => {
   const values = formValuesOf({
-    id: 3, name: ' رضا ', phone: '0211234', address: 'خیابان آزادی', phones: [], city: null,
+    id: 3, name: ' رضا ', phone_fax: '0211234', address_detail: 'خیابان آزادی', phones: [], city: null,
     bank_accounts: [{ bank_name: ' ملت ', holder_name: null, card_number: null, sheba_number: null, account_number: null }],
   });
   expect(values.name).toBe('رضا');

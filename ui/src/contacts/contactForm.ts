@@ -1,7 +1,8 @@
 // The contact form's values and rules, apart from the component: filling the form from a stored
 // contact, the holder names that follow the name, the checks before a save, and the record sent.
 
-import type { BankAccount, ContactInput, ContactRow } from './contactsStore';
+import type { BankAccount, ContactInput } from '../contract/commands';
+import type { ContactRow } from './contactsStore';
 import { toLatinDigits } from '../kit/persian';
 
 export const BANK_FIELDS = ['bank_name', 'holder_name', 'card_number', 'sheba_number', 'account_number'] as const;
@@ -40,13 +41,11 @@ export function emptyFormValues(initialName = ''): ContactFormValues {
   return values;
 }
 
-// Every text trimmed, nothing as the empty text; the older address and phone columns stand in for
-// empty new ones; three phone and three bank-account slots. No tag is chosen yet.
+// Every text trimmed, nothing as the empty text; three phone and three bank-account slots (the main
+// phone in the first when the contact has no list of phones). No tag is chosen yet.
 export function formValuesOf(contact: ContactRow): ContactFormValues {
   const values = emptyFormValues(text(contact.name));
   for (const f of HIDDEN_TEXT_FIELDS) values[f] = text(contact[f]);
-  if (!values.address_detail) values.address_detail = text(contact.address);
-  if (!values.phone_fax) values.phone_fax = text(contact.phone);
   const phones = Array.isArray(contact.phones) ? contact.phones.map(text) : [];
   values.phones = padded(phones.length > 0 ? phones : values.phone_fax ? [values.phone_fax] : [], () => '');
   const accounts = Array.isArray(contact.bank_accounts) ? contact.bank_accounts : [];

@@ -231,8 +231,8 @@ test('an update keeps what the sheet leaves empty and puts the sheet phone first
   // Three stored phones and a new one: the oldest last one gives way.
   const full = { ...stored, phones: ['1', '2', '3'] };
   expect(mergedUpdate(full, { name: 'x', phone_fax: '4' }).phones).toEqual(['4', '1', '2']);
-  // An older row with only its main phone in the older column.
-  expect(mergedUpdate({ id: 1, name: 'x', phone: '021555' }, { name: 'x' })).toMatchObject({ phone_fax: '021555', phones: ['021555'] });
+  // A stored contact with its main phone and no list of phones.
+  expect(mergedUpdate({ id: 1, name: 'x', phone_fax: '021555' }, { name: 'x' })).toMatchObject({ phone_fax: '021555', phones: ['021555'] });
 });
 
 test('rows without a name are counted invalid; the closing message names every count', () => {

@@ -11,7 +11,8 @@
 // each column it covers: every number under a merged phone header is one of the contact's phones,
 // up to the three a contact holds; a number past them is named in the closing message.
 
-import type { ContactInput, ContactRow } from './contactsStore';
+import type { ContactInput } from '../contract/commands';
+import type { ContactRow } from './contactsStore';
 import { useContactsStore } from './contactsStore';
 import { useTagsStore, type Tag } from '../tags/tagsStore';
 import { tagNamesOf } from './tagNames';
@@ -448,7 +449,7 @@ export function mergedUpdate(existing: ContactRow, row: ContactInput): ContactIn
     update[f] = stored(row[f]) ?? stored(existing[f]);
   }
   const storedPhones = (Array.isArray(existing.phones) ? existing.phones : []).map(stored).filter((p): p is string => !!p);
-  const main = stored(existing.phone_fax) ?? stored(existing.phone);
+  const main = stored(existing.phone_fax);
   const phones = storedPhones.length > 0 ? storedPhones : main ? [main] : [];
   const rowPhone = stored(row.phone_fax);
   const rowPhones = (row.phones ?? []).map(stored).filter((p): p is string => !!p);

@@ -34,7 +34,7 @@ export function moneyFiguresOf(summary: Partial<ContactSummary> | null | undefin
   return { debt: Math.max(0, net), credit: Math.max(0, -net), payment: num(summary?.manual_payment_total) };
 }
 
-export const displayedPhone = (contact: ContactRow) => normalizePhone(contact.phone_fax ?? contact.phone);
+export const displayedPhone = (contact: ContactRow) => normalizePhone(contact.phone_fax);
 
 export const PAGE_SIZE_KEY = 'kavand.contact-list.pageSize';
 export const DEFAULT_PAGE_SIZE = 20;

@@ -8,59 +8,19 @@
 // list once at its end: one reading per row made an import slower with every contact stored.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
+import type { BankAccount, Contact as ContractContact, ContactInput, ContactQuery } from '../contract/commands';
+import {
+  errorText, invokeCommand, invokeUntyped, type CommandArgsOf, type CommandName, type CommandParams, type CommandResult,
+} from '../kit/commandClient';
 import { joinedRead } from '../kit/joinedRead';
 import { readAfterChange } from '../kit/storeChanges';
 
-// One bank account of a contact; every field may be missing.
-export interface BankAccount {
-  bank_name: string | null;
-  holder_name: string | null;
-  card_number: string | null;
-  sheba_number: string | null;
-  account_number: string | null;
-}
+// A contact as get_contacts lists it. The contract does not type its bank accounts yet (get_contacts
+// is still untyped there): each is read as the form sends it, every field possibly missing.
+export type Contact = Omit<ContractContact, 'bank_accounts'> & { bank_accounts: BankAccount[] };
 
-export interface Contact {
-  id: number;
-  name: string;
-  economic_number: string | null;
-  national_id: string | null;
-  province: string | null;
-  city: string | null;
-  address_detail: string | null;
-  postal_code: string | null;
-  registration_number: string | null;
-  phone_fax: string | null;
-  phones: string[];
-  bank_accounts: BankAccount[];
-  tags: string[]; // the contact's tag names, in slot order
-  created_at: string;
-  created_by: number | null;
-}
-
-// A contact as the screens meet it: what the back end lists, possibly only in part (rows of older
-// books also carry the older `phone` and `address` columns).
-export type ContactRow = Pick<Contact, 'id' | 'name'> & Partial<Omit<Contact, 'id' | 'name'>> & {
-  phone?: string | null;
-  address?: string | null;
-};
-
-// What add_contact and update_contact take. Tags are set apart, with setContactTags.
-export interface ContactInput {
-  name: string;
-  economic_number?: string | null;
-  national_id?: string | null;
-  province?: string | null;
-  city?: string | null;
-  address_detail?: string | null;
-  postal_code?: string | null;
-  registration_number?: string | null;
-  phone_fax?: string | null;
-  phones?: string[];
-  bank_accounts?: Partial<BankAccount>[];
-  tags?: string[];
-}
+// A contact as the screens meet it: what the back end lists, possibly only in part.
+export type ContactRow = Pick<Contact, 'id' | 'name'> & Partial<Omit<Contact, 'id' | 'name'>>;
 
 // The figures of one contact in the contact list; its net balance is positive when the contact
 // owes the business.
@@ -78,19 +38,8 @@ export interface ContactSummary {
 // Keyed by the contact id as decimal text; a contact without figures has no member.
 export type ContactSummaries = Record<string, ContactSummary>;
 
+// The orders of the contact list's columns (the query's `sort`; none: by name as the whole list is).
 export type ContactSort = 'name' | 'phone' | 'debt' | 'credit' | 'payment';
-
-// Which contacts one page of the contact list shows (get_contacts_page): the search (a search key
-// in the name, address line, tags, main phone, national id and economic number), the tag names of
-// which a contact must carry one, the order (none: by name as the whole list is) and the page's cut.
-export interface ContactQuery {
-  search?: string | null;
-  tags?: string[] | null;
-  sort?: ContactSort | null;
-  descending?: boolean;
-  offset?: number;
-  limit?: number | null;
-}
 
 // A contact of a page with its figures (null when it has none).
 export type ContactListRow = ContactRow & { summary: ContactSummary | null };
@@ -141,13 +90,14 @@ export interface ContactsState {
   clearError: () => void;
   // The spreadsheet import's file: the chosen path (null when cancelled) and its bytes.
   pickImportFile: () => Promise<string | null>;
-  readImportFile: (path: string) => Promise<unknown>;
+  readImportFile: (path: string) => Promise<number[]>;
 }
 
 export const useContactsStore = create<ContactsState>()((set, get) => {
   const contacts = joinedRead(async () => {
     set({ loading: true, error: null });
     try {
+      // get_contacts is still untyped in the contract (its bank accounts).
       const list = (await invokeUntyped<ContactRow[] | null>('get_contacts')) ?? [];
       set({ contacts: list, loading: false });
       return list;
@@ -172,6 +122,7 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
     const mine = ++latestPage;
     set({ listReading: true });
     try {
+      // get_contacts_page is still untyped in the contract.
       const ask = async (query: ContactQuery) => pageOf(await invokeUntyped<ContactPage | null>('get_contacts_page', { query }));
       let query = get().listQuery;
       let page = await ask(query);
@@ -188,11 +139,14 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
   }
 
   // A change: busy while its command runs; the list is read again after it succeeded.
-  async function change<T>(name: string, args: Record<string, unknown>, { readList = true }: ChangeOptions = {}): Promise<T> {
-    if (!readList) return invokeUntyped<T>(name, args);
+  async function change<K extends CommandName>(
+    name: K, args: CommandParams<K>, { readList = true }: ChangeOptions = {},
+  ): Promise<CommandResult<K>> {
+    const send = () => invokeCommand(name, ...([args] as CommandArgsOf<K>));
+    if (!readList) return send();
     set({ loading: true, error: null });
     try {
-      const result = await invokeUntyped<T>(name, args);
+      const result = await send();
       await readAfterChange(() => get().fetchContacts(), 'Error reading contacts after a change:');
       set({ loading: false });
       return result;
@@ -216,7 +170,7 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
     readListPage: readPage,
     fetchContacts: contacts.read,
     loadContacts: contacts.load,
-    addContact: (contact, options) => change<number>('add_contact', { contact }, options),
+    addContact: (contact, options) => change('add_contact', { contact }, options),
     updateContact: async (id, contact, options) => {
       await change('update_contact', { id, contact }, options);
     },
@@ -224,13 +178,14 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
       await change('delete_contact', { id });
     },
     getContactById: (id) => get().contacts.find((c) => c.id === id),
+    // get_contact_summaries is still untyped in the contract.
     getContactSummaries: async () => (await invokeUntyped<ContactSummaries | null>('get_contact_summaries')) ?? {},
-    getContactTags: async (contactId) => (await invokeUntyped<number[] | null>('get_contact_tags', { contactId })) ?? [],
+    getContactTags: async (contactId) => (await invokeCommand('get_contact_tags', { contactId })) ?? [],
     setContactTags: async (contactId, tagIds) => {
       await invokeCommand('set_contact_tags', { payload: { contact_id: contactId, tag_ids: tagIds } });
     },
     clearError: () => set({ error: null }),
-    pickImportFile: async () => (await invokeUntyped<string | null>('pick_excel_file')) || null,
-    readImportFile: (path) => invokeUntyped<unknown>('read_file_bytes', { path }),
+    pickImportFile: async () => (await invokeCommand('pick_excel_file')) || null,
+    readImportFile: (path) => invokeCommand('read_file_bytes', { path }),
   };
 });
