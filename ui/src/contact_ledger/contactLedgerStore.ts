@@ -4,32 +4,9 @@
 // reach the back end the same way.
 
 import { create } from 'zustand';
+import type { ManualDebtInput, ManualPaymentInput } from '../contract/commands';
 import { invokeCommand, invokeUntyped } from '../kit/commandClient';
 import type { ContactRow } from '../contacts/contactsStore';
-
-// A payable debt to a contact; the back end keeps its remaining amount and status.
-export interface ManualDebtInput {
-  contact_id: number;
-  amount: number;
-  issue_date: string;
-  due_date: string | null;
-  description: string | null;
-}
-
-// A payment to a contact. The back end spreads it over the contact's open receipts, payable debts
-// and purchase invoices, oldest first, and keeps what is left as a credit on the contact.
-export interface ManualPaymentInput {
-  payment_date: string;
-  payment_amount: number;
-  payment_method: string;
-  reference_number?: string | null;
-  bank_name?: string | null;
-  account_number?: string | null;
-  cheque_number?: string | null;
-  cheque_date?: string | null;
-  description?: string | null;
-  account_id?: number | null;
-}
 
 // One invoice that part of a manual payment went to.
 export interface InvoiceAllocation {
@@ -88,22 +65,24 @@ export interface ContactLedgerSummary {
 interface ContactLedgerState {
   getContactLedger: (contactId: number) => Promise<ContactLedgerSummary>;
   getContactTransactions: (contactId: number) => Promise<ContactTransaction[]>;
-  // Answers the id of the credit left on the contact, else the payment's own id.
+  // A payment to a contact. The back end spreads it over the contact's open receipts, payable debts
+  // and purchase invoices, oldest first, and keeps what is left as a credit on the contact. Answers
+  // the id of the credit left on the contact, else the payment's own id.
   applyContactPaymentOut: (contactId: number, payment: ManualPaymentInput) => Promise<number>;
   // Cancels a payment, or deletes it when asked to (or when it was cancelled before).
   cancelManualPayment: (paymentId: number, hardDelete?: boolean) => Promise<void>;
-  // Answers the new debt's id.
+  // A payable debt to a contact (the back end keeps its remaining amount and status); answers its id.
   createManualDebt: (debt: ManualDebtInput) => Promise<number>;
 }
 
 export const useContactLedgerStore = create<ContactLedgerState>()(() => ({
+  // get_contact_ledger and get_contact_transactions are still untyped in the contract.
   getContactLedger: (contactId) => invokeUntyped<ContactLedgerSummary>('get_contact_ledger', { contactId }),
   getContactTransactions: async (contactId) =>
     (await invokeUntyped<ContactTransaction[] | null>('get_contact_transactions', { contactId })) ?? [],
-  applyContactPaymentOut: (contactId, payment) =>
-    invokeUntyped<number>('apply_contact_payment_out_command', { contactId, payment }),
+  applyContactPaymentOut: (contactId, payment) => invokeCommand('apply_contact_payment_out_command', { contactId, payment }),
   cancelManualPayment: async (paymentId, hardDelete = false) => {
     await invokeCommand('cancel_contact_manual_payment', { paymentId, hardDelete });
   },
-  createManualDebt: (debt) => invokeUntyped<number>('create_manual_debt_command', { debt }),
+  createManualDebt: (debt) => invokeCommand('create_manual_debt_command', { debt }),
 }));

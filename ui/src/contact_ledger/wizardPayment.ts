@@ -5,7 +5,7 @@ import type { Dayjs } from 'dayjs';
 import { toIsoDate } from '../kit/dates';
 import { fromPickerDate } from '../kit/pickerDates';
 import { wholeAmount } from '../kit/persian';
-import type { ManualPaymentInput } from './contactLedgerStore';
+import type { ManualPaymentInput } from '../contract/commands';
 
 export interface WizardValues {
   payment_amount?: number | null;
