@@ -16,7 +16,7 @@ import { useModalSave } from '../kit/useModalSave';
 import { toIsoDate } from '../kit/dates';
 import { fromPickerDate } from '../kit/pickerDates';
 import type { ContactRow } from '../contacts/contactsStore';
-import type { CrmInteraction, CrmInteractionInput, CrmTask, CrmTaskInput } from './crmStore';
+import type { CrmInteraction, CrmInteractionInput, CrmTask, CrmTaskInput } from '../contract/commands';
 import { INTERACTION_TYPES, TASK_STATUSES, interactionTypeLook, type InteractionTypeLook } from './crmFigures';
 
 const TYPE_ICONS: Record<InteractionTypeLook['value'], JSX.Element> = {

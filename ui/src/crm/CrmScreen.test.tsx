@@ -1,7 +1,8 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter } from 'react-router-dom';
 import { CrmScreen } from './CrmScreen';
-import { useCrmStore, type CrmInteraction, type CrmTask } from './crmStore';
+import type { CrmInteraction, CrmTask } from '../contract/commands';
+import { useCrmStore } from './crmStore';
 import { todayText } from './crmFigures';
 import { useContactsStore } from '../contacts/contactsStore';
 import { useSmsStore } from '../sms/smsStore';

@@ -26,7 +26,8 @@ import { useSettingsStore } from '../settings/settingsStore';
 import { useContactsStore } from '../contacts/contactsStore';
 import { useSmsStore, type SmsLogEntry } from '../sms/smsStore';
 import { formatBookTime } from '../sms/smsLabels';
-import { useCrmStore, type CrmInteraction, type CrmInteractionInput, type CrmTask, type CrmTaskInput } from './crmStore';
+import type { CrmInteraction, CrmInteractionInput, CrmTask, CrmTaskInput } from '../contract/commands';
+import { useCrmStore } from './crmStore';
 import {
   arrowMovesSelection, interactionTypeLook, movedSelection, reminderWarning, shownContacts, splitReminders,
   taskCounts, taskStatusLook, todayText, type ContactBalances, type ContactFilter,

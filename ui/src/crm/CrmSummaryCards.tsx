@@ -6,7 +6,7 @@ import { Popconfirm, Popover, Space, Tag, Typography } from 'antd';
 import { BellOutlined, CalendarOutlined, CheckSquareOutlined, TeamOutlined } from '@ant-design/icons';
 import { formatJalaliDate } from '../kit/dates';
 import { toPersianDigits } from '../kit/persian';
-import type { CrmInteraction } from './crmStore';
+import type { CrmInteraction } from '../contract/commands';
 import { interactionTypeLook, reminderSummary } from './crmFigures';
 import { interactionTypeIcon } from './CrmDialogs';
 

@@ -2,7 +2,7 @@ import {
   arrowMovesSelection, debtAndCredit, movedSelection, reminderWarning, shownContacts, splitReminders, taskCounts,
   todayText, type ContactBalances, type ContactFilter,
 } from './crmFigures';
-import type { CrmInteraction, CrmTask } from './crmStore';
+import type { CrmInteraction, CrmTask } from '../contract/commands';
 import { entriesInView, scrollToShow } from './CrmSidebar';
 import type { ContactRow } from '../contacts/contactsStore';
 import { plain } from '../test/text';

@@ -6,7 +6,7 @@
 import { formatDatePattern, formatJalaliDate } from '../kit/dates';
 import { fieldsMatch, toPersianDigits } from '../kit/persian';
 import type { ContactRow, ContactSummary } from '../contacts/contactsStore';
-import type { CrmInteraction, CrmTask } from './crmStore';
+import type { CrmInteraction, CrmTask } from '../contract/commands';
 
 // The contact summaries as the CRM screen reads them: only the net balance (above 0 the contact
 // owes, below 0 the contact is owed); a contact without an entry has none.

@@ -1,4 +1,5 @@
-import { useCrmStore, type CrmInteraction, type CrmTask } from './crmStore';
+import type { CrmInteraction, CrmTask } from '../contract/commands';
+import { useCrmStore } from './crmStore';
 import { fakeBridge, namesOf } from '../test/fakeBridge';
 import { heldCalls } from '../test/answers';
 

@@ -8,56 +8,9 @@
 // made, and a rejection would invite the user to make it twice.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
+import type { CrmInteraction, CrmInteractionInput, CrmTask, CrmTaskInput } from '../contract/commands';
+import { errorText, invokeCommand } from '../kit/commandClient';
 import { readAfterChange } from '../kit/storeChanges';
-
-// One recorded contact moment, as get_crm_interactions and get_crm_interaction_reminders list it.
-// Dates are Gregorian "YYYY-MM-DD"; created_at is the book's UTC time.
-export interface CrmInteraction {
-  id: number;
-  contact_id: number;
-  contact_name: string | null;
-  interaction_type: string;
-  title: string | null;
-  body: string | null;
-  next_contact_date: string | null;
-  reminder_enabled: boolean;
-  created_at: string;
-  created_by: number | null;
-}
-
-// An interaction as add_crm_interaction and update_crm_interaction take it.
-export interface CrmInteractionInput {
-  contact_id: number;
-  interaction_type: string;
-  title?: string | null;
-  body?: string | null;
-  next_contact_date?: string | null;
-  reminder_enabled?: boolean | null;
-}
-
-// One follow-up task as get_crm_tasks lists it.
-export interface CrmTask {
-  id: number;
-  contact_id: number | null;
-  contact_name: string | null;
-  title: string;
-  description: string | null;
-  due_date: string | null;
-  status: string;
-  created_at: string;
-  created_by: number | null;
-}
-
-// A task as add_crm_task and update_crm_task take it; every field is written, so a status left out
-// sets the task back to "pending".
-export interface CrmTaskInput {
-  contact_id?: number | null;
-  title: string;
-  description?: string | null;
-  due_date?: string | null;
-  status?: string | null;
-}
 
 type LoadingFlag = 'interactionsLoading' | 'tasksLoading' | 'interactionRemindersLoading';
 
@@ -75,6 +28,7 @@ export interface CrmState {
   updateInteraction: (id: number, interaction: CrmInteractionInput) => Promise<void>;
   deleteInteraction: (id: number, contactId: number) => Promise<void>;
   fetchTasks: () => Promise<CrmTask[]>;
+  // Every field of the task is written, so a status left out sets the task back to "pending".
   addTask: (task: CrmTaskInput) => Promise<number>;
   updateTask: (id: number, task: CrmTaskInput) => Promise<void>;
   deleteTask: (id: number) => Promise<void>;
@@ -105,13 +59,13 @@ export const useCrmStore = create<CrmState>()((set, get) => {
 
   async function readInteractions(contactId: number): Promise<CrmInteraction[]> {
     const read = ++latestInteractionsRead;
-    const list = (await invokeUntyped<CrmInteraction[] | null>('get_crm_interactions', { contactId })) ?? [];
+    const list = (await invokeCommand('get_crm_interactions', { contactId })) ?? [];
     if (read === latestInteractionsRead) set({ interactions: list });
     return list;
   }
 
   async function readTasks(): Promise<CrmTask[]> {
-    const tasks = (await invokeUntyped<CrmTask[] | null>('get_crm_tasks')) ?? [];
+    const tasks = (await invokeCommand('get_crm_tasks')) ?? [];
     set({ tasks });
     return tasks;
   }
@@ -128,7 +82,7 @@ export const useCrmStore = create<CrmState>()((set, get) => {
     fetchInteractions: (contactId) => withFlag('interactionsLoading', () => readInteractions(contactId)),
     addInteraction: (interaction) =>
       withFlag('interactionsLoading', async () => {
-        const id = await invokeUntyped<number>('add_crm_interaction', { interaction });
+        const id = await invokeCommand('add_crm_interaction', { interaction });
         await readAfterChange(() => readInteractions(interaction.contact_id), READ_AFTER_CHANGE_FAILED);
         return id;
       }),
@@ -146,7 +100,7 @@ export const useCrmStore = create<CrmState>()((set, get) => {
     fetchTasks: () => withFlag('tasksLoading', readTasks),
     addTask: (task) =>
       withFlag('tasksLoading', async () => {
-        const id = await invokeUntyped<number>('add_crm_task', { task });
+        const id = await invokeCommand('add_crm_task', { task });
         await readAfterChange(readTasks, READ_AFTER_CHANGE_FAILED);
         return id;
       }),
@@ -163,7 +117,7 @@ export const useCrmStore = create<CrmState>()((set, get) => {
 
     fetchInteractionReminders: () =>
       withFlag('interactionRemindersLoading', async () => {
-        const reminders = (await invokeUntyped<CrmInteraction[] | null>('get_crm_interaction_reminders')) ?? [];
+        const reminders = (await invokeCommand('get_crm_interaction_reminders')) ?? [];
         set({ interactionReminders: reminders });
         return reminders;
       }),
