@@ -5,7 +5,7 @@
 
 import { create } from 'zustand';
 import {
-  invokeCommand, invokeUntyped,
+  invokeCommand,
   networkMode,
   normalizeServerUrl,
   onSessionEnded,
@@ -47,8 +47,8 @@ export const useNetworkStore = create<NetworkState>()((set) => ({
 
   load: async () => {
     const [mode, port] = await Promise.all([
-      invokeUntyped<string>('get_network_mode'),
-      invokeUntyped<number>('get_server_port'),
+      invokeCommand('get_network_mode'),
+      invokeCommand('get_server_port'),
     ]);
     set({ serving: mode === 'server', serverPort: port || DEFAULT_SERVER_PORT });
   },
