@@ -10,7 +10,7 @@
 import { create } from 'zustand';
 import { hasDesktopBridge, invokeCommand, invokeUntyped, onServerPcOnly } from '../kit/commandClient';
 
-// One notification as get_notifications lists it; created_at is the book's UTC time
+// One notification as get_notifications lists it (the contract does not type it yet); created_at is the book's UTC time
 // "YYYY-MM-DD HH:MM:SS".
 export interface NotificationRow {
   id: number;
@@ -66,6 +66,7 @@ export const useNotificationsStore = create<NotificationsState>()((set, get) => 
       if (onServerPcOnly('get_notifications')) return;
       const ticket = ++listingTicket;
       try {
+        // get_notifications is still untyped in the contract.
         const rows = await invokeUntyped<NotificationRow[] | null>('get_notifications', { limit: NOTIFICATION_LIST_LIMIT });
         if (ticket !== listingTicket) return;
         set({ notifications: rows ?? [] });
@@ -80,7 +81,7 @@ export const useNotificationsStore = create<NotificationsState>()((set, get) => 
       if (onServerPcOnly('get_unread_notification_count')) return;
       const ticket = ++countTicket;
       try {
-        const count = await invokeUntyped<number | null>('get_unread_notification_count');
+        const count = await invokeCommand('get_unread_notification_count');
         if (ticket === countTicket) set({ unreadCount: Number(count ?? 0) || 0 });
       } catch (error) {
         console.error('Error loading unread notification count:', error);
@@ -94,7 +95,7 @@ export const useNotificationsStore = create<NotificationsState>()((set, get) => 
       if (!hasDesktopBridge() || onServerPcOnly('sync_remote_announcements')) return 0;
       set({ syncingAnnouncements: true });
       try {
-        const count = Number((await invokeUntyped<number | null>('sync_remote_announcements')) ?? 0) || 0;
+        const count = Number((await invokeCommand('sync_remote_announcements')) ?? 0) || 0;
         if (count > 0) await get().fetchNotifications();
         return count;
       } catch (error) {
