@@ -4,7 +4,8 @@ import {
   normalizeHeader, parseSheets, parseWorkbook, prepareRows, shownNumber, type ImportCounts, type SheetCells,
 } from './contactImport';
 import { useContactsStore, type ContactRow } from './contactsStore';
-import { useTagsStore, type Tag } from '../tags/tagsStore';
+import type { Tag } from '../contract/commands';
+import { useTagsStore } from '../tags/tagsStore';
 import { fakeBridge, type Args } from '../test/fakeBridge';
 import { plain } from '../test/text';
 

@@ -11,10 +11,10 @@
 // each column it covers: every number under a merged phone header is one of the contact's phones,
 // up to the three a contact holds; a number past them is named in the closing message.
 
-import type { ContactInput } from '../contract/commands';
+import type { ContactInput, Tag } from '../contract/commands';
 import type { ContactRow } from './contactsStore';
 import { useContactsStore } from './contactsStore';
-import { useTagsStore, type Tag } from '../tags/tagsStore';
+import { useTagsStore } from '../tags/tagsStore';
 import { tagNamesOf } from './tagNames';
 import { toPersianDigits } from '../kit/persian';
 import { MAX_TAGS, SLOTS as MAX_PHONES } from './contactForm';

@@ -2,14 +2,9 @@
 // which tags a contact has is read and written through the contacts store.
 
 import { create } from 'zustand';
-import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
+import type { Tag } from '../contract/commands';
+import { errorText, invokeCommand } from '../kit/commandClient';
 import { readAfterChange } from '../kit/storeChanges';
-
-export interface Tag {
-  id: number;
-  name: string;
-  created_at: string;
-}
 
 export interface TagsState {
   tags: Tag[];
@@ -35,7 +30,7 @@ export const useTagsStore = create<TagsState>()((set, get) => {
     fetchTags: async () => {
       set({ loading: true, error: null });
       try {
-        const tags = (await invokeUntyped<Tag[] | null>('get_tags')) ?? [];
+        const tags = (await invokeCommand('get_tags')) ?? [];
         set({ tags, loading: false });
         return tags;
       } catch (error) {
@@ -44,7 +39,7 @@ export const useTagsStore = create<TagsState>()((set, get) => {
       }
     },
     addTag: async (name) => {
-      await invokeUntyped<number>('add_tag', { name });
+      await invokeCommand('add_tag', { name });
       return readTags();
     },
     updateTag: async (id, name) => {
