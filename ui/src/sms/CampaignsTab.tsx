@@ -12,7 +12,8 @@ import {
   campaignProgress, campaignStatusTag, formatBookTime, recipientCounts, recipientStatusTag, shownRecipients, type RecipientFilter,
 } from './smsLabels';
 import { deleteThenSay, statusTagView } from './screenParts';
-import { useSmsStore, type SmsCampaign, type SmsCampaignRecipient } from './smsStore';
+import type { SmsCampaign, SmsCampaignRecipient } from '../contract/commands';
+import { useSmsStore } from './smsStore';
 
 const DATE_TIME = 'jYYYY/jMM/jDD HH:mm';
 const dash = <Typography.Text type="secondary">—</Typography.Text>;

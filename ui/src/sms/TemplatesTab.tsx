@@ -7,7 +7,8 @@ import { DEFAULT_JALALI_PATTERN } from '../kit/dates';
 import { formatBookTime } from './smsLabels';
 import { deleteThenSay } from './screenParts';
 import { submitOnEnter, useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
-import { useSmsStore, type SmsTemplate, type SmsTemplateInput } from './smsStore';
+import type { SmsTemplate, SmsTemplateInput } from '../contract/commands';
+import { useSmsStore } from './smsStore';
 
 export function TemplatesTab() {
   const templates = useSmsStore((s) => s.templates);

@@ -5,7 +5,7 @@ import { utcDateStamp } from '../kit/backupFiles';
 import { formatJalaliDate } from '../kit/dates';
 import { buildWorkbook, saveSpreadsheet } from '../kit/spreadsheetExport';
 import { recipientStatusText } from './smsLabels';
-import type { SmsCampaignRecipient } from './smsStore';
+import type { SmsCampaignRecipient } from '../contract/commands';
 
 // "sms-campaign-" + the title reduced to ASCII letters and digits, "_", the Arabic block, white
 // space and "-" (trimmed, each run of white space one "-", at most 40 characters; "campaign" when

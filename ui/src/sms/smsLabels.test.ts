@@ -2,7 +2,7 @@
 import { campaignOutcomeMessage, campaignProgress, campaignStatusTag, formatBookTime, logStatusTag, recipientCounts, recipientStatusTag, recipientStatusText, shownRecipients } from './smsLabels';
 import { smsCampaignExportName, recipientSheetRows } from './campaignExport';
 import { campaignCandidates, candidateLabel, tagsInUse } from './campaignContacts';
-import type { SmsCampaignRecipient } from './smsStore';
+import type { SmsCampaignRecipient } from '../contract/commands';
 import type { ContactRow } from '../contacts/contactsStore';
 
 test.each([

@@ -3,7 +3,7 @@
 
 import { formatJalaliDate } from '../kit/dates';
 import { formatNumber } from '../kit/persian';
-import type { SmsCampaign, SmsCampaignRecipient } from './smsStore';
+import type { SmsCampaign, SmsCampaignRecipient } from '../contract/commands';
 
 export interface StatusTag {
   label: string;

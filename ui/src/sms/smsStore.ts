@@ -7,66 +7,21 @@
 // command succeeded resolves even when the reading of the list after it fails (kit/storeChanges).
 
 import { create } from 'zustand';
-import { errorText, invokeUntyped } from '../kit/commandClient';
+import type {
+  BulkSmsInput, SmsCampaign, SmsCampaignInput, SmsCampaignRecipient, SmsSetting, SmsTemplate, SmsTemplateInput,
+} from '../contract/commands';
+import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
 import { changeThenReadUntyped } from '../kit/storeChanges';
 
 // The gateway as the user knows it and its web panel, where an account and an API key are made.
 export const SMS_GATEWAY_DISPLAY_NAME = 'پیامک‌رسان';
 export const SMS_GATEWAY_PANEL_URL = 'https://panel.payamakresan.example';
 
-export interface SmsSetting {
-  key: string;
-  // The API key is never answered: a stored key lists as API_KEY_MASK.
-  value: string | null;
-}
-
-// What get_sms_settings lists for a stored API key. Saving it back keeps the stored key.
+// What get_sms_settings lists for a stored API key (the key itself is never answered). Saving it
+// back keeps the stored key.
 export const API_KEY_MASK = '••••••••';
 
-export interface SmsTemplate {
-  id: number;
-  name: string;
-  body: string;
-  created_at: string;
-}
-
-export interface SmsTemplateInput {
-  name: string;
-  body: string;
-}
-
-export type CampaignStatus = 'pending' | 'sending' | 'completed' | 'failed' | 'partial';
-
-export interface SmsCampaign {
-  id: number;
-  title: string;
-  template_id: number | null;
-  message_text: string | null;
-  status: CampaignStatus | string;
-  recipient_count: number;
-  sent_count: number;
-  failed_count: number;
-  created_at: string;
-  scheduled_at: string | null;
-}
-
-export interface SmsCampaignInput {
-  title: string;
-  template_id: number | null;
-  message_text: string;
-  contact_ids: number[];
-}
-
-export interface SmsCampaignRecipient {
-  id: number;
-  contact_id: number | null;
-  contact_name: string | null;
-  phone: string;
-  status: 'pending' | 'sent' | 'failed' | string;
-  error_message: string | null;
-  sent_at: string | null;
-}
-
+// One line of the SMS log as get_sms_log lists it (the contract does not type it yet).
 export interface SmsLogEntry {
   id: number;
   contact_id: number | null;
@@ -81,15 +36,8 @@ export interface SmsLogEntry {
   sent_at: string;
 }
 
-export interface BulkSmsInput {
-  phones: string[];
-  message: string;
-  // Paired with `phones` by position for the SMS log; null when no contact is known.
-  contact_ids: number[] | null;
-}
-
-// A gateway that refuses answers `success` false with its reason in `message`; missing gateway
-// settings reject instead.
+// What send_bulk_sms answers (the contract does not type it yet). A gateway that refuses answers
+// `success` false with its reason in `message`; missing gateway settings reject instead.
 export interface BulkSmsResult {
   success: boolean;
   sent_count: number;
@@ -135,6 +83,8 @@ export interface SmsState {
   deleteCampaign: (id: number) => Promise<void>;
   fetchCampaignRecipients: (campaignId: number, status?: string | null) => Promise<void>;
   clearCampaignRecipients: () => void;
+  // The input's contact_ids are paired with its phones by position for the SMS log; null when no
+  // contact is known.
   sendSms: (input: BulkSmsInput) => Promise<BulkSmsResult>;
   fetchSmsLog: (limit?: number, offset?: number, search?: string | null, contactId?: number | null) => Promise<void>;
   fetchContactSmsLog: (contactId: number, limit?: number) => Promise<void>;
@@ -182,7 +132,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
 
     fetchSettings: () =>
       withFlag('settingsLoading', async () => {
-        const settings = await invokeUntyped<SmsSetting[] | null>('get_sms_settings');
+        const settings = await invokeCommand('get_sms_settings');
         set({ settings: settings ?? [] });
       }),
     setSetting: (key, value) =>
@@ -190,7 +140,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
         changeThenReadUntyped<void>('set_sms_setting', { key, value }, get().fetchSettings, READ_AFTER_CHANGE_FAILED)),
     testConnection: () =>
       withFlag('creditLoading', async () => {
-        const credit = await invokeUntyped<number>('test_sms_connection');
+        const credit = await invokeCommand('test_sms_connection');
         set({ credit });
         return credit;
       }),
@@ -198,7 +148,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
 
     fetchTemplates: () =>
       withFlag('templatesLoading', async () => {
-        const templates = await invokeUntyped<SmsTemplate[] | null>('get_sms_templates');
+        const templates = await invokeCommand('get_sms_templates');
         set({ templates: templates ?? [] });
       }),
     addTemplate: (template) =>
@@ -213,7 +163,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
 
     fetchCampaigns: () =>
       withFlag('campaignsLoading', async () => {
-        const campaigns = await invokeUntyped<SmsCampaign[] | null>('get_sms_campaigns');
+        const campaigns = await invokeCommand('get_sms_campaigns');
         set({ campaigns: campaigns ?? [] });
       }),
     createCampaign: (campaign) =>
@@ -224,13 +174,14 @@ export const useSmsStore = create<SmsState>()((set, get) => {
         changeThenReadUntyped<void>('delete_sms_campaign', { id }, get().fetchCampaigns, READ_AFTER_CHANGE_FAILED)),
     fetchCampaignRecipients: (campaignId, status = null) =>
       withFlag('campaignRecipientsLoading', async () => {
-        const rows = await invokeUntyped<SmsCampaignRecipient[] | null>('get_sms_campaign_recipients', { campaignId, status });
+        const rows = await invokeCommand('get_sms_campaign_recipients', { campaignId, status });
         set({ campaignRecipients: rows ?? [] });
       }),
     clearCampaignRecipients: () => set({ campaignRecipients: [] }),
 
     sendSms: (input) =>
       withFlag('sending', async () => {
+        // send_bulk_sms is still untyped in the contract.
         const result = await invokeUntyped<BulkSmsResult>('send_bulk_sms', { input });
         set({ sendResult: result });
         return result;
@@ -239,8 +190,9 @@ export const useSmsStore = create<SmsState>()((set, get) => {
     fetchSmsLog: (limit = 100, offset = 0, search = null, contactId = null) =>
       withFlag('smsLogLoading', async () => {
         const [rows, total] = await Promise.all([
+          // get_sms_log is still untyped in the contract.
           invokeUntyped<SmsLogEntry[] | null>('get_sms_log', { limit, offset, search, contactId }),
-          invokeUntyped<number>('get_sms_log_count', { search, contactId }),
+          invokeCommand('get_sms_log_count', { search, contactId }),
         ]);
         set({ smsLog: rows ?? [], smsLogTotal: total ?? 0 });
       }),
@@ -250,6 +202,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
       const mine = ++contactLogRequest;
       set({ contactSmsLogLoading: true, error: null });
       try {
+        // get_sms_log is still untyped in the contract.
         const rows = await invokeUntyped<SmsLogEntry[] | null>('get_sms_log', { limit, offset: 0, search: null, contactId });
         if (mine === contactLogRequest) set({ contactSmsLog: rows ?? [], contactSmsLogLoading: false });
       } catch (error) {
