@@ -2,7 +2,8 @@
 // blank, a new password of at least 4 characters once trimmed), and the role choices.
 
 import type { Rule } from 'antd/es/form';
-import { ADMIN_ROLE_NAME, type Role } from './usersStore';
+import type { Role } from '../contract/commands';
+import { ADMIN_ROLE_NAME } from './usersStore';
 
 export const MIN_PASSWORD_CHARACTERS = 4;
 export const PASSWORD_TOO_SHORT = 'رمز عبور باید حداقل ۴ کاراکتر باشد';

@@ -6,10 +6,13 @@
 // the lists after it fails: the change is done, and the store keeps the failed reading's text.
 
 import { create } from 'zustand';
+import type { Permission, Role, UpdateUserInput, UserInput } from '../contract/commands';
 import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
 import { searchKey } from '../kit/persian';
 import { changeThenReadUntyped, readAfterChange } from '../kit/storeChanges';
 
+// The records of the still untyped commands (get_users, get_session_info, login,
+// get_activity_report, get_admin_recovery_codes_info), as the back end writes them.
 export interface User {
   id: number;
   username: string;
@@ -22,18 +25,6 @@ export interface User {
 export interface SessionInfo {
   user: User | null;
   permissions: string[];
-}
-
-export interface Role {
-  id: number;
-  name: string;
-  title: string;
-}
-
-export interface Permission {
-  id: number;
-  key: string;
-  title: string;
 }
 
 export interface UserActivity {
@@ -51,23 +42,6 @@ export interface UserActivity {
 export interface AdminRecoveryCodesInfo {
   unused_count: number;
   has_codes: boolean;
-}
-
-export interface UserInput {
-  username: string;
-  full_name?: string | null;
-  password: string;
-  role_ids: number[];
-}
-
-export interface UpdateUserInput {
-  id: number;
-  username: string;
-  full_name?: string | null;
-  is_active: boolean;
-  role_ids: number[];
-  // Absent or empty: the stored password stays.
-  password?: string;
 }
 
 // The role every administrator holds, and the one permission the account commands ask for.
@@ -108,6 +82,7 @@ export interface UsersState {
   fetchAll: () => Promise<void>;
   fetchUsers: () => Promise<void>;
   createUser: (input: UserInput) => Promise<number>;
+  // A password left out or empty keeps the stored one.
   updateUser: (input: UpdateUserInput) => Promise<void>;
   // The account as it is, with only its active flag changed.
   setUserActive: (user: User, isActive: boolean) => Promise<void>;
@@ -131,6 +106,7 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
   error: null,
 
   loadSession: async () => {
+    // get_session_info is still untyped in the contract.
     const session = (await invokeUntyped<SessionInfo | null>('get_session_info')) ?? NO_SESSION;
     set({ session });
     if (!canManageUsers(session)) set({ ...EMPTY_LISTS });
@@ -138,6 +114,7 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
   },
 
   login: async (username, password) => {
+    // login is still untyped in the contract.
     const session = await invokeUntyped<SessionInfo>('login', { payload: { username, password } });
     set({ session });
     if (canManageUsers(session)) await readAfterChange(get().fetchAll, USERS_READ_FAILED);
@@ -164,12 +141,13 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
     try {
       // The codes' count and the default-password warning are extras: a book without an
       // administrator user has neither, and the accounts are still listed.
+      // get_users and get_admin_recovery_codes_info are still untyped in the contract.
       const [users, roles, permissions, recoveryInfo, adminPasswordDefault] = await Promise.all([
         invokeUntyped<User[] | null>('get_users'),
-        invokeUntyped<Role[] | null>('get_roles'),
-        invokeUntyped<Permission[] | null>('get_permissions'),
+        invokeCommand('get_roles'),
+        invokeCommand('get_permissions'),
         invokeUntyped<AdminRecoveryCodesInfo | null>('get_admin_recovery_codes_info').catch(() => null),
-        invokeUntyped<boolean | null>('is_admin_password_default').catch(() => false),
+        invokeCommand('is_admin_password_default').catch(() => false),
       ]);
       set({
         users: users ?? [],
@@ -187,6 +165,7 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
 
   fetchUsers: async () => {
     try {
+      // get_users is still untyped in the contract.
       set({ users: (await invokeUntyped<User[] | null>('get_users')) ?? [], error: null });
     } catch (error) {
       set({ error: errorText(error) });
@@ -210,19 +189,21 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
   deleteUser: (userId) => changeThenReadUntyped('delete_user', { userId }, get().fetchUsers, USERS_READ_FAILED),
 
   readRolePermissionIds: async (roleId) =>
-    (await invokeUntyped<number[] | null>('get_role_permission_ids', { roleId })) ?? [],
+    (await invokeCommand('get_role_permission_ids', { roleId })) ?? [],
 
   setRolePermissions: async (roleId, permissionIds) => {
     await invokeCommand('set_role_permissions', { payload: { role_id: roleId, permission_ids: permissionIds } });
   },
 
   fetchActivity: async () => {
+    // get_activity_report is still untyped in the contract.
     set({ activity: (await invokeUntyped<UserActivity[] | null>('get_activity_report')) ?? [] });
   },
 
   issueRecoveryCodes: async () => {
-    const codes = (await invokeUntyped<string[] | null>('generate_admin_recovery_codes')) ?? [];
+    const codes = (await invokeCommand('generate_admin_recovery_codes')) ?? [];
     await readAfterChange(async () => {
+      // get_admin_recovery_codes_info is still untyped in the contract.
       set({ recoveryInfo: await invokeUntyped<AdminRecoveryCodesInfo>('get_admin_recovery_codes_info') });
     }, CODES_READ_FAILED);
     return codes;
