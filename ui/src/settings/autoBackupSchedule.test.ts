@@ -5,6 +5,7 @@ import { createSettingsStore } from './settingsStore';
 import { AUTO_BACKUP_CHECK_MS } from './backups';
 import { fakeEnv } from './settingsTestEnv';
 import { heldCalls } from '../test/answers';
+import type { CommandHandler } from '../test/fakeBridge';
 
 const START = new Date(2024, 6, 22, 9, 0, 0).getTime();
 const MINUTE = 60_000;
@@ -18,7 +19,7 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 // A store on the faked clock and timers, with the automatic backup on and a folder set.
-function scheduledStore(lastRun: string, interval: 'daily' | 'weekly', backup?: () => unknown) {
+function scheduledStore(lastRun: string, interval: 'daily' | 'weekly', backup?: CommandHandler<'backup_database'>) {
   const f = fakeEnv({}, {}, backup ? { backup_database: backup } : {});
   Object.assign(f.env, {
     now: () => new Date(),

@@ -50,6 +50,7 @@ export const createPresence: SettingsSlice<Omit<PresenceFields, 'clientId'> & Pr
   refreshConnectionStatus: async () => {
     set({ connectionStatusLoading: true });
     try {
+      // get_connection_status is still untyped in the contract.
       const status = (await env.invoke<ConnectionStatus | null>('get_connection_status')) ?? {};
       set({
         databasePath: status.database_path ?? '',
@@ -67,7 +68,7 @@ export const createPresence: SettingsSlice<Omit<PresenceFields, 'clientId'> & Pr
 
   sendConnectionHeartbeat: async () => {
     try {
-      const seen = await env.invoke<number | null>('update_connection_heartbeat', {
+      const seen = await env.invokeCommand('update_connection_heartbeat', {
         clientId: get().clientId,
         deviceName: env.deviceName(),
       });
@@ -79,7 +80,7 @@ export const createPresence: SettingsSlice<Omit<PresenceFields, 'clientId'> & Pr
 
   clearConnectionSession: async () => {
     try {
-      await env.invoke('remove_connection_session', { clientId: get().clientId });
+      await env.invokeCommand('remove_connection_session', { clientId: get().clientId });
     } catch (error) {
       console.error('Error clearing connection session:', error);
     }

@@ -6,6 +6,7 @@
 // settings' fields are derived from them.
 
 import type { StoreApi } from 'zustand';
+import type { CommandArgsOf, CommandName, CommandResult } from '../kit/commandClient';
 import type { CurrencyPreset } from './currency';
 
 export const ORGANISATION_KEYS = [
@@ -102,7 +103,7 @@ export interface StoredSettingsActions {
   reloadPage: () => void;
 }
 
-// What create_sample_data made: the counts of its records.
+// What create_sample_data made: the counts of its records (the contract does not type it yet).
 export interface SampleDataResult {
   contacts: number;
   expenses: number;
@@ -185,6 +186,7 @@ export interface BackupActions {
 
 // ---- presence ----
 
+// What get_connection_status answers (the contract does not type it yet).
 export interface ConnectionStatus {
   database_path?: string;
   file_exists?: boolean;
@@ -219,6 +221,9 @@ export type SettingsState = SettingsFields & SettingsActions;
 
 // What the store reaches outside itself; the tests put fakes in.
 export interface SettingsEnvironment {
+  // Runs a command of the program's contract, its parameters and answer typed by it.
+  invokeCommand: <K extends CommandName>(name: K, ...args: CommandArgsOf<K>) => Promise<CommandResult<K>>;
+  // A call the contract does not type yet: its arguments and the answer's type are the caller's word.
   invoke: <T = unknown>(name: string, args?: Record<string, unknown>) => Promise<T>;
   storage: () => Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null;
   now: () => Date;

@@ -2,26 +2,32 @@
 // in an object, fixed time and randomness, and the timers, zooms and themes it was asked for.
 
 import type { SettingsEnvironment } from './settingsEnvironment';
+import type { Handlers } from '../test/fakeBridge';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
-export function fakeEnv(settings: Record<string, string | null> = {}, stored: Record<string, string> = {}, handlers: Record<string, Handler> = {}) {
+// The handlers are typed by the command contract, as the fake bridge's are; both of the
+// environment's ways to a command reach them.
+export function fakeEnv(settings: Record<string, string | null> = {}, stored: Record<string, string> = {}, handlers: Handlers = {}) {
   const calls: Array<[string, Record<string, unknown>]> = [];
   const storage: Record<string, string> = { ...stored };
   const intervals: number[] = [];
   const zooms: number[] = [];
   const themes: string[] = [];
+  const invoke = async (name: string, args: Record<string, unknown> = {}) => {
+    calls.push([name, args]);
+    const handler = (handlers as Record<string, Handler | undefined>)[name];
+    if (handler) return handler(args);
+    if (name === 'get_setting') return settings[args.key as string] ?? null;
+    if (name === 'get_settings') return (args.keys as string[]).map((key) => settings[key] ?? null);
+    if (name === 'set_setting') { settings[args.key as string] = args.value as string; return null; }
+    if (name === 'get_connection_status') return { database_path: '/home/u/.local/share/com.varqesh.app/varqesh.db', file_exists: true, active_users: 1 };
+    if (name === 'update_connection_heartbeat') return 1;
+    return null;
+  };
   const env: SettingsEnvironment = {
-    invoke: (async (name: string, args: Record<string, unknown> = {}) => {
-      calls.push([name, args]);
-      if (handlers[name]) return handlers[name](args);
-      if (name === 'get_setting') return settings[args.key as string] ?? null;
-      if (name === 'get_settings') return (args.keys as string[]).map((key) => settings[key] ?? null);
-      if (name === 'set_setting') { settings[args.key as string] = args.value as string; return null; }
-      if (name === 'get_connection_status') return { database_path: '/home/u/.local/share/com.varqesh.app/varqesh.db', file_exists: true, active_users: 1 };
-      if (name === 'update_connection_heartbeat') return 1;
-      return null;
-    }) as SettingsEnvironment['invoke'],
+    invokeCommand: invoke as SettingsEnvironment['invokeCommand'],
+    invoke: invoke as SettingsEnvironment['invoke'],
     storage: () => ({
       getItem: (k) => storage[k] ?? null,
       setItem: (k, v) => { storage[k] = v; },

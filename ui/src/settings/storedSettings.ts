@@ -226,7 +226,7 @@ const CLEARED_NOTICE_KEY = 'cleared_all_data_notice';
 // ---- the concern's part of the store ----
 
 export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSettingsActions> = (set, get, env) => {
-  const storeSetting = (key: string, value: string) => env.invoke('set_setting', { key, value });
+  const storeSetting = (key: string, value: string) => env.invokeCommand('set_setting', { key, value });
 
   // A failed save is logged and swallowed: the field keeps its new value for this session.
   const saveSetting = async (key: string, value: string) => {
@@ -250,6 +250,7 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
       // for both.
       const connection = get().refreshConnectionStatus();
       try {
+        // get_settings is still untyped in the contract.
         const values = await env.invoke<Array<string | null>>('get_settings', { keys: START_KEYS });
         const stored = new Map(START_KEYS.map((key, i) => [key, values?.[i] ?? null]));
 
@@ -334,14 +335,14 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
       return profile;
     },
 
-    pickImageFile: async () => (await env.invoke<string | null>('pick_image_file')) || null,
+    pickImageFile: async () => (await env.invokeCommand('pick_image_file')) || null,
 
     reloadPage: () => env.reloadPage(),
 
     // The page starts afresh on the emptied book, and is told so when it has.
     clearAllData: async () => {
       try {
-        await env.invoke('clear_all_data');
+        await env.invokeCommand('clear_all_data');
       } catch (error) {
         throw new Error(`خطا در پاکسازی اطلاعات: ${errorText(error)}`);
       }
@@ -366,6 +367,7 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
 
     createSampleData: async () => {
       try {
+        // create_sample_data is still untyped in the contract.
         return await env.invoke<SampleDataResult>('create_sample_data');
       } catch (error) {
         throw new Error(`خطا در ایجاد داده‌های نمونه: ${errorText(error)}`);
