@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter, Route, Routes } from 'react-router-dom';
 import { ContactLedgerPage, SUMMARY_OPEN_KEY } from './ContactLedgerPage';
-import type { ContactTransaction } from './contactLedgerStore';
+import type { ContactTransaction } from '../contract/commands';
 import { creditRow, debtRow, ledgerSummary, paymentRow } from './testRows';
 import { settingsStore } from '../settings/settingsStore';
 import { fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';

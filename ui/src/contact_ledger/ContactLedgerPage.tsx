@@ -9,7 +9,8 @@ import type { ColumnsType } from 'antd/es/table';
 import {
   ArrowRightOutlined, BarChartOutlined, DollarOutlined, FileExcelOutlined, PrinterOutlined, SwapOutlined, FileTextOutlined,
 } from '@ant-design/icons';
-import { useContactLedgerStore, type ContactLedgerSummary, type ContactTransaction } from './contactLedgerStore';
+import type { ContactLedgerSummary, ContactTransaction } from '../contract/commands';
+import { useContactLedgerStore } from './contactLedgerStore';
 import { errorText } from '../kit/commandClient';
 import { formatJalaliDate } from '../kit/dates';
 import { formatMoney, paymentMethodLabel, toPersianDigits } from '../kit/persian';

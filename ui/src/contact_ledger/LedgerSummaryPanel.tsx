@@ -3,7 +3,7 @@
 
 import { useState } from 'react';
 import { Card, Col, Row, Typography } from 'antd';
-import type { ContactTransaction } from './contactLedgerStore';
+import type { ContactTransaction } from '../contract/commands';
 import { formatJalaliDate } from '../kit/dates';
 import { formatMoney, formatNumber, type MoneyFormat } from '../kit/persian';
 import { balancePhrase, daysAgoText, lastTransaction, paymentsCard, sixMonthTrend, type ChartPoint } from './ledgerFigures';

@@ -2,7 +2,7 @@
 // show them: what each row moves, its labels, the running balance over the whole account, the
 // filters, the summary cards and the six-month trend. Pure functions of the rows and a clock.
 
-import type { ContactTransaction } from './contactLedgerStore';
+import type { ContactTransaction } from '../contract/commands';
 import { JALALI_MONTHS, formatDatePattern, formatJalaliDate, jalaliPartsOf, readDate } from '../kit/dates';
 import { fieldsMatch, formatMoney, formatNumber, labelIn, toPersianDigits } from '../kit/persian';
 

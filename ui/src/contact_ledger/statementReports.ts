@@ -5,7 +5,7 @@
 // finished page is passed through DOMPurify before anything shows it.
 
 import DOMPurify from 'dompurify';
-import type { ContactLedgerSummary, ContactTransaction } from './contactLedgerStore';
+import type { ContactLedgerSummary, ContactTransaction } from '../contract/commands';
 import type { ContactRow } from '../contacts/contactsStore';
 import { formatDateTime, formatJalaliDate, todayJalali } from '../kit/dates';
 import { formatMoney, labelIn, toPersianDigits, type MoneyFormat } from '../kit/persian';

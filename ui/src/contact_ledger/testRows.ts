@@ -1,6 +1,6 @@
 // Rows of a contact's statement for the tests: every key present, as the back end writes them.
 
-import type { ContactLedgerSummary, ContactTransaction } from './contactLedgerStore';
+import type { ContactLedgerSummary, ContactTransaction } from '../contract/commands';
 
 export function txRow(extra: Partial<ContactTransaction> & Pick<ContactTransaction, 'row_key'>): ContactTransaction {
   return {
@@ -81,7 +81,11 @@ export function everySource(): { rows: ContactTransaction[]; summary: ContactLed
 
 export function ledgerSummary(extra: Partial<ContactLedgerSummary> = {}): ContactLedgerSummary {
   return {
-    contact: { id: 7, name: 'شرکت آلفا', city: 'کرج', province: null, address_detail: null, postal_code: null },
+    contact: {
+      id: 7, name: 'شرکت آلفا', economic_number: null, national_id: null, province: null, city: 'کرج', address_detail: null,
+      postal_code: null, registration_number: null, phone_fax: null, phones: [], bank_accounts: [], tags: [], created_at: '',
+      created_by: null,
+    },
     total_sales: 0, total_purchases: 0, total_received: 0, total_paid: 0, invoice_debt: 0, installment_debt: 0,
     manual_balance: 0, total_receivable: 0, total_payable: 0, net_balance: 0, ...extra,
   };

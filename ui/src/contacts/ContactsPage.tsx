@@ -16,8 +16,8 @@ import { formatMoney, toPersianDigits } from '../kit/persian';
 import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { useTableScrollHeight } from '../kit/useTableScrollHeight';
 import { useTagsStore } from '../tags/tagsStore';
-import type { ContactQuery } from '../contract/commands';
-import { useContactsStore, type ContactListRow, type ContactSort } from './contactsStore';
+import type { ContactPageRow, ContactQuery } from '../contract/commands';
+import { useContactsStore, type ContactSort } from './contactsStore';
 import {
   DEFAULT_PAGE_SIZE, contactTagNames, displayedPhone, moneyFiguresOf, readPageSize, storePageSize, tagFilterOptions,
 } from './contactList';
@@ -119,7 +119,7 @@ function moneyCell(amount: number, color: string, precision: number, muted: stri
 // What a row's action buttons do; the screen keeps it current, so the rows need not be drawn again
 // when the screen is.
 interface RowActions {
-  pay: (contact: ContactListRow) => void;
+  pay: (contact: ContactPageRow) => void;
   edit: (id: number) => void;
   ledger: (id: number) => void;
   remove: (id: number) => void;
@@ -150,7 +150,7 @@ function DeleteWithConfirm({ onConfirm }: { onConfirm: () => void }) {
 }
 
 // A row's actions; their tooltips are made when first pointed at.
-const ContactActions = memo(function ContactActions({ contact, actions }: { contact: ContactListRow; actions: { readonly current: RowActions } }) {
+const ContactActions = memo(function ContactActions({ contact, actions }: { contact: ContactPageRow; actions: { readonly current: RowActions } }) {
   const id = contact.id;
   return (
     <Space size={2}>
@@ -171,7 +171,7 @@ const ContactActions = memo(function ContactActions({ contact, actions }: { cont
 // The dialog that pays a contact, open while `contact` is set. It is the contact ledger's wizard,
 // handed in by the frame: the ledger's screens read the contacts, so the contacts do not import them.
 export interface ContactPaymentProps {
-  contact: ContactListRow | null;
+  contact: ContactPageRow | null;
   onClose: () => void;
   onPaid: () => void;
 }
@@ -187,7 +187,7 @@ export function ContactsPage({ PaymentDialog }: { PaymentDialog: ComponentType<C
   const moneyFormat = useMoneyFormat();
   const { currencyLabel, precision } = moneyFormat;
   const [editing, setEditing] = useState<Editing>(null);
-  const [paying, setPaying] = useState<ContactListRow | null>(null);
+  const [paying, setPaying] = useState<ContactPageRow | null>(null);
 
   // Each opening starts from the first page in the stored page size, with no search, tag or order.
   useEffect(() => {
@@ -239,12 +239,12 @@ export function ContactsPage({ PaymentDialog }: { PaymentDialog: ComponentType<C
   // off, a dialog opened) does not draw every row again.
   const sortKey = query.sort ?? null;
   const descending = !!query.descending;
-  const columns = useMemo((): ColumnsType<ContactListRow> => {
+  const columns = useMemo((): ColumnsType<ContactPageRow> => {
     const sortOrder = (key: ContactSort): SortOrder => (sortKey === key ? (descending ? 'descend' : 'ascend') : null);
     const dash = <span style={{ color: muted }}>—</span>;
     const figure = (amount: number, color: string) => moneyCell(amount, color, precision, muted);
-    const figures = (c: ContactListRow) => moneyFiguresOf(c.summary);
-    const rowNumberColumn: ColumnsType<ContactListRow> = [
+    const figures = (c: ContactPageRow) => moneyFiguresOf(c.summary);
+    const rowNumberColumn: ColumnsType<ContactPageRow> = [
       {
         title: 'ردیف',
         key: 'row',
@@ -354,7 +354,7 @@ export function ContactsPage({ PaymentDialog }: { PaymentDialog: ComponentType<C
           </Space>
         </div>
         <div ref={tableBox} style={{ flex: 1, minHeight: 0 }}>
-          <Table<ContactListRow>
+          <Table<ContactPageRow>
             rowKey="id"
             dataSource={rows}
             columns={columns}

@@ -3,7 +3,8 @@
 // contacts a search and the tag filter keep, their orders and their sums are the book's
 // (get_contacts_page).
 
-import type { ContactRow, ContactSummary } from './contactsStore';
+import type { ContactSummary } from '../contract/commands';
+import type { ContactRow } from './contactsStore';
 import { tagNamesOf } from './tagNames';
 import { normalizePhone } from '../kit/persian';
 

@@ -8,56 +8,25 @@
 // list once at its end: one reading per row made an import slower with every contact stored.
 
 import { create } from 'zustand';
-import type { BankAccount, Contact as ContractContact, ContactInput, ContactQuery } from '../contract/commands';
+import type { Contact, ContactInput, ContactPage, ContactQuery } from '../contract/commands';
 import {
-  errorText, invokeCommand, invokeUntyped, type CommandArgsOf, type CommandName, type CommandParams, type CommandResult,
+  errorText, invokeCommand, type CommandArgsOf, type CommandName, type CommandParams, type CommandResult,
 } from '../kit/commandClient';
 import { joinedRead } from '../kit/joinedRead';
 import { readAfterChange } from '../kit/storeChanges';
 
-// A contact as get_contacts lists it. The contract does not type its bank accounts yet (get_contacts
-// is still untyped there): each is read as the form sends it, every field possibly missing.
-export type Contact = Omit<ContractContact, 'bank_accounts'> & { bank_accounts: BankAccount[] };
-
 // A contact as the screens meet it: what the back end lists, possibly only in part.
 export type ContactRow = Pick<Contact, 'id' | 'name'> & Partial<Omit<Contact, 'id' | 'name'>>;
 
-// The figures of one contact in the contact list; its net balance is positive when the contact
-// owes the business.
-export interface ContactSummary {
-  document_count: number;
-  purchase_total: number;
-  debt_total: number;
-  manual_receipt_total: number;
-  manual_payment_total: number;
-  installment_debt_total: number;
-  net_balance: number;
-  has_cheque: boolean;
-}
-
-// Keyed by the contact id as decimal text; a contact without figures has no member.
-export type ContactSummaries = Record<string, ContactSummary>;
+// The figures of the contacts (a contact's net balance is positive when it owes the business),
+// keyed by the contact id as decimal text; a contact without figures has no member.
+export type ContactSummaries = CommandResult<'get_contact_summaries'>;
 
 // The orders of the contact list's columns (the query's `sort`; none: by name as the whole list is).
 export type ContactSort = 'name' | 'phone' | 'debt' | 'credit' | 'payment';
 
-// A contact of a page with its figures (null when it has none).
-export type ContactListRow = ContactRow & { summary: ContactSummary | null };
-
-// What the contact's figures add up to over every contact the query matches.
-export interface ContactTotals {
-  debt: number;
-  credit: number;
-  payment: number;
-}
-
-// One page of the contact list and the count and totals of every contact its query matches.
-export interface ContactPage {
-  rows: ContactListRow[];
-  total: number;
-  totals: ContactTotals;
-}
-
+// One page of the contact list (each contact with its figures, null when it has none) and the count
+// and totals of every contact its query matches.
 export const EMPTY_CONTACT_PAGE: ContactPage = { rows: [], total: 0, totals: { debt: 0, credit: 0, payment: 0 } };
 
 // `readList: false` sends the command alone: the list is neither read again nor marked busy.
@@ -97,8 +66,7 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
   const contacts = joinedRead(async () => {
     set({ loading: true, error: null });
     try {
-      // get_contacts is still untyped in the contract (its bank accounts).
-      const list = (await invokeUntyped<ContactRow[] | null>('get_contacts')) ?? [];
+      const list: ContactRow[] = (await invokeCommand('get_contacts')) ?? [];
       set({ contacts: list, loading: false });
       return list;
     } catch (error) {
@@ -122,8 +90,7 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
     const mine = ++latestPage;
     set({ listReading: true });
     try {
-      // get_contacts_page is still untyped in the contract.
-      const ask = async (query: ContactQuery) => pageOf(await invokeUntyped<ContactPage | null>('get_contacts_page', { query }));
+      const ask = async (query: ContactQuery) => pageOf(await invokeCommand('get_contacts_page', { query }));
       let query = get().listQuery;
       let page = await ask(query);
       const offset = query.offset ?? 0;
@@ -178,8 +145,7 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
       await change('delete_contact', { id });
     },
     getContactById: (id) => get().contacts.find((c) => c.id === id),
-    // get_contact_summaries is still untyped in the contract.
-    getContactSummaries: async () => (await invokeUntyped<ContactSummaries | null>('get_contact_summaries')) ?? {},
+    getContactSummaries: async () => (await invokeCommand('get_contact_summaries')) ?? {},
     getContactTags: async (contactId) => (await invokeCommand('get_contact_tags', { contactId })) ?? [],
     setContactTags: async (contactId, tagIds) => {
       await invokeCommand('set_contact_tags', { payload: { contact_id: contactId, tag_ids: tagIds } });

@@ -24,9 +24,9 @@ import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { useTableScrollHeight } from '../kit/useTableScrollHeight';
 import { useSettingsStore } from '../settings/settingsStore';
 import { useContactsStore } from '../contacts/contactsStore';
-import { useSmsStore, type SmsLogEntry } from '../sms/smsStore';
+import { useSmsStore } from '../sms/smsStore';
 import { formatBookTime } from '../sms/smsLabels';
-import type { CrmInteraction, CrmInteractionInput, CrmTask, CrmTaskInput } from '../contract/commands';
+import type { CrmInteraction, CrmInteractionInput, CrmTask, CrmTaskInput, SmsLogEntry } from '../contract/commands';
 import { useCrmStore } from './crmStore';
 import {
   arrowMovesSelection, interactionTypeLook, movedSelection, reminderWarning, shownContacts, splitReminders,

@@ -5,7 +5,8 @@
 
 import { formatDatePattern, formatJalaliDate } from '../kit/dates';
 import { fieldsMatch, toPersianDigits } from '../kit/persian';
-import type { ContactRow, ContactSummary } from '../contacts/contactsStore';
+import type { ContactSummary } from '../contract/commands';
+import type { ContactRow } from '../contacts/contactsStore';
 import type { CrmInteraction, CrmTask } from '../contract/commands';
 
 // The contact summaries as the CRM screen reads them: only the net balance (above 0 the contact

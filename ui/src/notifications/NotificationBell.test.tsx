@@ -1,7 +1,8 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { NotificationBell, announcementCheckMessage } from './NotificationBell';
 import { messageRuns } from './messageRuns';
-import { useNotificationsStore, type NotificationRow } from './notificationsStore';
+import type { NotificationRow } from '../contract/commands';
+import { useNotificationsStore } from './notificationsStore';
 import { fakeBridge, namesOf } from '../test/fakeBridge';
 import { plain } from '../test/text';
 

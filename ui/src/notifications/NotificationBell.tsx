@@ -17,7 +17,8 @@ import { formatDatabaseTime } from '../kit/dates';
 import { ServerPcOnly } from '../kit/ServerPcOnly';
 import { openWithSystem } from '../kit/desktopShell';
 import { toPersianDigits } from '../kit/persian';
-import { useNotificationsStore, type NotificationRow } from './notificationsStore';
+import type { NotificationRow } from '../contract/commands';
+import { useNotificationsStore } from './notificationsStore';
 import { messageRuns } from './messageRuns';
 
 // What the check button tells the user of the answer of syncRemoteAnnouncements.

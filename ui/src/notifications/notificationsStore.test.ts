@@ -1,4 +1,5 @@
-import { useNotificationsStore, type NotificationRow } from './notificationsStore';
+import type { NotificationRow } from '../contract/commands';
+import { useNotificationsStore } from './notificationsStore';
 import { fakeBridge, namesOf, offContract } from '../test/fakeBridge';
 import { heldCalls } from '../test/answers';
 

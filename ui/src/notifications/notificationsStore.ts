@@ -8,22 +8,13 @@
 // cannot bring back the state from before it.
 
 import { create } from 'zustand';
-import { hasDesktopBridge, invokeCommand, invokeUntyped, onServerPcOnly } from '../kit/commandClient';
-
-// One notification as get_notifications lists it (the contract does not type it yet); created_at is the book's UTC time
-// "YYYY-MM-DD HH:MM:SS".
-export interface NotificationRow {
-  id: number;
-  level: 'info' | 'success' | 'warning' | 'error';
-  title: string;
-  message: string | null;
-  is_read: boolean;
-  created_at: string;
-}
+import type { NotificationRow } from '../contract/commands';
+import { hasDesktopBridge, invokeCommand, onServerPcOnly } from '../kit/commandClient';
 
 export const NOTIFICATION_LIST_LIMIT = 50;
 
 interface NotificationsState {
+  // The newest first; created_at is the book's UTC time "YYYY-MM-DD HH:MM:SS".
   notifications: NotificationRow[];
   unreadCount: number;
   syncingAnnouncements: boolean;
@@ -66,8 +57,7 @@ export const useNotificationsStore = create<NotificationsState>()((set, get) => 
       if (onServerPcOnly('get_notifications')) return;
       const ticket = ++listingTicket;
       try {
-        // get_notifications is still untyped in the contract.
-        const rows = await invokeUntyped<NotificationRow[] | null>('get_notifications', { limit: NOTIFICATION_LIST_LIMIT });
+        const rows = await invokeCommand('get_notifications', { limit: NOTIFICATION_LIST_LIMIT });
         if (ticket !== listingTicket) return;
         set({ notifications: rows ?? [] });
       } catch (error) {

@@ -11,7 +11,8 @@ import { toPersianDigits } from '../kit/persian';
 import { AutoBackupBox, shownTime } from './AutoBackupBox';
 import { ClearAllDataDialog } from './ClearAllDataDialog';
 import { settingsStore, useSettingsStore } from './settingsStore';
-import type { RestoreQuestion, SampleDataResult } from './settingsEnvironment';
+import type { SampleDataResult } from '../contract/commands';
+import type { RestoreQuestion } from './settingsEnvironment';
 
 // The question before a restore: which backup replaces the book in use, and that the book in use
 // stays where it is. Only "بازیابی" goes on.

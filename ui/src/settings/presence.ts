@@ -3,9 +3,7 @@
 // (the open database's path and whether its file exists). The shell polls the shared lists while
 // more than one user is active.
 
-import type {
-  ConnectionStatus, PresenceActions, PresenceFields, SettingsEnvironment, SettingsSlice,
-} from './settingsEnvironment';
+import type { PresenceActions, PresenceFields, SettingsEnvironment, SettingsSlice } from './settingsEnvironment';
 
 export const CLIENT_ID_KEY = 'kavandpro-client-id';
 export const OLDER_CLIENT_ID_KEY = 'kavand-client-id';
@@ -50,12 +48,11 @@ export const createPresence: SettingsSlice<Omit<PresenceFields, 'clientId'> & Pr
   refreshConnectionStatus: async () => {
     set({ connectionStatusLoading: true });
     try {
-      // get_connection_status is still untyped in the contract.
-      const status = (await env.invoke<ConnectionStatus | null>('get_connection_status')) ?? {};
+      const status = await env.invokeCommand('get_connection_status');
       set({
-        databasePath: status.database_path ?? '',
-        databaseFileExists: status.file_exists === true,
-        activeUsers: Number(status.active_users ?? 0) || 0,
+        databasePath: status?.database_path ?? '',
+        databaseFileExists: status?.file_exists === true,
+        activeUsers: Number(status?.active_users ?? 0) || 0,
         connectionStatusLoading: false,
       });
       return status;

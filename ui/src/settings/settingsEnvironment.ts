@@ -6,6 +6,7 @@
 // settings' fields are derived from them.
 
 import type { StoreApi } from 'zustand';
+import type { ConnectionStatus, SampleDataResult } from '../contract/commands';
 import type { CommandArgsOf, CommandName, CommandResult } from '../kit/commandClient';
 import type { CurrencyPreset } from './currency';
 
@@ -98,17 +99,10 @@ export interface StoredSettingsActions {
   clearAllData: () => Promise<void>;
   // Whether the page was started afresh by clearing all data; true once, for the screen to say so.
   takeClearedNotice: () => boolean;
+  // What create_sample_data made: the counts of its records.
   createSampleData: () => Promise<SampleDataResult>;
   // Starts the page afresh, every store with it.
   reloadPage: () => void;
-}
-
-// What create_sample_data made: the counts of its records (the contract does not type it yet).
-export interface SampleDataResult {
-  contacts: number;
-  expenses: number;
-  incomes: number;
-  reminders: number;
 }
 
 // ---- local preferences ----
@@ -186,13 +180,6 @@ export interface BackupActions {
 
 // ---- presence ----
 
-// What get_connection_status answers (the contract does not type it yet).
-export interface ConnectionStatus {
-  database_path?: string;
-  file_exists?: boolean;
-  active_users?: number;
-}
-
 export interface PresenceFields {
   clientId: string;
   databasePath: string;
@@ -223,7 +210,8 @@ export type SettingsState = SettingsFields & SettingsActions;
 export interface SettingsEnvironment {
   // Runs a command of the program's contract, its parameters and answer typed by it.
   invokeCommand: <K extends CommandName>(name: K, ...args: CommandArgsOf<K>) => Promise<CommandResult<K>>;
-  // A call the contract does not type yet: its arguments and the answer's type are the caller's word.
+  // The same untyped, its arguments and the answer's type the caller's word: the backups' calls go
+  // through it until they are typed like the rest.
   invoke: <T = unknown>(name: string, args?: Record<string, unknown>) => Promise<T>;
   storage: () => Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null;
   now: () => Date;

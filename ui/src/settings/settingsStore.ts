@@ -19,7 +19,7 @@ import { createPresence, presenceDefaults, readClientId } from './presence';
 import type { SettingsEnvironment, SettingsFields, SettingsState, Theme } from './settingsEnvironment';
 
 export type {
-  BackupAnswer, ConnectionStatus, DashboardLayout, SettingsEnvironment, SettingsFields, SettingsState, Theme,
+  BackupAnswer, DashboardLayout, SettingsEnvironment, SettingsFields, SettingsState, Theme,
 } from './settingsEnvironment';
 
 export function defaultFields(): Omit<SettingsFields, 'clientId'> {

@@ -12,7 +12,7 @@ import { applyLook, normalizeDashboardLayout, normalizeZoom, numberOf } from './
 import { base36 } from './presence';
 import { currencyForPreset } from './currency';
 import {
-  COLUMN_KEYS, ORGANISATION_KEYS, type ColumnVisibility, type OrganisationField, type SampleDataResult,
+  COLUMN_KEYS, ORGANISATION_KEYS, type ColumnVisibility, type OrganisationField,
   type SellerProfile, type SettingsFields, type SettingsSlice, type StoredSettingsActions, type StoredSettingsFields,
 } from './settingsEnvironment';
 
@@ -250,8 +250,7 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
       // for both.
       const connection = get().refreshConnectionStatus();
       try {
-        // get_settings is still untyped in the contract.
-        const values = await env.invoke<Array<string | null>>('get_settings', { keys: START_KEYS });
+        const values = await env.invokeCommand('get_settings', { keys: [...START_KEYS] });
         const stored = new Map(START_KEYS.map((key, i) => [key, values?.[i] ?? null]));
 
         // The rules run over a draft of the state, in their order, so each sees what the ones before
@@ -367,8 +366,7 @@ export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSe
 
     createSampleData: async () => {
       try {
-        // create_sample_data is still untyped in the contract.
-        return await env.invoke<SampleDataResult>('create_sample_data');
+        return await env.invokeCommand('create_sample_data');
       } catch (error) {
         throw new Error(`خطا در ایجاد داده‌های نمونه: ${errorText(error)}`);
       }

@@ -5,7 +5,8 @@ import { Empty, Input, Table, Typography } from 'antd';
 import { formatNumber } from '../kit/persian';
 import { formatBookTime, logStatusTag } from './smsLabels';
 import { statusTagView } from './screenParts';
-import { useSmsStore, type SmsLogEntry } from './smsStore';
+import type { SmsLogEntry } from '../contract/commands';
+import { useSmsStore } from './smsStore';
 
 export const SMS_LOG_PAGE_SIZE = 20;
 

@@ -8,9 +8,10 @@
 
 import { create } from 'zustand';
 import type {
-  BulkSmsInput, SmsCampaign, SmsCampaignInput, SmsCampaignRecipient, SmsSetting, SmsTemplate, SmsTemplateInput,
+  BulkSmsInput, BulkSmsResult, SmsCampaign, SmsCampaignInput, SmsCampaignRecipient, SmsLogEntry, SmsSetting, SmsTemplate,
+  SmsTemplateInput,
 } from '../contract/commands';
-import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
+import { errorText, invokeCommand } from '../kit/commandClient';
 import { changeThenReadUntyped } from '../kit/storeChanges';
 
 // The gateway as the user knows it and its web panel, where an account and an API key are made.
@@ -20,31 +21,6 @@ export const SMS_GATEWAY_PANEL_URL = 'https://panel.payamakresan.example';
 // What get_sms_settings lists for a stored API key (the key itself is never answered). Saving it
 // back keeps the stored key.
 export const API_KEY_MASK = '••••••••';
-
-// One line of the SMS log as get_sms_log lists it (the contract does not type it yet).
-export interface SmsLogEntry {
-  id: number;
-  contact_id: number | null;
-  contact_name: string | null;
-  phone: string;
-  message: string;
-  direction: string;
-  status: string;
-  campaign_id: number | null;
-  campaign_title: string | null;
-  response: string | null;
-  sent_at: string;
-}
-
-// What send_bulk_sms answers (the contract does not type it yet). A gateway that refuses answers
-// `success` false with its reason in `message`; missing gateway settings reject instead.
-export interface BulkSmsResult {
-  success: boolean;
-  sent_count: number;
-  failed_count: number;
-  message: string;
-  response: string | null;
-}
 
 type LoadingFlag =
   | 'settingsLoading' | 'templatesLoading' | 'campaignsLoading' | 'campaignRecipientsLoading'
@@ -84,7 +60,8 @@ export interface SmsState {
   fetchCampaignRecipients: (campaignId: number, status?: string | null) => Promise<void>;
   clearCampaignRecipients: () => void;
   // The input's contact_ids are paired with its phones by position for the SMS log; null when no
-  // contact is known.
+  // contact is known. A gateway that refuses answers `success` false with its reason in `message`;
+  // missing gateway settings reject instead.
   sendSms: (input: BulkSmsInput) => Promise<BulkSmsResult>;
   fetchSmsLog: (limit?: number, offset?: number, search?: string | null, contactId?: number | null) => Promise<void>;
   fetchContactSmsLog: (contactId: number, limit?: number) => Promise<void>;
@@ -181,8 +158,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
 
     sendSms: (input) =>
       withFlag('sending', async () => {
-        // send_bulk_sms is still untyped in the contract.
-        const result = await invokeUntyped<BulkSmsResult>('send_bulk_sms', { input });
+        const result = await invokeCommand('send_bulk_sms', { input });
         set({ sendResult: result });
         return result;
       }),
@@ -190,8 +166,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
     fetchSmsLog: (limit = 100, offset = 0, search = null, contactId = null) =>
       withFlag('smsLogLoading', async () => {
         const [rows, total] = await Promise.all([
-          // get_sms_log is still untyped in the contract.
-          invokeUntyped<SmsLogEntry[] | null>('get_sms_log', { limit, offset, search, contactId }),
+          invokeCommand('get_sms_log', { limit, offset, search, contactId }),
           invokeCommand('get_sms_log_count', { search, contactId }),
         ]);
         set({ smsLog: rows ?? [], smsLogTotal: total ?? 0 });
@@ -202,8 +177,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
       const mine = ++contactLogRequest;
       set({ contactSmsLogLoading: true, error: null });
       try {
-        // get_sms_log is still untyped in the contract.
-        const rows = await invokeUntyped<SmsLogEntry[] | null>('get_sms_log', { limit, offset: 0, search: null, contactId });
+        const rows = await invokeCommand('get_sms_log', { limit, offset: 0, search: null, contactId });
         if (mine === contactLogRequest) set({ contactSmsLog: rows ?? [], contactSmsLogLoading: false });
       } catch (error) {
         if (mine === contactLogRequest) set({ contactSmsLogLoading: false, error: errorText(error) });

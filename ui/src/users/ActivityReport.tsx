@@ -7,7 +7,8 @@ import type { ColumnsType } from 'antd/es/table';
 import { showFailure } from '../kit/actionFeedback';
 import { formatMoney, formatNumber } from '../kit/persian';
 import { useMoneyFormat } from '../settings/useMoneyFormat';
-import { useUsersStore, type UserActivity } from './usersStore';
+import type { UserActivity } from '../contract/commands';
+import { useUsersStore } from './usersStore';
 
 const FIGURES: Array<[title: string, key: keyof UserActivity, kind: 'count' | 'money']> = [
   ['هزینه‌ها', 'expense_count', 'count'],

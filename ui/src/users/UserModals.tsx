@@ -6,7 +6,8 @@ import { Form, Input, Select, Switch, message } from 'antd';
 import { useModalSave } from '../kit/useModalSave';
 import { UsersDialog } from './UsersDialog';
 import { USERNAME_RULES, fullNameOf, passwordRules, roleOptions } from './accountForms';
-import { ADMIN_ROLE_ID, isAdministrator, useUsersStore, type User } from './usersStore';
+import type { User } from '../contract/commands';
+import { ADMIN_ROLE_ID, isAdministrator, useUsersStore } from './usersStore';
 
 const INCOMPLETE = 'لطفاً فیلدهای الزامی را تکمیل کنید';
 

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { UsersRolesPanel } from './UsersRolesPanel';
-import { useUsersStore, type SessionInfo, type User } from './usersStore';
+import type { SessionInfo, User } from '../contract/commands';
+import { useUsersStore } from './usersStore';
 import { fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';
 import { plain } from '../test/text';
 

@@ -12,7 +12,8 @@ import { RecoveryCodes } from './RecoveryCodes';
 import { RolePermissions } from './RolePermissions';
 import { SignInCard } from './SignIn';
 import { EditUserModal, NewUserModal } from './UserModals';
-import { canManageUsers, useUsersStore, type User } from './usersStore';
+import type { User } from '../contract/commands';
+import { canManageUsers, useUsersStore } from './usersStore';
 
 export function UsersRolesPanel() {
   const session = useUsersStore((s) => s.session);

@@ -1,4 +1,5 @@
-import { shownRecoveryCode, useUsersStore, type SessionInfo, type User } from './usersStore';
+import type { SessionInfo, User } from '../contract/commands';
+import { shownRecoveryCode, useUsersStore } from './usersStore';
 import { answering, fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';
 
 const user = (id: number, username: string, roles: [number, string][] = [], extra: Partial<User> = {}): User => ({

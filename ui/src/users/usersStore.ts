@@ -6,43 +6,12 @@
 // the lists after it fails: the change is done, and the store keeps the failed reading's text.
 
 import { create } from 'zustand';
-import type { Permission, Role, UpdateUserInput, UserInput } from '../contract/commands';
-import { errorText, invokeCommand, invokeUntyped } from '../kit/commandClient';
+import type {
+  AdminRecoveryCodesInfo, Permission, Role, SessionInfo, UpdateUserInput, User, UserActivity, UserInput,
+} from '../contract/commands';
+import { errorText, invokeCommand } from '../kit/commandClient';
 import { searchKey } from '../kit/persian';
 import { changeThenReadUntyped, readAfterChange } from '../kit/storeChanges';
-
-// The records of the still untyped commands (get_users, get_session_info, login,
-// get_activity_report, get_admin_recovery_codes_info), as the back end writes them.
-export interface User {
-  id: number;
-  username: string;
-  full_name: string | null;
-  is_active: boolean;
-  roles: string[];
-  role_ids: number[];
-}
-
-export interface SessionInfo {
-  user: User | null;
-  permissions: string[];
-}
-
-export interface UserActivity {
-  username: string;
-  full_name: string | null;
-  expense_count: number;
-  expense_total: number;
-  income_count: number;
-  income_total: number;
-  contact_count: number;
-  recent_expense_count: number;
-  recent_expense_total: number;
-}
-
-export interface AdminRecoveryCodesInfo {
-  unused_count: number;
-  has_codes: boolean;
-}
 
 // The role every administrator holds, and the one permission the account commands ask for.
 export const ADMIN_ROLE_NAME = 'admin';
@@ -106,16 +75,14 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
   error: null,
 
   loadSession: async () => {
-    // get_session_info is still untyped in the contract.
-    const session = (await invokeUntyped<SessionInfo | null>('get_session_info')) ?? NO_SESSION;
+    const session = (await invokeCommand('get_session_info')) ?? NO_SESSION;
     set({ session });
     if (!canManageUsers(session)) set({ ...EMPTY_LISTS });
     return session;
   },
 
   login: async (username, password) => {
-    // login is still untyped in the contract.
-    const session = await invokeUntyped<SessionInfo>('login', { payload: { username, password } });
+    const session = await invokeCommand('login', { payload: { username, password } });
     set({ session });
     if (canManageUsers(session)) await readAfterChange(get().fetchAll, USERS_READ_FAILED);
   },
@@ -141,12 +108,11 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
     try {
       // The codes' count and the default-password warning are extras: a book without an
       // administrator user has neither, and the accounts are still listed.
-      // get_users and get_admin_recovery_codes_info are still untyped in the contract.
       const [users, roles, permissions, recoveryInfo, adminPasswordDefault] = await Promise.all([
-        invokeUntyped<User[] | null>('get_users'),
+        invokeCommand('get_users'),
         invokeCommand('get_roles'),
         invokeCommand('get_permissions'),
-        invokeUntyped<AdminRecoveryCodesInfo | null>('get_admin_recovery_codes_info').catch(() => null),
+        invokeCommand('get_admin_recovery_codes_info').catch(() => null),
         invokeCommand('is_admin_password_default').catch(() => false),
       ]);
       set({
@@ -165,8 +131,7 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
 
   fetchUsers: async () => {
     try {
-      // get_users is still untyped in the contract.
-      set({ users: (await invokeUntyped<User[] | null>('get_users')) ?? [], error: null });
+      set({ users: (await invokeCommand('get_users')) ?? [], error: null });
     } catch (error) {
       set({ error: errorText(error) });
       throw error;
@@ -196,15 +161,13 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
   },
 
   fetchActivity: async () => {
-    // get_activity_report is still untyped in the contract.
-    set({ activity: (await invokeUntyped<UserActivity[] | null>('get_activity_report')) ?? [] });
+    set({ activity: (await invokeCommand('get_activity_report')) ?? [] });
   },
 
   issueRecoveryCodes: async () => {
     const codes = (await invokeCommand('generate_admin_recovery_codes')) ?? [];
     await readAfterChange(async () => {
-      // get_admin_recovery_codes_info is still untyped in the contract.
-      set({ recoveryInfo: await invokeUntyped<AdminRecoveryCodesInfo>('get_admin_recovery_codes_info') });
+      set({ recoveryInfo: await invokeCommand('get_admin_recovery_codes_info') });
     }, CODES_READ_FAILED);
     return codes;
   },
