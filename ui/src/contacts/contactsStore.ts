@@ -10,7 +10,7 @@
 import { create } from 'zustand';
 import type { Contact, ContactInput, ContactPage, ContactQuery } from '../contract/commands';
 import {
-  errorText, invokeCommand, type CommandArgsOf, type CommandName, type CommandParams, type CommandResult,
+  errorText, invokeCommand, type CommandName, type CommandParams, type CommandResult,
 } from '../kit/commandClient';
 import { joinedRead } from '../kit/joinedRead';
 import { readAfterChange } from '../kit/storeChanges';
@@ -109,7 +109,7 @@ export const useContactsStore = create<ContactsState>()((set, get) => {
   async function change<K extends CommandName>(
     name: K, args: CommandParams<K>, { readList = true }: ChangeOptions = {},
   ): Promise<CommandResult<K>> {
-    const send = () => invokeCommand(name, ...([args] as CommandArgsOf<K>));
+    const send = () => invokeCommand(name, args);
     if (!readList) return send();
     set({ loading: true, error: null });
     try {

@@ -12,7 +12,7 @@ import type {
   SmsTemplateInput,
 } from '../contract/commands';
 import { errorText, invokeCommand } from '../kit/commandClient';
-import { changeThenReadUntyped } from '../kit/storeChanges';
+import { changeThenRead } from '../kit/storeChanges';
 
 // The gateway as the user knows it and its web panel, where an account and an API key are made.
 export const SMS_GATEWAY_DISPLAY_NAME = 'پیامک‌رسان';
@@ -47,16 +47,16 @@ export interface SmsState {
   error: string | null;
 
   fetchSettings: () => Promise<void>;
-  setSetting: (key: string, value: string) => Promise<void>;
+  setSetting: (key: string, value: string) => Promise<null>;
   testConnection: () => Promise<number>;
   getSettingValue: (key: string) => string | null;
   fetchTemplates: () => Promise<void>;
   addTemplate: (template: SmsTemplateInput) => Promise<number>;
-  updateTemplate: (id: number, template: SmsTemplateInput) => Promise<void>;
-  deleteTemplate: (id: number) => Promise<void>;
+  updateTemplate: (id: number, template: SmsTemplateInput) => Promise<null>;
+  deleteTemplate: (id: number) => Promise<null>;
   fetchCampaigns: () => Promise<void>;
   createCampaign: (campaign: SmsCampaignInput) => Promise<number>;
-  deleteCampaign: (id: number) => Promise<void>;
+  deleteCampaign: (id: number) => Promise<null>;
   fetchCampaignRecipients: (campaignId: number, status?: string | null) => Promise<void>;
   clearCampaignRecipients: () => void;
   // The input's contact_ids are paired with its phones by position for the SMS log; null when no
@@ -114,7 +114,7 @@ export const useSmsStore = create<SmsState>()((set, get) => {
       }),
     setSetting: (key, value) =>
       withFlag('settingsLoading', () =>
-        changeThenReadUntyped<void>('set_sms_setting', { key, value }, get().fetchSettings, READ_AFTER_CHANGE_FAILED)),
+        changeThenRead('set_sms_setting', { key, value }, get().fetchSettings, READ_AFTER_CHANGE_FAILED)),
     testConnection: () =>
       withFlag('creditLoading', async () => {
         const credit = await invokeCommand('test_sms_connection');
@@ -130,13 +130,13 @@ export const useSmsStore = create<SmsState>()((set, get) => {
       }),
     addTemplate: (template) =>
       withFlag('templatesLoading', () =>
-        changeThenReadUntyped<number>('add_sms_template', { template }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
+        changeThenRead('add_sms_template', { template }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
     updateTemplate: (id, template) =>
       withFlag('templatesLoading', () =>
-        changeThenReadUntyped<void>('update_sms_template', { id, template }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
+        changeThenRead('update_sms_template', { id, template }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
     deleteTemplate: (id) =>
       withFlag('templatesLoading', () =>
-        changeThenReadUntyped<void>('delete_sms_template', { id }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
+        changeThenRead('delete_sms_template', { id }, get().fetchTemplates, READ_AFTER_CHANGE_FAILED)),
 
     fetchCampaigns: () =>
       withFlag('campaignsLoading', async () => {
@@ -145,10 +145,10 @@ export const useSmsStore = create<SmsState>()((set, get) => {
       }),
     createCampaign: (campaign) =>
       withFlag('campaignsLoading', () =>
-        changeThenReadUntyped<number>('create_sms_campaign', { campaign }, get().fetchCampaigns, READ_AFTER_CHANGE_FAILED)),
+        changeThenRead('create_sms_campaign', { campaign }, get().fetchCampaigns, READ_AFTER_CHANGE_FAILED)),
     deleteCampaign: (id) =>
       withFlag('campaignsLoading', () =>
-        changeThenReadUntyped<void>('delete_sms_campaign', { id }, get().fetchCampaigns, READ_AFTER_CHANGE_FAILED)),
+        changeThenRead('delete_sms_campaign', { id }, get().fetchCampaigns, READ_AFTER_CHANGE_FAILED)),
     fetchCampaignRecipients: (campaignId, status = null) =>
       withFlag('campaignRecipientsLoading', async () => {
         const rows = await invokeCommand('get_sms_campaign_recipients', { campaignId, status });

@@ -11,7 +11,7 @@ import type {
 } from '../contract/commands';
 import { errorText, invokeCommand } from '../kit/commandClient';
 import { searchKey } from '../kit/persian';
-import { changeThenReadUntyped, readAfterChange } from '../kit/storeChanges';
+import { changeThenRead, readAfterChange } from '../kit/storeChanges';
 
 // The role every administrator holds, and the one permission the account commands ask for.
 export const ADMIN_ROLE_NAME = 'admin';
@@ -52,10 +52,10 @@ export interface UsersState {
   fetchUsers: () => Promise<void>;
   createUser: (input: UserInput) => Promise<number>;
   // A password left out or empty keeps the stored one.
-  updateUser: (input: UpdateUserInput) => Promise<void>;
+  updateUser: (input: UpdateUserInput) => Promise<null>;
   // The account as it is, with only its active flag changed.
-  setUserActive: (user: User, isActive: boolean) => Promise<void>;
-  deleteUser: (userId: number) => Promise<void>;
+  setUserActive: (user: User, isActive: boolean) => Promise<null>;
+  deleteUser: (userId: number) => Promise<null>;
   readRolePermissionIds: (roleId: number) => Promise<number[]>;
   setRolePermissions: (roleId: number, permissionIds: number[]) => Promise<void>;
   fetchActivity: () => Promise<void>;
@@ -138,9 +138,9 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
     }
   },
 
-  createUser: (input) => changeThenReadUntyped<number>('create_user', { payload: input }, get().fetchUsers, USERS_READ_FAILED),
+  createUser: (input) => changeThenRead('create_user', { payload: input }, get().fetchUsers, USERS_READ_FAILED),
 
-  updateUser: (input) => changeThenReadUntyped('update_user', { payload: input }, get().fetchUsers, USERS_READ_FAILED),
+  updateUser: (input) => changeThenRead('update_user', { payload: input }, get().fetchUsers, USERS_READ_FAILED),
 
   setUserActive: (user, isActive) =>
     get().updateUser({
@@ -151,7 +151,7 @@ export const useUsersStore = create<UsersState>()((set, get) => ({
       role_ids: user.role_ids,
     }),
 
-  deleteUser: (userId) => changeThenReadUntyped('delete_user', { userId }, get().fetchUsers, USERS_READ_FAILED),
+  deleteUser: (userId) => changeThenRead('delete_user', { userId }, get().fetchUsers, USERS_READ_FAILED),
 
   readRolePermissionIds: async (roleId) =>
     (await invokeCommand('get_role_permission_ids', { roleId })) ?? [],
