@@ -52,7 +52,7 @@ export function formValuesOf(contact: ContactRow): ContactFormValues {
   values.bank_accounts = padded(
     accounts.map((a) => {
       const slot = blankSlot();
-      for (const f of BANK_FIELDS) slot[f] = text((a as Partial<BankAccount> | null)?.[f]);
+      for (const f of BANK_FIELDS) slot[f] = text(a?.[f]);
       return slot;
     }),
     blankSlot,
