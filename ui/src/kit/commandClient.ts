@@ -269,7 +269,6 @@ const client = createCommandClient({
 });
 
 export const invokeCommand = client.invokeCommand;
-export const invokeUntyped = client.invokeUntyped;
 export const invokeViaServer = client.invokeViaServer;
 export const networkMode = client.networkMode;
 export const signInToServer = client.signInToServer;

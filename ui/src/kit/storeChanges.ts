@@ -4,7 +4,7 @@
 // on: a caller that saw a rejection would offer to do the change again.
 
 import {
-  errorText, invokeCommand, invokeUntyped, type CommandArgs, type CommandName, type CommandParams, type CommandResult,
+  errorText, invokeCommand, type CommandName, type CommandParams, type CommandResult,
 } from './commandClient';
 
 export async function readAfterChange(read: () => Promise<unknown>, failure: string): Promise<void> {
@@ -22,14 +22,6 @@ export async function changeThenRead<K extends CommandName>(
   name: K, args: CommandParams<K>, read: () => Promise<unknown>, failure: string,
 ): Promise<CommandResult<K>> {
   const result = await invokeCommand(name, args);
-  await readAfterChange(read, failure);
-  return result;
-}
-
-// The same for a store whose calls are not yet typed by the contract: the answer's type T is the
-// caller's word. Each such call is to become a changeThenRead.
-export async function changeThenReadUntyped<T>(name: string, args: CommandArgs, read: () => Promise<unknown>, failure: string): Promise<T> {
-  const result = await invokeUntyped<T>(name, args);
   await readAfterChange(read, failure);
   return result;
 }

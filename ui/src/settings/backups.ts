@@ -8,7 +8,7 @@ import { withBackupProgress } from '../backup/backupProgress';
 import {
   autoBackupName, exitBackupName, folderOf, isAutoBackupDue, joinPath, manualBackupName,
 } from '../kit/backupFiles';
-import type { BackupActions, BackupFields, BackupResult, SettingsSlice } from './settingsEnvironment';
+import type { BackupActions, BackupFields, SettingsSlice } from './settingsEnvironment';
 
 export const AUTO_BACKUP_CHECK_MS = 1_800_000;
 
@@ -27,7 +27,7 @@ export function backupDefaults(): BackupFields {
 export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, get, env) => {
   // The back end's progress is shown in its own dialog, or inside the dialog that asked (modal false).
   const backupTo = (targetPath: string, modal = true) =>
-    withBackupProgress('backup', () => env.invoke<BackupResult>('backup_database', { targetPath }), { modal });
+    withBackupProgress('backup', () => env.invokeCommand('backup_database', { targetPath }), { modal });
 
   // The automatic backup being written, if any. Only one runs at a time: a check that comes while
   // it runs (the next tick, the settings screen's test, a second start of the timer) waits for that
@@ -39,13 +39,13 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
     const state = get();
     let folder = state.autoBackupPath.trim();
     if (!folder) {
-      const dbPath = state.databasePath || (await env.invoke<string>('get_database_path')) || '';
+      const dbPath = state.databasePath || (await env.invokeCommand('get_database_path')) || '';
       folder = folderOf(dbPath);
     }
     if (!folder) return null;
     const path = joinPath(folder, autoBackupName(env.now()));
     // The timer's backup shows nothing; the settings screen's test shows its progress.
-    if (silent) await env.invoke('backup_database', { targetPath: path });
+    if (silent) await env.invokeCommand('backup_database', { targetPath: path });
     else await backupTo(path);
     // The last run is the time this backup ended, so a schedule missed while the program was
     // closed is made up by one backup, never by one per missed interval.
@@ -63,11 +63,11 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
     setAutoBackupPath: (path) => set({ autoBackupPath: String(path ?? '').trim() }),
     setCloseBackupPromptEnabled: (on) => set({ closeBackupPromptEnabled: on === true }),
 
-    pickBackupFolder: async () => (await env.invoke<string | null>('show_open_directory_dialog')) || null,
+    pickBackupFolder: async () => (await env.invokeCommand('show_open_directory_dialog')) || null,
 
     backupDatabase: async () => {
       try {
-        const path = await env.invoke<string | null>('show_save_dialog', { defaultPath: manualBackupName(env.now()) });
+        const path = await env.invokeCommand('show_save_dialog', { defaultPath: manualBackupName(env.now()) });
         if (!path) return { success: false, message: 'مسیر ذخیره‌سازی انتخاب نشد' };
         const result = await backupTo(path);
         set({ lastBackup: env.now().toISOString() });
@@ -109,7 +109,7 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
         if (folder) {
           path = joinPath(folder, exitBackupName(env.now()));
         } else {
-          path = await env.invoke<string | null>('show_save_dialog', { defaultPath: exitBackupName(env.now()) });
+          path = await env.invokeCommand('show_save_dialog', { defaultPath: exitBackupName(env.now()) });
           if (!path) return { skipped: true, reason: 'cancelled' };
         }
         await backupTo(path, false);
@@ -122,18 +122,16 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
 
     restoreDatabase: async (confirm) => {
       try {
-        const sourcePath = await env.invoke<string | null>('show_open_dialog');
+        const sourcePath = await env.invokeCommand('show_open_dialog');
         if (!sourcePath) return { success: false, message: 'فایل انتخاب نشد' };
         if (confirm) {
           // A description that cannot be read leaves the question without a date; the restore
           // itself then says what is wrong with the file.
-          const info = await env
-            .invoke<{ createdAt?: string | null } | null>('read_backup_description', { sourcePath })
-            .catch(() => null);
+          const info = await env.invokeCommand('read_backup_description', { sourcePath }).catch(() => null);
           const question = { sourcePath, createdAt: info?.createdAt ?? null, currentPath: get().databasePath };
           if (!(await confirm(question))) return { success: false, message: 'بازیابی انجام نشد' };
         }
-        await withBackupProgress('restore', () => env.invoke('restore_database', { sourcePath }));
+        await withBackupProgress('restore', () => env.invokeCommand('restore_database', { sourcePath }));
       } catch (error) {
         throw new Error(`خطا در اتصال دیتابیس: ${errorText(error)}`);
       }

@@ -139,11 +139,7 @@ export interface BackupFields {
 
 // What backup_database answers: the archive's path as written (the extension forced to .zip), the
 // number of attachment files in it and its size.
-export interface BackupResult {
-  path: string;
-  attachmentCount: number;
-  sizeBytes: number;
-}
+export type { BackupResult } from '../contract/commands';
 
 export type BackupAnswer =
   | { success: true; path?: string; attachmentCount?: number; silent?: true }
@@ -210,9 +206,6 @@ export type SettingsState = SettingsFields & SettingsActions;
 export interface SettingsEnvironment {
   // Runs a command of the program's contract, its parameters and answer typed by it.
   invokeCommand: <K extends CommandName>(name: K, ...args: CommandArgsOf<K>) => Promise<CommandResult<K>>;
-  // The same untyped, its arguments and the answer's type the caller's word: the backups' calls go
-  // through it until they are typed like the rest.
-  invoke: <T = unknown>(name: string, args?: Record<string, unknown>) => Promise<T>;
   storage: () => Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null;
   now: () => Date;
   random: () => number;

@@ -8,7 +8,7 @@
 // local copy is one stored text for all of them.
 
 import { createStore, useStore, type StoreApi } from 'zustand';
-import { hasDesktopBridge, invokeCommand, invokeUntyped } from '../kit/commandClient';
+import { hasDesktopBridge, invokeCommand } from '../kit/commandClient';
 import { setWebviewZoom } from '../kit/desktopShell';
 import { createStoredSettings, storedSettingsDefaults } from './storedSettings';
 import {
@@ -69,7 +69,6 @@ export function setListsAfterRestore(refresh: () => Promise<unknown>) {
 
 export const settingsStore = createSettingsStore({
   invokeCommand,
-  invoke: invokeUntyped,
   storage: () => (typeof window === 'undefined' ? null : window.localStorage),
   now: () => new Date(),
   random: Math.random,

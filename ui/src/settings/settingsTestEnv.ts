@@ -27,7 +27,6 @@ export function fakeEnv(settings: Record<string, string | null> = {}, stored: Re
   };
   const env: SettingsEnvironment = {
     invokeCommand: invoke as SettingsEnvironment['invokeCommand'],
-    invoke: invoke as SettingsEnvironment['invoke'],
     storage: () => ({
       getItem: (k) => storage[k] ?? null,
       setItem: (k, v) => { storage[k] = v; },
