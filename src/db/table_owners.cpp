@@ -78,15 +78,11 @@ const std::vector<WriteGrant>& write_grants() {
       {"maintenance", kEveryTable,
        "clearing all data empties every table of the book, and the sample book is written across the areas in "
        "one transaction"},
-      // Payments between contacts and invoices: an invoice payment a manual payment made, or one made
-      // from a contact's credit, is created and removed with that manual payment, and a cut of such an
-      // invoice payment goes back to the manual payment's remainder. The two areas share these rows
-      // until the manual payment's allocation to invoices has one owner.
+      // Payments between contacts and invoices: a cut of an invoice payment a manual payment made goes
+      // back to the manual payment's remainder, and posting a manual payment records its account.
       {"payments", "contact_manual_payments",
        "posting a manual payment records its account; reconciling an invoice gives cut amounts back to the manual "
        "payment that made the invoice payment"},
-      {"contact_ledger", "document_payments",
-       "a payment to a contact makes and undoes the invoice payments it allocates to the contact's invoices"},
   };
   return grants;
 }

@@ -26,8 +26,7 @@ void refuse_when_a_credit_was_used(const std::vector<AutoCreditRow>& credits) {
 void remove_invoice_payments_of(Connection& conn, int64_t payment_id) {
   std::set<int64_t> documents;
   for (const AllocationPaymentRow& p : collect_allocation_payments_of(conn, payment_id)) {
-    reverse_ledger_entries(conn, kSourceDocumentPayment, p.id);
-    conn.execute("DELETE FROM document_payments WHERE id = ?1", {p.id});
+    remove_invoice_payment(conn, p.id);
     documents.insert(p.document_id);
   }
   for (const int64_t document_id : documents) reconcile_document_payments(conn, document_id);
@@ -47,8 +46,7 @@ void give_back_to_manual_payment(Connection& conn, int64_t manual_payment_id, in
 void remove_credit_invoice_payment(Connection& conn, int64_t invoice_payment_id) {
   const auto made = if_found([&] { return query_credit_invoice_payment(conn, invoice_payment_id); });
   if (!made) return;
-  reverse_ledger_entries(conn, kSourceDocumentPayment, invoice_payment_id);
-  conn.execute("DELETE FROM document_payments WHERE id = ?1", {invoice_payment_id});
+  remove_invoice_payment(conn, invoice_payment_id);
   if (made->credit_id && made->amount > 0) give_back_to_manual_payment(conn, *made->credit_id, made->amount);
   reconcile_document_payments(conn, made->document_id);
 }
@@ -99,7 +97,7 @@ void cancel_manual_payment(Connection& conn, int64_t payment_id, bool hard_delet
   for (const AutoCreditRow& c : credits) conn.execute("DELETE FROM contact_manual_payments WHERE id = ?1", {c.id});
 
   if (hard_delete || *status == kManualPaymentCancelled) {
-    conn.execute("UPDATE document_payments SET manual_payment_id = NULL WHERE manual_payment_id = ?1", {payment_id});
+    unlink_invoice_payments_of_manual_payment(conn, payment_id);
     conn.execute("UPDATE contact_manual_payments SET batch_source_id = NULL WHERE batch_source_id = ?1", {payment_id});
     conn.execute("DELETE FROM contact_manual_payments WHERE id = ?1", {payment_id});
   } else {

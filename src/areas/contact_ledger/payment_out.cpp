@@ -49,30 +49,6 @@ void record_consumption(Connection& conn, int64_t payment_id, const char* kind, 
       {payment_id, kind, consumed_id, amount});
 }
 
-// "پرداخت دستی — فاکتور 17", and " — " with the payment's description when it has one.
-std::string allocation_description(const OpenInvoiceRow& invoice, const std::optional<std::string>& description) {
-  std::string text = "پرداخت دستی — فاکتور " + (invoice.invoice_number ? *invoice.invoice_number
-                                                                          : std::to_string(invoice.id));
-  if (description) text += " — " + *description;
-  return text;
-}
-
-// An invoice payment of `amount` made from the manual payment `from` (the payment or one of the
-// contact's credits), with the payment's date, texts and description; gives its id.
-int64_t insert_invoice_payment(Connection& conn, const OpenInvoiceRow& invoice, int64_t amount, const std::string& date,
-                               const std::string& method, std::optional<int64_t> account, const ManualPaymentInput& in,
-                               int64_t from) {
-  conn.execute(
-      "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, reference_number, "
-      "bank_name, account_number, cheque_number, cheque_date, description, status, account_id, installment_id) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, NULL)",
-      {invoice.id, date, amount, method, in.reference_number, in.bank_name, in.account_number, in.cheque_number,
-       in.cheque_date, allocation_description(invoice, in.description), kDocumentPaymentCompleted, account});
-  const int64_t made = conn.last_insert_rowid();
-  conn.execute("UPDATE document_payments SET manual_payment_id = ?1 WHERE id = ?2", {from, made});
-  return made;
-}
-
 }  // namespace
 
 int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const ManualPaymentInput& in) {
@@ -139,8 +115,8 @@ int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const Ma
 
   for (const OpenInvoiceRow& invoice : invoices) {
     int64_t owed = spend_credits(invoice.remaining_amount, [&](const OpenCreditRow& credit, int64_t take) {
-      const int64_t made = insert_invoice_payment(conn, invoice, take, date, credit.payment_method, credit.account_id,
-                                                  in, credit.id);
+      const int64_t made = add_invoice_payment_from_manual_payment(conn, invoice, take, date, credit.payment_method,
+                                                                   credit.account_id, in, credit.id);
       record_consumption(conn, payment_id, kCreditOnInvoice, made, take);
     });
     if (owed > 0 && rest > 0) {
@@ -150,7 +126,7 @@ int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const Ma
       const std::optional<int64_t> account =
           is_non_cheque_method(method) ? std::optional<int64_t>(resolve_default_account(conn, in.account_id))
                                        : in.account_id;
-      insert_invoice_payment(conn, invoice, take, date, method, account, in, payment_id);
+      add_invoice_payment_from_manual_payment(conn, invoice, take, date, method, account, in, payment_id);
       rest -= take;
       owed -= take;
     }

@@ -30,8 +30,7 @@ void delete_document_payment_whole(Connection& conn, const LedgerEntryToDelete& 
   } catch (const AppError&) {
     throw AppError(kDocumentPaymentNotFoundText);
   }
-  reverse_ledger_entries(conn, kSourceDocumentPayment, e.source_id);
-  conn.execute("DELETE FROM document_payments WHERE id = ?1", {e.source_id});
+  remove_invoice_payment(conn, e.source_id);
   reconcile_document_payments(conn, p.document_id);
   if (p.manual_payment_id) release_manual_payment_allocation(conn, *p.manual_payment_id, p.amount);
 }

@@ -17,6 +17,11 @@
 // remainder. Each document is reconciled as one unit: a savepoint of its own, inside the caller's
 // transaction when there is one, so a failure leaves the document as it was.
 //
+// Invoice payments made from manual payments. A payment to a contact (or one of the contact's
+// credits) pays the contact's invoices with invoice payments that carry its manual_payment_id; the
+// contact ledger makes and removes them through the functions below, the invoice payments' rows
+// being this area's.
+//
 // Everything here runs on the caller's connection under the caller's lock of the book, opens no
 // transaction of its own and throws AppError on failure; an error in the caller's transaction makes
 // it roll back.
@@ -30,6 +35,9 @@
 #include "db/sqlite.h"
 
 namespace varqesh {
+
+struct ManualPaymentInput;  // areas/payments/payment_records.h
+struct OpenInvoiceRow;      // areas/payments/payment_rows.h
 
 inline constexpr const char* kPaymentNotFoundText = "پرداخت یافت نشد";
 inline constexpr const char* kInvoiceNotFoundText = "فاکتور یافت نشد";
@@ -88,5 +96,24 @@ void reconcile_contact_installment_documents(Connection& conn, int64_t contact_i
 // entries are reversed and it becomes "cancelled" with remainder 0. A missing or cancelled manual
 // payment, or one of amount below 1, is left as it is.
 void release_manual_payment_allocation(Connection& conn, int64_t manual_payment_id, int64_t amount);
+
+// ---- Invoice payments made from manual payments ----
+
+// Records a completed invoice payment of `amount` on the invoice, made from the manual payment
+// `manual_payment_id`: the given date, method and account (none: no account named), the texts of
+// `in`, and the description "پرداخت دستی — فاکتور " with the invoice's number (its id when it has
+// none), followed by " — " and `in`'s description when there is one. It gets no ledger entry: its
+// money is in the manual payment's own. Gives the new payment's id.
+int64_t add_invoice_payment_from_manual_payment(Connection& conn, const OpenInvoiceRow& invoice, int64_t amount,
+                                                const std::string& date, const std::string& method,
+                                                std::optional<int64_t> account, const ManualPaymentInput& in,
+                                                int64_t manual_payment_id);
+
+// Removes one invoice payment and every ledger entry it has. Its invoice is not reconciled here:
+// the caller does that once it has removed what it removes.
+void remove_invoice_payment(Connection& conn, int64_t payment_id);
+
+// The invoice payments made from the manual payment no longer name it (before it is deleted).
+void unlink_invoice_payments_of_manual_payment(Connection& conn, int64_t manual_payment_id);
 
 }  // namespace varqesh

@@ -59,8 +59,7 @@ void return_cut_to_manual_payment(Connection& conn, int64_t manual_payment_id, i
 // Removes a payment with its entries; what it held goes back to the manual payment that made it.
 void remove_payment(Connection& conn, int64_t payment_id, int64_t amount) {
   const std::optional<int64_t> manual_payment = query_document_payment_manual_payment(conn, payment_id);
-  reverse_ledger_entries(conn, kSourceDocumentPayment, payment_id);
-  conn.execute("DELETE FROM document_payments WHERE id = ?1", {payment_id});
+  remove_invoice_payment(conn, payment_id);
   if (manual_payment && amount > 0) return_cut_to_manual_payment(conn, *manual_payment, amount);
 }
 
