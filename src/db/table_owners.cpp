@@ -78,11 +78,6 @@ const std::vector<WriteGrant>& write_grants() {
       {"maintenance", kEveryTable,
        "clearing all data empties every table of the book, and the sample book is written across the areas in "
        "one transaction"},
-      // Payments between contacts and invoices: a cut of an invoice payment a manual payment made goes
-      // back to the manual payment's remainder, and posting a manual payment records its account.
-      {"payments", "contact_manual_payments",
-       "posting a manual payment records its account; reconciling an invoice gives cut amounts back to the manual "
-       "payment that made the invoice payment"},
   };
   return grants;
 }

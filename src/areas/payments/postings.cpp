@@ -1,6 +1,7 @@
 // Payment postings: a manual payment's single entry, and an invoice payment's single entry kept in
 // step with the payment's amount.
 #include "areas/accounts/ledger.h"
+#include "areas/payments/manual_payment_writes.h"
 #include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
 #include "util/text.h"
@@ -30,7 +31,8 @@ void post_manual_payment_to_ledger(Connection& conn, int64_t payment_id, const s
                                    const std::optional<std::string>& description) {
   if (amount <= 0 || !is_non_cheque_method(payment_method)) return;
   const int64_t account = resolve_default_account(conn, account_id);
-  conn.execute("UPDATE contact_manual_payments SET account_id = ?1 WHERE id = ?2", {account, payment_id});
+  // The payment's row is the contact ledger's: it records the account itself.
+  manual_payment_writes().record_account(conn, payment_id, account);
   post_ledger_entry(conn, account, payment_date, amount, manual_payment_direction(payment_type),
                     kSourceManualPayment, payment_id, std::nullopt, description);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "areas/accounts/ledger.h"
+#include "areas/payments/manual_payment_writes.h"
 #include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
 #include "db/schema.h"
@@ -37,23 +38,16 @@ std::optional<ManualPaymentAmounts> manual_payment_taking_money_back(Connection&
   return m;
 }
 
-// The manual payment's open remainder becomes `remaining` and the payment is active again.
-void reopen_manual_payment(Connection& conn, int64_t manual_payment_id, int64_t remaining) {
-  conn.execute(
-      "UPDATE contact_manual_payments SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP "
-      "WHERE id = ?3",
-      {remaining, kManualPaymentActive, manual_payment_id});
-}
-
 // A cut from a payment that a manual payment made goes back to that manual payment: the money left
 // the account with the manual payment's own entry, so it stays with the contact as an open
 // remainder (never above the payment's amount) instead of vanishing from the contact's figures.
+// The manual payment's row is the contact ledger's, which writes it (manual_payment_writes.h).
 void return_cut_to_manual_payment(Connection& conn, int64_t manual_payment_id, int64_t cut) {
   const auto m = manual_payment_taking_money_back(conn, manual_payment_id);
   if (!m) return;
   int64_t remaining = 0;
   if (__builtin_add_overflow(m->remaining_amount, cut, &remaining) || remaining > m->amount) remaining = m->amount;
-  reopen_manual_payment(conn, manual_payment_id, remaining);
+  manual_payment_writes().reopen(conn, manual_payment_id, remaining);
 }
 
 // Removes a payment with its entries; what it held goes back to the manual payment that made it.
@@ -237,14 +231,11 @@ void release_manual_payment_allocation(Connection& conn, int64_t manual_payment_
   if (!m) return;
   const int64_t remaining = checked_add(m->remaining_amount, amount);
   if (remaining < m->amount) {
-    reopen_manual_payment(conn, manual_payment_id, remaining);
+    manual_payment_writes().reopen(conn, manual_payment_id, remaining);
     return;
   }
   reverse_ledger_entries(conn, kSourceManualPayment, manual_payment_id);
-  conn.execute(
-      "UPDATE contact_manual_payments SET remaining_amount = 0, status = ?1, updated_at = CURRENT_TIMESTAMP "
-      "WHERE id = ?2",
-      {kManualPaymentCancelled, manual_payment_id});
+  manual_payment_writes().cancel(conn, manual_payment_id);
 }
 
 }  // namespace varqesh
