@@ -37,6 +37,7 @@
 #include "util/json.h"
 #include "util/json_text.h"
 #include "util/ts_type.h"
+#include "util/type_traits.h"
 
 namespace varqesh {
 
@@ -60,13 +61,7 @@ struct FieldOf {
 
 namespace record_fields_detail {
 
-template <class M>
-struct member_of;
-template <class R, class T>
-struct member_of<T R::*> {
-  using record = R;
-  using type = T;
-};
+using traits::member_of;
 
 template <class T>
 struct column_of;

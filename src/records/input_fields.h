@@ -55,6 +55,7 @@
 #include "db/sqlite.h"
 #include "records/reader.h"
 #include "util/ts_type.h"
+#include "util/type_traits.h"
 
 namespace varqesh {
 
@@ -66,13 +67,7 @@ enum class InputPresence {
 
 namespace input_fields_detail {
 
-template <class M>
-struct member_of;
-template <class R, class T>
-struct member_of<T R::*> {
-  using record = R;
-  using type = T;
-};
+using traits::member_of;
 
 // The type's name in C++; a record is named by its record_name.
 template <class T>

@@ -67,6 +67,7 @@
 
 #include "util/json.h"
 #include "util/ts_type.h"
+#include "util/type_traits.h"
 
 namespace varqesh {
 
@@ -113,15 +114,8 @@ T read_value(const Json& value);
 
 namespace reader_detail {
 
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
-
-template <class T>
-struct is_vector : std::false_type {};
-template <class T, class A>
-struct is_vector<std::vector<T, A>> : std::true_type {};
+using traits::is_optional;
+using traits::is_vector;
 
 template <class T>
 constexpr const char* integer_name() {

@@ -25,6 +25,7 @@
 
 #include "util/json.h"
 #include "util/json_text.h"
+#include "util/type_traits.h"
 
 namespace varqesh {
 
@@ -100,18 +101,9 @@ struct TsInputRecord {
 
 namespace ts_detail {
 
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
-template <class T>
-struct is_vector : std::false_type {};
-template <class T, class A>
-struct is_vector<std::vector<T, A>> : std::true_type {};
-template <class T>
-struct is_pair : std::false_type {};
-template <class A, class B>
-struct is_pair<std::pair<A, B>> : std::true_type {};
+using traits::is_optional;
+using traits::is_pair;
+using traits::is_vector;
 
 // The type in brackets where a suffix would bind to its last part only ("(string | null)[]").
 inline std::string grouped(const std::string& type) {
