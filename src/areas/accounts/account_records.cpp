@@ -97,4 +97,23 @@ const InputTable<AccountTransferInput>& AccountTransferInput::fields() {
   return table;
 }
 
+// The ledger's vocabulary (areas/accounts/ledger.h): account types and payment methods as stored.
+std::string normalize_account_type(const std::optional<std::string>& text) {
+  if (!text) return "bank";
+  const std::string t = trim_unicode_whitespace(*text);
+  return (t == "cash" || t == "نقد" || t == "صندوق") ? "cash" : "bank";
+}
+
+std::string normalize_payment_method(std::string_view text) {
+  const std::string t = trim_unicode_whitespace(text);
+  if (t == "card" || t == "card_to_card" || t == "کارت به کارت") return "card";
+  if (t == "cheque" || t == "چک") return "cheque";
+  if (t == "other" || t == "سایر") return "other";
+  if (t == "credit" || t == "اعتباری") return "credit";
+  if (t == "transfer" || t == "bank_transfer" || t == "واریز بانکی") return "transfer";
+  return "cash";
+}
+
+bool is_non_cheque_method(std::string_view method) { return normalize_payment_method(method) != "cheque"; }
+
 }  // namespace varqesh

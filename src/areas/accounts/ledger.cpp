@@ -103,22 +103,5 @@ void clear_default_flags(Connection& conn, std::optional<int64_t> keep_id) {
     conn.execute("UPDATE financial_accounts SET is_default = 0");
 }
 
-std::string normalize_account_type(const std::optional<std::string>& text) {
-  if (!text) return "bank";
-  const std::string t = trim_unicode_whitespace(*text);
-  return (t == "cash" || t == "نقد" || t == "صندوق") ? "cash" : "bank";
-}
-
-std::string normalize_payment_method(std::string_view text) {
-  const std::string t = trim_unicode_whitespace(text);
-  if (t == "card" || t == "card_to_card" || t == "کارت به کارت") return "card";
-  if (t == "cheque" || t == "چک") return "cheque";
-  if (t == "other" || t == "سایر") return "other";
-  if (t == "credit" || t == "اعتباری") return "credit";
-  if (t == "transfer" || t == "bank_transfer" || t == "واریز بانکی") return "transfer";
-  return "cash";
-}
-
-bool is_non_cheque_method(std::string_view method) { return normalize_payment_method(method) != "cheque"; }
 
 }  // namespace varqesh

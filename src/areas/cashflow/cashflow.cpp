@@ -233,15 +233,6 @@ bool page_walks_dates(Connection& conn, const Side& s, const std::pair<std::stri
 
 }  // namespace
 
-std::string normalize_payment_status(CashflowKind kind, const std::optional<std::string>& status) {
-  const char* done = side_of(kind).done_status;
-  if (!status) return done;
-  const std::string t = trim_unicode_whitespace(*status);
-  if (t == "pending" || t == "در انتظار") return "pending";
-  if (t == "cancelled" || t == "لغو") return "cancelled";
-  return done;
-}
-
 bool cashflow_posts_to_ledger(CashflowKind kind, const std::string& method, const std::optional<std::string>& status) {
   return normalize_payment_status(kind, status) == side_of(kind).done_status && is_non_cheque_method(method);
 }

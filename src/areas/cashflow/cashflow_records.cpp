@@ -4,6 +4,7 @@
 
 #include "areas/accounts/ledger.h"
 #include "areas/cashflow/cashflow.h"
+#include "util/text.h"
 
 namespace varqesh {
 
@@ -129,6 +130,17 @@ const RecordTable<CashflowRecord>& cashflow_fields(CashflowKind kind) {
   static const RecordTable<R> expense(fields(cashflow_names(CashflowKind::Expense)));
   static const RecordTable<R> income(fields(cashflow_names(CashflowKind::Income)));
   return kind == CashflowKind::Expense ? expense : income;
+}
+
+// The stored status of a side's record: pending, cancelled, or the side's own done status (an
+// expense "paid", an income "received") for anything else.
+std::string normalize_payment_status(CashflowKind kind, const std::optional<std::string>& status) {
+  const char* done = kind == CashflowKind::Expense ? "paid" : "received";
+  if (!status) return done;
+  const std::string t = trim_unicode_whitespace(*status);
+  if (t == "pending" || t == "در انتظار") return "pending";
+  if (t == "cancelled" || t == "لغو") return "cancelled";
+  return done;
 }
 
 }  // namespace varqesh

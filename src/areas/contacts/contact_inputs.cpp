@@ -3,10 +3,15 @@
 
 #include "areas/contacts/bank_account_lists.h"
 #include "areas/contacts/contacts.h"
+#include "util/text.h"
 
 namespace varqesh {
 
 namespace {
+
+bool is_blank(const std::optional<std::string>& text) {
+  return !text || trim_unicode_whitespace(*text).empty();
+}
 
 SqlValue store_contact_phones(const std::vector<std::string>& phones) {
   return write_contact_phones_json(clean_contact_phones(phones));
@@ -17,6 +22,32 @@ SqlValue store_contact_bank_accounts(const std::vector<BankAccount>& accounts) {
 }
 
 }  // namespace
+
+// The phones and bank accounts a contact keeps of what the form sent: the first three that are not
+// blank, trimmed.
+std::vector<std::string> clean_contact_phones(const std::vector<std::string>& phones) {
+  std::vector<std::string> kept;
+  for (const std::string& phone : phones) {
+    if (kept.size() == 3) break;
+    std::string trimmed = trim_unicode_whitespace(phone);
+    if (!trimmed.empty()) kept.push_back(std::move(trimmed));
+  }
+  return kept;
+}
+
+bool is_blank_bank_account(const BankAccount& a) {
+  return is_blank(a.bank_name) && is_blank(a.holder_name) && is_blank(a.card_number) && is_blank(a.sheba_number) &&
+         is_blank(a.account_number);
+}
+
+std::vector<BankAccount> clean_contact_bank_accounts(const std::vector<BankAccount>& accounts) {
+  std::vector<BankAccount> kept;
+  for (const BankAccount& account : accounts) {
+    if (kept.size() == 3) break;
+    if (!is_blank_bank_account(account)) kept.push_back(account);
+  }
+  return kept;
+}
 
 const InputTable<ContactInput>& ContactInput::fields() {
   using C = ContactInput;

@@ -22,36 +22,7 @@ const std::vector<StatementColumn>& contact_columns() {
       {"phone_fax", ":main_phone"}, {"phone", ":main_phone"}, {"address", ":address_detail"}};
   return columns;
 }
-
-bool is_blank(const std::optional<std::string>& text) {
-  return !text || trim_unicode_whitespace(*text).empty();
-}
-
 }  // namespace
-
-std::vector<std::string> clean_contact_phones(const std::vector<std::string>& phones) {
-  std::vector<std::string> kept;
-  for (const std::string& phone : phones) {
-    if (kept.size() == 3) break;
-    std::string trimmed = trim_unicode_whitespace(phone);
-    if (!trimmed.empty()) kept.push_back(std::move(trimmed));
-  }
-  return kept;
-}
-
-bool is_blank_bank_account(const BankAccount& a) {
-  return is_blank(a.bank_name) && is_blank(a.holder_name) && is_blank(a.card_number) && is_blank(a.sheba_number) &&
-         is_blank(a.account_number);
-}
-
-std::vector<BankAccount> clean_contact_bank_accounts(const std::vector<BankAccount>& accounts) {
-  std::vector<BankAccount> kept;
-  for (const BankAccount& account : accounts) {
-    if (kept.size() == 3) break;
-    if (!is_blank_bank_account(account)) kept.push_back(account);
-  }
-  return kept;
-}
 
 std::vector<Contact> get_contacts(AppHandle& app) {
   auto db = app.lock_db();
