@@ -56,6 +56,11 @@ std::string canonical_document_type(std::string_view document_type);
 // A figure beyond the 64-bit range fails with kAmountTooLargeText.
 std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int64_t contact_id);
 
+// The same lines as made, source after source, with the order they are shown in: `order[i]` is the
+// index in `lines` of the statement's line i. The statement's text is written in that order without
+// moving the lines.
+ContactStatementLines collect_contact_statement_lines(Connection& conn, int64_t contact_id);
+
 // The fold: instalment lines and manual payments whose status mentions "cancelled" are skipped; a
 // manual payment counts with its allocations, plus its open remainder (its amount when it has none)
 // when that is positive, plus its paid_amount; every other line with its amount; values of 0 or less

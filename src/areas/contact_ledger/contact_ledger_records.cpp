@@ -1,6 +1,8 @@
 // JSON forms of the contact ledger's records.
 #include "areas/contact_ledger/contact_ledger_records.h"
 
+#include <functional>
+
 namespace varqesh {
 
 const RecordTable<ContactTransaction>& contact_transaction_fields() {
@@ -43,6 +45,16 @@ JsonText contact_transactions_text(const std::vector<ContactTransaction>& rows, 
   JsonText out;
   // More than a line with every member set takes, so that the text never grows by copying; the
   // part of the reserve that is never written costs no memory.
+  out.text.reserve(rows.size() * 1024 + 2);
+  contact_transaction_fields().append_json_array(out.text, rows, order);
+  return out;
+}
+
+JsonText contact_transactions_text(const ContactStatementLines& statement, KeyOrder order) {
+  std::vector<std::reference_wrapper<const ContactTransaction>> rows;
+  rows.reserve(statement.order.size());
+  for (const uint32_t i : statement.order) rows.emplace_back(statement.lines.at(i));
+  JsonText out;
   out.text.reserve(rows.size() * 1024 + 2);
   contact_transaction_fields().append_json_array(out.text, rows, order);
   return out;

@@ -58,6 +58,15 @@ const RecordTable<ContactTransaction>& contact_transaction_fields();
 // keys in `order` (nested allocations too), and no JSON value in between.
 JsonText contact_transactions_text(const std::vector<ContactTransaction>& rows, KeyOrder order);
 
+// A statement's lines as made, and the place of each: order[i] is the index of line i in `lines`.
+struct ContactStatementLines {
+  std::vector<ContactTransaction> lines;
+  std::vector<uint32_t> order;
+};
+
+// The same text as contact_transactions_text of the lines put in their order.
+JsonText contact_transactions_text(const ContactStatementLines& statement, KeyOrder order);
+
 // What the fold of a statement gives: net_balance = debit_total - credit_total.
 struct ContactTransactionTotals {
   int64_t debit_total = 0;

@@ -123,12 +123,12 @@ void fill_contact_net_balances(Connection& conn, ContactSummaries& summaries) {
 }
 
 JsonText get_contact_transactions(AppHandle& app, int64_t contact_id, KeyOrder order) {
-  std::vector<ContactTransaction> rows;
+  ContactStatementLines statement;
   {
     auto db = app.lock_db();
-    rows = build_contact_transactions(db.conn(), contact_id);
+    statement = collect_contact_statement_lines(db.conn(), contact_id);
   }
-  return contact_transactions_text(rows, order);
+  return contact_transactions_text(statement, order);
 }
 
 ContactLedgerSummary get_contact_ledger(AppHandle& app, int64_t contact_id) {

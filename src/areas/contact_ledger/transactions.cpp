@@ -292,7 +292,7 @@ std::string canonical_document_type(std::string_view document_type) {
   return "sale";
 }
 
-std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int64_t contact_id) {
+ContactStatementLines collect_contact_statement_lines(Connection& conn, int64_t contact_id) {
   // Every source is read first, in the sources' order, so that the lines are made into a list of
   // their final size.
   std::vector<ContactInvoiceRow> invoices = collect_contact_invoice_rows(conn, contact_id);
@@ -305,7 +305,8 @@ std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int
   std::vector<ContactChequeRow> received = collect_contact_cheque_rows(conn, ChequeRegister::Received, contact_id);
   std::vector<ContactChequeRow> issued = collect_contact_cheque_rows(conn, ChequeRegister::Issued, contact_id);
 
-  std::vector<ContactTransaction> out;
+  ContactStatementLines statement;
+  std::vector<ContactTransaction>& out = statement.lines;
   out.reserve(invoices.size() + invoice_payments.size() + manual_payments.size() + installments.size() +
               debts.size() + received.size() + issued.size());
   append_invoices(std::move(invoices), out);
@@ -320,12 +321,21 @@ std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int
   append_cheques(std::move(received), ChequeRegister::Received, out);
   append_cheques(std::move(issued), ChequeRegister::Issued, out);
 
-  // Sorted by their places (`from[i]`: the line that goes to place i), then each line moved along
-  // its cycle of places, in the list itself.
-  std::vector<uint32_t> from(out.size());
+  // The places, sorted: the lines themselves stay where they were made.
+  std::vector<uint32_t>& from = statement.order;
+  from.resize(out.size());
   for (uint32_t i = 0; i < from.size(); ++i) from[i] = i;
   std::stable_sort(from.begin(), from.end(),
                    [&out](uint32_t a, uint32_t b) { return out[a].transaction_date > out[b].transaction_date; });
+  return statement;
+}
+
+std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int64_t contact_id) {
+  ContactStatementLines statement = collect_contact_statement_lines(conn, contact_id);
+  std::vector<ContactTransaction>& out = statement.lines;
+  std::vector<uint32_t>& from = statement.order;
+  // Each line moved along its cycle of places (`from[i]`: the line that goes to place i), in the
+  // list itself.
   for (uint32_t start = 0; start < from.size(); ++start) {
     if (from[start] == start) continue;
     ContactTransaction first = std::move(out[start]);
@@ -339,7 +349,7 @@ std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int
     out[place] = std::move(first);
     from[place] = place;
   }
-  return out;
+  return std::move(out);
 }
 
 void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, ContactTransactionTotals>& totals,
