@@ -71,13 +71,16 @@ ContactLedgerSummary build_contact_ledger(Connection& conn, int64_t contact_id) 
   ContactLedgerSummary s;
   s.contact = load_contact(conn, contact_id);
   reconcile_contact_installment_documents(conn, contact_id);
-  const std::vector<ContactTransaction> rows = build_contact_transactions(conn, contact_id);
-  s.net_balance = summarize_contact_transactions(rows).net_balance;
+  const ContactStatementLines statement = collect_contact_statement_lines(conn, contact_id);
+  // The fold adds only values above 0 to each total, so the lines as made give the totals (and the
+  // same refusal) that they give in the statement's order.
+  s.net_balance = summarize_contact_transactions(statement.lines).net_balance;
 
   // The four totals take the lines' own amounts: what was sold, bought, received and paid. A
   // cancelled manual payment was neither received nor paid, and an automatic credit is no money
-  // received but part of the payment that left it.
-  for (const ContactTransaction& t : rows) {
+  // received but part of the payment that left it. They are added in the statement's order.
+  for (const uint32_t line : statement.order) {
+    const ContactTransaction& t = statement.lines[line];
     if (t.source == "document") {
       const std::string canonical = canonical_document_type(t.document_type.value_or("sale"));
       if (canonical == "sale" || canonical == "return_purchase")
