@@ -20,8 +20,9 @@ fi
 bash scripts/build.sh
 status=0
 page_log=build/page-tests.txt
+# The page's tests without its type check, which the page build above has just run.
 if [ -f ui/package.json ]; then
-  (cd ui && npm test --silent) 2>&1 | tee "$page_log" || status=1
+  (cd ui && npx --no-install vitest run) 2>&1 | tee "$page_log" || status=1
 fi
 rm -f build/reliability-counts.txt
 # Two more tests at a time than there are processors: the browser tests spend much of their time
