@@ -3,8 +3,8 @@
 //  - get_contact_summaries (through run_command_blocking, as the page calls it) on a book of N
 //    contacts, beside the same figures computed by one GROUP BY statement on a bare connection to
 //    the same file;
-//  - get_contacts_page, the contact screen's page of 20 rows (the first page, and a search by a name
-//    word, by a name and a number, by a phone), beside one statement of the count and the totals of
+//  - get_contacts_page, the contact screen's page of 20 rows (the first page, read again and after a
+//    change of the book, and a search by a name word, by a name and a number, by a phone), beside one statement of the count and the totals of
 //    the same matches and the statement of the same 20 rows, on a connection of the program's own
 //    (which has the search and order functions the page's filter uses);
 //  - get_contact_transactions and get_contact_ledger of one contact of 5,000 and 15,000 lines, each
@@ -193,10 +193,15 @@ std::string parts_of_matches(const std::string& filter) {
 struct PageCase {
   const char* name;
   std::string search;  // empty: the first page
+  bool after_change = false;  // each round's read follows a change of the book
 };
 
+// The first page again and again (the book as it was: what the screen reads when it comes back to
+// the list or pages through it), the first page after a change of the book (what it reads after the
+// user saved something), and the searches.
 std::vector<PageCase> page_cases() {
   return {{"first page", ""},
+          {"first page after a change", "", true},
           {"search by a name word", "رضایی"},
           {"search by a name and a number", "طرف‌حساب 123"},
           {"search by a phone", "09120001234"}};
@@ -218,13 +223,15 @@ PageFigures run_page(AppHandle& app, Connection& plain, const PageCase& c, int r
       "SELECT (SELECT COUNT(*) FROM matching), COALESCE(SUM(MAX(net, 0)), 0), COALESCE(SUM(MAX(-net, 0)), 0), "
       "COALESCE(SUM(paid), 0) FROM (SELECT contact_id, SUM(net) AS net, SUM(payments) AS paid FROM parts "
       "WHERE contact_id IN (SELECT id FROM matching) GROUP BY contact_id)";
-  const std::string rows_sql = std::string(kContactSelectSql) + filter + " ORDER BY c.name, c.id LIMIT 20";
+  const std::string rows_sql = std::string(kFewContactsSelectSql) + filter + " ORDER BY c.name, c.id LIMIT 20";
   Json query = Json::object();
   query["limit"] = 20;
   if (!c.search.empty()) query["search"] = c.search;
   const Json args = Json{{"query", query}};
   std::vector<double> program, anchor;
   for (int round = 0; round <= rounds; ++round) {
+    // A change that leaves every figure as it was but is a change of the book all the same.
+    if (c.after_change) app.lock_db().conn().execute("UPDATE contacts SET name = name WHERE id = 1");
     auto t0 = Clock::now();
     Reply r = run_command_blocking(app, "get_contacts_page", args);
     const double p = ms_since(t0);
@@ -325,7 +332,7 @@ std::string statement_queries(int64_t contact_id, bool ledger) {
                        "document_number, status, description, contact_id FROM ") +
            table + " WHERE contact_id = " + id + " ORDER BY due_date DESC, id DESC;\n";
   if (ledger)
-    sql += std::string(kContactSelectSql) + " WHERE id = " + id +
+    sql += std::string(kFewContactsSelectSql) + " WHERE c.id = " + id +
            ";\nSELECT COALESCE(SUM(ist.remaining_amount), 0) FROM installment_sales ist INNER JOIN documents d "
            "ON d.id = ist.document_id WHERE d.contact_id = " + id + " AND ist.remaining_amount > 0;\n"
            "SELECT COALESCE(SUM(CASE WHEN payment_type = 'pay_to_customer' OR is_auto_credit != 0 THEN "
@@ -606,7 +613,7 @@ int run(int argc, char** argv) {
     std::printf("== growth of the contacts page from %d to %d contacts ==\n", a.contacts, b.contacts);
     const std::vector<PageCase> cases = page_cases();
     for (size_t i = 0; i < cases.size(); ++i)
-      line(std::string(cases[i].name) + ": exponent" + (i == 0 ? " (target <= 0.3)" : ""),
+      line(std::string(cases[i].name) + ": exponent" + (i < 2 ? " (target <= 0.3)" : ""),
            exponent_of(a.pages[i].program_ms, b.pages[i].program_ms, a.contacts, b.contacts), "");
     line("count and totals statement: exponent",
          exponent_of(a.pages[0].anchor_ms, b.pages[0].anchor_ms, a.contacts, b.contacts), "");

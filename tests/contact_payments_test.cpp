@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/book.h"
 #include "areas/accounts/account_ledger.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contacts/contacts.h"
@@ -999,6 +1000,72 @@ TEST_F(ContactPaymentsTest, ContactPagesShowTheSummariesFigures) {
         EXPECT_EQ(row["summary"], summaries.contains(id) ? summaries[id] : Json(nullptr)) << query << ", " << id;
       }
     }
+  }
+}
+
+// The figures a read of the whole list keeps for the next one are never those of a book that has
+// changed since: each change is read at once by the first page, a search and an order by a figure,
+// whether this program made it, another connection to the book did, or the book was opened anew.
+TEST_F(ContactPaymentsTest, ContactPagesNeverShowTheFiguresOfABookThatChanged) {
+  fill_every_source(conn());
+  const std::string path = (home_.app_dir() / "varqesh.db").string();
+  const auto page = [&](const std::string& query) {
+    return get_contacts_page(app_, read_value<ContactQuery>(Json::parse(query)));
+  };
+  // The totals of the summaries over the contacts whose names hold `part`, and the contact that
+  // owes the most of them.
+  const auto expected = [&](const std::string& part) {
+    const Json summaries = run_command_blocking(app_, "get_contact_summaries", Json::object()).value;
+    Json totals = {{"debt", 0}, {"credit", 0}, {"payment", 0}};
+    int64_t most = -1, most_debt = -1;
+    for (const auto& [id, name] : conn().query_rows(
+             "SELECT id, name FROM contacts ORDER BY name, id", {},
+             [](const Row& r) { return std::pair<int64_t, std::string>(r.integer(0), r.text(1)); })) {
+      if (name.find(part) == std::string::npos) continue;
+      const std::string key = std::to_string(id);
+      const int64_t net = summaries.contains(key) ? summaries[key]["net_balance"].get<int64_t>() : 0;
+      const int64_t paid = summaries.contains(key) ? summaries[key]["manual_payment_total"].get<int64_t>() : 0;
+      totals["debt"] = totals["debt"].get<int64_t>() + std::max<int64_t>(0, net);
+      totals["credit"] = totals["credit"].get<int64_t>() + std::max<int64_t>(0, -net);
+      totals["payment"] = totals["payment"].get<int64_t>() + paid;
+      if (std::max<int64_t>(0, net) > most_debt) most = id, most_debt = std::max<int64_t>(0, net);
+    }
+    return std::pair<Json, int64_t>(totals, most);
+  };
+  const auto debt_of = [](int64_t contact, int64_t amount) {
+    return "INSERT INTO manual_debts (contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, "
+           "status) VALUES (" + std::to_string(contact) + ", 'c', 'receivable', " + std::to_string(amount) + ", " +
+           std::to_string(amount) + ", '2024-06-01', 'active')";
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"nothing", [] {}},
+      {"a debt of this program", [&] { conn().execute(debt_of(5, 7000)); }},
+      {"a contact added, owing", [&] {
+         conn().execute("INSERT INTO contacts (id, name) VALUES (9, 'c9')");
+         conn().execute(debt_of(9, 500));
+       }},
+      {"a contact deleted", [&] { conn().execute_batch("DELETE FROM manual_debts WHERE contact_id = 9; DELETE FROM contacts WHERE id = 9"); }},
+      {"a debt of another connection", [&] { Connection(path, SQLITE_OPEN_READWRITE).execute(debt_of(3, 9000)); }},
+      {"a change rolled back", [&] { Transaction tx(conn()); conn().execute("DELETE FROM manual_debts"); }},
+      {"a payment cancelled by another connection",
+       [&] { Connection(path, SQLITE_OPEN_READWRITE).execute("UPDATE contact_manual_payments SET status = 'cancelled'"); }},
+      {"the book opened anew after another connection's change",
+       [&] {
+         Connection(path, SQLITE_OPEN_READWRITE).execute(debt_of(8, 11000));
+         install_database_state(app_);
+       }},
+  };
+  for (const auto& c : changes) {
+    c.change();
+    const auto [totals, most] = expected("");
+    const Json first = page(R"({"limit":2})");
+    EXPECT_EQ(first["totals"], totals) << c.what;
+    EXPECT_EQ(first["total"].get<int64_t>(), number("SELECT COUNT(*) FROM contacts")) << c.what;
+    EXPECT_EQ(page(R"({"sort":"debt","descending":true,"limit":1})")["rows"][0]["id"].get<int64_t>(), most) << c.what;
+    EXPECT_EQ(page(R"({"search":"c"})")["totals"], expected("c").first) << c.what;
   }
 }
 

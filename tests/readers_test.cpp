@@ -240,6 +240,15 @@ TEST(ContactRows, ReadThroughTheSharedQuery) {
   const auto names = db.query_rows(std::string(kContactSelectSql) + " WHERE c.id < 3 ORDER BY c.name", {},
                                    [read = contact_fields().reader()](const Row& r) { return read(r).name; });
   EXPECT_EQ(names, (std::vector<std::string>{"Bita", "علی"}));
+  // The form for a few contacts reads each as the whole list's form does.
+  const auto rows_of = [&](const char* select) {
+    std::string out;
+    for (const Contact& c : db.query_rows(std::string(select) + " WHERE c.id < 3 ORDER BY c.id", {},
+                                          contact_fields().reader()))
+      out += c.to_json().dump();
+    return out;
+  };
+  EXPECT_EQ(rows_of(kFewContactsSelectSql), rows_of(kContactSelectSql));
 }
 
 TEST(ContactLists, BankAccountsStrictAndLenient) {

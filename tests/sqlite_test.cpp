@@ -223,6 +223,47 @@ TEST(KeptStatements, HoldNoReadOnceTheirScopeEnds) {
   EXPECT_GT(a.kept_statements(), 0u);
 }
 
+// A book's stamp stays while nothing changes it and moves with every change: a row of this
+// connection (kept or rolled back), a commit of another connection, a change of the tables. Two
+// connections never share a stamp, even of one unchanged book.
+TEST(BookStamp, MovesWithEveryChangeOfTheBook) {
+  varqesh::testing::TempHome home;
+  const std::string path = (home.root() / "book.db").string();
+  Connection a(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  a.execute_batch("PRAGMA journal_mode = WAL; CREATE TABLE t(v); INSERT INTO t VALUES (1);");
+  Connection b(path, SQLITE_OPEN_READWRITE);
+  const auto read_stamp = [](Connection& conn) {
+    Transaction tx(conn);
+    const BookStamp stamp = conn.book_stamp();
+    tx.commit();
+    return stamp;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool moves;
+  } steps[] = {
+      {"nothing", [] {}, false},
+      {"a read of another connection", [&] { b.query_integer("SELECT count(*) FROM t"); }, false},
+      {"a row of its own", [&] { a.execute("INSERT INTO t VALUES (2)"); }, true},
+      {"a row rolled back", [&] { Transaction tx(a); a.execute("DELETE FROM t"); }, true},
+      {"an update that matches nothing", [&] { a.execute("UPDATE t SET v = 0 WHERE v > 99"); }, false},
+      {"a commit of another connection", [&] { b.execute("UPDATE t SET v = 5"); }, true},
+      {"a table added by another connection", [&] { b.execute_batch("CREATE TABLE u(w)"); }, true},
+      {"a table dropped by itself", [&] { a.execute_batch("DROP TABLE u"); }, true},
+  };
+  BookStamp before = read_stamp(a);
+  for (const auto& step : steps) {
+    step.change();
+    const BookStamp after = read_stamp(a);
+    EXPECT_EQ(!(after == before), step.moves) << step.what;
+    before = after;
+  }
+  EXPECT_FALSE(read_stamp(a) == read_stamp(b));
+  Connection again(path, SQLITE_OPEN_READWRITE);
+  EXPECT_FALSE(read_stamp(again) == read_stamp(a));
+}
+
 TEST(Transaction, RollsBackUnlessCommitted) {
   Connection db = memory_db();
   db.execute_batch("CREATE TABLE t(v INTEGER);");

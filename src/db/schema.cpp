@@ -977,6 +977,9 @@ std::vector<OpeningStep> build_opening_steps() {
   // the invoice payments by the manual payment they settle); without an index each read scans the
   // whole table, once per contact in the list.
   static const char* const kContactIndexes[][2] = {
+      // The contact list's first page in its stored order (by name, then id) is read from the
+      // index's first rows instead of sorting every contact.
+      {"idx_contacts_name", "CREATE INDEX IF NOT EXISTS idx_contacts_name ON contacts(name)"},
       {"idx_documents_contact", "CREATE INDEX IF NOT EXISTS idx_documents_contact ON documents(contact_id)"},
       {"idx_cheques_received_contact",
        "CREATE INDEX IF NOT EXISTS idx_cheques_received_contact ON cheques_received(contact_id)"},

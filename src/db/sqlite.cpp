@@ -2,6 +2,7 @@
 // "Invalid column type Null at index: 2, name: payment_method" and the like.
 #include "db/sqlite.h"
 
+#include <atomic>
 #include <limits>
 
 #include "util/jalali.h"
@@ -406,6 +407,8 @@ std::string database_error_text(int code, const std::string& message) {
 // ---- Connection ----
 
 Connection::Connection(const std::string& path, int flags) {
+  static std::atomic<uint64_t> serials{0};
+  serial_ = ++serials;
   const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   // A connection that cannot be made whole is closed again, failing with SQLite's message.
   const auto fail = [this](std::string message) {
@@ -526,6 +529,11 @@ std::optional<int64_t> Connection::query_optional_integer(std::string_view sql, 
 int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 
 int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+BookStamp Connection::book_stamp() {
+  return BookStamp{serial_, query_integer("PRAGMA data_version"), sqlite3_total_changes64(db_),
+                   query_integer("PRAGMA schema_version")};
+}
 
 // ---- Transaction ----
 

@@ -144,6 +144,19 @@ class Statement {
 // other (a constraint, a mistake in a statement) is SQLite's message alone, as the commands report it.
 std::string database_error_text(int code, const std::string& message);
 
+// What a connection sees of its book inside a read. Two stamps of one connection are equal only
+// when the book has not changed between them: another connection's commit moves `data_version`, the
+// connection's own changes move its count of changed rows (those rolled back too), and a change of
+// the tables moves `schema_version`. Stamps of two connections are never equal, so nothing read
+// through one is taken for what a later connection (a restored book) holds.
+struct BookStamp {
+  uint64_t connection = 0;
+  int64_t data_version = 0;
+  int64_t own_changes = 0;
+  int64_t schema_version = 0;
+  bool operator==(const BookStamp&) const = default;
+};
+
 class Connection {
  public:
   // Opens the file with the given flags. Fails with SQLite's message. Every connection offers the
@@ -181,6 +194,9 @@ class Connection {
   int64_t execute(std::string_view sql, const NamedParams& params);
   int64_t last_insert_rowid() const;
   int64_t changes() const;
+  // The book's stamp as this connection sees it now. Inside a transaction it opens the read if none
+  // is open, and it is the stamp of what the transaction reads.
+  BookStamp book_stamp();
 
   // The single-row read: binds, steps once and maps the first row. No row: the no-rows outcome.
   template <class F>
@@ -280,6 +296,7 @@ class Connection {
     sqlite3_stmt* stmt;
   };
   sqlite3* db_ = nullptr;
+  uint64_t serial_ = 0;  // no other connection of the process has it
   // The least recently used first.
   std::vector<Kept> kept_;
 };

@@ -7,6 +7,7 @@
 // and the summaries only for the page.
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -113,6 +114,53 @@ Figures figures_of(const ContactFigureMap& figures, int64_t id) {
 
 std::string id_list_json(const std::vector<int64_t>& ids) { return Json(ids).dump(); }
 
+struct FigureTotals {
+  __int128 debt = 0, credit = 0, payment = 0;
+  void add(const Figures& f) {
+    debt += f.debt;
+    credit += f.credit;
+    payment += f.payment;
+  }
+  ContactPageTotals saturated() const {
+    return {saturate_to_int64(debt), saturate_to_int64(credit), saturate_to_int64(payment)};
+  }
+};
+
+// The figures of every contact as one read of the whole list found them, with the stamp of the book
+// they were read from and the reader that read them. The next read of the list while the book stays
+// as it was (the first page again, another page, a search, an order by a figure) takes them instead
+// of folding every contact's statement again; any change of the book, by this program or another,
+// and a book opened anew, make the stamp differ.
+struct KeptFigures {
+  BookStamp stamp;
+  decltype(ContactFiguresReaders::figures) reader = nullptr;
+  int64_t contacts = 0;  // how many contacts the book holds
+  ContactFigureMap figures;
+  FigureTotals totals;   // over every contact
+};
+
+std::mutex& kept_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::shared_ptr<const KeptFigures>& kept_slot() {
+  static std::shared_ptr<const KeptFigures> kept;
+  return kept;
+}
+
+std::shared_ptr<const KeptFigures> kept_figures(const BookStamp& stamp, decltype(ContactFiguresReaders::figures) reader) {
+  std::lock_guard<std::mutex> lock(kept_mutex());
+  const std::shared_ptr<const KeptFigures>& kept = kept_slot();
+  if (kept && kept->stamp == stamp && kept->reader == reader) return kept;
+  return nullptr;
+}
+
+void keep_figures(std::shared_ptr<const KeptFigures> figures) {
+  std::lock_guard<std::mutex> lock(kept_mutex());
+  kept_slot() = std::move(figures);
+}
+
 }  // namespace
 
 ContactFiguresReaders install_contact_figures_reader(ContactFiguresReaders readers) {
@@ -136,26 +184,45 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
   auto db = app.lock_db();
   Connection& conn = db.conn();
   Transaction tx(conn);
+  const BookStamp stamp = conn.book_stamp();
+  std::shared_ptr<const KeptFigures> kept = kept_figures(stamp, readers.figures);
   std::vector<int64_t> ids;
   std::vector<int64_t> page;
-  if (every && !by_figure) {
-    // Every contact, in an order of its own columns: the totals need them all but not their order,
-    // and the page's cut is the statement's.
-    ids = conn.query_rows("SELECT c.id FROM contacts c", {}, [](const Row& r) { return r.integer(0); });
+  int64_t total = 0;
+  FigureTotals totals;
+  const bool cut_in_statement = every && !by_figure;
+  if (cut_in_statement) {
+    // Every contact, in an order of its own columns: the totals are over them all but need not
+    // their order, and the page's cut is the statement's.
+    if (!kept) ids = conn.query_rows("SELECT c.id FROM contacts c", {}, [](const Row& r) { return r.integer(0); });
     page = conn.query_rows(ids_sql + " LIMIT ?1 OFFSET ?2", {query.limit.value_or(-1), offset},
                            [](const Row& r) { return r.integer(0); });
   } else {
     ids = conn.query_rows(ids_sql, filter.params, [](const Row& r) { return r.integer(0); });
   }
-  const ContactFigureMap figures = readers.figures ? readers.figures(conn, ids, every) : ContactFigureMap{};
-
-  // The figures' entries are of listed contacts only; a contact without one adds nothing.
-  __int128 debt = 0, credit = 0, payment = 0;
-  for (const auto& entry : figures) {
-    const Figures f = figures_of(figures, entry.first);
-    debt += f.debt;
-    credit += f.credit;
-    payment += f.payment;
+  std::shared_ptr<const KeptFigures> fresh;
+  if (!kept) {
+    auto read = std::make_shared<KeptFigures>();
+    read->stamp = stamp;
+    read->reader = readers.figures;
+    read->contacts = static_cast<int64_t>(ids.size());
+    if (readers.figures) read->figures = readers.figures(conn, ids, every);
+    // The figures' entries are of listed contacts only; a contact without one adds nothing.
+    for (const auto& entry : read->figures) read->totals.add(figures_of(read->figures, entry.first));
+    fresh = read;
+  }
+  const KeptFigures& known = kept ? *kept : *fresh;
+  const ContactFigureMap& figures = known.figures;
+  if (every) {
+    total = known.contacts;
+    totals = known.totals;
+  } else {
+    total = static_cast<int64_t>(ids.size());
+    if (kept) {
+      for (const int64_t id : ids) totals.add(figures_of(figures, id));
+    } else {
+      totals = known.totals;
+    }
   }
   if (by_figure) {
     const auto key = [&](int64_t id) {
@@ -165,18 +232,24 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
     std::stable_sort(ids.begin(), ids.end(),
                      [&](int64_t a, int64_t b) { return descending ? key(a) > key(b) : key(a) < key(b); });
   }
-  if (!(every && !by_figure)) {
+  if (!cut_in_statement) {
     const size_t from = std::min(ids.size(), static_cast<size_t>(offset));
     const size_t to = query.limit ? std::min(ids.size(), from + static_cast<size_t>(*query.limit)) : ids.size();
     page.assign(ids.begin() + static_cast<std::ptrdiff_t>(from), ids.begin() + static_cast<std::ptrdiff_t>(to));
   }
   std::unordered_map<int64_t, Contact> rows;
-  for (Contact& c : conn.query_rows(std::string(kContactSelectSql) + " WHERE c.id IN (SELECT value FROM json_each(?1))",
+  for (Contact& c : conn.query_rows(std::string(kFewContactsSelectSql) + " WHERE c.id IN (SELECT value FROM json_each(?1))",
                                     {id_list_json(page)}, contact_fields().reader()))
     rows.emplace(c.id, std::move(c));
   const std::unordered_map<int64_t, Json> summaries =
       readers.summaries ? readers.summaries(conn, page, figures) : std::unordered_map<int64_t, Json>{};
+  // Figures read of every contact are kept for the next read when they hold no summary of their
+  // own (those are the figures from before a reconciliation that this read has made, which the
+  // book no longer shows) and the read changed nothing: the stamp is the same at its end.
+  const bool keep = fresh && every && readers.figures && conn.book_stamp() == stamp &&
+                    std::none_of(figures.begin(), figures.end(), [](const auto& e) { return e.second.summary.has_value(); });
   tx.commit();
+  if (keep) keep_figures(fresh);
 
   ContactPage out;
   out.rows.reserve(page.size());
@@ -187,8 +260,8 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
     out.rows.push_back({std::move(it->second),
                         summary == summaries.end() ? std::nullopt : std::optional<Json>(summary->second)});
   }
-  out.total = static_cast<int64_t>(ids.size());
-  out.totals = {saturate_to_int64(debt), saturate_to_int64(credit), saturate_to_int64(payment)};
+  out.total = total;
+  out.totals = totals.saturated();
   return out.to_json();
 }
 

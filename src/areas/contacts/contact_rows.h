@@ -15,6 +15,9 @@ namespace varqesh {
 // the stored lists read leniently (an unreadable list is empty); a NULL name or creation time, or a
 // column of another type, throws the column's "Invalid column type ..." text.
 extern const char* const kContactSelectSql;
+// The same columns for one contact or a page of them (append a WHERE that names them): the tags are
+// read for those contacts alone, where the whole list's form gathers every contact's.
+extern const char* const kFewContactsSelectSql;
 
 // One contact by id; throws "Query returned no rows" (ErrorKind::NoRows) when no contact has it.
 Contact query_contact_by_id(Connection& conn, int64_t contact_id);
