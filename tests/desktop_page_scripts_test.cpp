@@ -143,6 +143,14 @@ std::string decoded_bytes(const Json& args) {
 // its first place and takes its last value), but for a byte list of write_file_bytes, which is kept
 // as its bytes and decodes to the same list; a list there with anything but 0 to 255 in it stays a
 // plain array, so its decoding fails with the same text.
+// A list of 3,000 whole numbers 0 to 255 (longer than any the reader reads itself), without its
+// closing bracket: `end` closes it.
+std::string long_list(const std::string& end) {
+  std::string list = "[";
+  for (int i = 0; i < 3000; ++i) list += (i == 0 ? "" : i % 7 == 0 ? " ,\n" : ",") + std::to_string(i * 37 % 256);
+  return list + end;
+}
+
 TEST(BridgeMessage, ByteListsAreKeptAsBytesAndDecodeAsThePlainList) {
   struct Case {
     const char* what;
@@ -174,6 +182,12 @@ TEST(BridgeMessage, ByteListsAreKeptAsBytesAndDecodeAsThePlainList) {
       {"the key repeated", R"({"cmd":"write_file_bytes","args":{"bytes":[1,2],"path":"p","bytes":[3,300]}})", false},
       {"another command", R"({"cmd":"get_tags","args":{"bytes":[1,2]}})", false},
       {"a byte list deeper down", R"({"cmd":"write_file_bytes","args":{"x":{"bytes":[1,2]}}})", false},
+      {"a long list", files(long_list("]")), true},
+      {"a long list with blanks", files("[ \n" + long_list(" \t]").substr(1)), true},
+      {"a long list with 256 at its end", files(long_list(",256]")), false},
+      {"a long list with a fraction at its end", files(long_list(",1.0]")), false},
+      {"a long list that is no byte list", R"({"cmd":"write_file_bytes","args":{"path":)" + long_list("]") + "}}",
+       false},
   };
   for (const Case& c : cases) {
     const BridgeMessage m = parse_bridge_message(c.text, &is_byte_list_argument);
@@ -205,6 +219,91 @@ TEST(BridgeMessage, IsReadAsTheJsonReaderReadsIt) {
     EXPECT_EQ(m.cmd, message["cmd"]) << text;
     EXPECT_EQ(m.args.dump(), (message.contains("args") ? message["args"] : Json::object()).dump()) << text;
   }
+}
+
+// A long text (a key too) or a long list of whole numbers 0 to 255 is read ahead of the JSON
+// reader, yet every message is read into what the reader's own tree builder makes of it, or refused
+// where the reader refuses it, whatever its texts hold.
+TEST(BridgeMessage, LongTextsAndListsAreReadAsTheJsonReaderReadsThem) {
+  const std::string pad(5000, 'a');
+  const auto text = [&](const std::string& middle) { return "\"" + pad + middle + pad + "\""; };
+  const std::string list = long_list("]");
+  std::string many = "{";
+  for (int i = 0; i < 40; ++i) many += (i == 0 ? "\"k" : ",\"k") + std::to_string(i) + "\":" + text(std::to_string(i));
+  many += "}";
+  const std::vector<std::pair<const char*, std::string>> read = {
+      {"a plain text", R"({"t":)" + text("") + "}"},
+      {"escapes",
+       R"({"t":)" + text(R"(\" \\ \/ \b \f \n \r \t \u0041 \u00e9 \u0628 \u200c \ud83d\ude00 \u0000)") + "}"},
+      {"capital hex digits", R"({"t":)" + text(R"(\u00C9\uD83D\uDE00\uFFFF)") + "}"},
+      {"UTF-8 of every length",
+       R"({"t":)" + text("\x7F \xD8\xA8 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF") + "}"},
+      {"escapes at both ends", R"({"t":"\n)" + pad + pad + R"(\u0041"})"},
+      {"a long key", "{" + text("") + ":1}"},
+      {"a long key with a long value", "{" + text("k") + ":" + text("v") + "}"},
+      {"long texts with short ones between", R"({"a":)" + text("1") + R"(,"b":"x","c":)" + text("2") + "}"},
+      {"a long text in a list", R"({"l":["s",)" + text("") + R"(,"t"]})"},
+      {"a repeated key", R"({"t":)" + text("1") + R"(,"u":1,"t":)" + text("2") + "}"},
+      {"forty long members", many},
+      {"a long list", R"({"l":)" + list + "}"},
+      {"a long list with blanks", "{\"l\":[ \n" + long_list("\t ]").substr(1) + "}"},
+      {"long lists nested", R"({"l":[)" + list + ",[" + list + "],[]]}"},
+      {"a long list with texts after it", R"({"l":)" + list + R"(,"k":)" + text("x") + R"(,"m":[1,2],"n":"y"})"},
+      {"a long list with 256 in it", R"({"l":)" + long_list(",256,1]") + "}"},
+      {"a long list with a negative number", R"({"l":)" + long_list(",-1]") + "}"},
+      {"a long list with an exponent", R"({"l":)" + long_list(",1e2]") + "}"},
+      {"a long list with a text in it", R"({"l":)" + long_list(R"(,"1"])") + "}"},
+  };
+  const std::vector<std::pair<const char*, std::string>> refused = {
+      {"a lone high surrogate", R"({"t":)" + text(R"(\ud83d)") + "}"},
+      {"a high surrogate before another escape", R"({"t":)" + text(R"(\ud83d\u0041)") + "}"},
+      {"a high surrogate at the end", R"({"t":")" + pad + R"(\ud83d"})"},
+      {"a lone low surrogate", R"({"t":)" + text(R"(\ude00)") + "}"},
+      {"no hex digit", R"({"t":)" + text(R"(\u12g4)") + "}"},
+      {"too few hex digits at the end", R"({"t":")" + pad + R"(\u12"})"},
+      {"an unknown escape", R"({"t":)" + text(R"(\x41)") + "}"},
+      {"a control character", R"({"t":)" + text("\x01") + "}"},
+      {"a tab", R"({"t":)" + text("\t") + "}"},
+      {"a line feed", R"({"t":)" + text("\n") + "}"},
+      {"an overlong slash", R"({"t":)" + text("\xC0\xAF") + "}"},
+      {"an overlong two-byte form", R"({"t":)" + text("\xC1\xBF") + "}"},
+      {"an overlong three-byte form", R"({"t":)" + text("\xE0\x80\xAF") + "}"},
+      {"an overlong four-byte form", R"({"t":)" + text("\xF0\x80\x80\xAF") + "}"},
+      {"a surrogate in UTF-8", R"({"t":)" + text("\xED\xA0\x80") + "}"},
+      {"past U+10FFFF", R"({"t":)" + text("\xF4\x90\x80\x80") + "}"},
+      {"no lead byte", R"({"t":)" + text("\xF5\x80\x80\x80") + "}"},
+      {"a stray continuation byte", R"({"t":)" + text("\x80") + "}"},
+      {"a sequence cut short", R"({"t":)" + text("\xE2\x82") + "}"},
+      {"a sequence cut short at the end", R"({"t":")" + pad + "\xE2\x82\"}"},
+      {"a long list with a leading zero", R"({"l":)" + long_list(",01]") + "}"},
+      {"a long list with a comma too many", R"({"l":)" + long_list(",]") + "}"},
+      {"a long list without a comma", R"({"l":)" + long_list(" 1]") + "}"},
+      {"a long list never closed", R"({"l":)" + long_list("") + "}"},
+  };
+  const auto message = [](const std::string& args) {
+    return R"({"cmd":"get_tags","args":)" + args + R"(,"load":"L"})";
+  };
+  for (const auto& [what, args] : read) {
+    const Json expected = Json::parse(message(args), nullptr, false);
+    ASSERT_FALSE(expected.is_discarded()) << what;
+    const BridgeMessage m = parse_bridge_message(message(args), &is_byte_list_argument);
+    EXPECT_EQ(m.args, expected["args"]) << what;
+    EXPECT_EQ(m.load, "L") << what;
+  }
+  for (const auto& [what, args] : refused) {
+    ASSERT_TRUE(Json::parse(message(args), nullptr, false).is_discarded()) << what;
+    try {
+      parse_bridge_message(message(args), &is_byte_list_argument);
+      ADD_FAILURE() << what << " was read";
+    } catch (const AppError& e) {
+      EXPECT_EQ(std::string(e.text()), "invalid message") << what;
+    }
+  }
+  EXPECT_THROW(parse_bridge_message(R"({"cmd":"get_tags","args":{"t":")" + pad + pad), AppError);
+  // A long name and a long "load" are read too.
+  const BridgeMessage named = parse_bridge_message(R"({"cmd":)" + text("") + R"(,"load":)" + text("") + "}");
+  EXPECT_EQ(named.cmd, pad + pad);
+  EXPECT_EQ(named.load, pad + pad);
 }
 
 TEST(CommandTable, KnowsWhichArgumentsAreByteLists) {

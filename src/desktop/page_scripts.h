@@ -78,7 +78,9 @@ using ByteListArgument = bool (*)(std::string_view command, std::string_view key
 // is no object or has no text "cmd"; and with "invalid message: nested deeper than 128 levels" when
 // its arrays and objects nest deeper than kMaxMessageDepth. Both checks run over the bytes before
 // the text is parsed; the parser itself and everything after it never recurse past that depth.
-// Texts are moved out of the reader, never copied. With `byte_list`, a member of "args" that the
+// Texts are moved out of the reader, never copied, and a long text or a long list of whole numbers
+// 0 to 255 is read ahead of the reader, each into one buffer of its size, with the value, and the
+// refusal, the reader would give. With `byte_list`, a member of "args" that the
 // command (named before "args", as the page script sends it) reads as a byte list and that holds
 // only whole numbers 0 to 255 comes as a JSON binary value of those bytes, 1 byte an element
 // instead of a JSON value's 16 (a PDF sent by the page is such a list); the decoding of a byte list
