@@ -190,6 +190,61 @@ TEST_F(DispatchTest, ArgumentTexts) {
   }
 }
 
+// A text or a byte list kept as bytes reaches the body as the decoding gives it, moved out of the
+// arguments rather than copied (the body holds the very buffer the arguments held); a key that two
+// parameters read gives both the value, and a value of the wrong kind fails as before.
+TEST(TakenArguments, TextsAndByteListsAreMovedIntoTheBody) {
+  struct Seen {
+    std::string text;
+    std::optional<std::string> maybe;
+    std::vector<uint8_t> bytes;
+    const void* text_data = nullptr;
+    const void* bytes_data = nullptr;
+  };
+  auto seen = std::make_shared<Seen>();
+  ProbeCommands probes;
+  probes.add(async_command(
+      "probe_take",
+      [seen](AppHandle&, std::string text, std::optional<std::string> maybe, std::vector<uint8_t> bytes) {
+        seen->text_data = text.data();
+        seen->bytes_data = bytes.data();
+        seen->text = std::move(text);
+        seen->maybe = std::move(maybe);
+        seen->bytes = std::move(bytes);
+      },
+      param<std::string>("text"), param<std::optional<std::string>>("maybe"), param<std::vector<uint8_t>>("bytes")));
+  probes.add(sync_command(
+      "probe_twice", [](AppHandle&, std::string a, std::string b) { return a + "|" + b; }, param<std::string>("t"),
+      param<std::string>("t")));
+  AppHandle app;
+
+  const std::string long_text(100000, 'x');
+  Json args = {{"text", long_text}, {"maybe", "m"}, {"bytes", Json::binary({1, 2, 3})}};
+  const void* text_data = args["text"].get_ref<const std::string&>().data();
+  const void* bytes_data = args["bytes"].get_binary().data();
+  ASSERT_TRUE(run_command_blocking(app, "probe_take", std::move(args)).ok);
+  EXPECT_EQ(seen->text, long_text);
+  EXPECT_EQ(seen->maybe, "m");
+  EXPECT_EQ(seen->bytes, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(seen->text_data, text_data);
+  EXPECT_EQ(seen->bytes_data, bytes_data);
+
+  // The same through the dispatcher's worker, with the plain forms: a list of numbers, a null.
+  Replies replies;
+  dispatch_command(app, "probe_take", Json::parse(R"({"text":"t","maybe":null,"bytes":[4,5]})"), replies.sink());
+  ASSERT_TRUE(replies.wait_for(1));
+  EXPECT_TRUE(replies.replies()[0].ok);
+  EXPECT_EQ(seen->text, "t");
+  EXPECT_EQ(seen->maybe, std::nullopt);
+  EXPECT_EQ(seen->bytes, (std::vector<uint8_t>{4, 5}));
+
+  EXPECT_EQ(run_command_blocking(app, "probe_twice", Json{{"t", long_text}}).value, long_text + "|" + long_text);
+  EXPECT_EQ(run_command_blocking(app, "probe_take", Json{{"text", 5}, {"bytes", Json::array()}}).error,
+            "invalid args `text` for command `probe_take`: invalid type: integer `5`, expected a string");
+  EXPECT_EQ(run_command_blocking(app, "probe_take", Json{{"text", "t"}, {"maybe", 1}, {"bytes", Json::array()}}).error,
+            "invalid args `maybe` for command `probe_take`: invalid type: integer `1`, expected a string");
+}
+
 TEST_F(DispatchTest, SyncRunsInPlaceAsyncOnWorkers) {
   EXPECT_GE(WorkerPool::commands().size(), 4u);
   Replies replies;

@@ -15,9 +15,13 @@
 // All are thrown as AppError, so the command's body never runs.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "records/reader.h"
 #include "util/error.h"
@@ -27,6 +31,9 @@ namespace varqesh {
 
 // The member under `key`, or null when the payload is no object or has no such key.
 const Json* find_arg(const Json& args, std::string_view key);
+inline Json* find_arg(Json& args, std::string_view key) {
+  return const_cast<Json*>(find_arg(std::as_const(args), key));
+}
 
 // "invalid args `{key}` for command `{command}`: {reason}"
 std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason);
@@ -53,6 +60,33 @@ T decode_arg(const Json& args, std::string_view command, std::string_view key) {
   } catch (const DecodeError& e) {
     throw AppError(invalid_args_text(command, key, e.what()));
   }
+}
+
+// decode_arg, but a text, or a byte list the page channel kept as its bytes, is moved out of the
+// arguments instead of copied: a long one (a spreadsheet as base64, a PDF's bytes, a long setting)
+// is then held once. The member is left empty; the command reads each key once.
+namespace args_detail {
+template <class T>
+struct value_of {
+  using type = T;
+};
+template <class T>
+struct value_of<std::optional<T>> {
+  using type = T;
+};
+}  // namespace args_detail
+
+template <class T>
+T take_arg(Json& args, std::string_view command, std::string_view key) {
+  using V = typename args_detail::value_of<T>::type;
+  if constexpr (std::is_same_v<V, std::string>) {
+    if (Json* v = find_arg(args, key); v != nullptr && v->is_string()) return T(std::move(v->get_ref<std::string&>()));
+  } else if constexpr (std::is_same_v<V, std::vector<uint8_t>>) {
+    if (Json* v = find_arg(args, key); v != nullptr && v->is_binary()) {
+      return T(std::move(static_cast<std::vector<uint8_t>&>(v->get_binary())));
+    }
+  }
+  return decode_arg<T>(args, command, key);
 }
 
 }  // namespace varqesh

@@ -9,7 +9,8 @@
 // FinancialAccountInput&)). The parameters are decoded from the page's argument object left to
 // right, in declared order, under the declared keys (decode_arg, dispatch/args.h, with its texts),
 // so the first failing parameter is the one the answer names and the body never runs on a failed
-// decoding.
+// decoding. A text or a byte list is moved out of the arguments (take_arg), unless a later
+// parameter reads the same key.
 //
 // The declaration also says what the LAN server does with the command; without a word, nothing
 // (a LAN client is answered "Unknown command"):
@@ -132,11 +133,22 @@ Reply answer_of(R&& result) {
   }
 }
 
-// The declared parameters decoded in order: a braced list is evaluated left to right.
+// The declared parameters decoded in order: a braced list is evaluated left to right. The value
+// of a key that no later parameter reads is taken out of the arguments (`taken`, taken_keys).
 template <class... Ts, size_t... I>
-std::tuple<Ts...> decode_in_order(const Json& args, const std::string& command, const std::vector<std::string>& keys,
-                                  std::index_sequence<I...>) {
-  return std::tuple<Ts...>{decode_arg<Ts>(args, command, keys[I])...};
+std::tuple<Ts...> decode_in_order(Json& args, const std::string& command, const std::vector<std::string>& keys,
+                                  const std::vector<bool>& taken, std::index_sequence<I...>) {
+  return std::tuple<Ts...>{
+      (taken[I] ? take_arg<Ts>(args, command, keys[I]) : decode_arg<Ts>(args, command, keys[I]))...};
+}
+
+// For each key, whether no later one is the same.
+inline std::vector<bool> taken_keys(const std::vector<std::string>& keys) {
+  std::vector<bool> taken(keys.size(), true);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    for (size_t j = i + 1; j < keys.size(); ++j) taken[i] = taken[i] && keys[i] != keys[j];
+  }
+  return taken;
 }
 
 template <class Body, class... Ts>
@@ -233,8 +245,9 @@ CommandEntry declare_command(std::string name, CommandKind kind, Body body, Para
   for (size_t i = 0; i < entry.params.size(); ++i) {
     if (byte_lists[i]) entry.byte_list_params.push_back(entry.params[i]);
   }
-  entry.fn = [body, command = entry.name, keys = entry.params](AppHandle& app, const Json& args) -> Reply {
-    auto values = command_detail::decode_in_order<Ts...>(args, command, keys, std::index_sequence_for<Ts...>{});
+  entry.fn = [body, command = entry.name, keys = entry.params, taken = command_detail::taken_keys(entry.params)](
+                 AppHandle& app, Json& args) -> Reply {
+    auto values = command_detail::decode_in_order<Ts...>(args, command, keys, taken, std::index_sequence_for<Ts...>{});
     return std::apply(
         [&](auto&&... value) {
           return command_detail::run_body<Body, Ts...>(body, app, Channel::Desktop, std::move(value)...);
@@ -292,8 +305,9 @@ CommandEntry deferred_command(std::string name, Body body, Param<Ts>... params) 
   entry.params = {params.key...};
   entry.param_types = {&ts_type<Ts>...};
   entry.optional_params = {reader_detail::is_optional<Ts>::value...};
-  entry.deferred = [body, command = entry.name, keys = entry.params](AppHandle& app, const Json& args, ReplyFn done) {
-    auto values = command_detail::decode_in_order<Ts...>(args, command, keys, std::index_sequence_for<Ts...>{});
+  entry.deferred = [body, command = entry.name, keys = entry.params, taken = command_detail::taken_keys(entry.params)](
+                       AppHandle& app, Json& args, ReplyFn done) {
+    auto values = command_detail::decode_in_order<Ts...>(args, command, keys, taken, std::index_sequence_for<Ts...>{});
     std::apply([&](auto&&... value) { body(app, std::move(value)..., std::move(done)); }, std::move(values));
   };
   return entry;

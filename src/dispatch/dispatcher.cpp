@@ -99,7 +99,7 @@ const CommandEntry* lookup(std::string_view name) {
 }
 
 // Runs a command on the current thread; gives its reply through `once`.
-void run_here(AppHandle& app, const CommandEntry& entry, const Json& args, const std::shared_ptr<ReplyOnce>& once) {
+void run_here(AppHandle& app, const CommandEntry& entry, Json& args, const std::shared_ptr<ReplyOnce>& once) {
   try {
     if (entry.deferred) {
       entry.deferred(app, args, [once](Reply r) { (*once)(std::move(r)); });
@@ -126,7 +126,7 @@ void dispatch_command(AppHandle& app, std::string_view name, Json args, ReplyFn 
   }
   AppHandle* handle = &app;
   // Shared, not captured by value: the task is a std::function, which may be copied.
-  auto shared_args = std::make_shared<const Json>(std::move(args));
+  auto shared_args = std::make_shared<Json>(std::move(args));
   const bool queued = WorkerPool::commands().submit(
       [handle, entry, shared_args, once]() { run_here(*handle, *entry, *shared_args, once); });
   if (!queued) (*once)(failure("the program is closing"));
@@ -138,7 +138,7 @@ bool is_byte_list_argument(std::string_view command, std::string_view key) {
   return std::find(entry->byte_list_params.begin(), entry->byte_list_params.end(), key) != entry->byte_list_params.end();
 }
 
-Reply run_command_blocking(AppHandle& app, std::string_view name, const Json& args) {
+Reply run_command_blocking(AppHandle& app, std::string_view name, Json args) {
   const CommandEntry* entry = lookup(name);
   if (entry == nullptr) return failure(not_found_text(name));
 

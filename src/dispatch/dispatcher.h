@@ -51,7 +51,8 @@ void dispatch_command(AppHandle& app, std::string_view name, Json args, ReplyFn 
 bool is_byte_list_argument(std::string_view command, std::string_view key);
 
 // Runs a command to its end on the calling thread, whatever its kind, and gives its reply.
-// For the page host and tests.
-Reply run_command_blocking(AppHandle& app, std::string_view name, const Json& args);
+// For the page host and tests. The arguments are the command's to take texts out of (a long one
+// given with std::move is never copied).
+Reply run_command_blocking(AppHandle& app, std::string_view name, Json args);
 
 }  // namespace varqesh

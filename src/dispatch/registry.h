@@ -25,13 +25,14 @@ enum class CommandKind { Sync, Async };
 // A command function decodes its arguments from the page's argument object (top-level keys are the
 // parameter names in camelCase), runs its body and gives the reply of its success: the answer as a
 // JSON value, or as JSON text already written (Reply::text). Failure is an AppError whose text the
-// page shows unchanged.
-using CommandFn = std::function<Reply(AppHandle& app, const Json& args)>;
+// page shows unchanged. The decoding takes texts and byte lists out of `args` (take_arg,
+// dispatch/args.h), so the object is spent once the command has run.
+using CommandFn = std::function<Reply(AppHandle& app, Json& args)>;
 
 // An asynchronous command that answers later, from a callback (a file dialog): it decodes its
 // arguments, starts the work and returns at once; `done` is then called exactly once, from any
 // thread. No worker waits for it. Throwing before `done` is called answers the error's text.
-using DeferredCommandFn = std::function<void(AppHandle& app, const Json& args, ReplyFn done)>;
+using DeferredCommandFn = std::function<void(AppHandle& app, Json& args, ReplyFn done)>;
 
 // The same command for a LAN client: reads its parameters from the LAN payload (keys already
 // rewritten to snake_case) in the command's LAN form (records/lan_params.h), runs the same body on

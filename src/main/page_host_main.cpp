@@ -177,7 +177,7 @@ int run(int argc, char** argv) {
       if (desktop::is_plugin_command(message.cmd)) {
         reply = shell.run(message.cmd, message.args, message.load);
       } else {
-        reply = run_command_blocking(app, message.cmd, message.args);
+        reply = run_command_blocking(app, message.cmd, std::move(message.args));
       }
     } catch (const AppError& e) {
       reply = Reply{false, nullptr, e.text()};

@@ -55,7 +55,7 @@ std::string lan_failure_text(std::exception_ptr e) {
   return kInternalErrorText;
 }
 
-Reply run_declared_command(AppHandle& app, std::string_view name, const Json& args, const std::string& missing_text) {
+Reply run_declared_command(AppHandle& app, std::string_view name, Json args, const std::string& missing_text) {
   const CommandEntry* entry = CommandTable::global().find(name);
   if (entry == nullptr || !entry->fn) return Reply{false, nullptr, missing_text};
   try {

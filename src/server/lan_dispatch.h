@@ -45,6 +45,6 @@ std::string lan_failure_text(std::exception_ptr e);
 // Runs a command of the program's command table (the desktop's declaration, dispatch/command.h) on
 // the calling thread with arguments in the desktop's form, for a LAN route that serves the same
 // command as the desktop: a command that is not registered is answered with `missing_text`.
-Reply run_declared_command(AppHandle& app, std::string_view name, const Json& args, const std::string& missing_text);
+Reply run_declared_command(AppHandle& app, std::string_view name, Json args, const std::string& missing_text);
 
 }  // namespace varqesh
