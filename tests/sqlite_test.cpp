@@ -206,6 +206,40 @@ TEST(KeptStatements, ReusedWithFreshValuesAfterFailuresSchemaChangesAndNestedUse
   EXPECT_EQ(text_of(8), "v8");
 }
 
+// A write binds its long texts and blobs where its values hold them, without a copy of its own:
+// each reads back whole, by position and by name, and the kept statement, used again once the
+// values it was given are gone, writes only the new ones.
+TEST(KeptStatements, AWriteOfLongValuesReadsBackWholeAndTheNextUseTakesItsOwn) {
+  Connection db = memory_db();
+  db.execute_batch("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT, b BLOB)");
+  const auto text_of = [](size_t n, char c) { return std::string(n, c) + "\u0628\u0631\u06af"; };
+  const auto blob_of = [](size_t n, unsigned char c) { return SqlValue::Blob(n, c); };
+  const std::string by_position = "INSERT INTO t(id, v, b) VALUES (?1, ?2, ?3)";
+  const std::string by_name = "INSERT INTO t(id, v, b) VALUES (:id, :v, :b)";
+  for (int64_t id = 1; id <= 4; ++id) {
+    // Each round's values live in this scope only and are gone before the next round binds.
+    const auto n = static_cast<size_t>(200000 * id);
+    const char c = static_cast<char>('a' + id);
+    if (id % 2 == 1) {
+      SqlParams values{id, text_of(n, c), blob_of(n + 1, static_cast<unsigned char>(id))};
+      EXPECT_EQ(db.execute(by_position, values), 1);
+    } else {
+      EXPECT_EQ(db.execute(by_name, NamedParams{{"id", id}, {"v", text_of(n, c)},
+                                                  {"b", blob_of(n + 1, static_cast<unsigned char>(id))}}),
+                1);
+    }
+  }
+  for (int64_t id = 1; id <= 4; ++id) {
+    const auto n = static_cast<size_t>(200000 * id);
+    const auto [v, b] = db.query_row("SELECT v, b FROM t WHERE id = ?1", {id}, [](const Row& r) {
+      return std::make_pair(r.text(0), r.blob(1));
+    });
+    EXPECT_EQ(v, text_of(n, static_cast<char>('a' + id))) << id;
+    EXPECT_EQ(b, blob_of(n + 1, static_cast<unsigned char>(id))) << id;
+  }
+  EXPECT_EQ(db.query_integer("SELECT count(*) FROM t"), 4);
+}
+
 TEST(KeptStatements, HoldNoReadOnceTheirScopeEnds) {
   varqesh::testing::TempHome home;
   const std::string path = (home.root() / "book.db").string();

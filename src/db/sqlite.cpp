@@ -302,7 +302,8 @@ Statement::~Statement() {
 
 Statement::Statement(Statement&& other) noexcept : conn_(other.conn_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
 
-void Statement::bind_value(int index, const SqlValue& value) {
+void Statement::bind_value(int index, const SqlValue& value, Values values) {
+  const sqlite3_destructor_type life = values == Values::outlive_statement ? SQLITE_STATIC : SQLITE_TRANSIENT;
   int rc = SQLITE_OK;
   const auto& v = value.value();
   if (std::holds_alternative<std::nullptr_t>(v)) {
@@ -312,20 +313,20 @@ void Statement::bind_value(int index, const SqlValue& value) {
   } else if (const auto* d = std::get_if<double>(&v)) {
     rc = sqlite3_bind_double(stmt_, index, *d);
   } else if (const auto* s = std::get_if<std::string>(&v)) {
-    rc = sqlite3_bind_text64(stmt_, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    rc = sqlite3_bind_text64(stmt_, index, s->data(), s->size(), life, SQLITE_UTF8);
   } else if (const auto* b = std::get_if<SqlValue::Blob>(&v)) {
-    rc = sqlite3_bind_blob64(stmt_, index, b->data(), b->size(), SQLITE_TRANSIENT);
+    rc = sqlite3_bind_blob64(stmt_, index, b->data(), b->size(), life);
   }
   if (rc != SQLITE_OK) conn_->throw_last_error();
 }
 
-void Statement::bind(const SqlParams& params) {
+void Statement::bind(const SqlParams& params, Values values) {
   const int expected = sqlite3_bind_parameter_count(stmt_);
   int index = 0;
   for (const SqlValue& p : params) {
     ++index;
     if (index > expected) break;
-    bind_value(index, p);
+    bind_value(index, p, values);
   }
   if (index != expected) {
     throw AppError("Wrong number of parameters passed to query. Got " + std::to_string(index) + ", needed " +
@@ -334,7 +335,7 @@ void Statement::bind(const SqlParams& params) {
   }
 }
 
-void Statement::bind(const NamedParams& params) {
+void Statement::bind(const NamedParams& params, Values values) {
   // A name used several times in the text, or with another of the signs, takes the one value.
   const int count = sqlite3_bind_parameter_count(stmt_);
   const std::vector<NamedParams::Entry>& entries = params.entries();
@@ -347,7 +348,7 @@ void Statement::bind(const NamedParams& params) {
     size_t at = 0;
     while (at < entries.size() && entries[at].name != name + 1) ++at;
     if (at == entries.size()) throw AppError(std::string("Invalid parameter name: ") + name, ErrorKind::WrongParamCount);
-    bind_value(index, entries[at].value);
+    bind_value(index, entries[at].value, values);
     used[at] = true;
   }
   for (size_t at = 0; at < entries.size(); ++at) {
@@ -498,7 +499,7 @@ void Connection::execute_batch(const std::string& sql) {
 
 int64_t Connection::execute(std::string_view sql, const SqlParams& params) {
   Statement stmt(*this, sql);
-  stmt.bind(params);
+  stmt.bind(params, Statement::Values::outlive_statement);
   while (stmt.step()) {
   }
   return changes();
@@ -506,7 +507,7 @@ int64_t Connection::execute(std::string_view sql, const SqlParams& params) {
 
 int64_t Connection::execute(std::string_view sql, const NamedParams& params) {
   Statement stmt(*this, sql);
-  stmt.bind(params);
+  stmt.bind(params, Statement::Values::outlive_statement);
   while (stmt.step()) {
   }
   return changes();

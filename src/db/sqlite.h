@@ -119,13 +119,19 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
   Statement(Statement&& other) noexcept;
 
+  // How a bound text or blob reaches SQLite: copied by it, so the values may go before the statement
+  // is stepped; or read where the values hold it, so a long one is held once, which is safe only
+  // when the values outlive every step of the statement and this Statement itself (it clears its
+  // values when it goes back to the kept statements).
+  enum class Values { copied, outlive_statement };
+
   // Binds the values to ?1, ?2, ... in order. Fails with the wrong-parameter-count outcome when the
   // number of values differs from the statement's parameter count.
-  void bind(const SqlParams& params);
+  void bind(const SqlParams& params, Values values = Values::copied);
   // Binds each named parameter of the statement to the value of its name. Fails with the
   // wrong-parameter-count outcome when a parameter has no value, is not named (?N) or a value
   // names no parameter.
-  void bind(const NamedParams& params);
+  void bind(const NamedParams& params, Values values = Values::copied);
   // Steps once: true when a row is there, false when the statement is done.
   bool step();
   Row row() const { return Row(stmt_); }
@@ -133,7 +139,7 @@ class Statement {
   sqlite3_stmt* handle() const { return stmt_; }
 
  private:
-  void bind_value(int index, const SqlValue& value);
+  void bind_value(int index, const SqlValue& value, Values values);
   Connection* conn_;
   sqlite3_stmt* stmt_ = nullptr;
 };
@@ -188,7 +194,8 @@ class Connection {
 
   // Runs a batch of statements separated by semicolons.
   void execute_batch(const std::string& sql);
-  // Runs one statement to its end; gives the number of rows it changed.
+  // Runs one statement to its end; gives the number of rows it changed. A long text or blob of the
+  // values is not copied for it: they outlive the statement.
   int64_t execute(std::string_view sql, const SqlParams& params = {});
   // The same with the values bound by name.
   int64_t execute(std::string_view sql, const NamedParams& params);
