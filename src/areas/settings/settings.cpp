@@ -22,17 +22,22 @@ Json get_settings(AppHandle& app, const std::vector<std::string>& keys) {
   return values;
 }
 
-void store_setting(Connection& conn, const std::string& key, const std::string& value) {
-  conn.execute("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", {key, value});
+void store_setting(Connection& conn, const std::string& key, std::string value) {
+  // The value is moved into its place among the statement's values (a braced list would copy it).
+  SqlParams params;
+  params.reserve(2);
+  params.emplace_back(key);
+  params.emplace_back(std::move(value));
+  conn.execute("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", params);
 }
 
-void set_setting(AppHandle& app, Channel channel, const std::string& key, const std::string& value) {
+void set_setting(AppHandle& app, Channel channel, const std::string& key, std::string value) {
   if (channel == Channel::Lan && (key == kNetworkModeKey || key == kServerPortKey ||
                                   is_announcement_service_setting_key(key) || is_gateway_setting_key(key))) {
     throw AppError(kSettingLocalOnlyText + key);
   }
   auto db = app.lock_db();
-  store_setting(db.conn(), key, value);
+  store_setting(db.conn(), key, std::move(value));
 }
 
 std::string get_network_mode(AppHandle& app) { return read_network_mode(app); }

@@ -33,10 +33,10 @@ Json get_settings(AppHandle& app, const std::vector<std::string>& keys);
 // gateway's address and time-out are refused (kSettingLocalOnlyText and the key) before the book is
 // locked: they decide what this PC serves, where it asks for announcements and where its SMS API key
 // is sent, so only its own page may change them.
-void set_setting(AppHandle& app, Channel channel, const std::string& key, const std::string& value);
+void set_setting(AppHandle& app, Channel channel, const std::string& key, std::string value);
 
 // Replaces the row of `key` with `value` on the caller's connection, as one autocommitted statement.
-void store_setting(Connection& conn, const std::string& key, const std::string& value);
+void store_setting(Connection& conn, const std::string& key, std::string value);
 
 // The network mode as the start-up reads it: as stored, or "local". Never fails.
 std::string get_network_mode(AppHandle& app);
