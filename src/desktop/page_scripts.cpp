@@ -12,6 +12,7 @@
 
 #include "util/error.h"
 #include "util/json.h"
+#include "util/utf8.h"
 
 namespace varqesh::desktop {
 
@@ -312,30 +313,6 @@ Scan scan_message(std::string_view text, std::size_t limit) {
   return scan;
 }
 
-// Whether the `n` bytes after `at` lie within [lo, hi].
-bool bytes_within(std::string_view raw, std::size_t at, std::size_t n, unsigned char lo, unsigned char hi) {
-  if (at + n > raw.size()) return false;
-  for (std::size_t k = 0; k < n; ++k) {
-    const auto b = static_cast<unsigned char>(raw[at + k]);
-    if (b < lo || b > hi) return false;
-  }
-  return true;
-}
-
-// The length of the UTF-8 sequence that begins at `at`, as the JSON reader takes it (RFC 3629: no
-// overlong forms, no surrogates, nothing past U+10FFFF); 0 for none.
-std::size_t utf8_length(std::string_view raw, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(raw[at]);
-  if (lead >= 0xC2 && lead <= 0xDF) return bytes_within(raw, at + 1, 1, 0x80, 0xBF) ? 2 : 0;
-  if (lead == 0xE0) return bytes_within(raw, at + 1, 1, 0xA0, 0xBF) && bytes_within(raw, at + 2, 1, 0x80, 0xBF) ? 3 : 0;
-  if (lead == 0xED) return bytes_within(raw, at + 1, 1, 0x80, 0x9F) && bytes_within(raw, at + 2, 1, 0x80, 0xBF) ? 3 : 0;
-  if (lead >= 0xE1 && lead <= 0xEF) return bytes_within(raw, at + 1, 2, 0x80, 0xBF) ? 3 : 0;
-  if (lead == 0xF0) return bytes_within(raw, at + 1, 1, 0x90, 0xBF) && bytes_within(raw, at + 2, 2, 0x80, 0xBF) ? 4 : 0;
-  if (lead >= 0xF1 && lead <= 0xF3) return bytes_within(raw, at + 1, 3, 0x80, 0xBF) ? 4 : 0;
-  if (lead == 0xF4) return bytes_within(raw, at + 1, 1, 0x80, 0x8F) && bytes_within(raw, at + 2, 2, 0x80, 0xBF) ? 4 : 0;
-  return 0;
-}
-
 // The value of the four hex digits at `at`, or -1.
 int hex4(std::string_view raw, std::size_t at) {
   if (at + 4 > raw.size()) return -1;
@@ -350,24 +327,6 @@ int hex4(std::string_view raw, std::size_t at) {
     value = value * 16 + digit;
   }
   return value;
-}
-
-void append_utf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // The text whose bytes between its quotes are `raw`, read as the JSON reader reads it, into one
@@ -385,9 +344,9 @@ bool read_long_text(std::string_view raw, std::string& out) {
       continue;
     }
     if (c >= 0x80) {
-      const std::size_t n = utf8_length(raw, at);
-      if (n == 0) return false;
-      at += n;
+      const Utf8Scan scan = scan_utf8(raw, at);
+      if (!scan.well_formed) return false;
+      at += scan.length;
       continue;
     }
     if (c < 0x20 || at + 1 >= raw.size()) return false;

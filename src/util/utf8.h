@@ -30,6 +30,9 @@ enum class Utf8Replacement {
   EachByte,     // one U+FFFD for each byte that is not part of a well-formed character
 };
 
+// Appends the code point's UTF-8 form; `cp` must be a scalar value (no surrogate, at most U+10FFFF).
+void append_utf8(std::string& out, char32_t cp);
+
 // `bytes` as well-formed UTF-8: every well-formed character kept as it is, the rest replaced.
 std::string replace_invalid_utf8(std::string_view bytes, Utf8Replacement replacement);
 
