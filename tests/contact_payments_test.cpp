@@ -338,7 +338,7 @@ TEST_F(ContactPaymentsTest, ACreditAnotherPaymentUsedHoldsBackItsCancellation) {
   apply_contact_payment_out(conn(), kContact, payment(1000));
   const int64_t used_credit = number("SELECT MAX(id) FROM contact_manual_payments WHERE is_auto_credit != 0");
   const int64_t payer = number("SELECT batch_source_id FROM contact_manual_payments WHERE id = ?1", {used_credit});
-  create_manual_debt(conn(), ManualDebtInput{kContact, 300, "2024-03-11", {}, {}});
+  create_manual_debt(conn(), ManualDebtInput{kContact, 300, "2024-03-11", {}, {}, {}});
   apply_contact_payment_out(conn(), kContact, payment(100));
   const int64_t second = number("SELECT MAX(id) FROM contact_manual_payments WHERE payment_type = 'pay_to_customer'");
   EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = ?1",
@@ -425,7 +425,7 @@ TEST_F(ContactPaymentsTest, PayingWhileACreditIsOpenMovesTheNetByTheAmountPaid) 
       } else if (what == "invoice") {
         add_purchase_invoice(conn(), kContact, s.amount, "F");
       } else {
-        create_manual_debt(conn(), ManualDebtInput{kContact, s.amount, "2024-03-01", {}, {}});
+        create_manual_debt(conn(), ManualDebtInput{kContact, s.amount, "2024-03-01", {}, {}, {}});
       }
     }
     EXPECT_EQ(balance_of(cash_box_id()), -paid) << c.what;
@@ -514,7 +514,7 @@ TEST_F(ContactPaymentsTest, RandomPaymentsAndCancellationsMoveTheNetByExactlyWha
       EXPECT_EQ(build_contact_ledger(conn(), contact).net_balance, net - paid) << "step " << step << ": cancel";
       EXPECT_EQ(balance_of(cash_box_id()), cheque ? cash : cash + paid) << "step " << step << ": cancel";
     } else if (op == 6) {
-      create_manual_debt(conn(), ManualDebtInput{contact, amount, "2024-03-01", {}, {}});
+      create_manual_debt(conn(), ManualDebtInput{contact, amount, "2024-03-01", {}, {}, {}});
       EXPECT_EQ(build_contact_ledger(conn(), contact).net_balance, net - amount) << "step " << step << ": debt";
     } else if (op == 7) {
       add_purchase_invoice(conn(), contact, amount, "R" + std::to_string(step));
@@ -572,7 +572,7 @@ INSERT INTO cheques_issued (id, cheque_number, bank_name, amount, issue_date, du
   (94, 'I', 'B', 40000, '2024-01-01', '2024-04-02', 1, 'x', NULL, NULL, 'cashed'),
   (95, 'J', 'B', 60000, '2024-01-01', '2024-04-03', 1, 'x', 82, 'P1', 'issued');
 )SQL");
-  const int64_t debt = create_manual_debt(conn(), ManualDebtInput{kContact, 600000, "2024-01-09", {}, {}});
+  const int64_t debt = create_manual_debt(conn(), ManualDebtInput{kContact, 600000, "2024-01-09", {}, {}, {}});
   // 600,000: the receipt, then 400,000 of the debt. 1,000,000: the rest of the debt, the invoice,
   // and a credit of 300,000. A later invoice of 400,000 is paid with that credit and 100,000.
   const int64_t first = apply_contact_payment_out(conn(), kContact, payment(600000));

@@ -131,9 +131,12 @@ const Case kCases[] = {
     {"debt full", as<ManualDebtInput>(),
      R"({"contact_id":1,"amount":-5,"issue_date":"d","due_date":null,"description":"x","extra":[]})", ""},
     {"debt nothing but extras", as<ManualDebtInput>(), R"({"x":1})", "missing field `contact_id`"},
+    // An older sender's five elements still read: the expense a debt was recorded from is the last
+    // element and may be left off.
     {"debt 5 elements", as<ManualDebtInput>(), R"([1,2,"d",null,null])", ""},
+    {"debt 6 elements", as<ManualDebtInput>(), R"([1,2,"d",null,null,7])", ""},
     {"debt 4 elements", as<ManualDebtInput>(), R"([1,2,"d",null])",
-     "invalid length 4, expected struct ManualDebtInput with 5 elements"},
+     "invalid length 4, expected struct ManualDebtInput with 6 elements"},
 
     // CalendarReminderInput
     {"reminder two keys", as<CalendarReminderInput>(), R"({"event_date":"","title":""})", ""},

@@ -883,6 +883,11 @@ std::vector<OpeningStep> build_opening_steps() {
   s.push_back(routine(&migrate_contact_tags, fail, "contact tags"));
   // The manual debts' table once more (see kManualDebtsSql).
   s.push_back(batch(kManualDebtsSql, fail, "manual debts"));
+  // The expense a debt was recorded from, so that the expense's money leaves the accounts once.
+  add_columns(s, "manual_debts", {"expense_id INTEGER"});
+  s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_manual_debts_expense ON manual_debts(expense_id) "
+                        "WHERE expense_id IS NOT NULL",
+                        ignore, "idx_manual_debts_expense"));
   // SMS and CRM, with the interactions' reminder columns.
   s.push_back(batch(kSmsCrmSql, fail, "sms and crm"));
   add_columns(s, "crm_interactions", {"next_contact_date TEXT", "reminder_enabled INTEGER DEFAULT 0"});

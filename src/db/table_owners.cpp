@@ -78,6 +78,9 @@ const std::vector<WriteGrant>& write_grants() {
       {"maintenance", kEveryTable,
        "clearing all data empties every table of the book, and the sample book is written across the areas in "
        "one transaction"},
+      {"contact_ledger", "expenses",
+       "a payment that pays off the debt recorded from an expense marks that expense paid (its money left with the "
+       "payment), and cancelling the payment marks it pending again"},
   };
   return grants;
 }

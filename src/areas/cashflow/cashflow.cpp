@@ -9,6 +9,7 @@
 #include "areas/accounts/ledger.h"
 #include "areas/attachments/attachments.h"
 #include "areas/cashflow/record_numbers.h"
+#include "areas/contact_ledger/contact_ledger.h"
 #include "db/schema.h"
 #include "util/jalali.h"
 #include "util/money.h"
@@ -356,7 +357,14 @@ void update_cashflow(AppHandle& app, CashflowKind kind, int64_t id, const Cashfl
                           {{s.number_col}, {"total_amount"}, {s.day_col, stored_day_sql(":" + s.date_col)}}, "id = :id"),
       params);
   if (changed == 0) throw AppError(s.not_found);
-  if (cashflow_posts_to_ledger(kind, v.method, v.status)) post_record(conn, s, id, v, total, in.account_id);
+  // An expense owed to a contact as a debt moves its money once: through the debt's payments or
+  // through its own posting, never both.
+  const ExpenseDebtOutcome debt =
+      kind == CashflowKind::Expense
+          ? follow_expense_status_with_debt(conn, id, v.status == s.done_status, v.status == "pending")
+          : ExpenseDebtOutcome::NoDebt;
+  if (debt != ExpenseDebtOutcome::PaidThroughDebt && cashflow_posts_to_ledger(kind, v.method, v.status))
+    post_record(conn, s, id, v, total, in.account_id);
   tx.commit();
 }
 

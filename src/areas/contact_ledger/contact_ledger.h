@@ -119,8 +119,43 @@ int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const Ma
 
 // Records what the business owes the contact outside any invoice ("payable", all of it open) and
 // gives its id. Refuses an amount below 1 or beyond the money ceiling, a blank issue date
-// (kDebtDateRequiredText) and a contact that cannot be loaded (kContactNotFoundText). Posts nothing.
+// (kDebtDateRequiredText) and a contact that cannot be loaded (kContactNotFoundText). A debt that
+// names the expense it was recorded from (`expense_id`) is refused unless that expense exists and is
+// still pending (kDebtExpenseNotPendingText): its money must leave once, through the debt or through
+// the expense. Posts nothing.
 int64_t create_manual_debt(Connection& conn, const ManualDebtInput& debt);
+
+// ---- Debts recorded from an expense ----
+//
+// An unpaid expense may be owed to a contact as a payable debt that names it. Its money then leaves
+// the accounts once, whichever way it is paid: payments to the contact that pay the debt off mark the
+// expense paid without its own posting, and cancelling them marks it pending again; an expense marked
+// paid while nothing of its debt is paid posts as usual and settles the debt with it.
+
+inline constexpr const char* kDebtExpenseNotPendingText = "بدهی فقط برای هزینه در انتظار پرداخت ثبت می‌شود";
+
+// How an expense's change of status stands with the debt recorded from it.
+enum class ExpenseDebtOutcome {
+  NoDebt,           // no debt names the expense: it posts by its own rule
+  PostsItself,      // the expense posts by its own rule (the debt was settled or reopened to match)
+  PaidThroughDebt,  // payments to the contact paid the expense: it reads paid and posts nothing
+};
+
+// Brings the debt recorded from expense `expense_id` in step with the expense's new stored status
+// (`done`: paid; `pending`: pending; neither: cancelled), inside the caller's transaction:
+//   - nothing of the debt paid yet: marked paid, the debt is settled with it (nothing open, no line
+//     of the contact's statement); marked pending again, a debt so settled is open again whole;
+//   - the debt paid off by payments to the contact: marked paid, PaidThroughDebt; any other status
+//     is refused with a text saying when and to whom it was paid;
+//   - part of the debt paid by payments: marked paid is refused (the rest is paid from the
+//     contact's card); any other status keeps the debt as it is.
+ExpenseDebtOutcome follow_expense_status_with_debt(Connection& conn, int64_t expense_id, bool done, bool pending);
+
+// A payment's side of it: once debt `debt_id` is paid off, the pending expense it was recorded from
+// reads paid; once a cancellation opens it again, that expense reads pending again, unless it posted
+// its money itself. Nothing for a debt that names no expense.
+void mark_expense_of_paid_debt(Connection& conn, int64_t debt_id);
+void mark_expense_of_reopened_debt(Connection& conn, int64_t debt_id);
 
 // Cancels a manual payment (or deletes it: with `hard_delete`, or when it is cancelled already)
 // and undoes everything it did, in one unit: its ledger entries are reversed; the receipts and debts

@@ -55,15 +55,17 @@ void remove_credit_invoice_payment(Connection& conn, int64_t invoice_payment_id)
 // debts and invoices, goes back to them, and they are open again.
 void give_back_consumptions_of(Connection& conn, int64_t payment_id) {
   for (const PaymentConsumptionRow& c : collect_payment_consumptions(conn, payment_id)) {
-    if (c.consumed_kind == kConsumedReceipt || c.consumed_kind == kCreditSpent)
+    if (c.consumed_kind == kConsumedReceipt || c.consumed_kind == kCreditSpent) {
       give_back_to_manual_payment(conn, c.consumed_id, c.amount);
-    else if (c.consumed_kind == kConsumedDebt || c.consumed_kind == kCreditOnDebt)
+    } else if (c.consumed_kind == kConsumedDebt || c.consumed_kind == kCreditOnDebt) {
       conn.execute(
           "UPDATE manual_debts SET remaining_amount = MIN(amount, remaining_amount + ?1), status = ?2, "
           "updated_at = CURRENT_TIMESTAMP WHERE id = ?3",
           {c.amount, kDebtActive, c.consumed_id});
-    else if (c.consumed_kind == kCreditOnInvoice)
+      mark_expense_of_reopened_debt(conn, c.consumed_id);
+    } else if (c.consumed_kind == kCreditOnInvoice) {
       remove_credit_invoice_payment(conn, c.consumed_id);
+    }
   }
   conn.execute("DELETE FROM contact_payment_consumptions WHERE payment_id = ?1", {payment_id});
 }
@@ -76,6 +78,10 @@ int64_t create_manual_debt(Connection& conn, const ManualDebtInput& debt) {
   const std::string issue_date = trim_unicode_whitespace(debt.issue_date);
   if (issue_date.empty()) throw AppError(kDebtDateRequiredText);
   const Contact contact = load_contact(conn, debt.contact_id);
+  if (debt.expense_id &&
+      conn.query_integer("SELECT COUNT(*) FROM expenses WHERE id = ?1 AND payment_status = 'pending'",
+                         {*debt.expense_id}) == 0)
+    throw AppError(kDebtExpenseNotPendingText);
   NamedParams params = ManualDebtInput::fields().params(debt);
   params.set("contact_name", contact.name).set("debt_type", kDebtPayable).set("status", kDebtActive);
   conn.execute(ManualDebtInput::fields().insert_sql(

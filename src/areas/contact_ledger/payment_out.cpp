@@ -111,6 +111,7 @@ int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const Ma
     conn.execute(
         "UPDATE manual_debts SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP WHERE id = ?3",
         {owed <= 0 ? 0 : owed, owed <= 0 ? kDebtPaid : kDebtActive, debt.id});
+    if (owed <= 0) mark_expense_of_paid_debt(conn, debt.id);
   }
 
   for (const OpenInvoiceRow& invoice : invoices) {

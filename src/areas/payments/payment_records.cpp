@@ -60,6 +60,7 @@ const InputTable<ManualDebtInput>& ManualDebtInput::fields() {
       input<&D::issue_date>("issue_date", store_trimmed),
       input<&D::due_date>("due_date", store_cleaned),
       input<&D::description>("description", store_cleaned),
+      defaulted(input<&D::expense_id>("expense_id")),
   });
   return table;
 }

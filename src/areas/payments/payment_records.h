@@ -102,6 +102,8 @@ struct ManualDebtInput {
   std::string issue_date;
   std::optional<std::string> due_date;
   std::optional<std::string> description;
+  // The pending expense the debt was recorded from, if any; older senders leave it out.
+  std::optional<int64_t> expense_id;
 
   static constexpr std::string_view record_name = "ManualDebtInput";
   // Stored: the contact and amount as sent, the issue date trimmed, the other texts trimmed with a

@@ -352,7 +352,9 @@ test('a save retried after a failed debt step changes the added expense instead 
   await waitFor(() => expect(namesOf(calls).filter((c) => c === 'get_expenses_page').length).toBeGreaterThanOrEqual(3));
   expect(sent.map(([kind]) => kind)).toEqual(['add', 'debt', 'update', 'debt']);
   expect(sent[2][1]).toMatchObject({ id: 5, expense: { amount: 5000, payment_status: 'pending' } });
-  expect(sent[3][1]).toMatchObject({ debt: { contact_id: 3, amount: 5000, description: 'هزینه EXP-000001' } });
+  expect(sent[3][1]).toMatchObject({
+    debt: { contact_id: 3, amount: 5000, description: 'هزینه EXP-000001', expense_id: 5 },
+  });
 }, 120_000);
 
 // The form's attachments: a file added before the expense exists, the setting that requires one,

@@ -301,6 +301,8 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
               issue_date: expense.expense_date,
               due_date: null,
               description: manualDebtDescription(values.number, values.description),
+              // The debt knows its expense, so that paying either one pays both.
+              expense_id: id,
             });
             steps.debtRecorded = true;
           }

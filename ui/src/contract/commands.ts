@@ -533,6 +533,7 @@ export interface ManualDebtInput {
   issue_date: string;
   due_date?: string | null;
   description?: string | null;
+  expense_id?: number | null;
 }
 
 export interface ManualPaymentInput {
