@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <set>
@@ -14,6 +15,7 @@
 #include "areas/cashflow/cashflow.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
+#include "support/temp_home.h"
 #include "util/jalali.h"
 #include "util/text.h"
 
@@ -21,6 +23,7 @@ namespace varqesh {
 namespace {
 
 using testing::error_text_of;
+using testing::read_text_file;
 using testing::without_zwnj;
 constexpr CashflowKind kExpense = CashflowKind::Expense;
 constexpr CashflowKind kIncome = CashflowKind::Income;
@@ -192,7 +195,7 @@ TEST_F(CashflowSqlFunctions, AnswerEdgeTexts) {
       {"search_key", "'ABC abc'", "abc abc"},
       {"search_key", "'۰۱۲۳۴۵۶۷۸۹ ٠١٢٣٤٥٦٧٨٩'", "0123456789 0123456789"},
       {"search_key", "'ÄÖ ΣΑΣ Жук İ'", "äö σασ жук i"},
-      {"search_key", "'شرکت‌ها'", "شرکت‌ها"},
+      {"search_key", "'شرکت‌ها'", "شرکتها"},
       // Arabic keyboards' yeh (and alef maksura) and kaf are the Persian letters.
       {"search_key", "'كاظم يزدي ى'", "کاظم یزدی ی"},
       {"search_key", "CAST(X'41FF42C3' AS TEXT)", "a\uFFFDb\uFFFD"},
@@ -207,6 +210,7 @@ TEST_F(CashflowSqlFunctions, AnswerEdgeTexts) {
       {"search_key_has", "'abc', 'ABC'", "0"},  // the second is a key already
       {"search_key_has", "'abc', ''", "1"},
       {"search_key_has", "'آقای كاظم يزدي', 'کاظم یزدی'", "1"},
+      {"search_key_has", "'شرکت تأمین کالا', 'تامین'", "1"},
       {"search_key_has", "NULL, 'a'", "0"},
       {"search_key_has", "'a', NULL", "0"},
       {"search_key_has", "CAST(X'41FF' AS TEXT), 'a\uFFFD'", "1"},
@@ -225,6 +229,21 @@ TEST_F(CashflowSqlFunctions, AnswerEdgeTexts) {
     EXPECT_EQ(call(c.function, c.argument), c.expected) << c.function << "(" << c.argument << ")";
   }
   EXPECT_EQ(search_key("ABC ۱۲۳"), "abc 123");
+}
+
+// The page's searchKey is held to the same table (ui/src/kit/formatting.test.ts): a text the page
+// finds in a list it holds, the book finds in a page it reads.
+TEST_F(CashflowSqlFunctions, MakeTheKeysOfTheSharedTable) {
+  const Json table = Json::parse(read_text_file(std::filesystem::path(VARQESH_TEST_DATA_DIR) / "search_keys.json"));
+  ASSERT_FALSE(table.at("keys").empty());
+  for (const Json& c : table.at("keys")) {
+    const std::string text = c.at(0), key = c.at(1), why = c.at(2);
+    EXPECT_EQ(search_key(text), key) << why;
+    EXPECT_EQ(conn().query_row("SELECT search_key(?1), search_key_has(?1, ?2)", {text, key},
+                               [](const Row& r) { return r.text(0) + "|" + std::to_string(r.integer(1)); }),
+              key + "|1")
+        << why;
+  }
 }
 
 // SQLite lets only deterministic functions into an index expression.

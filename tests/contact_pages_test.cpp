@@ -94,6 +94,15 @@ TEST_F(ContactPagesTest, SearchAndTagsKeepTheContactsTheListShows) {
   for (const auto& c : cases) EXPECT_EQ(ids(c.query), c.expected) << c.query;
 }
 
+// "تامین" as most keyboards type it finds "تأمین" as a careful clerk wrote it, and the word
+// written with its non-joiner or without it is one word.
+TEST_F(ContactPagesTest, SearchFindsAWordWithoutItsHamzaOrNonJoiner) {
+  const int64_t supply = contact(R"({"name":"تأمین‌کالای نوین"})", {});
+  for (const char* search : {"تامین", "تأمین", "تامینکالا", "تأمین‌کالا", "نوين"}) {
+    EXPECT_EQ(ids(Json{{"search", search}}.dump()), std::vector<int64_t>{supply}) << search;
+  }
+}
+
 TEST_F(ContactPagesTest, OrdersAndThePagesCut) {
   using Ids = std::vector<int64_t>;
   const int64_t zahra = contact(R"({"name":"زهرا","phones":["0912 0001"]})", {});

@@ -79,12 +79,45 @@ bool text_digit_before(std::string_view text, size_t i) {
          (i >= 2 && text_digit_at(text, i - 2) && static_cast<unsigned char>(text[i - 2]) >= 0x80);
 }
 
+// What the key holds in place of a character of the Arabic block (U+0600-U+06FF), or none when it
+// keeps the character: the Persian and Arabic-Indic digits made Latin; the yeh of Arabic keyboards,
+// the alef maksura and the yeh with hamza made the Persian yeh, the Arabic kaf the Persian kaf; the
+// alef with hamza above or below and the alef wasla made the plain alef, the waw with hamza the
+// waw, the teh marbuta the heh; the tatweel, the short vowels and other marks above or below a
+// letter (U+064B-U+065F), the superscript alef and the Persian grouping mark left out. So "تأمین"
+// and "تامین" are one key, and "۳۰۰٬۰۰۰" is "300000".
+std::optional<std::string_view> arabic_block_key(char32_t cp) {
+  static constexpr std::string_view kLatinDigits = "0123456789";
+  if (cp >= 0x06F0 && cp <= 0x06F9) return kLatinDigits.substr(cp - 0x06F0, 1);
+  if (cp >= 0x0660 && cp <= 0x0669) return kLatinDigits.substr(cp - 0x0660, 1);
+  if ((cp >= 0x064B && cp <= 0x065F) || cp == 0x0670 || cp == 0x0640 || cp == 0x066C) return std::string_view();
+  switch (cp) {
+    case 0x0623:  // alef with hamza above
+    case 0x0625:  // alef with hamza below
+    case 0x0671:  // alef wasla
+      return "\xD8\xA7";  // alef
+    case 0x0624:  // waw with hamza above
+      return "\xD9\x88";  // waw
+    case 0x0626:  // yeh with hamza above
+    case 0x0649:  // alef maksura
+    case 0x064A:  // Arabic yeh
+      return "\xDB\x8C";  // Persian yeh
+    case 0x0629:  // teh marbuta
+      return "\xD9\x87";  // heh
+    case 0x0643:  // Arabic kaf
+      return "\xDA\xA9";  // Persian kaf
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 // The key is mostly the text itself: the stretches that need no change (lower-case Latin, digits,
-// punctuation, the Persian letters) are copied whole, and only what changes is written piece by
-// piece. The grouping marks of amounts are left out: the Persian one (U+066C) everywhere, the
-// Latin comma between two digits, so that "۳۰۰٬۰۰۰" and "300,000" are both the key "300000".
+// punctuation, most Persian letters) are copied whole, and only what changes is written piece by
+// piece, in one pass and without a string made for any character. The grouping marks of amounts
+// are left out: the Persian one (U+066C) everywhere, the Latin comma between two digits, so that
+// "۳۰۰٬۰۰۰" and "300,000" are both the key "300000".
 void append_search_key(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size());
   size_t kept = 0;  // where the stretch not yet copied begins
@@ -106,25 +139,13 @@ void append_search_key(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    // The Arabic block (U+0600-U+06FF, lead bytes D8-DB) holds the book's Persian text: it has no
-    // case, so its characters are copied as they are, its two sets of digits made Latin, and the
-    // yeh (U+064A), alef maksura (U+0649) and kaf (U+0643) of Arabic keyboards made the Persian
-    // yeh (U+06CC) and kaf (U+06A9).
+    // The Arabic block (lead bytes D8-DB) holds the book's Persian text. It has no case; what the
+    // key changes in it is arabic_block_key's.
     if (byte >= 0xD8 && byte <= 0xDB && i + 1 < text.size()) {
       const auto next = static_cast<unsigned char>(text[i + 1]);
       if (next >= 0x80 && next <= 0xBF) {
-        char digit = 0;
-        if (byte == 0xDB && next >= 0xB0 && next <= 0xB9) digit = static_cast<char>('0' + (next - 0xB0));
-        if (byte == 0xD9 && next >= 0xA0 && next <= 0xA9) digit = static_cast<char>('0' + (next - 0xA0));
-        if (digit != 0) {
-          replace(i, i + 2, std::string_view(&digit, 1));
-        } else if (byte == 0xD9 && next == 0xAC) {
-          replace(i, i + 2, "");
-        } else if (byte == 0xD9 && (next == 0x8A || next == 0x89)) {
-          replace(i, i + 2, "\xDB\x8C");
-        } else if (byte == 0xD9 && next == 0x83) {
-          replace(i, i + 2, "\xDA\xA9");
-        }
+        const char32_t cp = (static_cast<char32_t>(byte & 0x1F) << 6) | (next & 0x3F);
+        if (const auto key = arabic_block_key(cp)) replace(i, i + 2, *key);
         i += 2;
         continue;
       }
@@ -132,10 +153,12 @@ void append_search_key(std::string& out, std::string_view text) {
     const Utf8Scan scan = scan_utf8(text, i);
     if (!scan.well_formed) {
       replace(i, i + scan.length, "\xEF\xBF\xBD");
+    } else if (scan.code_point == 0x200C) {
+      // The zero-width non-joiner: "شرکت‌ها" and "شرکتها" are one word to the reader.
+      replace(i, i + scan.length, "");
     } else if (const char32_t lower = simple_lower(scan.code_point); lower != scan.code_point) {
-      std::string encoded;
-      append_utf8(encoded, lower);
-      replace(i, i + scan.length, encoded);
+      replace(i, i + scan.length, "");
+      append_utf8(out, lower);
     }
     i += scan.length;
   }

@@ -30,12 +30,17 @@ inline constexpr std::string_view kQuotedInputCut = "…";
 std::string quoted_input(std::string_view input);
 
 // The key texts are compared by in a search, as the page's searchKey makes it: Persian
-// (U+06F0-U+06F9) and Arabic-Indic (U+0660-U+0669) digits made Latin, the Arabic yeh and alef
-// maksura (U+064A, U+0649) made the Persian yeh (U+06CC) and the Arabic kaf (U+0643) the Persian
-// kaf (U+06A9), the grouping marks of amounts left out (the Persian U+066C everywhere, the Latin
-// comma between two digits of any of the three scripts), then every character in its Unicode simple lower case (the C library's towlower in
-// the C.UTF-8 locale; ASCII only should that locale be missing). A stretch that is not well-formed
-// UTF-8 becomes U+FFFD.
+// (U+06F0-U+06F9) and Arabic-Indic (U+0660-U+0669) digits made Latin; the Arabic yeh, alef maksura
+// and yeh with hamza (U+064A, U+0649, U+0626) made the Persian yeh (U+06CC) and the Arabic kaf
+// (U+0643) the Persian kaf (U+06A9); the alef with hamza above or below and the alef wasla (U+0623,
+// U+0625, U+0671) made the alef (U+0627), the waw with hamza (U+0624) the waw (U+0648) and the teh
+// marbuta (U+0629) the heh (U+0647); the zero-width non-joiner (U+200C), the tatweel (U+0640), the
+// vowel marks (U+064B-U+065F, U+0670) and the grouping marks of amounts (the Persian U+066C
+// everywhere, the Latin comma between two digits of any of the three scripts) left out; then every
+// character in its Unicode simple lower case (the C library's towlower in the C.UTF-8 locale; ASCII
+// only should that locale be missing). A stretch that is not well-formed UTF-8 becomes U+FFFD. The
+// key is made in the search of every row and is stored nowhere, so a change of it holds for every
+// book at once.
 std::string search_key(std::string_view text);
 // The same key appended to `out`.
 void append_search_key(std::string& out, std::string_view text);

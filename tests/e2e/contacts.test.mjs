@@ -196,12 +196,12 @@ test('a workbook of 50 contacts, 10 of them updates that keep what the sheet lea
     assert.equal(c.national_id, `99${i}`, `contact ${i}: the sheet's new value`);
     assert.equal(c.city, 'شیراز', `contact ${i}: city kept`);
     assert.equal(c.postal_code, '7100000000', `contact ${i}: postal code kept`);
-    assert.deepEqual(c.phones, [fa(phoneOf(i)), '07130000000'], `contact ${i}: phones kept, the sheet's first`);
+    assert.deepEqual(c.phones, [phoneOf(i), '07130000000'], `contact ${i}: phones kept, the sheet's first in Latin digits`);
     assert.deepEqual(c.bank_accounts.map((a) => a.account_number), [`${i}00`], `contact ${i}: bank account kept`);
     assert.deepEqual(c.tags, ['قدیمی', 'بازگشته'], `contact ${i}: tags merged`);
   }
   const fresh = contacts.find((x) => x.name === 'مشتری تازه 1');
-  assert.deepEqual([fresh.city, fresh.phone_fax, fresh.tags], ['اصفهان', '09130000001', ['تازه', 'اکسل']]);
+  assert.deepEqual([fresh.city, fresh.phone_fax, fresh.phones, fresh.tags], ['اصفهان', '09130000001', ['09130000001'], ['تازه', 'اکسل']]);
   await waitForRowNames((n) => n.length === 20, 'the first page after the import');
   await page.waitForFunction(() => document.querySelector('[data-contact-count]')?.textContent.includes('۵۱'));
   await screenshot(page, 'contacts-after-import');

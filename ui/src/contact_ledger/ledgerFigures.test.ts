@@ -133,6 +133,8 @@ describe('the running balance', () => {
     [{ period: 'all', tab: 'debts', search: '' }, ['mdebt-2'], [-500]],
     [{ period: 'all', tab: 'all', search: '  وام ' }, ['mdebt-2'], [-500]],
     [{ period: 'all', tab: 'all', search: '۱۴۰۲/۱۰/۱۵' }, ['doc-1'], [400]],
+    // A Jalali date typed without the zeros of its month and day.
+    [{ period: 'all', tab: 'all', search: '۱۴۰۳/۱/۱' }, ['manual-9'], [500]],
     [{ period: 'all', tab: 'all', search: '1000' }, ['manual-9'], [500]],
     // The amount as the ledger shows it, with its grouping mark, in either script.
     [{ period: 'all', tab: 'all', search: '۱٬۰۰۰' }, ['manual-9'], [500]],

@@ -153,11 +153,16 @@ export function tabCounts(rows: readonly ContactTransaction[]): Record<Tab, numb
   };
 }
 
+// The Jalali date is looked for as the ledger shows it ("۱۴۰۵/۰۹/۲۰") and as a clerk types it,
+// without the zeros of its month and day ("۱۴۰۵/۹/۲۰").
 export function matchesSearch(row: ContactTransaction, text: string): boolean {
   const query = text.trim().toLowerCase();
   if (!query) return true;
   return fieldsMatch(
-    [String(row.title ?? '').toLowerCase(), typeLabel(row), row.transaction_date, formatJalaliDate(row.transaction_date), String(row.amount ?? '')],
+    [
+      String(row.title ?? '').toLowerCase(), typeLabel(row), row.transaction_date, formatJalaliDate(row.transaction_date),
+      formatJalaliDate(row.transaction_date, 'jYYYY/jM/jD'), String(row.amount ?? ''),
+    ],
     query,
   );
 }

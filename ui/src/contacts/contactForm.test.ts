@@ -73,7 +73,7 @@ test('the record sent: filled phones in order, accounts with any field, nulls fo
   expect(input).not.toHaveProperty('tags');
 });
 
-test('digits typed on Persian or Arabic keyboards are sent as Latin digits; separators stay as typed', () => {
+test('digits typed on Persian or Arabic keyboards are sent as Latin digits; a phone without its separators', () => {
   const values = emptyFormValues('رضا');
   values.phones = ['۰۹۱۲ ۱۲۳ ۴۵۶۷', '٠٢١٥٥', ''];
   values.bank_accounts[0] = {
@@ -81,7 +81,7 @@ test('digits typed on Persian or Arabic keyboards are sent as Latin digits; sepa
     account_number: '٥٥٥',
   };
   const input = contactInputOf(values);
-  expect(input.phones).toEqual(['0912 123 4567', '02155']);
+  expect(input.phones).toEqual(['09121234567', '02155']);
   expect(input.bank_accounts![0]).toEqual({
     bank_name: 'ملت', holder_name: 'رضا', card_number: '6037-9911-2233-4455', sheba_number: 'IR120120000000000001234567',
     account_number: '555',

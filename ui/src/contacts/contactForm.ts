@@ -95,6 +95,11 @@ const SHEBA = /^(IR)?[0-9]{24}$/i;
 const DIGIT_FIELDS: ReadonlySet<string> = new Set(['card_number', 'sheba_number', 'account_number']);
 const digitText = (v: unknown) => toLatinDigits(text(v));
 
+// A phone as a contact keeps it: its digits Latin and the separators a clerk types between them
+// (dashes, blanks, brackets) left out, so that "۰۲۱-۸۸۷۷ ۶۶۵۵" and "(021) 88776655" are one number,
+// "02188776655". The form and the spreadsheet import send every phone through it.
+export const cleanPhone = (v: unknown) => digitText(v).replace(/[-\s()]/g, '');
+
 // The page's checks, each failure on its field; an empty list lets the save go on.
 export function formErrors(values: ContactFormValues): FieldError[] {
   const errors: FieldError[] = [];
@@ -119,12 +124,12 @@ export function formErrors(values: ContactFormValues): FieldError[] {
 
 const orNull = (v: unknown) => text(v) || null;
 
-// The record sent: trimmed texts (null when empty), the filled phone slots in order and the bank
-// slots with any field set, their digits Latin. Tags are not part of it.
+// The record sent: trimmed texts (null when empty), the filled phone slots in order, cleaned, and
+// the bank slots with any field set, their digits Latin. Tags are not part of it.
 export function contactInputOf(values: ContactFormValues): ContactInput {
   const input: ContactInput = { name: text(values.name) };
   for (const f of HIDDEN_TEXT_FIELDS) input[f] = orNull(values[f]);
-  input.phones = values.phones.map(digitText).filter(Boolean);
+  input.phones = values.phones.map(cleanPhone).filter(Boolean);
   input.bank_accounts = values.bank_accounts
     .filter((slot) => BANK_FIELDS.some((f) => text(slot[f])))
     .map((slot) => {

@@ -3,6 +3,7 @@ import {
   OLD_EXCEL_MESSAGE, bytesOf, duplicateKey, fieldOfHeader, importContacts, importResultMessage, mergedUpdate,
   normalizeHeader, parseSheets, parseWorkbook, prepareRows, shownNumber, type ImportCounts, type SheetCells,
 } from './contactImport';
+import { contactInputOf, emptyFormValues } from './contactForm';
 import { useContactsStore, type ContactRow } from './contactsStore';
 import type { Tag } from '../contract/commands';
 import { useTagsStore } from '../tags/tagsStore';
@@ -162,7 +163,7 @@ test('a header merged over several columns names each column it covers: every ph
   const counts = await importContacts(prepared, invalid.length, { skipDuplicates: true, mergeTags: true });
   expect(book.list().map((c) => [c.name, c.phone_fax, c.phones])).toEqual([
     ['علی', '02188887777', ['02188887777', '09132223344']],
-    ['مینا', '09121112233', undefined], // a single phone goes as the main phone alone, as before
+    ['مینا', '09121112233', ['09121112233']], // a single phone is the phone list's one
     ['رضا', '1', ['1', '2', '3']],
   ]);
   const m = importResultMessage(counts);
@@ -206,6 +207,28 @@ test('duplicate keys: eight digits or more of the phone, in any script, else the
   for (const [phone, name, key] of cases) expect(duplicateKey({ phone_fax: phone, name }), String(phone)).toBe(key);
 });
 
+test('a sheet phone is stored as the form stores the same number typed: in the phone list, cleaned', async () => {
+  const typed = ['۰۲۱۸۸۷۷۶۶۵۵', '0912-333-4455', '(021) 4455 6677', '٠٩١٣ ٣٣٣ ٤٤٥٥'];
+  const book = fakeBook([]);
+  useContactsStore.setState({ contacts: [] });
+  useTagsStore.setState({ tags: [] });
+  await importContacts(prepareRows(typed.map((phone, i) => row(`شخص ${i}`, phone))).prepared, 0, { skipDuplicates: true, mergeTags: true });
+  expect(book.list().map((c) => [c.phone_fax, c.phones])).toEqual([
+    ['02188776655', ['02188776655']], ['09123334455', ['09123334455']], ['02144556677', ['02144556677']],
+    ['09133334455', ['09133334455']],
+  ]);
+  for (const [i, phone] of typed.entries()) {
+    const form = emptyFormValues(`شخص ${i}`);
+    form.phones[0] = phone;
+    expect(contactInputOf(form).phones, phone).toEqual(book.list()[i].phones);
+  }
+  // A stored number written otherwise in the sheet is a duplicate.
+  const again = fakeBook([{ id: 1, name: 'الف', phone_fax: '09123334455', phones: ['09123334455'] }]);
+  useContactsStore.setState({ contacts: again.list() });
+  const counts = await importContacts(prepareRows([row('ب', '۰۹۱۲ ۳۳۳-۴۴۵۵')]).prepared, 0, { skipDuplicates: true, mergeTags: true });
+  expect([counts.added, counts.skipped]).toEqual([0, 1]);
+});
+
 const stored: ContactRow = {
   id: 4, name: 'شرکت آفتاب', economic_number: '111', national_id: '222', province: 'فارس', city: 'شیراز',
   address_detail: 'خیابان زند', postal_code: '1234567890', registration_number: '99', phone_fax: '07111111111',
@@ -220,8 +243,8 @@ test('an update keeps what the sheet leaves empty and puts the sheet phone first
     ['filled cells replace', { city: 'مرودشت', national_id: '333' }, { city: 'مرودشت', national_id: '333', province: 'فارس' }],
     ['a new phone goes first', { phone_fax: '09121234567' },
       { phone_fax: '09121234567', phones: ['09121234567', '07111111111', '09170000000'] }],
-    ['a stored phone written otherwise moves first, once', { phone_fax: '۰۹۱۷۰۰۰۰۰۰۰' },
-      { phone_fax: '۰۹۱۷۰۰۰۰۰۰۰', phones: ['۰۹۱۷۰۰۰۰۰۰۰', '07111111111'] }],
+    ['a stored phone written otherwise moves first, once, cleaned', { phone_fax: '۰۹۱۷-۰۰۰-۰۰۰۰' },
+      { phone_fax: '09170000000', phones: ['09170000000', '07111111111'] }],
   ];
   for (const [label, cells, expected] of cases) {
     const update = mergedUpdate(stored, { name: 'آفتاب نو', ...cells });
@@ -316,7 +339,7 @@ test('an import adds, skips or updates by key; updates keep stored fields and me
     if (updated > 0) {
       // The sheet had no city, no bank accounts and another way of writing the phone.
       expect([aftab.name, aftab.city, aftab.postal_code, aftab.phones, aftab.bank_accounts], label).toEqual(
-        ['شرکت آفتاب', 'شیراز', '1234567890', ['0711-111-1111', '09170000000'], stored.bank_accounts],
+        ['شرکت آفتاب', 'شیراز', '1234567890', ['07111111111', '09170000000'], stored.bank_accounts],
       );
     }
   }

@@ -17,7 +17,7 @@ import { useContactsStore } from './contactsStore';
 import { useTagsStore } from '../tags/tagsStore';
 import { tagNamesOf } from './tagNames';
 import { toPersianDigits } from '../kit/persian';
-import { MAX_TAGS, SLOTS as MAX_PHONES } from './contactForm';
+import { MAX_TAGS, SLOTS as MAX_PHONES, cleanPhone } from './contactForm';
 
 export const TEXT_FIELDS = [
   'name', 'phone_fax', 'economic_number', 'national_id', 'province', 'city', 'address_detail', 'postal_code',
@@ -412,22 +412,22 @@ export function prepareRows(rows: readonly ParsedRow[]): { prepared: PreparedCon
     }
     const contact = { name: row.name, tags: [...row.tags] } as PreparedContact['contact'];
     for (const f of TEXT_FIELDS) if (f !== 'name') contact[f] = row[f] || null;
-    // A single phone goes as the main phone alone, as it always has; several go as the phone list.
-    const phones = row.phones;
-    if (phones.length > 1) contact.phones = phones.slice(0, MAX_PHONES);
+    // The row's phones go as the contact's phone list, cleaned as the form cleans a phone it sends;
+    // the first is the main phone.
+    const phones = cleanPhones(row.phones);
+    contact.phones = phones.slice(0, MAX_PHONES);
+    contact.phone_fax = phones[0] ?? null;
     prepared.push({ position, contact, unkeptPhones: phones.slice(MAX_PHONES) });
   });
   return { prepared, invalid };
 }
 
-// Persian and Arabic-Indic digits made Latin; every other character dropped.
-export function phoneDigits(value: unknown): string {
-  const text = value === null || value === undefined ? '' : String(value);
-  return text
-    .replace(/[\u06f0-\u06f9]/g, (d) => String(d.charCodeAt(0) - 0x06f0))
-    .replace(/[\u0660-\u0669]/g, (d) => String(d.charCodeAt(0) - 0x0660))
-    .replace(/[^0-9]/g, '');
-}
+// The phones of a row or a stored contact, cleaned (cleanPhone), the empty ones left out.
+const cleanPhones = (phones: readonly unknown[]) => phones.map(cleanPhone).filter(Boolean);
+
+// The digits of a cleaned phone, Persian and Arabic-Indic ones made Latin; every other character
+// dropped. Phones compare by them.
+export const phoneDigits = (value: unknown): string => cleanPhone(value).replace(/[^0-9]/g, '');
 
 // Two contacts are one when their phones share at least 8 digits, else when their names match in
 // any case and spacing.
@@ -440,19 +440,19 @@ export function duplicateKey(contact: { phone_fax?: string | null; name?: string
 const stored = (v: unknown) => (typeof v === 'string' && v.trim() ? v.trim() : null);
 
 // The update of an existing contact from a row: the row's values where it has them, the stored
-// ones where its cells are empty; the row's phones first among the stored phones (at most three);
-// the stored bank accounts as they are.
+// ones where its cells are empty; the row's phones first among the stored phones (at most three),
+// every one of them cleaned as the form sends a phone; the stored bank accounts as they are.
 export function mergedUpdate(existing: ContactRow, row: ContactInput): ContactInput {
   const update: ContactInput = { name: row.name };
   for (const f of TEXT_FIELDS) {
     if (f === 'name' || f === 'phone_fax') continue;
     update[f] = stored(row[f]) ?? stored(existing[f]);
   }
-  const storedPhones = (Array.isArray(existing.phones) ? existing.phones : []).map(stored).filter((p): p is string => !!p);
-  const main = stored(existing.phone_fax);
+  const storedPhones = cleanPhones(Array.isArray(existing.phones) ? existing.phones : []);
+  const main = cleanPhone(existing.phone_fax) || null;
   const phones = storedPhones.length > 0 ? storedPhones : main ? [main] : [];
-  const rowPhone = stored(row.phone_fax);
-  const rowPhones = (row.phones ?? []).map(stored).filter((p): p is string => !!p);
+  const rowPhones = cleanPhones(row.phones ?? []);
+  const rowPhone = cleanPhone(row.phone_fax);
   if (rowPhones.length === 0 && rowPhone) rowPhones.push(rowPhone);
   if (rowPhones.length > 0) {
     const given = new Set(rowPhones.map(phoneDigits));
@@ -556,8 +556,7 @@ export async function importContacts(
     }
     const id = await store().addContact(contact, quiet);
     await applyTagNames(tagBook, id, contact.tags, true);
-    const phone = stored(contact.phone_fax);
-    known.set(key, { ...contact, id, phones: contact.phones ?? (phone ? [phone] : []), bank_accounts: [] } as ContactRow);
+    known.set(key, { ...contact, id, bank_accounts: [] } as ContactRow);
     counts.added += 1;
     noteUnkept(contact.name, unkeptPhones);
   }

@@ -1,4 +1,6 @@
 // @vitest-environment node
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { toPersianDigits, toLatinDigits, formatNumber, formatMoney, normalizePhone, parseAmountInput, searchKey, fieldsMatch,
   amountDigits, expenseStatusLabel, incomeStatusLabel, paymentMethodLabel, wholeAmount } from './persian';
 import { formatJalaliDate, toIsoDate, formatDateTime, daysFromToday, todayLongJalali, normalizeDateText, looksGregorian } from './dates';
@@ -36,7 +38,7 @@ describe('digits', () => {
     ['كاظم يزدي', 'کاظم یزدی'], // Arabic kaf and yeh
     ['مصطفى', 'مصطفی'], // alef maksura
     ['ABC ۰۹۱۲ \u0660\u0669', 'abc 0912 09'],
-    ['شرکت‌ها', 'شرکت‌ها'],
+    ['شرکت‌ها', 'شرکتها'],
     // Grouping marks of amounts: the Persian one anywhere, the Latin comma only between digits.
     ['۳۰۰٬۰۰۰', '300000'],
     ['1,250,000 و ۲٬', '1250000 و 2'],
@@ -53,8 +55,18 @@ describe('digits', () => {
     [['كاظم يزدي'], 'کاظم یزدی', true],
     [['کاظم یزدی'], 'كاظم يزدي', true],
     [['کاظم یزدی'], 'کاظم رضایی', false],
+    [['شرکت تأمین کالا'], 'تامین', true],
+    [['تامین'], 'تأمین', true],
   ])('fieldsMatch(%j, %j) = %j', (fields, query, expected) => {
     expect(fieldsMatch(fields, query)).toBe(expected);
+  });
+
+  // The book's search_key is held to the same table (tests/cashflow_page_test.cpp).
+  const shared = JSON.parse(readFileSync(resolve(__dirname, '../../../tests/data/search_keys.json'), 'utf8')) as {
+    keys: Array<[string, string, string]>;
+  };
+  test.each(shared.keys)('searchKey(%j) = %j as the book makes it: %s', (text, key) => {
+    expect(searchKey(text)).toBe(key);
   });
 });
 

@@ -26,26 +26,41 @@ export function toLatinDigits(text: string): string {
   });
 }
 
-// Arabic keyboards' yeh (U+064A), alef maksura (U+0649) and kaf (U+0643) are the Persian yeh and
-// kaf a search means: a name typed on either keyboard finds the other.
-const ARABIC_LETTERS = /[\u064a\u0649\u0643]/g;
-const FOLDED = /[\u06f0-\u06f9\u0660-\u0669\u064a\u0649\u0643\u066c,]/;
-const PERSIAN_LETTER_OF: Readonly<Record<string, string>> = { '\u064a': '\u06cc', '\u0649': '\u06cc', '\u0643': '\u06a9' };
+// What a search key holds in place of a letter or mark that Persian text writes in more than one
+// way: the yeh of Arabic keyboards, the alef maksura and the yeh with hamza are the Persian yeh;
+// the Arabic kaf the Persian kaf; the alef with hamza above or below and the alef wasla the alef;
+// the waw with hamza the waw; the teh marbuta the heh. The zero-width non-joiner, the tatweel and
+// the Persian grouping mark are left out, as are the vowel marks (U+064B-U+065F, U+0670).
+const KEY_OF: Readonly<Record<string, string>> = {
+  '\u064a': '\u06cc', '\u0649': '\u06cc', '\u0626': '\u06cc', '\u0643': '\u06a9',
+  '\u0623': '\u0627', '\u0625': '\u0627', '\u0671': '\u0627', '\u0624': '\u0648', '\u0629': '\u0647',
+  '\u200c': '', '\u0640': '', '\u066c': '',
+};
+const DIGIT = '[0-9\u06f0-\u06f9\u0660-\u0669]';
+// A digit whose comma groups it with the next digit (the comma is left out), or one character the
+// key changes: Persian and Arabic-Indic digits, the letters and marks above.
+const FOLDED = new RegExp(`(${DIGIT}),(?=${DIGIT})|[\u06f0-\u06f9\u0660-\u0669\u064b-\u065f\u0670${Object.keys(KEY_OF).join('')}]`, 'g');
+
+// The key's text for one character FOLDED found: a digit as its Latin digit, a letter or mark as
+// KEY_OF has it, a vowel mark left out.
+function keyOf(c: string): string {
+  const code = c.charCodeAt(0);
+  if (code >= PERSIAN_ZERO && code <= PERSIAN_ZERO + 9) return String(code - PERSIAN_ZERO);
+  if (code >= ARABIC_INDIC_ZERO && code <= ARABIC_INDIC_ZERO + 9) return String(code - ARABIC_INDIC_ZERO);
+  if (code >= 0x30 && code <= 0x39) return c;
+  return KEY_OF[c] ?? '';
+}
 
 // A text as the searches compare it: in lower case, with Persian and Arabic-Indic digits made
-// Latin, the Arabic yeh and kaf made Persian and the grouping marks of amounts left out (the
-// Persian "٬" everywhere, the Latin "," between two digits), so that "۱۲۳" finds "123", "123"
-// finds a Jalali date shown in Persian digits, "۳۰۰٬۰۰۰" as a ledger shows it finds the amount
-// 300000 and "کاظم یزدی" finds "كاظم يزدي". The book's search_key (util/text.h) makes the same key.
+// Latin, the letters of KEY_OF made one, the vowel marks, the zero-width non-joiner, the tatweel and
+// the grouping marks of amounts left out (the Persian "٬" everywhere, the Latin "," between two
+// digits), so that "۱۲۳" finds "123", "123" finds a Jalali date shown in Persian digits,
+// "۳۰۰٬۰۰۰" as a ledger shows it finds the amount 300000, "کاظم یزدی" finds "كاظم يزدي" and
+// "تامین" finds "تأمین". One pass over the text, then its lower case. The book's search_key
+// (util/text.h) makes the same key; tests/data/search_keys.json holds the cases both are held to.
 export function searchKey(value: unknown): string {
   const text = value === null || value === undefined ? '' : String(value);
-  // Most texts hold nothing to fold; they skip the replacements.
-  if (!FOLDED.test(text)) return text.toLowerCase();
-  return toLatinDigits(text)
-    .replace(ARABIC_LETTERS, (c) => PERSIAN_LETTER_OF[c])
-    .replace(/\u066c/g, '')
-    .replace(/([0-9]),(?=[0-9])/g, '$1')
-    .toLowerCase();
+  return text.replace(FOLDED, (c: string, grouped: string | undefined) => keyOf(grouped ?? c)).toLowerCase();
 }
 
 // Whether any of the fields holds the query, both compared as search keys.
