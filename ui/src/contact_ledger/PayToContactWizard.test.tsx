@@ -76,7 +76,9 @@ test('four steps: each asks for its own fields, a card payment its bank, the rev
   await choose('روش', 'کارت به کارت');
   press('مرحله بعد');
   await waitFor(() => expect(stepOf()).toBe('3'));
-  expect(plain(dialog().textContent)).toContain('اطلاعات تکمیلی اختیاری است؛ برای این روش، نام بانک توصیه میشود.');
+  // The hint says what the step holds to: for this method the bank is required, not recommended.
+  expect(plain(dialog().textContent)).toContain(plain('اطلاعات تکمیلی اختیاری است؛ برای این روش، نام بانک الزامی است.'));
+  expect(plain(dialog().textContent)).not.toContain('توصیه');
 
   press('مرحله بعد');
   expect(await screen.findByText('نام بانک را وارد کنید')).toBeInTheDocument();

@@ -182,7 +182,8 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
             </Form.Item>
           </div>
           <div hidden={step !== 2}>
-            {hint(`اطلاعات تکمیلی اختیاری است${needsBank(method) ? '؛ برای این روش، نام بانک توصیه می‌شود.' : '.'}`)}
+            {/* The same rule as the bank field's: a card or bank transfer needs its bank to go on. */}
+            {hint(`اطلاعات تکمیلی اختیاری است${needsBank(method) ? '؛ برای این روش، نام بانک الزامی است.' : '.'}`)}
             <Form.Item name="reference_number" label="شماره مرجع / پیگیری">
               <Input placeholder="اختیاری" />
             </Form.Item>
