@@ -89,7 +89,7 @@ export function CalendarScreen() {
     try {
       await useCalendarStore.getState().toggleReminder(reminder.id, done);
     } catch (error) {
-      showFailure(error, 'خطا در بروزرسانی');
+      showFailure(error, 'خطا در به‌روزرسانی');
       return;
     }
     loadShown();

@@ -279,7 +279,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
       let result: FormSuccess | undefined;
       if (!isNew) {
         await update(recordId as number);
-        message.success('بروزرسانی شد');
+        message.success('به‌روزرسانی شد');
       } else {
         const steps = saved.current;
         if (steps.id === null) {
