@@ -3,6 +3,7 @@ import ExcelJS from 'exceljs';
 import { CashflowWorkbook, workbookSheets } from './workbook';
 import type { Category, Expense, Income } from './cashflowStore';
 import { plain } from '../test/text';
+import { inTimeZone } from '../test/timeZone';
 
 async function readBack(bytes: Uint8Array) {
   const wb = new ExcelJS.Workbook();
@@ -59,14 +60,7 @@ test('rows, categories, periods, order and summary', async () => {
 
 describe('as an accountant reads it', () => {
   // The book stamps records in UTC; the sheet shows this PC's time, here Tehran's (UTC+03:30).
-  const zone = process.env.TZ;
-  beforeAll(() => {
-    process.env.TZ = 'Asia/Tehran';
-  });
-  afterAll(() => {
-    if (zone === undefined) delete process.env.TZ;
-    else process.env.TZ = zone;
-  });
+  inTimeZone('Asia/Tehran');
 
   const largest = Number.MAX_SAFE_INTEGER;
   const expense = (id: number, amount: number, created_at: string | null) =>
