@@ -23,11 +23,11 @@ export interface SheetSpec {
 
 // How an amount cell shows its number: in groups of three, as an accountant reads a figure, while
 // the cell still holds the number itself for sums and formulas.
-export const AMOUNT_FORMAT = '#,##0';
+const AMOUNT_FORMAT = '#,##0';
 
 // What an amount cell holds: the number, or, beyond the whole numbers the page holds exactly, the
 // text the printed reports show in its place, since no digit of a rounded figure can be trusted.
-export function amountCell(value: SheetRow[string]): SheetRow[string] {
+function amountCell(value: SheetRow[string]): SheetRow[string] {
   return typeof value === 'number' && isBeyondExactAmount(value) ? BEYOND_EXACT_AMOUNT : value;
 }
 
@@ -123,7 +123,7 @@ export interface LedgerLine<T> {
 // each sum it answers is exact while it lies within the whole numbers the page holds exactly, and
 // lies beyond them when the true sum does (an amount cell then shows BEYOND_EXACT_AMOUNT), never a
 // nearby figure. The book keeps whole amounts; anything else counts as its nearest whole number.
-export function exactRunningSum(): (amount: number) => number {
+function exactRunningSum(): (amount: number) => number {
   let sum = 0n;
   return (amount) => {
     if (Number.isFinite(amount)) sum += BigInt(Math.round(amount));
