@@ -117,7 +117,7 @@ test('a bank account, a transfer from the cash box, its ledger lines, the workbo
   // The open ledger's workbook, saved where the scripted dialog says.
   const target = join(session.host.dataHome, 'bank-ledger');
   await session.host.queueFileDialogAnswers([{ path: target }]);
-  await page.locator('[data-ledger-panel]').getByRole('button', { name: 'Excel' }).click();
+  await page.locator('[data-ledger-panel]').getByRole('button', { name: 'خروجی اکسل' }).click();
   await expectMessage('فایل اکسل ذخیره شد');
   const workbook = await readWorkbook(`${target}.xlsx`);
   assert.deepEqual(workbook.worksheets.map((w) => w.name), ['گردش-حساب']);
@@ -139,7 +139,7 @@ test('a bank account, a transfer from the cash box, its ledger lines, the workbo
   // The workbook of all ledgers: the cash box's one remaining line (its opening balance), none of the bank.
   const allTarget = join(session.host.dataHome, 'all-ledgers.XLSX');
   await session.host.queueFileDialogAnswers([{ path: allTarget }]);
-  await page.locator('[data-screen="accounts"] button').filter({ hasText: /^Excel همه حساب/ }).click();
+  await page.locator('[data-screen="accounts"] button').filter({ hasText: /^خروجی اکسل همه حساب/ }).click();
   await expectMessage('فایل اکسل همه حساب');
   const all = await readWorkbook(allTarget);
   assert.deepEqual(all.worksheets.map((w) => plain(w.name)), [plain('همه-حساب‌ها')]);

@@ -165,3 +165,36 @@ test('the bell counts the unread notification, opens its link with the system, a
   await expectMessage('همه اعلان‌ها پاک شد');
   assert.deepEqual(await ipc('get_notifications', { limit: 10 }), []);
 });
+
+test('a month of six weeks fits a 1280×720 window, its last week in view', { timeout: 60000 }, async () => {
+  await page.setViewportSize({ width: 1280, height: 720 });
+  try {
+    await page.goto(`${session.host.url}/calendar`);
+    const weeksShown = () => page.locator('[data-month-grid] [data-day], [data-month-grid] [data-empty-cell]').count();
+    // A month that starts late in the week spills into a sixth week; one comes within a year.
+    for (let months = 0; (await weeksShown()) <= 35; months += 1) {
+      assert.ok(months < 12, 'no month of six weeks within a year');
+      const title = await page.locator('[data-month-title]').innerText();
+      await page.getByRole('button', { name: 'ماه بعد' }).click();
+      await page.waitForFunction((before) => document.querySelector('[data-month-title]')?.innerText !== before, title);
+    }
+    await page.evaluate(() => document.fonts.ready.then(() => true));
+    const fit = await page.evaluate(() => {
+      const area = document.querySelector('main');
+      const days = [...document.querySelectorAll('[data-month-grid] [data-day]')];
+      return {
+        areaBottom: area.getBoundingClientRect().bottom,
+        lastBottom: days[days.length - 1].getBoundingClientRect().bottom,
+        scrolls: area.scrollHeight > area.clientHeight,
+        shortest: Math.min(...days.map((d) => d.getBoundingClientRect().height)),
+      };
+    });
+    await screenshot(page, 'calendar-1280x720');
+    assert.ok(fit.lastBottom <= fit.areaBottom, `the last week ends at ${fit.lastBottom}, the window's area at ${fit.areaBottom}`);
+    assert.equal(fit.scrolls, false, 'the screen scrolls');
+    // A day still shows its number, its dots and a line of its entries.
+    assert.ok(fit.shortest >= 72, `a day is ${fit.shortest} pixels high`);
+  } finally {
+    await page.setViewportSize({ width: 1600, height: 1000 });
+  }
+});

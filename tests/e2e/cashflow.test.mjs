@@ -79,7 +79,7 @@ test('an expense is recorded, listed, changed, exported and deleted as a user do
   await edit.locator('.ant-select').filter({ has: page.locator('#payment_status') }).click();
   await page.locator('.ant-select-item-option').filter({ hasText: 'در انتظار پرداخت' }).click();
   await edit.getByRole('button', { name: 'ذخیره تغییرات' }).click();
-  await page.getByText('بروزرسانی شد').waitFor();
+  await page.getByText('به‌روزرسانی شد').waitFor();
   await expenseRow().filter({ hasText: 'در انتظار پرداخت' }).waitFor();
   assert.match(plain(await page.getByTestId('unpaid-card').innerText()), /۱۵۰٬۰۰۰ تومان/);
   stored = await expenses();
@@ -160,7 +160,7 @@ test('an edit of the description keeps a total above the amount and its ledger e
   await edit.getByText('جزئیات بیشتر (اختیاری)').click();
   await edit.locator('#description').fill('شرح تازه');
   await edit.getByRole('button', { name: 'ذخیره تغییرات' }).click();
-  await page.getByText('بروزرسانی شد').waitFor();
+  await page.getByText('به‌روزرسانی شد').waitFor();
 
   const stored = await waitUntil(() => host.ipc('get_expense', { id }), (e) => e.description === 'شرح تازه', 'the edit stored');
   assert.deepEqual({ amount: stored.amount, total: stored.total_amount, tax: stored.tax_amount, description: stored.description },

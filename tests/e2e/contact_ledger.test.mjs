@@ -97,6 +97,23 @@ async function payThroughWizard(amount, photos) {
   await page.locator('[data-payment-wizard]').waitFor({ state: 'detached' });
 }
 
+// Where the element's "تومان" is drawn beside the figure written before it ("۹۰۰٬۰۰۰ تومان"),
+// measured on the laid-out text.
+const currencySide = (locator) => locator.evaluate((el) => {
+  const node = [...el.childNodes].find((n) => n.nodeType === Node.TEXT_NODE && n.textContent.includes('تومان'));
+  const box = (start, end) => {
+    const range = el.ownerDocument.createRange();
+    range.setStart(node, start);
+    range.setEnd(node, end);
+    return range.getBoundingClientRect();
+  };
+  const text = node.textContent;
+  const at = text.indexOf('تومان');
+  const figure = box(text.search(/[۰-۹]/), text.lastIndexOf(' ', at));
+  const currency = box(at, at + 'تومان'.length);
+  return currency.right <= figure.left ? 'left of the figure' : currency.left >= figure.right ? 'right of the figure' : 'overlapping';
+});
+
 const owedToContact = (n) => `مانده: ${fa(n)} تومان — شما به طرف‌حساب بدهکارید`;
 
 test('pay part of two debts through the wizard, see the ledger, cancel, print and export', { timeout: 180000 }, async () => {
@@ -196,6 +213,12 @@ test('pay part of two debts through the wizard, see the ledger, cancel, print an
   ]);
   assert.match(plain(await frame.locator('table.ledger tfoot').innerText()), new RegExp(plain('طرف‌حساب طلبکار')));
   assert.match(plain(await frame.locator('.summary-box').innerText()), new RegExp(`${fa(whole)} تومان`));
+  // The totals row puts the currency on the same side of its figures as the summary items do.
+  const cardSide = await currencySide(frame.locator('.summary-box .value').nth(1));
+  assert.equal(cardSide, 'left of the figure');
+  for (let cell = 0; cell < 3; cell += 1) {
+    assert.equal(await currencySide(frame.locator('table.ledger tfoot td.num').nth(cell)), cardSide, `total ${cell + 1}`);
+  }
   await screenshot(page, 'contact-ledger-statement');
   await modal().getByRole('button', { name: 'بستن' }).click();
 

@@ -351,13 +351,13 @@ test('saving a contact that is not in the book says so and stores nothing', { ti
   assert.ok(!after.some((c) => c.name.startsWith('شخص خیالی') || c.name.startsWith('مشتری رفته')));
 });
 
-test('the table fits its area at 1400×900 and 1024×768 with the money columns in view', { timeout: 120000 }, async () => {
+test('the table fits its area from 1400×900 down to 1024×768 with the money columns in view, each heading on two lines at most', { timeout: 180000 }, async () => {
   // A long tag and large figures, the widest a row gets.
   const tag = await ipc('add_tag', { name: 'تأمین‌کنندهٔ عمدهٔ لوازم اداری و تحریر' });
   const wide = await ipc('add_contact', { contact: { name: 'شرکت بازرگانی و تولیدی نمونهٔ بسیار بلندنام', phones: ['02188776655'] } });
   await ipc('set_contact_tags', { payload: { contact_id: wide, tag_ids: [tag] } });
   await ipc('create_manual_debt_command', { debt: { contact_id: wide, amount: 123456789012, issue_date: '2024-03-01' } });
-  for (const [width, height] of [[1400, 900], [1024, 768]]) {
+  for (const [width, height] of [[1400, 900], [1366, 768], [1280, 720], [1024, 768]]) {
     await page.setViewportSize({ width, height });
     await page.goto(`${session.host.url}/contacts`);
     await rows().first().waitFor();
@@ -369,7 +369,18 @@ test('the table fits its area at 1400×900 and 1024×768 with the money columns 
       const area = box.getBoundingClientRect();
       const body = box.querySelector('.ant-table-body') ?? box.querySelector('.ant-table-content');
       const inside = (r) => r.left >= area.left - 0.5 && r.right <= area.right + 0.5;
-      const headers = [...box.querySelectorAll('thead th')].map((th) => ({ text: th.textContent.trim(), shown: inside(th.getBoundingClientRect()) }));
+      // The lines a heading's text is laid out on: the distinct tops of its text's line boxes.
+      const linesOf = (th) => {
+        const tops = new Set();
+        const walker = document.createTreeWalker(th, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          for (const r of range.getClientRects()) if (r.width > 0) tops.add(Math.round(r.top));
+        }
+        return tops.size;
+      };
+      const headers = [...box.querySelectorAll('thead th')].map((th) => ({ text: th.textContent.trim(), shown: inside(th.getBoundingClientRect()), lines: linesOf(th) }));
       const row = box.querySelector('tbody tr.ant-table-row');
       // Every chip stays inside its own cell.
       const chips = [...row.querySelectorAll('.ant-tag')].map((chip) => {
@@ -387,6 +398,7 @@ test('the table fits its area at 1400×900 and 1024×768 with the money columns 
       assert.ok(header?.shown, `${width}: the column ${title} is in view: ${JSON.stringify(fit.headers)}`);
     }
     assert.ok(fit.chips.length > 0 && fit.chips.every(Boolean), `${width}: tag chips inside their cell`);
+    for (const header of fit.headers) assert.ok(header.lines <= 2, `${width}: the heading ${header.text} takes ${header.lines} lines`);
   }
   await page.setViewportSize({ width: 1500, height: 950 });
 });

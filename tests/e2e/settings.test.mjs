@@ -105,7 +105,7 @@ test('a custom currency label is what the cashflow list shows after amounts', { 
   const card = panel.locator('[data-settings-card="مبالغ و محاسبات"]');
   await card.locator('.ant-select').first().click();
   await page.locator('.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option[title="سفارشی"]').click();
-  await notice('واحد پول بروزرسانی شد').waitFor();
+  await notice('واحد پول به‌روزرسانی شد').waitFor();
   const label = card.locator('[data-settings-field="currency_label"]');
   await label.fill('دلار');
   await label.press('Tab');

@@ -118,7 +118,7 @@ export function AccountLedgerPanel({ format }: { format: MoneyFormat }) {
           چاپ
         </Button>
         <Button size="small" icon={<FileExcelOutlined />} loading={exporting} disabled={ledgerLoading} onClick={() => void exportWorkbook()}>
-          Excel
+          خروجی اکسل
         </Button>
         <Button size="small" type="text" icon={<CloseOutlined />} aria-label="بستن گردش" onClick={() => useAccountsStore.getState().clearLedger()} />
       </div>

@@ -35,7 +35,7 @@ test('no account: the empty state, and neither transfer nor the all-accounts wor
   serve([], [0, 0]);
   render(<AccountsPage />);
   expect(await screen.findByText('هنوز حسابی تعریف نشده')).toBeInTheDocument();
-  expect(button('Excel همه حساب‌ها')).toBeDisabled();
+  expect(button('خروجی اکسل همه حساب‌ها')).toBeDisabled();
   expect(button('انتقال')).toBeDisabled();
 });
 
@@ -44,7 +44,7 @@ test('one account allows no transfer; two do; the summary shows the answered tot
   const { unmount } = render(<AccountsPage />);
   await waitFor(() => expect(document.querySelectorAll('[data-account-card]').length).toBe(1));
   expect(button('انتقال')).toBeDisabled();
-  expect(button('Excel همه حساب‌ها')).toBeEnabled();
+  expect(button('خروجی اکسل همه حساب‌ها')).toBeEnabled();
   unmount();
 
   serve([account(1, 'صندوق', 100), account(2, 'ملت', -40)], [60, 5]);

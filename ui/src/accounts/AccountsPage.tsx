@@ -61,7 +61,7 @@ export function AccountsPage() {
         </div>
         <div style={{ display: 'flex', gap: 8, marginInlineStart: 'auto' }}>
           <Button size="small" icon={<FileExcelOutlined />} disabled={accounts.length === 0} loading={exporting} onClick={() => void exportAll()}>
-            Excel همه حساب‌ها
+            خروجی اکسل همه حساب‌ها
           </Button>
           <Button size="small" icon={<SwapOutlined />} disabled={accounts.length < 2} onClick={() => setTransferring(true)}>
             انتقال

@@ -13,6 +13,7 @@ import {
   LEDGER_SHEET_NAME,
   allAccountsSheetColumns,
   allAccountsSheetRows,
+  ledgerAmountColumns,
   ledgerSheetColumns,
   ledgerSheetRows,
 } from './ledgerFigures';
@@ -27,7 +28,13 @@ export function exportLedgerWorkbook(account: FinancialAccount, entries: Account
   return saveSpreadsheet(
     () =>
       buildWorkbook([
-        { name: LEDGER_SHEET_NAME, columns: ledgerSheetColumns(currencyLabel), rows: ledgerSheetRows(entries, currencyLabel), widths: 'fit' },
+        {
+          name: LEDGER_SHEET_NAME,
+          columns: ledgerSheetColumns(currencyLabel),
+          rows: ledgerSheetRows(entries, currencyLabel),
+          widths: 'fit',
+          amountColumns: ledgerAmountColumns(currencyLabel),
+        },
       ]),
     ledgerWorkbookName(account.name),
     'فایل اکسل ذخیره شد',
@@ -50,6 +57,7 @@ export function exportAllAccountsWorkbook(accounts: FinancialAccount[], currency
           columns: allAccountsSheetColumns(currencyLabel),
           rows: allAccountsSheetRows(ledgers, currencyLabel),
           widths: 'fit',
+          amountColumns: ledgerAmountColumns(currencyLabel),
         },
       ]);
     },

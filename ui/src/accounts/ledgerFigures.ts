@@ -142,6 +142,9 @@ export function ledgerSheetColumns(currencyLabel: string): string[] {
   return ['ردیف', 'تاریخ', 'نوع', amountHeading(currencyLabel), balanceHeading(currencyLabel), 'طرف', 'شرح'];
 }
 
+// The ledger columns that hold money, in both ledger workbooks.
+export const ledgerAmountColumns = (currencyLabel: string) => [amountHeading(currencyLabel), balanceHeading(currencyLabel)];
+
 function lineCells(line: RunningLine, currencyLabel: string): SheetRow {
   const e = line.entry;
   return {

@@ -3,6 +3,7 @@ import { AttachmentsPanel, formatFileSize } from './AttachmentsPanel';
 import type { Attachment } from './attachmentsStore';
 import { fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';
 import { plain } from '../test/text';
+import { PATH_FONT_FAMILY } from '../kit/FilePath';
 
 const row = (id: number, file_name: string, mime_type: string | null, size_bytes = 500): Attachment => ({
   id, entity_type: 'expense', entity_id: -5, file_name, stored_name: `u${id}`, mime_type, size_bytes,
@@ -61,6 +62,15 @@ test('rows: a thumbnail for a readable image, the type icon otherwise, sizes, an
   expect(screen.getByText('۱.۵ کیلوبایت')).toBeInTheDocument();
   expect(screen.getByText('۳ فایل')).toBeInTheDocument();
   expect(counts).toEqual([3]);
+});
+
+test('a file name shows as it is on disk: its own digits, left to right', async () => {
+  fakeBridge({ get_attachments: () => [row(1, 'receipt-9876.jpg', 'image/jpeg')], read_file_bytes: () => [255, 216] });
+  render(<AttachmentsPanel entityType="expense" entityId={-5} />);
+  const name = await screen.findByText('receipt-9876.jpg');
+  expect(name.closest('[data-file-path]')).toHaveAttribute('dir', 'ltr');
+  // The page's own face, "Vazirmatn FD", would draw 9876 as ۹۸۷۶.
+  expect((name.closest('[data-file-path]') as HTMLElement).style.fontFamily).toBe(PATH_FONT_FAMILY);
 });
 
 test('adding: a cancelled dialog adds nothing and says nothing; a refused file leaves the list as it was', async () => {

@@ -12,6 +12,7 @@ import {
 } from '@ant-design/icons';
 import { showFailure } from '../kit/actionFeedback';
 import { networkMode } from '../kit/commandClient';
+import { FilePath } from '../kit/FilePath';
 import { toPersianDigits } from '../kit/persian';
 import { useAttachmentsStore, type Attachment } from './attachmentsStore';
 
@@ -194,7 +195,11 @@ export function AttachmentsPanel({ entityType, entityId, required = false, disab
                   <TypeIcon mime={a.mime_type} />
                 )
               }
-              title={<Typography.Text ellipsis={{ tooltip: a.file_name }}>{a.file_name}</Typography.Text>}
+              title={
+                <Typography.Text ellipsis={{ tooltip: <FilePath path={a.file_name} /> }}>
+                  <FilePath path={a.file_name} />
+                </Typography.Text>
+              }
               description={
                 <Typography.Text type="secondary" style={{ fontSize: 11 }}>
                   {formatFileSize(a.size_bytes)}

@@ -107,3 +107,19 @@ test('ticking a reminder and deleting it behind the confirmation each reload the
   expect(calls.find(([name]) => name === 'delete_calendar_reminder')![1]).toEqual({ id: 5 });
   await waitFor(() => expect(namesOf(calls).filter((n) => n === 'get_calendar_reminders')).toHaveLength(3));
 });
+
+test('a tick the book refuses without a text says so in the one spelling of "به‌روزرسانی"', async () => {
+  fakeBridge({
+    get_calendar_reminders: () => [reminder({ id: 6, title: 'تمدید' })],
+    get_financial_events: () => [],
+    toggle_calendar_reminder: () => { throw ''; },
+  });
+  render(<CalendarScreen />);
+  const row = await waitFor(() => {
+    const found = document.querySelector<HTMLElement>('[data-reminder-row="6"]');
+    if (!found) throw new Error('the reminder is not listed');
+    return found;
+  });
+  fireEvent.click(within(row).getByRole('checkbox'));
+  expect(await screen.findByText('خطا در به‌روزرسانی')).toBeInTheDocument();
+});

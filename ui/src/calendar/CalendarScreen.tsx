@@ -89,14 +89,16 @@ export function CalendarScreen() {
     try {
       await useCalendarStore.getState().toggleReminder(reminder.id, done);
     } catch (error) {
-      showFailure(error, 'خطا در بروزرسانی');
+      showFailure(error, 'خطا در به‌روزرسانی');
       return;
     }
     loadShown();
   };
 
   return (
-    <div data-screen="calendar" style={{ padding: 16 }}>
+    // The screen takes the window's height, and the month's grid what the cards above it leave, so
+    // that a whole month is in view without scrolling, its last week too (MonthGrid).
+    <div data-screen="calendar" style={{ padding: 16, height: '100%', minHeight: 0, display: 'flex', flexDirection: 'column' }}>
       <div style={{ display: 'flex', flexWrap: 'wrap', alignItems: 'center', justifyContent: 'space-between', gap: 12, marginBottom: 14 }}>
         <SummaryCards events={events} dark={dark} money={money} />
         <Space size="middle" wrap>
@@ -114,8 +116,11 @@ export function CalendarScreen() {
           </Space>
         </Space>
       </div>
-      <div style={{ display: 'flex', flexWrap: 'wrap', gap: 16, alignItems: 'stretch' }}>
-        <Card style={{ flex: '2 1 560px', minWidth: 0 }} styles={{ body: { padding: 12 } }}>
+      <div style={{ flex: 1, minHeight: 0, display: 'flex', flexWrap: 'wrap', gap: 16, alignItems: 'stretch' }}>
+        <Card
+          style={{ flex: '2 1 560px', minWidth: 0, display: 'flex', flexDirection: 'column' }}
+          styles={{ body: { padding: 12, flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' } }}
+        >
           <MonthGrid
             leading={leadingEmptyCells(shown)}
             days={days}

@@ -10,6 +10,11 @@ const WEEKDAY_LETTERS = ['ش', 'ی', 'د', 'س', 'چ', 'پ', 'ج'];
 
 const grid = { display: 'grid', gridTemplateColumns: 'repeat(7, minmax(0, 1fr))', gap: 4 } as const;
 
+// The weeks share the height the grid is given, each at least this high: six weeks then fit a
+// window of 1280 by 720 (a day shows its number, its dots and a line of its entries; the side
+// panel lists them all), and a taller window gives every day more room.
+const DAY_MIN_HEIGHT = 72;
+
 interface MonthGridProps {
   leading: number;
   days: DayCell[];
@@ -47,7 +52,7 @@ function DayCellView({ cell, chosen, dark, money, onChoose }: { cell: DayCell; c
         if (e.key === 'Enter' || e.key === ' ') onChoose(cell);
       }}
       style={{
-        minHeight: 102, borderRadius: 8, padding: 6, cursor: 'pointer', overflow: 'hidden',
+        minHeight: 0, borderRadius: 8, padding: 6, cursor: 'pointer', overflow: 'hidden',
         display: 'flex', flexDirection: 'column', gap: 2, fontSize: 11, ...cellLook(cell, chosen, dark),
       }}
     >
@@ -85,7 +90,7 @@ function DayCellView({ cell, chosen, dark, money, onChoose }: { cell: DayCell; c
 
 export function MonthGrid({ leading, days, chosenDate, dark, money, onChoose }: MonthGridProps) {
   return (
-    <div data-month-grid>
+    <div data-month-grid style={{ flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' }}>
       <div style={{ ...grid, marginBottom: 6 }}>
         {WEEKDAY_LETTERS.map((letter, i) => (
           <div key={letter} data-weekday style={{ textAlign: 'center', fontWeight: 600, color: i === 6 ? '#ff4d4f' : '#8c8c8c' }}>
@@ -93,7 +98,7 @@ export function MonthGrid({ leading, days, chosenDate, dark, money, onChoose }: 
           </div>
         ))}
       </div>
-      <div style={grid}>
+      <div style={{ ...grid, flex: 1, gridAutoRows: `minmax(${DAY_MIN_HEIGHT}px, 1fr)` }}>
         {Array.from({ length: leading }, (_, i) => (
           <div key={`empty-${i}`} data-empty-cell />
         ))}

@@ -4,6 +4,7 @@ import { CashflowScreen } from './CashflowScreen';
 import { ExpenseIncomeForm } from './ExpenseIncomeForm';
 import { FIRST_PAGE, useCashflowStore } from './cashflowStore';
 import { useContactsStore } from '../contacts/contactsStore';
+import { useAccountsStore } from '../accounts/accountsStore';
 import { settingsStore } from '../settings/settingsStore';
 import type { CashflowQuery } from '../contract/commands';
 import { fakeBridge, namesOf, type Call, type Handlers } from '../test/fakeBridge';
@@ -314,6 +315,45 @@ test('an amount typed but refused shows its own error alone; an empty one the wa
   warning.mockRestore();
   expect(namesOf(calls)).not.toContain('add_expense');
 }, 120_000);
+
+describe('a paid expense beyond its account', () => {
+  const box = (balance: number) => ({ get_financial_accounts: () => [{ id: 1, name: 'صندوق', balance, is_default: true }] });
+  const warning = () => document.querySelector('[data-overdraft-warning]');
+  const amountTo = (value: string) => fireEvent.change(document.querySelector('#amount') as HTMLInputElement, { target: { value } });
+
+  test('a new one warns while it is paid and is still saved; unpaid it takes nothing', async () => {
+    const calls = bridge([], { ...box(3000), add_expense: () => 5 });
+    render(<CashflowScreen />);
+    fireEvent.click(await screen.findByRole('button', { name: /هزینه جدید/ }));
+    await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000001'));
+    amountTo('3000');
+    expect(warning()).toBeNull();
+    amountTo('5000');
+    await waitFor(() => expect(warning()?.textContent).toContain('با این پرداخت موجودی «صندوق» منفی می‌شود'));
+    await choose(document.querySelector('#payment_status')!.closest('.ant-select-selector')!, 'در انتظار پرداخت');
+    await waitFor(() => expect(warning()).toBeNull());
+    await choose(document.querySelector('#payment_status')!.closest('.ant-select-selector')!, 'پرداخت شده');
+    await waitFor(() => expect(warning()).not.toBeNull());
+    await choose(document.querySelector('#payment_method')!.closest('.ant-select-selector')!, 'چک');
+    await waitFor(() => expect(warning()).toBeNull());
+    await choose(document.querySelector('#payment_method')!.closest('.ant-select-selector')!, 'نقد');
+    fireEvent.click(screen.getByRole('button', { name: 'ثبت' }));
+    await waitFor(() => expect(namesOf(calls)).toContain('add_expense'));
+  }, 120_000);
+
+  test('an edit counts what the expense took out when it was saved', async () => {
+    // 1,000 paid from the box left it at 200: the edit may take it up to 1,200.
+    const stored = { ...expense(8), amount: 1000, total_amount: 1000, payment_status: 'paid', account_id: 1 };
+    bridge([], { ...box(200), get_expense: () => stored });
+    render(<ExpenseIncomeForm open kind="expense" recordId={8} onClose={() => {}} />);
+    await waitFor(() => expect((document.querySelector('#number') as HTMLInputElement).value).toBe('EXP-000008'));
+    amountTo('1200');
+    await waitFor(() => expect(useAccountsStore.getState().accounts[0]?.balance).toBe(200));
+    expect(warning()).toBeNull();
+    amountTo('1300');
+    await waitFor(() => expect(warning()?.textContent).toContain('پس از پرداخت: \u200e\u2212۱۰۰ تومان'));
+  }, 120_000);
+});
 
 test('a save retried after a failed debt step changes the added expense instead of adding another', async () => {
   let debtAttempts = 0;

@@ -18,6 +18,7 @@ import { ServerPcOnlyText } from '../kit/ServerPcOnly';
 import { formatMoney, paymentMethodCode } from '../kit/persian';
 import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { AccountSelect } from '../accounts/AccountSelect';
+import { OverdraftWarning } from '../accounts/OverdraftWarning';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { AttachmentsPanel } from '../attachments/AttachmentsPanel';
 import { useAttachmentsStore } from '../attachments/attachmentsStore';
@@ -33,8 +34,8 @@ import { CategoryPicker } from './CategoryPicker';
 import { CategoryManager } from './CategoryManager';
 import { defaultCategoryId, isRootCategory } from './categories';
 import {
-  paymentMethodChoices, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, isValidMobile, manualDebtDescription,
-  periodChoices, serverPeriodChoice, smsText, temporaryOwnerId, type FormValues,
+  paymentMethodChoices, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, expenseOutflow, isValidMobile, manualDebtDescription,
+  periodChoices, serverPeriodChoice, smsText, storedOutflow, temporaryOwnerId, type FormValues,
 } from './formLogic';
 import { submitOnEnter, useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
 
@@ -94,6 +95,8 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
   const status = Form.useWatch('payment_status', form);
   const sendSms = Form.useWatch('send_expense_sms', form);
   const chosenPeriod = Form.useWatch('imprest_period_id', form);
+  const amount = Form.useWatch('amount', form);
+  const accountId = Form.useWatch('financial_account_id', form);
 
   // A new opening (or another record) starts afresh.
   const key = open ? `${kind}:${recordId ?? 'new'}` : null;
@@ -204,6 +207,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
     : 'اختیاری';
 
   const showDebtor = isNew && isExpense && status === 'pending';
+  const outflow = expenseOutflow(kind, { amount, payment_method: method, payment_status: status }, isNew ? undefined : record);
   const cheque = method === 'cheque';
 
   const title = isNew ? (isExpense ? 'هزینه جدید' : 'شارژ تنخواه جدید') : isExpense ? 'ویرایش هزینه' : 'ویرایش شارژ تنخواه';
@@ -279,7 +283,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
       let result: FormSuccess | undefined;
       if (!isNew) {
         await update(recordId as number);
-        message.success('بروزرسانی شد');
+        message.success('به‌روزرسانی شد');
       } else {
         const steps = saved.current;
         if (steps.id === null) {
@@ -409,6 +413,11 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
                 <AccountSelect preselectDefault />
               </Form.Item>
             </Col>
+            {outflow > 0 && (
+              <Col span={24}>
+                <OverdraftWarning accountId={accountId} amount={outflow} earlier={isNew ? undefined : storedOutflow(kind, record)} money={money} />
+              </Col>
+            )}
             <Col span={12}>
               <Form.Item name="receipt_number" label="شماره فاکتور" extra="روی سند پرداخت چاپ می‌شود">
                 <Input placeholder="شماره فاکتور یا رسید فروشنده" />

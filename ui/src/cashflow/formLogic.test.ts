@@ -2,7 +2,10 @@
 import { toPickerDate } from '../kit/pickerDates';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 import type { Expense } from './cashflowStore';
-import { PAYMENT_METHOD_CHOICES, buildCashflowRecord, isValidMobile, paymentMethodChoices, periodChoices, smsText, temporaryOwnerId, type CheckedValues } from './formLogic';
+import {
+  PAYMENT_METHOD_CHOICES, buildCashflowRecord, expenseOutflow, isValidMobile, paymentMethodChoices, periodChoices, smsText, storedOutflow,
+  temporaryOwnerId, type CheckedValues,
+} from './formLogic';
 import { plain } from '../test/text';
 
 const values: CheckedValues = {
@@ -54,6 +57,28 @@ test.each([
     expect(r.total_amount).toBe(total);
   }
   expect(buildCashflowRecord(values, { kind: 'expense', isNew: true }).record).not.toHaveProperty('total_amount');
+});
+
+test.each([
+  ['a paid expense: its amount, rounded', 'expense', 'paid', 'cash', undefined, 1235],
+  ['an edit: with the stored part of the total above the amount', 'expense', 'paid', 'card', { amount: 1000, total_amount: 1200 }, 1435],
+  ['an expense not yet paid', 'expense', 'pending', 'cash', undefined, 0],
+  ['a cancelled expense', 'expense', 'cancelled', 'cash', undefined, 0],
+  ['a cheque', 'expense', 'paid', 'cheque', undefined, 0],
+  ['a top-up', 'income', 'received', 'cash', undefined, 0],
+] as const)('what saving takes out of the account: %s', (_case, kind, payment_status, payment_method, stored, out) => {
+  const existing = stored && ({ id: 7, ...stored } as unknown as Expense);
+  expect(expenseOutflow(kind, { amount: 1234.6, payment_status, payment_method }, existing)).toBe(out);
+});
+
+test('what a stored expense took out: its total from its account, when it was paid other than by cheque', () => {
+  const stored = (extra: Partial<Expense>) => ({ id: 7, amount: 1000, total_amount: 1200, account_id: 3, payment_status: 'paid', payment_method: 'cash', ...extra }) as Expense;
+  expect(storedOutflow('expense', stored({}))).toEqual({ accountId: 3, amount: 1200 });
+  expect(storedOutflow('expense', stored({ total_amount: 0 }))).toEqual({ accountId: 3, amount: 1000 });
+  expect(storedOutflow('expense', stored({ payment_status: 'pending' }))).toBeUndefined();
+  expect(storedOutflow('expense', stored({ payment_method: 'cheque' }))).toBeUndefined();
+  expect(storedOutflow('income', stored({}))).toBeUndefined();
+  expect(storedOutflow('expense', undefined)).toBeUndefined();
 });
 
 test.each([

@@ -1,9 +1,13 @@
-// The expense and income form's rules that need no window: the record it sends, the SMS text,
-// the period choices and the temporary owner id of attachments added before the record exists.
+// The expense and income form's rules that need no window: the record it sends, what it takes out
+// of its account, the SMS text, the period choices and the temporary owner id of attachments added
+// before the record exists.
 
 import { toIsoDate } from '../kit/dates';
 import { fromPickerDate, type PickerDate } from '../kit/pickerDates';
-import { EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, paymentMethodLabel, type MoneyOptions } from '../kit/persian';
+import {
+  EXPENSE_STATUS_LABELS, INCOME_STATUS_LABELS, formatMoney, paymentMethodCode, paymentMethodLabel, wholeAmount, type MoneyOptions,
+} from '../kit/persian';
+import type { EarlierOutflow } from '../accounts/OverdraftWarning';
 import type { CashflowKind, CashflowRecord, ExpenseInput, IncomeInput } from './cashflowStore';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 
@@ -121,13 +125,39 @@ export function buildCashflowRecord(values: CheckedValues, ctx: RecordContext): 
   return { kind: 'expense', record };
 }
 
+// The part of a stored record's total above its amount, 0 when there is none.
+function totalAbove(existing: CashflowRecord): number {
+  const above = Number(existing.total_amount ?? 0) - Number(existing.amount ?? 0);
+  return Number.isFinite(above) && above > 0 ? above : 0;
+}
+
 // The stored tax amount, and the stored part of the total above the amount carried onto `amount`.
 function keptOnEdit(existing: CashflowRecord, amount: number): { tax_amount: number; total_amount?: number } {
   const tax = Number(existing.tax_amount ?? 0);
   const kept: { tax_amount: number; total_amount?: number } = { tax_amount: Number.isFinite(tax) ? tax : 0 };
-  const above = Number(existing.total_amount ?? 0) - Number(existing.amount ?? 0);
-  if (Number.isFinite(above) && above > 0) kept.total_amount = amount + above;
+  const above = totalAbove(existing);
+  if (above > 0) kept.total_amount = amount + above;
   return kept;
+}
+
+// Whether the book takes an expense's money out of its account: once it is paid (a status other
+// than pending or cancelled), unless it is paid by cheque.
+const paysOut = (status: unknown, method: unknown) =>
+  status !== 'pending' && status !== 'cancelled' && paymentMethodCode(method ?? 'cash') !== 'cheque';
+
+// What saving the form takes out of its account: the total of a paid expense (for an edit, the
+// amount with the stored part of the total above it, as the record is sent); nothing for a top-up
+// or an expense not yet paid or paid by cheque.
+export function expenseOutflow(kind: CashflowKind, values: Pick<FormValues, 'amount' | 'payment_method' | 'payment_status'>, existing?: CashflowRecord): number {
+  if (kind !== 'expense' || !paysOut(values.payment_status ?? 'paid', values.payment_method)) return 0;
+  return wholeAmount(values.amount) + (existing ? totalAbove(existing) : 0);
+}
+
+// What a stored expense took out of its account when it was last saved; the edit gives it back
+// before its new total goes out.
+export function storedOutflow(kind: CashflowKind, existing?: CashflowRecord): EarlierOutflow | undefined {
+  if (kind !== 'expense' || !existing || !paysOut(existing.payment_status, existing.payment_method)) return undefined;
+  return { accountId: existing.account_id, amount: Math.max(Number(existing.total_amount ?? 0), Number(existing.amount ?? 0)) };
 }
 
 export function smsText(template: string | null | undefined, partyName: unknown, number: unknown, amount: number, money: MoneyOptions): string {

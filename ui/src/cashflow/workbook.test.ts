@@ -3,6 +3,7 @@ import ExcelJS from 'exceljs';
 import { CashflowWorkbook, workbookSheets } from './workbook';
 import type { Category, Expense, Income } from './cashflowStore';
 import { plain } from '../test/text';
+import { inTimeZone } from '../test/timeZone';
 
 async function readBack(bytes: Uint8Array) {
   const wb = new ExcelJS.Workbook();
@@ -55,4 +56,40 @@ test('rows, categories, periods, order and summary', async () => {
   expect(Math.max(...widths)).toBe(42);
   const summary = wb.worksheets[3];
   expect(summary.getRow(1).values).toEqual([undefined, 'نوع', 'سرفصل', 'زیرسرفصل', 'تعداد', 'جمع مبلغ']);
+});
+
+describe('as an accountant reads it', () => {
+  // The book stamps records in UTC; the sheet shows this PC's time, here Tehran's (UTC+03:30).
+  inTimeZone('Asia/Tehran');
+
+  const largest = Number.MAX_SAFE_INTEGER;
+  const expense = (id: number, amount: number, created_at: string | null) =>
+    ({ id, expense_number: `EXP-${id}`, expense_date: '2024-03-19', category_id: 1, amount, tax_amount: 0, payment_method: 'cash', payment_status: 'paid', created_at }) as unknown as Expense;
+
+  test('amounts are grouped numbers, the stamp is the local Jalali moment, a total past the exact numbers is refused', async () => {
+    const expenses = [expense(1, 2350000, '2024-03-19 22:00:00'), expense(2, largest - 1, null), expense(3, 2, '')];
+    const wb = await readBack(await CashflowWorkbook({ expenses, expenseCategories: [cat(1, 'اداری')] }));
+    const sheet = wb.worksheets[1];
+    const heading = (name: string) => (sheet.getRow(1).values as unknown[]).indexOf(name);
+    const first = sheet.getRow(2);
+    expect(first.getCell(heading('مبلغ')).value).toBe(2350000);
+    expect(first.getCell(heading('مبلغ')).numFmt).toBe('#,##0');
+    expect(first.getCell(heading('مالیات')).numFmt).toBe('#,##0');
+    expect(first.getCell(heading('ثبت در سامانه')).value).toBe('۱۴۰۳/۰۱/۰۱، ۰۱:۳۰:۰۰');
+    expect(sheet.getRow(3).getCell(heading('ثبت در سامانه')).value).toBe('');
+    expect(sheet.getRow(4).getCell(heading('ثبت در سامانه')).value).toBe('');
+    // The column is wide enough for the grouped figure of 9,007,199,254,740,990.
+    expect(sheet.getColumn(heading('مبلغ')).width).toBe(23);
+
+    // 2,350,000 + (2^53 − 2) + 2 is past 2^53: the sum says so instead of a rounded figure.
+    const summary = wb.worksheets[3];
+    expect(summary.getRow(1).getCell(5).value).toBe('جمع مبلغ');
+    expect(summary.getRow(2).getCell(4).value).toBe(3);
+    expect(summary.getRow(2).getCell(4).numFmt).toBeUndefined();
+    expect(summary.getRow(2).getCell(5).value).toBe('بیش از حد قابل نمایش');
+
+    const within = await readBack(await CashflowWorkbook({ expenses: [expense(1, largest - 2, null), expense(2, 2, null)] }));
+    expect(within.worksheets[3].getRow(2).getCell(5).value).toBe(largest);
+    expect(within.worksheets[3].getRow(2).getCell(5).numFmt).toBe('#,##0');
+  });
 });

@@ -2,7 +2,7 @@
 // each, built in the page from the lists it holds.
 
 import { buildWorkbook, summarizeByCategory, type SheetRow } from '../kit/spreadsheetExport';
-import { formatJalaliDate } from '../kit/dates';
+import { formatDatabaseTime, formatJalaliDate } from '../kit/dates';
 import { expenseStatusLabel, incomeStatusLabel, numberOrZero, paymentMethodLabel } from '../kit/persian';
 import { amountOf } from './documents';
 import type { CashflowKind, CashflowRecord, Category, Expense, Income } from './cashflowStore';
@@ -20,6 +20,9 @@ export interface WorkbookInput {
 }
 
 export const SHEET_NAMES = ['همه تراکنش‌ها', 'هزینه‌ها', 'شارژ تنخواه', 'خلاصه سرفصل‌ها'] as const;
+
+const TRANSACTION_AMOUNTS = ['مبلغ', 'مالیات'];
+const SUMMARY_AMOUNTS = ['جمع مبلغ'];
 
 const text = (v: unknown) => (v === null || v === undefined ? '' : String(v));
 
@@ -60,7 +63,8 @@ export function transactionRow(kind: CashflowKind, r: CashflowRecord, categories
     'شماره پیگیری': text(r.reference_number),
     'شماره رسید': text(r.receipt_number),
     'یادداشت': text(r.notes),
-    'ثبت در سامانه': text(r.created_at),
+    // The book stamps a record in UTC; the sheet shows the moment as the page does, in this PC's time.
+    'ثبت در سامانه': r.created_at ? formatDatabaseTime(r.created_at) : '',
   };
 }
 
@@ -76,11 +80,12 @@ export function workbookSheets(input: WorkbookInput) {
     (r) => ({ kind: String(r['نوع']), category: String(r['سرفصل']), subCategory: String(r['زیرسرفصل']) }),
     (r) => Number(r['مبلغ']) || 0,
   ).map((g) => ({ 'نوع': g.kind, 'سرفصل': g.category, 'زیرسرفصل': g.subCategory, 'تعداد': g.count, 'جمع مبلغ': g.total }));
+  const transactions = { widths: 'fit' as const, amountColumns: TRANSACTION_AMOUNTS };
   return [
-    { name: SHEET_NAMES[0], rows: all, widths: 'fit' as const },
-    { name: SHEET_NAMES[1], rows: expenseRows, widths: 'fit' as const },
-    { name: SHEET_NAMES[2], rows: incomeRows, widths: 'fit' as const },
-    { name: SHEET_NAMES[3], rows: summary, widths: 'fit' as const },
+    { name: SHEET_NAMES[0], rows: all, ...transactions },
+    { name: SHEET_NAMES[1], rows: expenseRows, ...transactions },
+    { name: SHEET_NAMES[2], rows: incomeRows, ...transactions },
+    { name: SHEET_NAMES[3], rows: summary, widths: 'fit' as const, amountColumns: SUMMARY_AMOUNTS },
   ];
 }
 

@@ -76,7 +76,9 @@ test('four steps: each asks for its own fields, a card payment its bank, the rev
   await choose('روش', 'کارت به کارت');
   press('مرحله بعد');
   await waitFor(() => expect(stepOf()).toBe('3'));
-  expect(plain(dialog().textContent)).toContain('اطلاعات تکمیلی اختیاری است؛ برای این روش، نام بانک توصیه میشود.');
+  // The hint says what the step holds to: for this method the bank is required, not recommended.
+  expect(plain(dialog().textContent)).toContain(plain('اطلاعات تکمیلی اختیاری است؛ برای این روش، نام بانک الزامی است.'));
+  expect(plain(dialog().textContent)).not.toContain('توصیه');
 
   press('مرحله بعد');
   expect(await screen.findByText('نام بانک را وارد کنید')).toBeInTheDocument();
@@ -152,6 +154,38 @@ test('a refused payment keeps the wizard on its last step with the text; opened 
   expect(stepOf()).toBe('1');
   expect((field('مبلغ') as HTMLInputElement).value).toBe('');
   expect((field('تاریخ') as HTMLInputElement).value).toBe(todayJalali());
+});
+
+test('a payment beyond the cash box warns at the account and in the review, and is still sent', async () => {
+  // The store still holds the balance of before a payment made elsewhere; the book's is read anew.
+  useAccountsStore.setState({ accounts: [{ ...account(3, 'صندوق', true), balance: 900_000 }] });
+  fakeBridge({
+    get_financial_accounts: () => [{ ...account(1, 'بانک', false), balance: 5_000_000 }, { ...account(3, 'صندوق', true), balance: 400_000 }],
+    get_accounts_summary: () => [5_400_000, 2],
+    get_default_financial_account_id: () => 3,
+  });
+  const submit = vi.fn(async (_values: WizardValues) => {});
+  render(<Opener onSubmit={submit} netBalance={0} />);
+  await openWizard();
+  const warning = () => dialog().querySelector('[data-overdraft-warning]');
+  fireEvent.change(field('مبلغ'), { target: { value: '600000' } });
+  press('مرحله بعد');
+  await waitFor(() => expect(stepOf()).toBe('2'));
+  await waitFor(() => expect(warning()).not.toBeNull());
+  expect(plain(warning()!.textContent)).toBe(plain('با این پرداخت موجودی «صندوق» منفی می‌شودموجودی فعلی: ۴۰۰٬۰۰۰ تومان — پس از پرداخت: \u200e\u2212۲۰۰٬۰۰۰ تومان'));
+
+  // From the bank there is enough.
+  await choose('حساب پرداخت', 'بانک');
+  await waitFor(() => expect(warning()).toBeNull());
+  await choose('حساب پرداخت', 'صندوق (پیش‌فرض)');
+  for (let step = 3; step <= 4; step += 1) {
+    press('مرحله بعد');
+    await waitFor(() => expect(stepOf()).toBe(String(step)));
+  }
+  await waitFor(() => expect(warning()).not.toBeNull());
+  press('ثبت پرداخت');
+  await waitFor(() => expect(shownModal()).toBeNull());
+  expect(paymentFromWizard(submit.mock.calls[0][0])).toMatchObject({ payment_amount: 600000, account_id: 3 });
 });
 
 test.each([

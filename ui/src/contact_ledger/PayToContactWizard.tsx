@@ -12,8 +12,9 @@ import { submitOnEnter, useFirstFieldFocus } from '../kit/formKeys';
 import { errorText } from '../kit/commandClient';
 import { formatJalaliDate } from '../kit/dates';
 import { fromPickerDate } from '../kit/pickerDates';
-import { formatMoney, paymentMethodLabel, type MoneyFormat } from '../kit/persian';
+import { formatMoney, paymentMethodLabel, wholeAmount, type MoneyFormat } from '../kit/persian';
 import { AccountSelect } from '../accounts/AccountSelect';
+import { OverdraftWarning } from '../accounts/OverdraftWarning';
 import { JalaliDateField } from '../accounts/JalaliDateField';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { useContactLedgerStore } from './contactLedgerStore';
@@ -64,6 +65,8 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
   const [review, setReview] = useState<WizardValues>({});
   const [sending, setSending] = useState(false);
   const method = Form.useWatch('payment_method', form);
+  const amount = wholeAmount(Form.useWatch('payment_amount', form));
+  const accountId = Form.useWatch('financial_account_id', form);
   const accounts = useAccountsStore((s) => s.accounts);
   const balance = netBalance ?? 0;
 
@@ -180,9 +183,11 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
             <Form.Item name="financial_account_id" label="حساب پرداخت">
               <AccountSelect preselectDefault />
             </Form.Item>
+            {step === 1 && <OverdraftWarning accountId={accountId} amount={amount} money={moneyFormat} />}
           </div>
           <div hidden={step !== 2}>
-            {hint(`اطلاعات تکمیلی اختیاری است${needsBank(method) ? '؛ برای این روش، نام بانک توصیه می‌شود.' : '.'}`)}
+            {/* The same rule as the bank field's: a card or bank transfer needs its bank to go on. */}
+            {hint(`اطلاعات تکمیلی اختیاری است${needsBank(method) ? '؛ برای این روش، نام بانک الزامی است.' : '.'}`)}
             <Form.Item name="reference_number" label="شماره مرجع / پیگیری">
               <Input placeholder="اختیاری" />
             </Form.Item>
@@ -201,6 +206,7 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
           {step === 3 && (
             <div>
               {hint('اطلاعات زیر را بررسی کنید و در صورت صحت، ثبت نهایی را بزنید.')}
+              <OverdraftWarning accountId={review.financial_account_id} amount={wholeAmount(review.payment_amount)} money={moneyFormat} />
               <Descriptions bordered size="small" column={1} data-wizard-review>
                 <Descriptions.Item label="طرف‌حساب">{contactName || '—'}</Descriptions.Item>
                 <Descriptions.Item label="مبلغ">{review.payment_amount ? money(review.payment_amount) : '—'}</Descriptions.Item>

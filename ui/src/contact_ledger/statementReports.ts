@@ -216,6 +216,9 @@ ${types.length ? types.join('\n') : emptyRow(4)}
 </table>`;
 }
 
+// The totals carry the currency label: they are written right to left, as the summary items above
+// the table are, so that the label sits on the same side of the figure in both, while the figures
+// keep to the column's left edge.
 function styleOf(orientation: Orientation): string {
   return `@page { size: A4 ${orientation}; margin: 8mm; }
 body { font-family: ${PRINT_FONT_FAMILY}; margin: 0; padding: 8mm; color: #222; font-size: 12px; }
@@ -234,6 +237,7 @@ table { width: 100%; border-collapse: collapse; margin-top: 6px; }
 th, td { border: 1px solid #d9d9d9; padding: 3px 5px; text-align: right; }
 thead th, tfoot td { background: #fafafa; font-weight: bold; }
 td.num { direction: ltr; text-align: left; white-space: nowrap; }
+tfoot td.num { direction: rtl; }
 td.debit { color: ${RED}; }
 td.credit { color: ${GREEN}; }
 td.empty { text-align: center; color: #888; }

@@ -38,10 +38,13 @@ const ROW_NUMBER_WIDTH = 44;
 const TAGS_WIDTH = 120;
 const PHONE_WIDTH = 118;
 const MONEY_WIDTH = 112;
+// The payment's heading is the longest: wide enough for "پرداخت به طرف‌حساب" on one line beside
+// its sorter, with the currency on a second.
+const PAYMENT_WIDTH = 148;
 const ACTIONS_WIDTH = 118;
 const NAME_MIN_WIDTH = 100;
 const tableMinWidth = (rowNumbers: boolean) =>
-  (rowNumbers ? ROW_NUMBER_WIDTH : 0) + NAME_MIN_WIDTH + TAGS_WIDTH + PHONE_WIDTH + 3 * MONEY_WIDTH + ACTIONS_WIDTH;
+  (rowNumbers ? ROW_NUMBER_WIDTH : 0) + NAME_MIN_WIDTH + TAGS_WIDTH + PHONE_WIDTH + 2 * MONEY_WIDTH + PAYMENT_WIDTH + ACTIONS_WIDTH;
 const TAG_CHIP_STYLE = {
   marginInlineEnd: 0, maxWidth: '100%', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap',
 } as const;
@@ -312,7 +315,7 @@ export function ContactsPage({ PaymentDialog }: { PaymentDialog: ComponentType<C
       {
         title: <span style={{ color: PAYMENT_COLOR }}>{`پرداخت به طرف‌حساب (${currencyLabel})`}</span>,
         key: 'payment',
-        width: MONEY_WIDTH,
+        width: PAYMENT_WIDTH,
         sorter: true,
         sortOrder: sortOrder('payment'),
         render: (_v, c) => figure(figures(c).payment, PAYMENT_COLOR),

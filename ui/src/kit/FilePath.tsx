@@ -1,6 +1,7 @@
-// A file or folder path as it is on disk: left to right, set apart from the Persian text around it,
-// in the face of the page's font that keeps Latin digits. The page's own face draws every digit
-// Persian, so "/home/ali/2025/varqesh.db" would read as a path that is not on the disk.
+// A file or folder path, or a file's name, as it is on disk: left to right, set apart from the
+// Persian text around it, in the face of the page's font that keeps Latin digits. The page's own
+// face draws every digit Persian, so "/home/ali/2025/varqesh.db" would read as a path that is not
+// on the disk, and "receipt-9876.jpg" as a file that is not there.
 
 import type { CSSProperties } from 'react';
 

@@ -1,16 +1,10 @@
 // @vitest-environment node
 import { formatDatabaseTime } from './dates';
+import { inTimeZone } from '../test/timeZone';
 
 // The book stamps times in UTC; the page shows them in the PC's own time zone. Tehran (UTC+03:30,
 // no daylight saving since 2022) moves a late-evening stamp to the next day, here across Nowruz.
-const zone = process.env.TZ;
-beforeAll(() => {
-  process.env.TZ = 'Asia/Tehran';
-});
-afterAll(() => {
-  if (zone === undefined) delete process.env.TZ;
-  else process.env.TZ = zone;
-});
+inTimeZone('Asia/Tehran');
 
 test.each([
   ['2024-01-05 09:34:05', '۱۴۰۲/۱۰/۱۵، ۱۳:۰۴:۰۵'],

@@ -4,6 +4,7 @@
 import { message } from 'antd';
 import { errorText } from './commandClient';
 import { utcDateStamp } from './backupFiles';
+import { BEYOND_EXACT_AMOUNT, isBeyondExactAmount } from './persian';
 import { fileSafe } from './print';
 import { askPathAndWrite } from './saveFile';
 
@@ -16,15 +17,32 @@ export interface SheetSpec {
   columns?: string[];
   // Character widths per column; 'fit' sizes each column to its longest text.
   widths?: number[] | 'fit';
+  // The headings whose cells are amounts of money.
+  amountColumns?: readonly string[];
 }
 
-// Longest text in the column, its heading included, plus 2, kept within 10 to 42 characters.
-export function fittedColumnWidths(columns: string[], rows: SheetRow[]): number[] {
+// How an amount cell shows its number: in groups of three, as an accountant reads a figure, while
+// the cell still holds the number itself for sums and formulas.
+const AMOUNT_FORMAT = '#,##0';
+
+// What an amount cell holds: the number, or, beyond the whole numbers the page holds exactly, the
+// text the printed reports show in its place, since no digit of a rounded figure can be trusted.
+function amountCell(value: SheetRow[string]): SheetRow[string] {
+  return typeof value === 'number' && isBeyondExactAmount(value) ? BEYOND_EXACT_AMOUNT : value;
+}
+
+// An amount as the grouped format shows it, for the width of its column.
+const groupedLength = (n: number) => Math.trunc(n).toString().replace(/\B(?=(\d{3})+(?!\d))/g, ',').length;
+
+// Longest text in the column, its heading included, plus 2, kept within 10 to 42 characters; an
+// amount counts as it shows, with its group separators.
+export function fittedColumnWidths(columns: string[], rows: SheetRow[], amountColumns: readonly string[] = []): number[] {
   return columns.map((column) => {
+    const amounts = amountColumns.includes(column);
     let longest = column.length;
     for (const row of rows) {
-      const v = row[column];
-      const len = v === null || v === undefined ? 0 : String(v).length;
+      const v = amounts ? amountCell(row[column]) : row[column];
+      const len = v === null || v === undefined ? 0 : typeof v === 'number' && amounts ? groupedLength(v) : String(v).length;
       if (len > longest) longest = len;
     }
     return Math.min(42, Math.max(10, longest + 2));
@@ -38,9 +56,17 @@ export async function buildWorkbook(sheets: SheetSpec[]): Promise<Uint8Array> {
     // Right to left, as a Persian reader expects the columns.
     const ws = workbook.addWorksheet(sheet.name, { views: [{ rightToLeft: true }] });
     const columns = sheet.columns ?? Object.keys(sheet.rows[0] ?? {});
-    const widths = sheet.widths === 'fit' ? fittedColumnWidths(columns, sheet.rows) : sheet.widths;
+    const amountColumns = sheet.amountColumns ?? [];
+    const widths = sheet.widths === 'fit' ? fittedColumnWidths(columns, sheet.rows, amountColumns) : sheet.widths;
     ws.columns = columns.map((header, i) => ({ header, key: header, ...(widths?.[i] ? { width: widths[i] } : {}) }));
-    for (const row of sheet.rows) ws.addRow(columns.map((c) => row[c] ?? null));
+    const amounts = columns.map((c) => amountColumns.includes(c));
+    for (const row of sheet.rows) {
+      const added = ws.addRow(columns.map((c, i) => (amounts[i] ? amountCell(row[c]) : row[c]) ?? null));
+      amounts.forEach((amount, i) => {
+        const cell = added.getCell(i + 1);
+        if (amount && typeof cell.value === 'number') cell.numFmt = AMOUNT_FORMAT;
+      });
+    }
   }
   const buffer = await workbook.xlsx.writeBuffer();
   return new Uint8Array(buffer as ArrayBuffer);
@@ -93,6 +119,18 @@ export interface LedgerLine<T> {
   balance: number;
 }
 
+// A running sum of amounts, added as whole numbers of any size so that no partial sum is rounded:
+// each sum it answers is exact while it lies within the whole numbers the page holds exactly, and
+// lies beyond them when the true sum does (an amount cell then shows BEYOND_EXACT_AMOUNT), never a
+// nearby figure. The book keeps whole amounts; anything else counts as its nearest whole number.
+function exactRunningSum(): (amount: number) => number {
+  let sum = 0n;
+  return (amount) => {
+    if (Number.isFinite(amount)) sum += BigInt(Math.round(amount));
+    return Number(sum);
+  };
+}
+
 // Entries oldest first (by date, then id), numbered from 1, each with the running sum of the
 // signed amounts as its balance.
 export function runningLedger<T extends { id: number; amount: number }>(entries: T[], dateOf: (e: T) => string): LedgerLine<T>[] {
@@ -101,11 +139,8 @@ export function runningLedger<T extends { id: number; amount: number }>(entries:
     const db = dateOf(b);
     return da < db ? -1 : da > db ? 1 : a.id - b.id;
   });
-  let balance = 0;
-  return sorted.map((entry, i) => {
-    balance += entry.amount;
-    return { entry, row: i + 1, balance };
-  });
+  const add = exactRunningSum();
+  return sorted.map((entry, i) => ({ entry, row: i + 1, balance: add(entry.amount) }));
 }
 
 // Groups rows by kind, category and sub-category with their count and total, ordered in Persian
@@ -116,13 +151,16 @@ export function summarizeByCategory<T>(
   amountOf: (r: T) => number,
 ) {
   const groups = new Map<string, { kind: string; category: string; subCategory: string; count: number; total: number }>();
+  const sums = new Map<string, (amount: number) => number>();
   for (const r of rows) {
     const k = keyOf(r);
     const id = JSON.stringify([k.kind, k.category, k.subCategory]);
     const g = groups.get(id) ?? { ...k, count: 0, total: 0 };
+    const add = sums.get(id) ?? exactRunningSum();
     g.count += 1;
-    g.total += amountOf(r);
+    g.total = add(amountOf(r));
     groups.set(id, g);
+    sums.set(id, add);
   }
   const collator = new Intl.Collator('fa');
   return [...groups.values()].sort(

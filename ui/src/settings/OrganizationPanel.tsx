@@ -110,7 +110,7 @@ function CurrencyFields() {
       <div>
         {fieldLabel('واحد پول')}
         <Select style={{ minWidth: 200 }} value={preset as CurrencyPreset} options={[...CURRENCY_PRESETS]} data-settings-field="currency_preset"
-          onChange={(value: CurrencyPreset) => void saveAndTell(() => store.setCurrencyPreset(value), 'واحد پول بروزرسانی شد')} />
+          onChange={(value: CurrencyPreset) => void saveAndTell(() => store.setCurrencyPreset(value), 'واحد پول به‌روزرسانی شد')} />
       </div>
       {preset === 'custom' && (
         <Row gutter={12}>
