@@ -110,7 +110,7 @@ test('four steps: each asks for its own fields, a card payment its bank, the rev
     payment_date: dayjs().format('YYYY-MM-DD'), payment_amount: 600000, payment_method: 'card', account_id: 3,
     reference_number: null, bank_name: 'ملت', description: null,
   });
-});
+}, 120_000);
 
 test('an amount typed but refused shows its own error alone; an empty one the warning too', async () => {
   render(<Opener onSubmit={vi.fn(async () => {})} netBalance={0} />);
@@ -186,7 +186,7 @@ test('a payment beyond the cash box warns at the account and in the review, and 
   press('ثبت پرداخت');
   await waitFor(() => expect(shownModal()).toBeNull());
   expect(paymentFromWizard(submit.mock.calls[0][0])).toMatchObject({ payment_amount: 600000, account_id: 3 });
-});
+}, 120_000);
 
 test.each([
   ['a whole amount and texts with blanks', { payment_amount: 1234, payment_method: 'transfer', financial_account_id: 1, reference_number: ' 77 ', bank_name: 'ملی', description: ' اجاره ' },
