@@ -65,32 +65,37 @@ SqlParams contact_choice_params(const std::vector<int64_t>* contacts) {
   return {Json(*contacts).dump()};
 }
 
-// What the payments to the contacts recorded, summed by the manual payment or debt it names in
-// `key` (payment_id or consumed_id), of the kinds listed; the statement goes on with a further
-// condition and its GROUP BY. Read from the index of the key with the kinds and the amounts, which
-// gives the sums in the order of their ids.
-#define VQ_CONSUMPTION_TOTALS(key, kinds) \
-  std::string("SELECT " key ", wide_sum(amount) FROM contact_payment_consumptions WHERE consumed_kind IN (" kinds ")")
+// What the payments to the contacts recorded of the kinds listed, by the manual payment or debt it
+// names in `key` (payment_id or consumed_id): the key and the amount, lowest key first, from the
+// index of the key with the kinds and the amounts; the statement goes on with a further condition.
+#define VQ_CONSUMPTION_AMOUNTS(key, kinds)                                                                  \
+  std::string("SELECT " key ", amount FROM contact_payment_consumptions WHERE consumed_kind IN (" kinds ")")
+#define VQ_CONSUMPTION_ORDER(key) " ORDER BY " key
 
-// The condition that keeps the sums of the listed contacts' manual payments (none: every sum).
+// The condition that keeps the records of the listed contacts' manual payments (none: every record).
 std::string payments_of_choice(const std::vector<int64_t>* contacts, const char* key) {
   if (!contacts) return {};
   return std::string(" AND ") + key + " IN (SELECT id FROM contact_manual_payments WHERE " +
          contact_choice(contacts, "contact_id") + ")";
 }
 
-// The sums of a statement of (id, wide_sum) rows, lowest id first, each read once and then found
-// by its id, so that each row of a source takes its sums without a search of the index of its own.
-// A sum whose id is no integer names no row (an id is one) and is passed over. Preparing and
-// stepping may fail with the database's text: figures without some of their sums are never given.
+// The sums by id of a statement of (id, amount) rows, lowest id first, each row read once and each
+// sum then found by its id, so that a row of a source takes its sums without searching an index. A
+// sum is what wide_sum gives of the same amounts: each amount as SQLite reads it as an integer (NULL
+// adds nothing), added in 128 bits (which no number of rows a book can hold goes beyond). A record
+// whose id is no integer names no row (an id is one) and is passed over. Preparing and stepping may
+// fail with the database's text: figures without some of their sums are never given.
 class TotalsById {
  public:
   TotalsById(Connection& conn, const std::string& sql, const SqlParams& params) {
     Statement stmt(conn, sql);
     stmt.bind(params);
+    sqlite3_stmt* const s = stmt.handle();
     while (stmt.step()) {
-      if (sqlite3_column_type(stmt.handle(), 0) != SQLITE_INTEGER) continue;
-      totals_.emplace_back(sqlite3_column_int64(stmt.handle(), 0), stmt.row().wide_integer(1));
+      if (sqlite3_column_type(s, 0) != SQLITE_INTEGER) continue;
+      const int64_t id = sqlite3_column_int64(s, 0);
+      if (totals_.empty() || totals_.back().first != id) totals_.emplace_back(id, 0);
+      if (sqlite3_column_type(s, 1) != SQLITE_NULL) totals_.back().second += sqlite3_column_int64(s, 1);
     }
   }
 
@@ -320,12 +325,12 @@ void each_contact_manual_payment_row(Connection& conn, const std::vector<int64_t
                                      const EachOfContact<ContactManualPaymentRow>& each) {
   const SqlParams params = contact_choice_params(contacts);
   const TotalsById settled(conn,
-                           VQ_CONSUMPTION_TOTALS("payment_id", "'" VQ_CONSUMED_RECEIPT "', '" VQ_CONSUMED_DEBT "'") +
-                               payments_of_choice(contacts, "payment_id") + " GROUP BY payment_id",
+                           VQ_CONSUMPTION_AMOUNTS("payment_id", "'" VQ_CONSUMED_RECEIPT "', '" VQ_CONSUMED_DEBT "'") +
+                               payments_of_choice(contacts, "payment_id") + VQ_CONSUMPTION_ORDER("payment_id"),
                            params);
   const TotalsById taken(conn,
-                         VQ_CONSUMPTION_TOTALS("consumed_id", "'" VQ_CONSUMED_RECEIPT "', '" VQ_CREDIT_SPENT "'") +
-                             payments_of_choice(contacts, "consumed_id") + " GROUP BY consumed_id",
+                         VQ_CONSUMPTION_AMOUNTS("consumed_id", "'" VQ_CONSUMED_RECEIPT "', '" VQ_CREDIT_SPENT "'") +
+                             payments_of_choice(contacts, "consumed_id") + VQ_CONSUMPTION_ORDER("consumed_id"),
                          params);
   // In the contact index's order: a contact's rows come together, as its fold takes them.
   const std::string choice = contacts ? contact_choice(contacts, "m.contact_id") : "m.contact_id IS NOT NULL";
@@ -348,8 +353,8 @@ void each_contact_debt_row(Connection& conn, const std::vector<int64_t>* contact
   std::string debts_of_choice;
   if (contacts) debts_of_choice = " AND consumed_id IN (SELECT id FROM manual_debts WHERE " + contact_choice(contacts, "contact_id") + ")";
   const TotalsById paid(conn,
-                        VQ_CONSUMPTION_TOTALS("consumed_id", "'" VQ_CONSUMED_DEBT "', '" VQ_CREDIT_ON_DEBT "'") +
-                            debts_of_choice + " GROUP BY consumed_id",
+                        VQ_CONSUMPTION_AMOUNTS("consumed_id", "'" VQ_CONSUMED_DEBT "', '" VQ_CREDIT_ON_DEBT "'") +
+                            debts_of_choice + VQ_CONSUMPTION_ORDER("consumed_id"),
                         params);
   // The debt's own half of the statement's condition is worked out by SQLite (column 8), as the
   // statement of one contact's debts works it out, and what payments paid of it is added here: a
