@@ -160,7 +160,8 @@ const std::string kParts =
 // The same figures by one GROUP BY that reads each source once: what the payments to the contacts
 // recorded, what the invoice payments paid of each invoice and of each manual payment, and the
 // credits each payment to a contact left, each grouped once from its table (through the indexes
-// that give them in order), beside the rows of every source, then every contact's parts summed.
+// that give them in order), beside the rows of every source (a manual payment that a row names
+// found by its id), then every contact's parts summed.
 // This is the anchor of get_contact_summaries: plain SQL at its quickest for these figures.
 const std::string kGroupBy =
     "WITH settled AS (SELECT payment_id AS id, SUM(amount) AS amount FROM contact_payment_consumptions "
@@ -173,11 +174,9 @@ const std::string kGroupBy =
     "  WHERE status = 'completed' GROUP BY document_id), "
     "made AS (SELECT manual_payment_id AS id, SUM(payment_amount) AS amount FROM document_payments "
     "  WHERE manual_payment_id IS NOT NULL GROUP BY manual_payment_id), "
-    "mp AS MATERIALIZED (SELECT id, contact_id, payment_type, amount, remaining_amount, status, is_auto_credit, "
-    "  batch_source_id, payment_method, payment_type = 'pay_to_customer' AND is_auto_credit = 0 AS payer, "
-    "  status LIKE '%cancelled%' AS cancelled FROM contact_manual_payments), "
-    "credits AS (SELECT batch_source_id AS id, contact_id, SUM(amount) AS amount FROM mp "
-    "  WHERE is_auto_credit != 0 AND NOT cancelled AND batch_source_id IS NOT NULL GROUP BY batch_source_id, contact_id), "
+    "credits AS (SELECT batch_source_id AS id, contact_id, SUM(amount) AS amount FROM contact_manual_payments "
+    "  WHERE is_auto_credit != 0 AND status NOT LIKE '%cancelled%' AND batch_source_id IS NOT NULL "
+    "  GROUP BY batch_source_id, contact_id), "
     "parts(contact_id, docs, sales, debt, receipts, payments, instalments, net, cheque) AS ("
     " SELECT d.contact_id, 1, CASE WHEN COALESCE(d.document_type, d.type, 'sale') = 'sale' THEN d.payable_amount "
     "  ELSE 0 END, CASE WHEN COALESCE(d.document_type, d.type, 'sale') != 'sale' OR d.payment_status = 'paid' "
@@ -189,20 +188,21 @@ const std::string kGroupBy =
     " UNION ALL SELECT d.contact_id, 0, 0, 0, 0, 0, 0, CASE WHEN dp.payment_amount <= 0 THEN 0 "
     "  WHEN d.document_type IN ('purchase', 'return_sale') THEN dp.payment_amount ELSE -dp.payment_amount END, "
     "  dp.payment_method = 'cheque' "
-    " FROM document_payments dp JOIN documents d ON d.id = dp.document_id LEFT JOIN mp l ON l.id = dp.manual_payment_id "
-    "  AND l.contact_id = d.contact_id AND NOT (l.payment_type = 'pay_to_customer' AND l.remaining_amount = 0 "
-    "  AND l.cancelled) "
+    " FROM document_payments dp JOIN documents d ON d.id = dp.document_id LEFT JOIN contact_manual_payments l "
+    "  ON l.id = dp.manual_payment_id AND l.contact_id = d.contact_id "
+    "  AND NOT (l.payment_type = 'pay_to_customer' AND l.remaining_amount = 0 AND l.status LIKE '%cancelled%') "
     " WHERE d.contact_id IS NOT NULL AND COALESCE(d.invoice_kind, 'invoice') != 'proforma' AND l.id IS NULL "
     " UNION ALL SELECT m.contact_id, 0, 0, 0, "
     "  CASE WHEN m.payment_type = 'receive_from_customer' AND m.is_auto_credit = 0 AND m.status != 'cancelled' "
-    "  THEN m.amount ELSE 0 END, CASE WHEN m.payer AND m.status != 'cancelled' THEN m.amount ELSE 0 END, 0, "
-    "  CASE WHEN m.cancelled THEN 0 WHEN m.is_auto_credit != 0 AND b.id IS NOT NULL THEN 0 "
-    "  ELSE (CASE WHEN m.payer THEN 1 ELSE -1 END) * (COALESCE(made.amount, 0) + MAX(m.remaining_amount, 0) "
-    "   + CASE WHEN m.payer THEN COALESCE(settled.amount, 0) + COALESCE(k.amount, 0) "
+    "  THEN m.amount ELSE 0 END, CASE WHEN (m.payment_type = 'pay_to_customer' AND m.is_auto_credit = 0) AND m.status != 'cancelled' THEN m.amount ELSE 0 END, 0, "
+    "  CASE WHEN m.status LIKE '%cancelled%' THEN 0 WHEN m.is_auto_credit != 0 AND b.id IS NOT NULL THEN 0 "
+    "  ELSE (CASE WHEN (m.payment_type = 'pay_to_customer' AND m.is_auto_credit = 0) THEN 1 ELSE -1 END) * (COALESCE(made.amount, 0) + MAX(m.remaining_amount, 0) "
+    "   + CASE WHEN (m.payment_type = 'pay_to_customer' AND m.is_auto_credit = 0) THEN COALESCE(settled.amount, 0) + COALESCE(k.amount, 0) "
     "   ELSE COALESCE(taken.of_payment, 0) END) END, "
     "  m.payment_method = 'cheque' AND m.status != 'cancelled' "
-    " FROM mp m LEFT JOIN mp b ON b.id = m.batch_source_id AND b.contact_id = m.contact_id AND b.payer "
-    "  AND NOT b.cancelled LEFT JOIN made ON made.id = m.id LEFT JOIN settled ON settled.id = m.id "
+    " FROM contact_manual_payments m LEFT JOIN contact_manual_payments b ON b.id = m.batch_source_id "
+    "  AND b.contact_id = m.contact_id AND b.payment_type = 'pay_to_customer' AND b.is_auto_credit = 0 "
+    "  AND b.status NOT LIKE '%cancelled%' LEFT JOIN made ON made.id = m.id LEFT JOIN settled ON settled.id = m.id "
     "  LEFT JOIN taken ON taken.id = m.id LEFT JOIN credits k ON k.id = m.id AND k.contact_id = m.contact_id "
     " UNION ALL SELECT d.contact_id, 0, 0, 0, 0, 0, ist.remaining_amount, 0, 0 FROM installment_sales ist "
     "  JOIN documents d ON d.id = ist.document_id WHERE d.contact_id IS NOT NULL AND ist.status IN ('active', 'overdue') "
