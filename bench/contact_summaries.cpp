@@ -11,7 +11,7 @@
 //    the first call of a program just started on the book (a fresh host), beside `sqlite3 -readonly
 //    -json` running the same statements (process start included).
 //
-//   varqesh-bench-summaries --work DIR [--rounds N] [--contacts 3000,30000,100000] [--pages 3000,30000]
+//   varqesh-bench-summaries --work DIR [--rounds N] [--contacts 3000,10000,30000,100000] [--pages 3000,30000]
 //                           [--lines 5000,15000]
 //
 // Each contact has rows of every source that counts in its figures: a sale paid in part, a purchase
@@ -627,7 +627,7 @@ int run(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--fresh-call") return fresh_call(argv[2], argv[3], argv[4]);
   fs::path work;
   int rounds = 7;
-  std::vector<int> sizes = {3000, 30000, 100000};
+  std::vector<int> sizes = {3000, 10000, 30000, 100000};
   std::vector<int> page_sizes = {3000, 30000};
   std::vector<int> lines = {5000, 15000};
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -643,7 +643,7 @@ int run(int argc, char** argv) {
     } else if (a == "--lines") {
       lines = size_list(argv[i + 1]);
     } else {
-      fail("usage: varqesh-bench-summaries --work DIR [--rounds N] [--contacts 3000,30000,100000] "
+      fail("usage: varqesh-bench-summaries --work DIR [--rounds N] [--contacts 3000,10000,30000,100000] "
            "[--pages 3000,30000] [--lines 5000,15000]");
     }
   }
