@@ -11,7 +11,7 @@
 //    the first call of a program just started on the book (a fresh host), beside `sqlite3 -readonly
 //    -json` running the same statements (process start included).
 //
-//   varqesh-bench-summaries --work DIR [--rounds N] [--contacts 3000,30000,100000] [--pages 3000,30000]
+//   varqesh-bench-summaries --work DIR [--rounds N] [--contacts 3000,10000,30000,100000] [--pages 3000,30000]
 //                           [--lines 5000,15000]
 //
 // Each contact has rows of every source that counts in its figures: a sale paid in part, a purchase
@@ -157,8 +157,63 @@ const std::string kParts =
     "  AND TRIM(status) IN ('issued', 'cashed', 'delivered') THEN amount ELSE 0 END, 0 FROM cheques_issued "
     "  WHERE contact_id IS NOT NULL "
     " UNION ALL SELECT contact_id, 0, 0, 0, 0, 0, 0, 0, 0 FROM cheques_received WHERE contact_id IS NOT NULL) ";
+// The same figures by one GROUP BY that reads each source once: what the payments to the contacts
+// recorded, what the invoice payments paid of each invoice and of each manual payment, and the
+// credits each payment to a contact left, each grouped once from its table (through the indexes
+// that give them in order), beside the rows of every source (a manual payment that a row names
+// found by its id), then every contact's parts summed.
+// This is the anchor of get_contact_summaries: plain SQL at its quickest for these figures.
 const std::string kGroupBy =
-    kParts +
+    "WITH settled AS (SELECT payment_id AS id, SUM(amount) AS amount FROM contact_payment_consumptions "
+    "  WHERE consumed_kind IN ('manual_payment', 'manual_debt') GROUP BY payment_id), "
+    "taken AS (SELECT consumed_id AS id, "
+    "  SUM(CASE WHEN consumed_kind IN ('manual_payment', 'credit') THEN amount ELSE 0 END) AS of_payment, "
+    "  SUM(CASE WHEN consumed_kind IN ('manual_debt', 'credit_debt') THEN amount ELSE 0 END) AS of_debt "
+    "  FROM contact_payment_consumptions GROUP BY consumed_id), "
+    "done AS (SELECT document_id AS id, SUM(payment_amount) AS amount FROM document_payments "
+    "  WHERE status = 'completed' GROUP BY document_id), "
+    "made AS (SELECT manual_payment_id AS id, SUM(payment_amount) AS amount FROM document_payments "
+    "  WHERE manual_payment_id IS NOT NULL GROUP BY manual_payment_id), "
+    "credits AS (SELECT batch_source_id AS id, contact_id, SUM(amount) AS amount FROM contact_manual_payments "
+    "  WHERE is_auto_credit != 0 AND status NOT LIKE '%cancelled%' AND batch_source_id IS NOT NULL "
+    "  GROUP BY batch_source_id, contact_id), "
+    "parts(contact_id, docs, sales, debt, receipts, payments, instalments, net, cheque) AS ("
+    " SELECT d.contact_id, 1, CASE WHEN COALESCE(d.document_type, d.type, 'sale') = 'sale' THEN d.payable_amount "
+    "  ELSE 0 END, CASE WHEN COALESCE(d.document_type, d.type, 'sale') != 'sale' OR d.payment_status = 'paid' "
+    "  THEN 0 ELSE MAX(0, d.payable_amount - COALESCE(done.amount, 0)) END, 0, 0, 0, "
+    "  CASE WHEN d.payable_amount <= 0 THEN 0 WHEN d.document_type IN ('purchase', 'return_sale') "
+    "  THEN -d.payable_amount ELSE d.payable_amount END, 0 "
+    " FROM documents d LEFT JOIN done ON done.id = d.id "
+    " WHERE d.contact_id IS NOT NULL AND COALESCE(d.invoice_kind, 'invoice') != 'proforma' "
+    " UNION ALL SELECT d.contact_id, 0, 0, 0, 0, 0, 0, CASE WHEN dp.payment_amount <= 0 THEN 0 "
+    "  WHEN d.document_type IN ('purchase', 'return_sale') THEN dp.payment_amount ELSE -dp.payment_amount END, "
+    "  dp.payment_method = 'cheque' "
+    " FROM document_payments dp JOIN documents d ON d.id = dp.document_id LEFT JOIN contact_manual_payments l "
+    "  ON l.id = dp.manual_payment_id AND l.contact_id = d.contact_id "
+    "  AND NOT (l.payment_type = 'pay_to_customer' AND l.remaining_amount = 0 AND l.status LIKE '%cancelled%') "
+    " WHERE d.contact_id IS NOT NULL AND COALESCE(d.invoice_kind, 'invoice') != 'proforma' AND l.id IS NULL "
+    " UNION ALL SELECT m.contact_id, 0, 0, 0, "
+    "  CASE WHEN m.payment_type = 'receive_from_customer' AND m.is_auto_credit = 0 AND m.status != 'cancelled' "
+    "  THEN m.amount ELSE 0 END, CASE WHEN (m.payment_type = 'pay_to_customer' AND m.is_auto_credit = 0) AND m.status != 'cancelled' THEN m.amount ELSE 0 END, 0, "
+    "  CASE WHEN m.status LIKE '%cancelled%' THEN 0 WHEN m.is_auto_credit != 0 AND b.id IS NOT NULL THEN 0 "
+    "  ELSE (CASE WHEN (m.payment_type = 'pay_to_customer' AND m.is_auto_credit = 0) THEN 1 ELSE -1 END) * (COALESCE(made.amount, 0) + MAX(m.remaining_amount, 0) "
+    "   + CASE WHEN (m.payment_type = 'pay_to_customer' AND m.is_auto_credit = 0) THEN COALESCE(settled.amount, 0) + COALESCE(k.amount, 0) "
+    "   ELSE COALESCE(taken.of_payment, 0) END) END, "
+    "  m.payment_method = 'cheque' AND m.status != 'cancelled' "
+    " FROM contact_manual_payments m LEFT JOIN contact_manual_payments b ON b.id = m.batch_source_id "
+    "  AND b.contact_id = m.contact_id AND b.payment_type = 'pay_to_customer' AND b.is_auto_credit = 0 "
+    "  AND b.status NOT LIKE '%cancelled%' LEFT JOIN made ON made.id = m.id LEFT JOIN settled ON settled.id = m.id "
+    "  LEFT JOIN taken ON taken.id = m.id LEFT JOIN credits k ON k.id = m.id AND k.contact_id = m.contact_id "
+    " UNION ALL SELECT d.contact_id, 0, 0, 0, 0, 0, ist.remaining_amount, 0, 0 FROM installment_sales ist "
+    "  JOIN documents d ON d.id = ist.document_id WHERE d.contact_id IS NOT NULL AND ist.status IN ('active', 'overdue') "
+    " UNION ALL SELECT m.contact_id, 0, 0, 0, 0, 0, 0, (CASE WHEN m.debt_type = 'payable' THEN -1 ELSE 1 END) * ("
+    "  CASE WHEN m.status = 'active' AND m.remaining_amount > 0 THEN m.remaining_amount ELSE 0 END "
+    "  + COALESCE(taken.of_debt, 0)), 0 FROM manual_debts m LEFT JOIN taken ON taken.id = m.id "
+    "  WHERE m.contact_id IS NOT NULL AND ((m.status = 'active' AND m.remaining_amount > 0) OR taken.of_debt > 0) "
+    " UNION ALL SELECT contact_id, 0, 0, 0, 0, 0, 0, CASE WHEN document_id IS NULL AND amount > 0 "
+    "  AND TRIM(status) IN ('issued', 'cashed', 'delivered') THEN amount ELSE 0 END, 0 FROM cheques_issued "
+    "  WHERE contact_id IS NOT NULL "
+    " UNION ALL SELECT contact_id, 0, 0, 0, 0, 0, 0, 0, 0 FROM cheques_received WHERE contact_id IS NOT NULL) "
     "SELECT p.contact_id, SUM(docs), SUM(sales), SUM(debt), SUM(receipts), SUM(payments), SUM(instalments), "
     " SUM(net), MAX(cheque) FROM parts p JOIN contacts c ON c.id = p.contact_id GROUP BY p.contact_id";
 
@@ -444,7 +499,8 @@ Size run_size(const fs::path& work, int contacts, int rounds, bool pages) {
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(bare, kGroupBy.c_str(), -1, &stmt, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(bare));
 
-  std::map<int64_t, int64_t> bare_net;
+  // Each contact's figures as the GROUP BY gives them, in the answer's order of keys.
+  std::map<int64_t, std::vector<int64_t>> grouped;
   std::vector<double> program, group_by;
   size_t listed = 0;
   Json answer;
@@ -454,11 +510,10 @@ Size run_size(const fs::path& work, int contacts, int rounds, bool pages) {
     const double p = ms_since(t0);
     if (!r.ok) fail("get_contact_summaries: " + r.error);
     t0 = Clock::now();
-    bare_net.clear();
+    grouped.clear();
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-      int64_t sum = 0;
-      for (int c = 1; c <= 8; ++c) sum += sqlite3_column_int64(stmt, c);
-      bare_net[sqlite3_column_int64(stmt, 0)] = sqlite3_column_int64(stmt, 7) + (sum & 0);
+      std::vector<int64_t>& figures = grouped[sqlite3_column_int64(stmt, 0)];
+      for (int c = 1; c <= 8; ++c) figures.push_back(sqlite3_column_int64(stmt, c));
     }
     sqlite3_reset(stmt);
     const double g = ms_since(t0);
@@ -473,15 +528,25 @@ Size run_size(const fs::path& work, int contacts, int rounds, bool pages) {
   sqlite3_finalize(stmt);
   sqlite3_close(bare);
 
-  // The same figures: every contact's net balance as the GROUP BY gives it.
+  // The same figures: every figure of every contact as the GROUP BY gives it.
   size_t differ = 0;
-  for (const auto& [id, net] : bare_net) {
+  for (const auto& [id, figures] : grouped) {
     const std::string key = std::to_string(id);
-    if (!answer.contains(key) || answer[key]["net_balance"].get<int64_t>() != net) ++differ;
+    if (!answer.contains(key)) {
+      ++differ;
+      continue;
+    }
+    const Json& s = answer[key];
+    const std::vector<int64_t> mine = {
+        s["document_count"].get<int64_t>(),       s["purchase_total"].get<int64_t>(),
+        s["debt_total"].get<int64_t>(),           s["manual_receipt_total"].get<int64_t>(),
+        s["manual_payment_total"].get<int64_t>(), s["installment_debt_total"].get<int64_t>(),
+        s["net_balance"].get<int64_t>(),          s["has_cheque"].get<bool>() ? 1 : 0};
+    if (mine != figures) ++differ;
   }
-  if (differ != 0 || bare_net.size() != listed)
+  if (differ != 0 || grouped.size() != listed)
     fail(std::to_string(differ) + " contacts differ from the GROUP BY (" + std::to_string(listed) + " listed, " +
-         std::to_string(bare_net.size()) + " grouped)");
+         std::to_string(grouped.size()) + " grouped)");
 
   Size s{contacts, median(program), median(group_by), {}};
   std::printf("== %d contacts ==\n", contacts);
@@ -562,7 +627,7 @@ int run(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--fresh-call") return fresh_call(argv[2], argv[3], argv[4]);
   fs::path work;
   int rounds = 7;
-  std::vector<int> sizes = {3000, 30000, 100000};
+  std::vector<int> sizes = {3000, 10000, 30000, 100000};
   std::vector<int> page_sizes = {3000, 30000};
   std::vector<int> lines = {5000, 15000};
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -578,7 +643,7 @@ int run(int argc, char** argv) {
     } else if (a == "--lines") {
       lines = size_list(argv[i + 1]);
     } else {
-      fail("usage: varqesh-bench-summaries --work DIR [--rounds N] [--contacts 3000,30000,100000] "
+      fail("usage: varqesh-bench-summaries --work DIR [--rounds N] [--contacts 3000,10000,30000,100000] "
            "[--pages 3000,30000] [--lines 5000,15000]");
     }
   }

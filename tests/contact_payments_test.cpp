@@ -931,6 +931,70 @@ TEST_F(ContactPaymentsTest, FoldOfManyStatementsIsEachContactsOwnFold) {
   EXPECT_NE(every.at(3).credit_total, 0);
 }
 
+// What the payments to the contacts recorded is summed once for the fold of many statements and
+// found by the id it names; records that name no row, that add up to less than nothing, or to more
+// than 64 bits hold, count (or are refused) as each contact's own statement counts them.
+TEST_F(ContactPaymentsTest, FoldOfManyStatementsTakesThePaymentsRecordsAsEachContactsOwn) {
+  // Every contact's debit and credit totals, or the text the fold was refused with.
+  const auto outcome = [&](const std::function<ContactTransactionTotals(int64_t)>& fold_of) {
+    std::string out;
+    try {
+      for (int64_t id = 1; id <= 8; ++id) {
+        const ContactTransactionTotals t = fold_of(id);
+        out += std::to_string(id) + ":" + std::to_string(t.debit_total) + "/" + std::to_string(t.credit_total) + " ";
+      }
+    } catch (const AppError& e) {
+      out = e.what();
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    const char* sql;
+    bool refused;
+  } cases[] = {
+      {"records naming no row",
+       "INSERT INTO contact_payment_consumptions (payment_id, consumed_kind, consumed_id, amount) VALUES "
+       "(63, 'manual_payment', 'x', 70), (63, 'manual_debt', 96.5, 80), (63, 'credit_debt', '', 90)",
+       false},
+      {"a paid debt whose records add up to less than nothing",
+       "INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, "
+       "status) VALUES (97, 5, 'c5', 'payable', 30, 0, '2024-04-01', 'paid');"
+       "INSERT INTO contact_payment_consumptions (payment_id, consumed_kind, consumed_id, amount) VALUES "
+       "(63, 'credit_debt', 97, -30), (63, 'manual_debt', 97, 10)",
+       false},
+      {"a receipt taken beyond 64 bits",
+       "INSERT INTO contact_payment_consumptions (payment_id, consumed_kind, consumed_id, amount) VALUES "
+       "(63, 'manual_payment', 11, 9223372036854775807), (63, 'credit', 11, 9223372036854775807)",
+       true},
+      {"a paid debt whose records add up below 64 bits",
+       "INSERT INTO contact_payment_consumptions (payment_id, consumed_kind, consumed_id, amount) VALUES "
+       "(63, 'manual_debt', 23, -9223372036854775808), (63, 'credit_debt', 23, -9223372036854775808)",
+       true},
+  };
+  fill_every_source(conn());
+  for (const auto& c : cases) {
+    Transaction undone(conn());  // rolled back after each case
+    conn().execute_batch(c.sql);
+    const std::string own = outcome([&](int64_t id) {
+      return summarize_contact_transactions(build_contact_transactions(conn(), id));
+    });
+    for (const bool listed : {false, true}) {
+      const std::vector<int64_t> contacts = {1, 2, 3, 4, 5, 6, 7, 8};
+      std::unordered_map<int64_t, ContactTransactionTotals> totals;
+      const std::string many = outcome([&](int64_t id) {
+        if (totals.empty()) {
+          for (const int64_t contact : contacts) totals[contact];
+          fold_every_contact_statement(conn(), totals, listed ? &contacts : nullptr);
+        }
+        return totals.at(id);
+      });
+      EXPECT_EQ(many, own) << c.what << (listed ? " (listed contacts)" : "");
+    }
+    EXPECT_EQ(own == kAmountTooLargeText, c.refused) << c.what << ": " << own;
+  }
+}
+
 // The contact list's pages show the summaries' figures, whether the instalment-sale invoices still
 // need reconciling (the figures then are those from before it, beside the net balance after) or
 // not: each row's summary, the totals over every match, and the order by a figure, for every order,

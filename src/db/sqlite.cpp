@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <limits>
+#include <mutex>
 
 #include "util/jalali.h"
 #include "util/text.h"
@@ -407,7 +408,21 @@ std::string database_error_text(int code, const std::string& message) {
 
 // ---- Connection ----
 
+namespace {
+
+// SQLite keeps a count of the memory it holds, under a lock of the whole process taken around
+// every allocation of every statement's step. Nothing here reads the count, so it is switched off
+// before the first connection starts SQLite (once SQLite has started, it refuses the setting and
+// nothing changes).
+void configure_sqlite_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+}  // namespace
+
 Connection::Connection(const std::string& path, int flags) {
+  configure_sqlite_once();
   static std::atomic<uint64_t> serials{0};
   serial_ = ++serials;
   const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);

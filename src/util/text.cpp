@@ -274,6 +274,11 @@ int compare_persian(std::string_view a, std::string_view b, bool numeric) {
 
 bool is_valid_utf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
+    // A byte below 0x80 is a character of its own: most texts are mostly such bytes.
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const Utf8Scan scan = scan_utf8(s, i);
     if (!scan.well_formed) return false;
     i += scan.length;

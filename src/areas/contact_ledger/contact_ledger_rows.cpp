@@ -1,10 +1,14 @@
 // Readers of the contact ledger's sources and figures.
 #include "areas/contact_ledger/contact_ledger_rows.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <iostream>
+#include <limits>
 #include <string_view>
 
+#include "areas/payments/payment_records.h"
 #include "db/readers.h"
 #include "util/json.h"
 
@@ -61,6 +65,51 @@ SqlParams contact_choice_params(const std::vector<int64_t>* contacts) {
   return {Json(*contacts).dump()};
 }
 
+// What the payments to the contacts recorded of the kinds listed, by the manual payment or debt it
+// names in `key` (payment_id or consumed_id): the key and the amount, lowest key first, from the
+// index of the key with the kinds and the amounts; the statement goes on with a further condition.
+#define VQ_CONSUMPTION_AMOUNTS(key, kinds)                                                                  \
+  std::string("SELECT " key ", amount FROM contact_payment_consumptions WHERE consumed_kind IN (" kinds ")")
+#define VQ_CONSUMPTION_ORDER(key) " ORDER BY " key
+
+// The condition that keeps the records of the listed contacts' manual payments (none: every record).
+std::string payments_of_choice(const std::vector<int64_t>* contacts, const char* key) {
+  if (!contacts) return {};
+  return std::string(" AND ") + key + " IN (SELECT id FROM contact_manual_payments WHERE " +
+         contact_choice(contacts, "contact_id") + ")";
+}
+
+// The sums by id of a statement of (id, amount) rows, lowest id first, each row read once and each
+// sum then found by its id, so that a row of a source takes its sums without searching an index. A
+// sum is what wide_sum gives of the same amounts: each amount as SQLite reads it as an integer (NULL
+// adds nothing), added in 128 bits (which no number of rows a book can hold goes beyond). A record
+// whose id is no integer names no row (an id is one) and is passed over. Preparing and stepping may
+// fail with the database's text: figures without some of their sums are never given.
+class TotalsById {
+ public:
+  TotalsById(Connection& conn, const std::string& sql, const SqlParams& params) {
+    Statement stmt(conn, sql);
+    stmt.bind(params);
+    sqlite3_stmt* const s = stmt.handle();
+    while (stmt.step()) {
+      if (sqlite3_column_type(s, 0) != SQLITE_INTEGER) continue;
+      const int64_t id = sqlite3_column_int64(s, 0);
+      if (totals_.empty() || totals_.back().first != id) totals_.emplace_back(id, 0);
+      if (sqlite3_column_type(s, 1) != SQLITE_NULL) totals_.back().second += sqlite3_column_int64(s, 1);
+    }
+  }
+
+  // The sum of `id`, 0 without one (as wide_sum of no rows gives it).
+  __int128 of(int64_t id) const {
+    const auto it = std::lower_bound(totals_.begin(), totals_.end(), id,
+                                     [](const std::pair<int64_t, __int128>& t, int64_t key) { return t.first < key; });
+    return it != totals_.end() && it->first == id ? it->second : 0;
+  }
+
+ private:
+  std::vector<std::pair<int64_t, __int128>> totals_;
+};
+
 ContactInvoiceRow map_invoice(const Row& r) {
   ContactInvoiceRow d;
   d.id = r.integer(0);
@@ -106,6 +155,30 @@ ContactManualPaymentRow map_manual_payment(const Row& r) {
   return m;
 }
 
+// A text column checked as Row::text and Row::opt_text check it, without keeping it.
+void check_text(const Row& r, int index) { r.text_view(index); }
+void check_opt_text(const Row& r, int index) {
+  if (!r.is_null(index)) r.text_view(index);
+}
+
+// The fold's copy of a manual payment's row (see the header): columns 0 to 9 of the statement,
+// checked as map_manual_payment checks them; of the payment type only whether it is a payment to
+// the contact, of the status only whether it mentions "cancelled".
+ContactManualPaymentRow map_manual_payment_for_fold(const Row& r) {
+  ContactManualPaymentRow m;
+  m.id = r.integer(0);
+  if (r.text_view(1) == kPayToCustomer) m.payment_type = kPayToCustomer;
+  check_text(r, 2);
+  m.amount = r.integer(3);
+  check_text(r, 4);
+  check_opt_text(r, 5);
+  if (r.text_view(6).find("cancelled") != std::string_view::npos) m.status = "cancelled";
+  m.remaining_amount = r.integer(7);
+  m.is_auto_credit = r.integer(8);
+  m.batch_source_id = r.opt_integer(9);
+  return m;
+}
+
 ContactInstallmentRow map_installment(const Row& r) {
   ContactInstallmentRow i;
   i.id = r.integer(0);
@@ -119,16 +192,28 @@ ContactInstallmentRow map_installment(const Row& r) {
   return i;
 }
 
-ContactManualDebtRow map_manual_debt(const Row& r) {
+// Columns 0 to 7 of a debt's statement.
+ContactManualDebtRow map_manual_debt_columns(const Row& r, bool keep_every_text) {
   ContactManualDebtRow d;
   d.id = r.integer(0);
   d.debt_type = r.text(1);
   d.amount = r.integer(2);
   d.remaining_amount = r.integer(3);
-  d.issue_date = r.text(4);
-  d.due_date = r.opt_text(5);
-  d.description = r.opt_text(6);
+  if (keep_every_text) {
+    d.issue_date = r.text(4);
+    d.due_date = r.opt_text(5);
+    d.description = r.opt_text(6);
+  } else {
+    check_text(r, 4);
+    check_opt_text(r, 5);
+    check_opt_text(r, 6);
+  }
   d.status = r.text(7);
+  return d;
+}
+
+ContactManualDebtRow map_manual_debt(const Row& r) {
+  ContactManualDebtRow d = map_manual_debt_columns(r, true);
   d.paid_by_payments = r.wide_integer(8);
   return d;
 }
@@ -157,9 +242,11 @@ ContactChequeRow map_cheque(const Row& r) {
   "SELECT dp.id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.description, dp.status, dp.document_id, " \
   "d.invoice_number, " VQ_DOCUMENT_TYPE ", dp.manual_payment_id, d.contact_id "                                \
   "FROM document_payments dp INNER JOIN documents d ON d.id = dp.document_id WHERE " VQ_NOT_PROFORMA " AND "
+#define VQ_MANUAL_PAYMENT_COLUMNS                                                                  \
+  "SELECT m.id, m.payment_type, m.payment_date, m.amount, m.payment_method, m.description, m.status, " \
+  "m.remaining_amount, m.is_auto_credit, m.batch_source_id, "
 #define VQ_MANUAL_PAYMENT_ROWS                                                                                     \
-  "SELECT m.id, m.payment_type, m.payment_date, m.amount, m.payment_method, m.description, m.status, "            \
-  "m.remaining_amount, m.is_auto_credit, m.batch_source_id, "                                                      \
+  VQ_MANUAL_PAYMENT_COLUMNS                                                                                        \
   "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.payment_id = m.id "                     \
   "AND c.consumed_kind IN ('" VQ_CONSUMED_RECEIPT "', '" VQ_CONSUMED_DEBT "')), "                                  \
   "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "                    \
@@ -236,18 +323,71 @@ void each_contact_invoice_payment_row(Connection& conn, const std::vector<int64_
 
 void each_contact_manual_payment_row(Connection& conn, const std::vector<int64_t>* contacts,
                                      const EachOfContact<ContactManualPaymentRow>& each) {
+  const SqlParams params = contact_choice_params(contacts);
+  const TotalsById settled(conn,
+                           VQ_CONSUMPTION_AMOUNTS("payment_id", "'" VQ_CONSUMED_RECEIPT "', '" VQ_CONSUMED_DEBT "'") +
+                               payments_of_choice(contacts, "payment_id") + VQ_CONSUMPTION_ORDER("payment_id"),
+                           params);
+  const TotalsById taken(conn,
+                         VQ_CONSUMPTION_AMOUNTS("consumed_id", "'" VQ_CONSUMED_RECEIPT "', '" VQ_CREDIT_SPENT "'") +
+                             payments_of_choice(contacts, "consumed_id") + VQ_CONSUMPTION_ORDER("consumed_id"),
+                         params);
   // In the contact index's order: a contact's rows come together, as its fold takes them.
   const std::string choice = contacts ? contact_choice(contacts, "m.contact_id") : "m.contact_id IS NOT NULL";
-  each_contact_row<ContactManualPaymentRow, 12>(conn, "manual",
-                                                VQ_MANUAL_PAYMENT_ROWS + choice + " ORDER BY m.contact_id, m.id",
-                                                contact_choice_params(contacts), map_manual_payment, each);
+  conn.each_collected_row(
+      VQ_MANUAL_PAYMENT_COLUMNS "m.contact_id FROM contact_manual_payments m WHERE " + choice +
+          " ORDER BY m.contact_id, m.id",
+      params,
+      [](const Row& r) { return OfContact<ContactManualPaymentRow>{r.integer(10), map_manual_payment_for_fold(r)}; },
+      [&](OfContact<ContactManualPaymentRow>&& o) {
+        o.row.settled = settled.of(o.row.id);
+        o.row.taken = taken.of(o.row.id);
+        each(o.contact_id, o.row);
+      },
+      left_out_of("manual"));
 }
 
 void each_contact_debt_row(Connection& conn, const std::vector<int64_t>* contacts,
                            const EachOfContact<ContactManualDebtRow>& each) {
-  each_contact_row<ContactManualDebtRow, 9>(conn, "manual_debt",
-                                            VQ_DEBT_ROWS + contact_choice(contacts, "m.contact_id") + VQ_DEBT_ROWS_END,
-                                            contact_choice_params(contacts), map_manual_debt, each);
+  const SqlParams params = contact_choice_params(contacts);
+  std::string debts_of_choice;
+  if (contacts) debts_of_choice = " AND consumed_id IN (SELECT id FROM manual_debts WHERE " + contact_choice(contacts, "contact_id") + ")";
+  const TotalsById paid(conn,
+                        VQ_CONSUMPTION_AMOUNTS("consumed_id", "'" VQ_CONSUMED_DEBT "', '" VQ_CREDIT_ON_DEBT "'") +
+                            debts_of_choice + VQ_CONSUMPTION_ORDER("consumed_id"),
+                        params);
+  // The debt's own half of the statement's condition is worked out by SQLite (column 8), as the
+  // statement of one contact's debts works it out, and what payments paid of it is added here: a
+  // debt that is neither open nor paid by payments is no row of the fold, not even one left out.
+  Statement stmt(conn, "SELECT m.id, m.debt_type, m.amount, m.remaining_amount, m.issue_date, m.due_date, "
+                       "m.description, m.status, m.status = 'active' AND m.remaining_amount > 0, m.contact_id "
+                       "FROM manual_debts m WHERE " + contact_choice(contacts, "m.contact_id"));
+  stmt.bind(params);
+  const auto report = left_out_of("manual_debt");
+  while (true) {
+    bool has_row = false;
+    try {
+      has_row = stmt.step();
+    } catch (const AppError&) {
+      break;
+    }
+    if (!has_row) break;
+    const Row row = stmt.row();
+    const __int128 by_payments = paid.of(sqlite3_column_int64(stmt.handle(), 0));
+    // SQL compares a total beyond 64 bits, which it holds as text, above every number.
+    const bool paid_by_payments = by_payments > 0 || by_payments < std::numeric_limits<int64_t>::min();
+    if (sqlite3_column_int64(stmt.handle(), 8) == 0 && !paid_by_payments) continue;
+    OfContact<ContactManualDebtRow> o;
+    try {
+      o.contact_id = row.integer(9);
+      o.row = map_manual_debt_columns(row, false);
+    } catch (const AppError& e) {
+      report(row, e);
+      continue;
+    }
+    o.row.paid_by_payments = by_payments;
+    each(o.contact_id, o.row);
+  }
 }
 
 void each_contact_issued_cheque_row(Connection& conn, const std::vector<int64_t>* contacts,

@@ -126,6 +126,11 @@ std::vector<ContactChequeRow> collect_contact_cheque_rows(Connection& conn, Cheq
 // rows left out of its reader above (the same line on standard error); the statements that count
 // towards a net balance only. The rows are not held: `each` may move from them. What `each` throws
 // ends the read and goes to the caller.
+// The manual payments' and the debts' rows are the fold's copies: every column is checked as above,
+// but a text the fold does not read is left empty (a manual payment's type is kPayToCustomer or
+// empty, its status "cancelled" when it mentions it or empty). What the payments to the contacts
+// recorded of them is read first, summed by the payment or debt it names (a failure of that read
+// fails the whole read).
 
 template <class R>
 using EachOfContact = std::function<void(int64_t contact_id, R& row)>;

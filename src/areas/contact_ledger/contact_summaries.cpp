@@ -89,8 +89,10 @@ ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int6
   // A contact whose business is only an open manual debt, an automatic credit or a cheque of the
   // registers still owes or is owed: it gets a summary too, so the list shows its ledger's net
   // balance instead of zeros. Debts may name a contact that is gone; only existing contacts count.
+  // The contacts are taken in the order of their ids (not of an index of theirs, such as the names'),
+  // so that each source's contact index is searched from one end to the other.
   for (const int64_t contact_id : conn.collect_rows(
-           "SELECT c.id FROM contacts c WHERE "
+           "SELECT c.id FROM contacts c NOT INDEXED WHERE "
            "(EXISTS (SELECT 1 FROM manual_debts m WHERE m.contact_id = c.id AND m.status = 'active' "
            "AND m.remaining_amount > 0) "
            "OR EXISTS (SELECT 1 FROM contact_manual_payments p WHERE p.contact_id = c.id AND p.status != 'cancelled') "

@@ -354,12 +354,28 @@ std::vector<ContactTransaction> build_contact_transactions(Connection& conn, int
 
 void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, ContactTransactionTotals>& totals,
                                   const std::vector<int64_t>* contacts, std::unordered_set<int64_t>* shown) {
-  const auto wanted = [&totals](int64_t contact_id) -> ContactTransactionTotals* {
+  // A source's rows of one contact mostly come one after another (the manual payments always do):
+  // the last contact's entry and whether it was shown are kept, so that such a row looks up nothing.
+  // The entries stay where they are: nothing is added to `totals`.
+  int64_t last_wanted = 0;
+  ContactTransactionTotals* last_entry = nullptr;
+  bool last_known = false;
+  const auto wanted = [&](int64_t contact_id) -> ContactTransactionTotals* {
+    if (last_known && contact_id == last_wanted) return last_entry;
     const auto it = totals.find(contact_id);
-    return it == totals.end() ? nullptr : &it->second;
+    last_wanted = contact_id;
+    last_entry = it == totals.end() ? nullptr : &it->second;
+    last_known = true;
+    return last_entry;
   };
-  const auto show = [shown](int64_t contact_id) {
-    if (shown) shown->insert(contact_id);
+  int64_t last_shown = 0;
+  bool shown_any = false;
+  if (shown) shown->reserve(shown->size() + totals.size());
+  const auto show = [&](int64_t contact_id) {
+    if (!shown || (shown_any && contact_id == last_shown)) return;
+    shown->insert(contact_id);
+    last_shown = contact_id;
+    shown_any = true;
   };
   each_contact_invoice_row(conn, contacts, [&](int64_t contact_id, const ContactInvoiceRow& d) {
     if (ContactTransactionTotals* t = wanted(contact_id)) {
