@@ -1013,7 +1013,7 @@ void bench_window(const Options& o) {
   if (!bare.empty()) {
     line("bare web view: start to page drawn (median)", median(plain.drawn_ms), "ms");
     line("empty book: start to rows drawn (median)", median(small.drawn_ms), "ms");
-    line("ratio empty book : bare web view (target <= 1.5)", median(small.drawn_ms) / median(plain.drawn_ms), "x");
+    line("ratio empty book : bare web view (target <= 1.2)", median(small.drawn_ms) / median(plain.drawn_ms), "x");
     line("bare web view: PSS at page drawn (median)", median(plain.pss_drawn), "MiB");
     line("empty book: PSS at rows drawn (median)", median(small.pss_drawn), "MiB");
     line("ratio empty book : bare, PSS at drawn (target <= 1.3)", median(small.pss_drawn) / median(plain.pss_drawn), "x");
@@ -1036,8 +1036,8 @@ void bench_window(const Options& o) {
   line("bridge: ten list reads sent together, the last answer", median(together), "ms");
   line_text("target: one small call's round trip under 1 ms", median(trip) < 1 ? "met" : "missed");
   if (!bare.empty()) {
-    line_text("target: start within 1.5x of the bare web view",
-              median(small.drawn_ms) / median(plain.drawn_ms) <= 1.5 ? "met" : "missed");
+    line_text("target: start within 1.2x of the bare web view",
+              median(small.drawn_ms) / median(plain.drawn_ms) <= 1.2 ? "met" : "missed");
     line_text("target: PSS within 1.3x of the bare web view",
               median(small.pss_drawn) / median(plain.pss_drawn) <= 1.3 ? "met" : "missed");
   }
