@@ -21,9 +21,11 @@
 //   backup   backup_database of a fresh book with 100 MiB of attachments, beside `zip -r` of the same
 //            files (the book's file and its attachments folder), round by round in the same run.
 //   window   the real window on a display of its own (Xvfb), started in turns beside a bare web view
-//            (bare_view.cpp: the same window loading a static page of the page's size), on an empty
-//            book and on the book: from the start to the first rows of the expense table drawn (the
-//            bare page drawn), and the proportional memory of each process tree then and 5 s later.
+//            (bare_view.cpp: the same window and web view settings loading the page's own files, its
+//            scripts parsed and not run, and a static table), on an empty book and on the book, each
+//            kind with its data home and cache kept from start to start: from the start to the first
+//            rows of the expense table drawn (the bare page drawn), and the proportional memory of
+//            each process tree then and 5 s later.
 //            Then the bridge's round trip in the window: 1,000 small calls one after another, and
 //            ten list reads sent together.
 //   body     (on demand) a long request body on the page channel: messages of 10 and 50 MiB of each
@@ -90,6 +92,15 @@ fs::path fresh_copy(const fs::path& book, const fs::path& data_home) {
   fs::create_directories(dir);
   fs::copy_file(book, dir / "varqesh.db");
   return dir / "varqesh.db";
+}
+
+// The book of the program's data home `data_home` replaced by a copy of `book` (its journal files
+// gone with it); everything else in the data home stays as the last start left it.
+void replace_book(const fs::path& book, const fs::path& data_home) {
+  const fs::path db = data_home / "com.varqesh.app" / "varqesh.db";
+  fs::create_directories(db.parent_path());
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(db.string() + suffix);
+  fs::copy_file(book, db);
 }
 
 // A child process whose standard output comes through a pipe.
@@ -799,12 +810,12 @@ double pss_mib(const std::vector<pid_t>& pids) {
 
 // The page script of a measured start: once the cashflow lists are in the page's store and the
 // expense table shows its rows (or its empty text, for a book without expenses) with no spinner, it
-// waits for the next frame to be painted and reports. The bare web view's page is drawn from its
-// static document, so there it reports at the first frame.
+// waits for the next frame to be painted and reports. The bare web view's page draws its static
+// rows with the page's style sheet; there it reports at the frame after its scripts are parsed.
 const char* kRowsDrawnScript = R"JS((function () {
   const post = (m) => window.webkit.messageHandlers.varqeshTest.postMessage(JSON.stringify(m));
   const bare = location.protocol === 'bare:';
-  const loaded = () => bare || performance.getEntriesByName('varqesh:cashflow-lists-loaded').length > 0;
+  const loaded = () => performance.getEntriesByName(bare ? 'bare:scripts-parsed' : 'varqesh:cashflow-lists-loaded').length > 0;
   const drawn = () => bare ? document.querySelector('tr.row') :
     document.querySelector('.ant-table-tbody tr.ant-table-row, .ant-table-tbody .ant-table-placeholder') &&
     !document.querySelector('.ant-table-wrapper .ant-spin-spinning');
@@ -907,10 +918,11 @@ struct Start {
 };
 
 Start start_and_wait(const std::vector<std::string>& args, const fs::path& home, const std::string& display,
-                     const fs::path& script, const std::string& mark, bool settle) {
+                     const fs::path& cache_home, const fs::path& script, const std::string& mark, bool settle) {
   Start s;
   const auto t0 = Clock::now();
-  Child child = Child::spawn(args, home, {display, "VARQESH_TEST_SCRIPT=" + script.string()});
+  Child child = Child::spawn(args, home, {display, "XDG_CACHE_HOME=" + cache_home.string(),
+                                          "VARQESH_TEST_SCRIPT=" + script.string()});
   s.out = child.read_until([&](const std::string& out) { return out.find(mark) != std::string::npos; }, 180000);
   s.ms = ms_since(t0);
   const bool ok = s.out.find(mark) != std::string::npos;
@@ -944,11 +956,19 @@ void bench_window(const Options& o) {
   write_text_file(drawn_script, kRowsDrawnScript);
   write_text_file(trip_script, kRoundTripScript);
   const fs::path empty = make_empty_book(o.work);
+  // Each kind of start has a data home of its own, kept from start to start as a user's is (the web
+  // view's data and cache folders in it); only the book is copied afresh. The other caches (under
+  // XDG_CACHE_HOME) are one folder for all, kept likewise. The warm-up start fills them.
+  const fs::path empty_home = o.work / "window-empty", book_home = o.work / "window-book",
+                 bare_home = o.work / "window-bare", cache_home = o.work / "window-cache";
+  for (const fs::path& dir : {empty_home, book_home, bare_home, cache_home}) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
   std::vector<std::string> bare;
   if (!o.bare.empty()) {
     const PageSizes sizes = page_sizes(o.page_dir);
-    bare = {o.bare.string(), "--html-bytes", std::to_string(sizes.html), "--script-bytes", std::to_string(sizes.script),
-            "--style-bytes", std::to_string(sizes.style)};
+    bare = {o.bare.string(), "--page-dir", o.page_dir.string(), "--data-dir", (bare_home / "bare-view").string()};
     line("page at start: document, scripts, styles", (sizes.html + sizes.script + sizes.style) / 1024.0, "KiB");
   }
   Child xvfb = Child::spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, std::nullopt);
@@ -958,7 +978,6 @@ void bench_window(const Options& o) {
     fail("Xvfb did not start");
   }
   const std::string display = "DISPLAY=:" + number.substr(0, number.find('\n'));
-  const fs::path home = o.work / "window";
 
   struct Figures {
     std::vector<double> drawn_ms, pss_drawn, pss_settled;
@@ -969,14 +988,11 @@ void bench_window(const Options& o) {
     }
   };
   auto program_once = [&](const fs::path& book, const fs::path& script, const std::string& mark, bool settle) {
-    fresh_copy(book, home);
-    return start_and_wait({o.window.string()}, home, display, script, mark, settle);
+    const fs::path home = book == empty ? empty_home : book_home;
+    replace_book(book, home);
+    return start_and_wait({o.window.string()}, home, display, cache_home, script, mark, settle);
   };
-  auto bare_once = [&]() {
-    fs::remove_all(home);
-    fs::create_directories(home);
-    return start_and_wait(bare, home, display, drawn_script, "[Test] rows-drawn", true);
-  };
+  auto bare_once = [&]() { return start_and_wait(bare, bare_home, display, cache_home, drawn_script, "[Test] rows-drawn", true); };
   // Warm-up of the page's files and fonts in the system's caches.
   program_once(empty, drawn_script, "[Test] rows-drawn", false);
   if (!bare.empty()) bare_once();
@@ -997,7 +1013,7 @@ void bench_window(const Options& o) {
   if (!bare.empty()) {
     line("bare web view: start to page drawn (median)", median(plain.drawn_ms), "ms");
     line("empty book: start to rows drawn (median)", median(small.drawn_ms), "ms");
-    line("ratio empty book : bare web view (target <= 1.5)", median(small.drawn_ms) / median(plain.drawn_ms), "x");
+    line("ratio empty book : bare web view (target <= 1.2)", median(small.drawn_ms) / median(plain.drawn_ms), "x");
     line("bare web view: PSS at page drawn (median)", median(plain.pss_drawn), "MiB");
     line("empty book: PSS at rows drawn (median)", median(small.pss_drawn), "MiB");
     line("ratio empty book : bare, PSS at drawn (target <= 1.3)", median(small.pss_drawn) / median(plain.pss_drawn), "x");
@@ -1020,8 +1036,8 @@ void bench_window(const Options& o) {
   line("bridge: ten list reads sent together, the last answer", median(together), "ms");
   line_text("target: one small call's round trip under 1 ms", median(trip) < 1 ? "met" : "missed");
   if (!bare.empty()) {
-    line_text("target: start within 1.5x of the bare web view",
-              median(small.drawn_ms) / median(plain.drawn_ms) <= 1.5 ? "met" : "missed");
+    line_text("target: start within 1.2x of the bare web view",
+              median(small.drawn_ms) / median(plain.drawn_ms) <= 1.2 ? "met" : "missed");
     line_text("target: PSS within 1.3x of the bare web view",
               median(small.pss_drawn) / median(plain.pss_drawn) <= 1.3 ? "met" : "missed");
   }

@@ -43,6 +43,11 @@ const productionRouter = [
   { find: /^react-router$/, replacement: routerBuild('index.mjs') },
   { find: /^react-router\/dom$/, replacement: routerBuild('dom-export.mjs') },
 ];
+// The table kit's measure of a box's scroll bars, read from the page's own style of them where it
+// sets them (src/kit/scrollBarSize.ts, which says why).
+const scrollBarSize = [
+  { find: /^rc-util\/es\/getScrollBarSize$/, replacement: fileURLToPath(new URL('./src/kit/scrollBarSize.ts', import.meta.url)) },
+];
 
 // The tests load the component kit from its CommonJS build (its package's main entry), the page
 // from its modules: a hook the page takes from inside the kit is taken from the same build as the
@@ -52,7 +57,7 @@ const kitAsTestsLoadIt = [{ find: /^antd\/es\//, replacement: 'antd/lib/' }];
 export default defineConfig({
   base: '/',
   plugins: [react(), preloadFirstFonts()],
-  resolve: { alias: process.env.VITEST ? kitAsTestsLoadIt : productionRouter },
+  resolve: { alias: process.env.VITEST ? kitAsTestsLoadIt : [...productionRouter, ...scrollBarSize] },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

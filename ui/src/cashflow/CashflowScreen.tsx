@@ -601,7 +601,10 @@ export function CashflowScreen() {
           </Popover>
         </SummaryCard>
       </Space>
+      {/* The tabs' own id, given: without one the kit makes it after the first paint and draws the
+          tab bar and the panes again to name them with it. */}
       <Tabs
+        id="cashflow-tabs"
         activeKey={tab}
         onChange={changeTab}
         tabBarExtraContent={toolbar}

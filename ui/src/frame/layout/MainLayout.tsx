@@ -33,8 +33,10 @@ export function MainLayout() {
   const dark = useSettingsStore((s) => s.theme === 'dark');
   const { token } = theme.useToken();
 
+  // The layout is told it has a sidebar: the kit learns it from the sidebar's own mount, after the
+  // first paint, and then changed the page's outer box and laid the whole page out again.
   return (
-    <Layout style={{ height: '100vh' }}>
+    <Layout hasSider style={{ height: '100vh' }}>
       <Sidebar collapsed={collapsed} onToggle={() => setCollapsed((c) => !c)} />
       <Layout
         style={{
