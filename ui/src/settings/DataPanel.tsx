@@ -125,6 +125,16 @@ export function DataPanel() {
       const answer = await settingsStore.getState().restoreDatabase(
         (question) =>
           new Promise<boolean>((resolve) => {
+            // A file that is no backup is not restored: the user is told so, and that is all.
+            if (question.notABackup !== null) {
+              modal.warning({
+                title: 'بازیابی پشتیبان',
+                content: <p data-restore-question data-not-a-backup>{question.notABackup}</p>,
+                okText: 'بستن',
+              });
+              resolve(false);
+              return;
+            }
             modal.confirm({
               title: 'بازیابی پشتیبان',
               content: restoreQuestionText(question),

@@ -148,11 +148,13 @@ export type BackupAnswer =
 
 // What the user is asked before a restore: the file chosen, the time of the backup as its archive's
 // description gives it (null for a plain database file or an archive that says none), and the book
-// in use now, which the restore keeps where it is.
+// in use now, which the restore keeps where it is. A file that is no backup at all is not asked
+// about: `notABackup` holds the back end's sentence that says so, and nothing is restored.
 export interface RestoreQuestion {
   sourcePath: string;
   createdAt: string | null;
   currentPath: string;
+  notABackup: string | null;
 }
 
 // Answers whether to go on with the restore.
@@ -168,7 +170,8 @@ export interface BackupActions {
   backupDatabase: () => Promise<BackupAnswer>;
   runAutoBackupIfDue: (silent?: boolean) => Promise<BackupAnswer>;
   runExitBackup: () => Promise<BackupAnswer>;
-  // Asks `confirm`, when given, once the file is chosen; a restore the user declines changes nothing.
+  // Asks `confirm`, when given, once the file is chosen; a restore the user declines changes nothing,
+  // and neither does one of a file that is no backup.
   restoreDatabase: (confirm?: RestoreConfirm) => Promise<BackupAnswer>;
   startAutoBackupScheduler: () => void;
   stopAutoBackupScheduler: () => void;
