@@ -1,10 +1,13 @@
 // The backup and database panel: where the book is and when it was last backed up; backup,
-// restore, sample data and emptying the book; the automatic backup's settings.
+// restore, sample data and emptying the book; the automatic backup's settings. On a PC in client
+// mode the book is the server's: the panel shows its state and says that the rest is done on the
+// server PC, and offers nothing that would act on this PC's own book in its place.
 
 import { useState, type ReactNode } from 'react';
 import { Alert, Button, Descriptions, Modal, Space, Tag, Typography, message } from 'antd';
 import { CloudDownloadOutlined, CloudUploadOutlined, DatabaseOutlined, DeleteOutlined } from '@ant-design/icons';
 import { showFailure } from '../kit/actionFeedback';
+import { networkMode } from '../kit/commandClient';
 import { forceExit } from '../kit/desktopShell';
 import { FilePath } from '../kit/FilePath';
 import { toPersianDigits } from '../kit/persian';
@@ -31,6 +34,10 @@ function restoreQuestionText({ createdAt, currentPath }: RestoreQuestion): React
     </div>
   );
 }
+
+// What a PC in client mode is told in place of the book's actions.
+export const SERVER_BOOK_ACTIONS_TEXT =
+  'این رایانه با دیتابیس رایانه سرور کار می‌کند؛ پشتیبان‌گیری، بازیابی، داده‌های نمونه، خالی‌کردن دیتابیس و پشتیبان خودکار آن در برنامه رایانه سرور انجام می‌شود.';
 
 function DatabaseStatus() {
   const exists = useSettingsStore((s) => s.databaseFileExists);
@@ -95,6 +102,20 @@ function SampleDataDialogs({ asking, onCancel, onConfirm, made }: {
 }
 
 export function DataPanel() {
+  return networkMode === 'client' ? <ServerBookDataPanel /> : <OwnBookDataPanel />;
+}
+
+// The server's book, seen from a PC in client mode: its state, and where its actions are done.
+function ServerBookDataPanel() {
+  return (
+    <div data-settings-panel="data">
+      <Alert type="info" showIcon style={{ marginBottom: 12 }} message={<span data-server-pc-only>{SERVER_BOOK_ACTIONS_TEXT}</span>} />
+      <DatabaseStatus />
+    </div>
+  );
+}
+
+function OwnBookDataPanel() {
   const [modal, modalHolder] = Modal.useModal();
   const [restored, setRestored] = useState(false);
   const [askingSample, setAskingSample] = useState(false);

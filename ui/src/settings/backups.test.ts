@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { createSettingsStore } from './settingsStore';
 import { manualBackupName } from '../kit/backupFiles';
+import { HEARTBEAT_INTERVAL_MS } from './presence';
 import { fakeEnv, namesOf } from './settingsTestEnv';
 
 describe('backups', () => {
@@ -98,6 +99,16 @@ describe('backups', () => {
     expect(await store.getState().restoreDatabase()).toEqual({ success: true });
     expect(f.calls.find(([n]) => n === 'get_setting')![1]).toEqual({ key: 'last_backup' });
     expect(store.getState().lastBackup).toBe(shown);
+  });
+
+  test('on a PC in client mode the book is the server\'s: no automatic backup of this PC\'s book starts', async () => {
+    const f = fakeEnv({ auto_backup_enabled: 'true', auto_backup_path: '/b' });
+    f.env.clientMode = true;
+    const store = createSettingsStore(f.env);
+    await store.getState().loadSettings();
+    expect(store.getState().autoBackupEnabled).toBe(true);
+    expect(f.intervals).toEqual([HEARTBEAT_INTERVAL_MS]);
+    expect(namesOf(f.calls)).not.toContain('backup_database');
   });
 
   test('restore succeeds even when the lists fail to reload afterwards', async () => {

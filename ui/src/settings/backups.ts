@@ -151,9 +151,10 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
       return { success: true };
     },
 
-    // A second start while the timer runs changes nothing.
+    // A second start while the timer runs changes nothing. On a PC in client mode the book is the
+    // server's, whose automatic backup its own program makes: this PC's book is not backed up here.
     startAutoBackupScheduler: () => {
-      if (get().autoBackupIntervalId !== null) return;
+      if (env.clientMode || get().autoBackupIntervalId !== null) return;
       void get().runAutoBackupIfDue(true);
       set({ autoBackupIntervalId: env.setInterval(() => void get().runAutoBackupIfDue(true), AUTO_BACKUP_CHECK_MS) });
     },

@@ -173,6 +173,7 @@ export interface BackupActions {
   // Asks `confirm`, when given, once the file is chosen; a restore the user declines changes nothing,
   // and neither does one of a file that is no backup.
   restoreDatabase: (confirm?: RestoreConfirm) => Promise<BackupAnswer>;
+  // Starts the 30-minute check, except on a PC in client mode (env.clientMode).
   startAutoBackupScheduler: () => void;
   stopAutoBackupScheduler: () => void;
 }
@@ -221,6 +222,9 @@ export interface SettingsEnvironment {
   deviceName: () => string;
   // Reloads the lists that a restore changes (contacts, cashflow), side by side.
   refreshAfterRestore: () => Promise<unknown>;
+  // The page works on a LAN server's book (client mode): the book it shows is not this PC's own, so
+  // nothing here backs up this PC's book in its name; its backups are the server PC's.
+  clientMode: boolean;
 }
 
 // How each concern builds its part of the state: the store's own set and get, and the environment.
