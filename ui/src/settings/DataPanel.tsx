@@ -18,7 +18,7 @@ import type { SampleDataResult } from '../contract/commands';
 import type { RestoreQuestion } from './settingsEnvironment';
 
 // The question before a restore: which backup replaces the book in use, and that the book in use
-// stays where it is. Only "بازیابی" goes on.
+// stays where it is, its path on a line of its own. Only "بازیابی" goes on.
 function restoreQuestionText({ createdAt, currentPath }: RestoreQuestion): ReactNode {
   const when = shownTime(createdAt);
   return (
@@ -28,9 +28,8 @@ function restoreQuestionText({ createdAt, currentPath }: RestoreQuestion): React
           ? `دیتابیس در حال استفاده جای خود را به پشتیبان ${when} می‌دهد و آنچه پس از آن ثبت شده است در برنامه دیده نمی‌شود.`
           : 'دیتابیس در حال استفاده جای خود را به فایل انتخاب‌شده می‌دهد؛ تاریخ این پشتیبان در آن نوشته نشده است.'}
       </p>
-      <p>
-        دیتابیس فعلی پاک نمی‌شود و در همین مسیر می‌ماند: {currentPath ? <FilePath path={currentPath} /> : '—'}
-      </p>
+      <p style={{ marginBottom: 0 }}>دیتابیس فعلی پاک نمی‌شود و در همین مسیر می‌ماند:</p>
+      <p>{currentPath ? <FilePath path={currentPath} /> : '—'}</p>
     </div>
   );
 }
