@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/book.h"
 #include "areas/backup/backup.h"
 #include "areas/backup/backup_files.h"
 #include "areas/backup/progress.h"
-#include "areas/settings/settings.h"
 #include "db/location.h"
 #include "db/open.h"
 #include "util/error.h"
