@@ -397,7 +397,18 @@ TEST_F(BackupTest, RoundTripBringsBackEveryRowAndEveryAttachmentByte) {
   ASSERT_NE(dump_book(conn()), before);
 
   restore_database(app_, "  " + result.path + "  ");
-  EXPECT_EQ(dump_book(conn()), before);
+  // Every row is back, but the book's last backup: the book is this archive's, so that is its last
+  // (a row written anew, so the settings compare in any order).
+  const std::string created_at = Json::parse(entries.back().data)["created_at"].get<std::string>();
+  auto expected = before;
+  for (std::string& row : expected["settings"]) {
+    if (row.rfind("last_backup|", 0) == 0) row = "last_backup|" + created_at + "|";
+  }
+  EXPECT_NE(expected, before);
+  auto after = dump_book(conn());
+  std::sort(expected["settings"].begin(), expected["settings"].end());
+  std::sort(after["settings"].begin(), after["settings"].end());
+  EXPECT_EQ(after, expected);
   const std::vector<fs::path> restored = restore_folders();
   ASSERT_EQ(restored.size(), 1u);
   EXPECT_EQ(resolve_database_path(), restored[0] / "database.db");
@@ -695,43 +706,86 @@ TEST_F(BackupTest, PlainDatabaseIsUsedWhereItLiesAndAnUpperCaseZipIsAnArchive) {
 }
 
 // The page names the backup before it asks whether to restore it: the command reads the archive's
-// description, and answers null for what holds none it can trust.
+// description, and answers null for what holds none it can trust. A file the restore would refuse
+// as no backup at all is refused in the same one sentence, so that the question can say so.
 TEST_F(BackupTest, TheArchiveDescriptionNamesTheBackupBeforeARestore) {
+  const fs::path book = resolve_database_path();
   const BackupResult result = backup_database(app_, (out_ / "named.zip").string());
   const std::string written = read_archive(result.path).back().data;
   const std::string created_at = Json::parse(written)["created_at"].get<std::string>();
-  const auto write_zip = [&](const std::string& name, const std::vector<RawEntry>& entries) {
-    write_text_file(out_ / name, build_zip(entries));
+  const std::string database = read_archive(result.path).front().data;
+  const auto write_file = [&](const std::string& name, const std::string& bytes) {
+    write_text_file(out_ / name, bytes);
     return (out_ / name).string();
   };
-  const fs::path plain_db = out_ / "plain.db";
-  write_text_file(plain_db, read_archive(result.path).front().data);
-  write_text_file(out_ / "not-a-zip.zip", "PK but not a zip");
+  const auto write_zip = [&](const std::string& name, const std::vector<RawEntry>& entries) {
+    return write_file(name, build_zip(entries));
+  };
   const struct {
     const char* what;
     std::string path;
-    Json answer;
+    Json answer;  // null as well when refused
+    bool refused = false;
   } cases[] = {
       {"a backup of the program's", " " + result.path + " ", Json{{"createdAt", created_at}, {"attachmentCount", 0}}},
       {"an upper-case extension",
-       write_zip("B.ZIP", {stored("database.db", "x"),
+       write_zip("B.ZIP", {stored("database.db", database),
                            stored("backup-info.json", archive_description("2025-03-14 09:30:05", 7))}),
        Json{{"createdAt", "2025-03-14 09:30:05"}, {"attachmentCount", 7}}},
       {"a time in another form",
-       write_zip("odd.zip", {stored("backup-info.json", R"({"created_at":"<b>today</b>","attachment_count":2})")}),
+       write_zip("odd.zip", {stored("database.db", database),
+                             stored("backup-info.json", R"({"created_at":"<b>today</b>","attachment_count":2})")}),
        Json{{"createdAt", nullptr}, {"attachmentCount", 2}}},
-      {"no description", write_zip("bare.zip", {stored("database.db", "x")}), Json(nullptr)},
-      {"a description that is no JSON", write_zip("junk.zip", {stored("backup-info.json", "{created")}), Json(nullptr)},
+      {"no description", write_zip("bare.zip", {deflated("database.db", database)}), Json(nullptr)},
+      {"a description that is no JSON",
+       write_zip("junk.zip", {stored("database.db", database), stored("backup-info.json", "{created")}), Json(nullptr)},
       {"a description too long to be ours",
-       write_zip("long.zip", {stored("backup-info.json", archive_description(std::string(5000, '1'), 1))}), Json(nullptr)},
-      {"a plain database", plain_db.string(), Json(nullptr)},
-      {"a file that is no archive", (out_ / "not-a-zip.zip").string(), Json(nullptr)},
+       write_zip("long.zip", {stored("database.db", database),
+                              stored("backup-info.json", archive_description(std::string(5000, '1'), 1))}),
+       Json(nullptr)},
+      {"a plain database", write_file("plain.db", database), Json(nullptr)},
       {"nothing there", (out_ / "missing.zip").string(), Json(nullptr)},
+      {"a file that is no archive", write_file("not-a-zip.zip", "PK but not a zip"), Json(nullptr), true},
+      {"an archive without a database",
+       write_zip("described.zip", {stored("backup-info.json", archive_description("2025-03-14 09:30:05", 0))}),
+       Json(nullptr), true},
+      {"an archive whose database is none",
+       write_zip("text.zip", {stored("database.db", "x"), stored("backup-info.json", written)}), Json(nullptr), true},
+      {"a plain file that is no database", write_file("notes.db", "plain text"), Json(nullptr), true},
+      {"an empty file", write_file("empty", ""), Json(nullptr), true},
   };
   for (const auto& c : cases) {
     const Reply r = run_command_blocking(app_, "read_backup_description", Json{{"sourcePath", c.path}});
+    if (c.refused) {
+      EXPECT_FALSE(r.ok) << c.what;
+      EXPECT_EQ(r.error, kNotABackupText) << c.what;
+      // The restore refuses each of them too, and the book in use stays.
+      EXPECT_FALSE(error_text_of([&] { restore_database(app_, c.path); }).empty()) << c.what;
+      EXPECT_EQ(resolve_database_path(), book) << c.what;
+      continue;
+    }
     ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
     EXPECT_EQ(r.value.dump(), c.answer.dump()) << c.what;
+  }
+}
+
+// The last backup a restored book records: the archive it came from, when the archive says when it
+// was made; otherwise what the book itself holds, never a time made up.
+TEST_F(BackupTest, ARestoredBookNamesTheArchiveItCameFromAsItsLastBackup) {
+  conn().execute("UPDATE settings SET value = '2020-01-01 00:00:00' WHERE key = 'last_backup'");
+  const BackupResult result = backup_database(app_, (out_ / "office.zip").string());
+  const std::vector<ArchiveEntry> entries = read_archive(result.path);
+  const std::string created_at = Json::parse(entries.back().data)["created_at"].get<std::string>();
+  write_text_file(out_ / "copy.db", entries.front().data);
+  write_text_file(out_ / "bare.zip", build_zip({deflated("database.db", entries.front().data)}));
+  const std::pair<fs::path, std::string> cases[] = {
+      {result.path, created_at},
+      {out_ / "copy.db", "2020-01-01 00:00:00"},
+      {out_ / "bare.zip", "2020-01-01 00:00:00"},
+  };
+  for (const auto& [source, recorded] : cases) {
+    restore_database(app_, source.string());
+    EXPECT_EQ(last_backup(), recorded) << source;
   }
 }
 
@@ -1147,7 +1201,7 @@ TEST_F(HostileArchiveTest, NoneWritesOutsideItsFolderAndTheCurrentBookStays) {
        "فایل پشتیبان معتبر نیست: "},
       {"symbolic link", build_zip({stored("database.db", good_db_), symlink_entry("attachments/link", "/etc/passwd")}),
        "فایل پشتیبان معتبر نیست: "},
-      {"not a database", build_zip({stored("database.db", "SQLite? no, just text")}), "خطا در آماده‌سازی دیتابیس: "},
+      {"not a database", build_zip({stored("database.db", "SQLite? no, just text")}), kNotABackupText},
       {"damaged database", build_zip({deflated("database.db", damaged)}), "خطا در آماده‌سازی دیتابیس: "},
       {"truncated archive", truncated, "فایل پشتیبان معتبر نیست: "},
       {"not a zip at all", "PK but nothing more", "فایل پشتیبان معتبر نیست: "},
@@ -1179,8 +1233,7 @@ TEST_F(HostileArchiveTest, NonDatabaseFileLeftExactlyAsItWasAndTheBookStays) {
   for (const std::string& content : {std::string("plain text, no database"), std::string()}) {
     const fs::path file = out_ / "chosen.db";
     write_text_file(file, content);
-    EXPECT_EQ(error_text_of([&] { restore_database(app_, file.string()); }),
-              without_zwnj("خطا در آماده‌سازی دیتابیس: این فایل دیتابیس برنامه نیست (file is not a database)"));
+    EXPECT_EQ(error_text_of([&] { restore_database(app_, file.string()); }), kNotABackupText);
     EXPECT_EQ(read_text_file(file), content);
     EXPECT_EQ(std::distance(fs::directory_iterator(out_), {}), 1) << "no -wal, -shm or journal beside it";
     EXPECT_FALSE(fs::exists(home_.app_dir() / "database_path.txt"));

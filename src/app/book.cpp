@@ -22,6 +22,15 @@ std::optional<std::string> query_setting_value(Connection& conn, const std::stri
   return value ? *value : std::nullopt;
 }
 
+void store_setting(Connection& conn, const std::string& key, std::string value) {
+  // The value is moved into its place among the statement's values (a braced list would copy it).
+  SqlParams params;
+  params.reserve(2);
+  params.emplace_back(key);
+  params.emplace_back(std::move(value));
+  conn.execute("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", params);
+}
+
 namespace {
 
 // The text value of one settings row, if there is a row holding text; never fails.

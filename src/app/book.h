@@ -26,6 +26,9 @@ inline constexpr const char* kServerPortKey = "server_port";
 // NULL. Throws AppError with the database's text, or the column-type text for a value that is not text.
 std::optional<std::string> query_setting_value(Connection& conn, const std::string& key);
 
+// Replaces the row of `key` with `value` on the caller's connection, as one autocommitted statement.
+void store_setting(Connection& conn, const std::string& key, std::string value);
+
 // The LAN server's port from the settings; 19311 when there is no state, no row, or a value that is
 // not plain decimal text up to 65535 (an optional leading "+" is allowed).
 uint16_t read_server_port(AppHandle& app);

@@ -159,15 +159,15 @@ std::unique_ptr<Connection> connect(const std::string& path, int create_flag) {
   return conn;
 }
 
-// The first 16 bytes of every SQLite database file.
-bool has_sqlite_header(const std::string& path) {
-  static constexpr char kHeader[] = "SQLite format 3";  // with its closing NUL: 16 bytes
-  char head[sizeof kHeader] = {};
-  std::ifstream in(path, std::ios::binary);
-  return in.read(head, sizeof head) && std::memcmp(head, kHeader, sizeof kHeader) == 0;
-}
-
 }  // namespace
+
+bool is_database_file(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  char head[sizeof kDatabaseFileHeader] = {};
+  std::ifstream in(path, std::ios::binary);
+  return in.read(head, sizeof head) && std::memcmp(head, kDatabaseFileHeader, sizeof head) == 0;
+}
 
 std::unique_ptr<Connection> open_database(const std::string& path) {
   check_path_text(path);
@@ -179,8 +179,7 @@ std::unique_ptr<Connection> open_database(const std::string& path) {
 
 std::unique_ptr<Connection> open_existing_database(const std::string& path) {
   check_path_text(path);
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec) || !has_sqlite_header(path)) {
+  if (!is_database_file(path)) {
     throw AppError(database_error_text(SQLITE_NOTADB, "file is not a database"), ErrorKind::Database);
   }
   auto conn = connect(path, 0);

@@ -22,6 +22,13 @@ std::unique_ptr<Connection> open_database(const std::string& path);
 // created, and a file that fails before the opening sequence is left exactly as it was.
 std::unique_ptr<Connection> open_existing_database(const std::string& path);
 
+// The first 16 bytes of every SQLite database file: these 15 characters and their closing NUL.
+inline constexpr char kDatabaseFileHeader[] = "SQLite format 3";
+
+// Whether `path` names a regular file that begins with kDatabaseFileHeader. Reads those 16 bytes
+// and nothing more; false for a file that cannot be read.
+bool is_database_file(const std::string& path);
+
 // Runs the opening sequence's steps on an already open connection (the connection settings apply
 // first). Throws the first failing step's error after rolling everything back.
 void migrate_database(Connection& conn);

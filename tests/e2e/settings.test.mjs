@@ -40,6 +40,29 @@ const button = (name, scope = page) => scope.getByRole('button', { name: loose(n
 const visibleModal = (title) => page.locator('.ant-modal-wrap:visible .ant-modal').filter({ hasText: loose(title) });
 const notice = (text) => page.locator('.ant-message-notice').filter({ hasText: loose(text) }).first();
 
+// The text of an element as drawn and where its lines begin after the first: the index of each
+// character that starts a line of its own.
+const lineStarts = (locator) => locator.evaluate((element) => {
+  const starts = [];
+  let text = '';
+  let top = null;
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (let i = 0; i < node.data.length; i += 1) {
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      const rect = range.getClientRects()[0];
+      if (rect) {
+        if (top !== null && rect.top > top + 1) starts.push(text.length);
+        top = rect.top;
+      }
+      text += node.data[i];
+    }
+  }
+  return { text, starts };
+});
+
 async function openSettings() {
   await page.getByRole('menuitem', { name: /تنظیمات/ }).click();
   await page.waitForURL(/\/settings$/);
@@ -213,6 +236,10 @@ test('restoring the backup asks first, then asks for a restart, and closing the 
   await question.locator('[data-restore-question]').waitFor();
   assert.match(await question.innerText(), /پشتیبان ۱۴[۰-۹]{2}\/[۰-۹]{2}\/[۰-۹]{2}/);
   assert.equal(await question.locator('bdi').innerText(), current);
+  // The path reads whole on a line of its own, not cut at a hyphen of "varqesh-e2e-home-…".
+  const lines = await lineStarts(question.locator('bdi'));
+  assert.equal(lines.text, current);
+  assert.deepEqual(lines.starts, [], `lines of ${lines.text} begin at ${lines.starts}`);
   await stillShot('settings-restore-question');
   await button('بازیابی', question).click();
   const done = visibleModal('بازیابی با موفقیت انجام شد');

@@ -44,11 +44,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/book.h"
 #include "areas/attachments/attachments.h"
 #include "areas/backup/backup_files.h"
 #include "areas/backup/progress.h"
 #include "areas/settings/database.h"
-#include "areas/settings/settings.h"
 #include "db/location.h"
 #include "util/error.h"
 #include "util/files.h"

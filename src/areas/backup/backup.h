@@ -107,6 +107,8 @@ inline constexpr const char* kRestoreIncompleteMark = ".restore-incomplete";
 inline constexpr const char* kBackupNotFoundText = "فایل پشتیبان یافت نشد";
 inline constexpr const char* kArchiveWithoutDatabaseText = "فایل دیتابیس در آرشیو پشتیبان پیدا نشد";
 inline constexpr const char* kArchiveInvalidPrefix = "فایل پشتیبان معتبر نیست: ";
+// A chosen file, or the database an archive holds, that does not even begin as a database does.
+inline constexpr const char* kNotABackupText = "این فایل پشتیبان ورقش نیست";
 
 // Whether a restore accepts an entry of this name: a relative name of non-empty parts separated by
 // "/" (a folder entry ends in one), none of them "." or "..", without a backslash, a colon (drive
@@ -136,7 +138,10 @@ UnpackedArchive restore_database_from_zip(AppHandle& app, const std::string& arc
 // Switches the program to the archive (a .zip in any letter case, unpacked as above) or to the
 // database file at the trimmed path where it lies. The new book is opened, integrity-checked and
 // migrated first; then the pointer file is rewritten, then the connection is swapped. A failure at
-// any point leaves the current book in use and the pointer file as it was.
+// any point leaves the current book in use and the pointer file as it was. A file (or an archive's
+// database) that does not begin as a database is refused with kNotABackupText alone. A book
+// unpacked from an archive whose description gives its time records that time as its last_backup:
+// its copy was taken before that backup recorded itself, so it still names the backup before.
 // Restores run one at a time, so that the pointer file and the connection always name the same book.
 void restore_database(AppHandle& app, const std::string& source_path);
 
@@ -154,8 +159,11 @@ struct ArchiveInfo {
 };
 
 // The description of the archive at the trimmed path (a .zip in any letter case), read without
-// unpacking anything; nothing for any other file, a file that is no zip archive, an archive without
+// unpacking anything; nothing for a database file, a file that cannot be opened, an archive without
 // a description or one whose description is longer than a few kilobytes or says neither value.
+// Fails with kNotABackupText for a file that a restore would refuse as no backup at all: a .zip
+// that is no zip archive, or holds no "database.db" that begins as a database does; any other file
+// that does not begin as a database does.
 std::optional<ArchiveInfo> read_archive_description(const std::string& source_path);
 
 }  // namespace varqesh

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/book.h"
 #include "areas/backup/backup.h"
 #include "areas/backup/backup_files.h"
 #include "areas/backup/progress.h"
@@ -505,12 +506,26 @@ void restore_database(AppHandle& app, const std::string& source_path, const Rest
     mark = std::move(unpacked.mark);
   }
   FolderGuard guard(folder);  // declared before the connection, so the connection closes first
+  // A file that does not even begin as a database is no backup: said in one sentence, not as a
+  // database's failure to open.
+  if (!is_database_file(database)) throw AppError(kNotABackupText);
   progress.stage("open");
+  const std::string preparing = "خطا در آماده‌سازی دیتابیس: ";
   std::unique_ptr<Connection> conn;
   try {
     conn = open_existing_database(database);
   } catch (const AppError& e) {
-    throw AppError(std::string("خطا در آماده‌سازی دیتابیس: ") + e.text());
+    throw AppError(preparing + e.text());
+  }
+  // The book unpacked is the book as this archive caught it, so its last backup is this archive.
+  // Its copy was taken before the backup recorded itself, and still names the backup before it.
+  if (!folder.empty()) {
+    const std::optional<ArchiveInfo> info = read_archive_description(source);
+    try {
+      if (info && info->created_at) store_setting(*conn, kLastBackupKey, *info->created_at);
+    } catch (const AppError& e) {
+      throw AppError(preparing + e.text());
+    }
   }
   // The pointer file is rewritten under the book's lock, just before the swap: a command that locks
   // next finds the new book and the attachments folder beside it together (a backup resolves the

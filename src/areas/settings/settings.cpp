@@ -22,15 +22,6 @@ Json get_settings(AppHandle& app, const std::vector<std::string>& keys) {
   return values;
 }
 
-void store_setting(Connection& conn, const std::string& key, std::string value) {
-  // The value is moved into its place among the statement's values (a braced list would copy it).
-  SqlParams params;
-  params.reserve(2);
-  params.emplace_back(key);
-  params.emplace_back(std::move(value));
-  conn.execute("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", params);
-}
-
 void set_setting(AppHandle& app, Channel channel, const std::string& key, std::string value) {
   if (channel == Channel::Lan && (key == kNetworkModeKey || key == kServerPortKey ||
                                   is_announcement_service_setting_key(key) || is_gateway_setting_key(key))) {

@@ -35,9 +35,6 @@ Json get_settings(AppHandle& app, const std::vector<std::string>& keys);
 // is sent, so only its own page may change them.
 void set_setting(AppHandle& app, Channel channel, const std::string& key, std::string value);
 
-// Replaces the row of `key` with `value` on the caller's connection, as one autocommitted statement.
-void store_setting(Connection& conn, const std::string& key, std::string value);
-
 // The network mode as the start-up reads it: as stored, or "local". Never fails.
 std::string get_network_mode(AppHandle& app);
 

@@ -7,6 +7,7 @@ import { AppRoutes } from './routes';
 import { kitConfig } from '../kit/kitTheme';
 import { BackupProgressModal } from '../backup/BackupProgressModal';
 import { currentScreenWidth, densityForWidth, type DensityPreset } from '../kit/density';
+import { networkMode } from '../kit/commandClient';
 import { forceExit, onCloseRequested } from '../kit/desktopShell';
 import { onDemand, preloadWhenIdle, useOpenedOnce } from '../kit/onDemand';
 import { settingsStore, useSettingsStore } from '../settings/settingsStore';
@@ -66,12 +67,14 @@ export function AppShell() {
     };
   }, []);
 
-  // Close requests: held for the exit prompt when it is on, else the window just closes.
+  // Close requests: held for the exit prompt when it is on, else the window just closes. On a PC in
+  // client mode the book is the server's: a backup here would be of this PC's own book, so the
+  // window closes without the prompt (the server PC's program offers its own).
   useEffect(() => {
     let cancelled = false;
     let unlisten: (() => void) | null = null;
     onCloseRequested((event) => {
-      if (!promptOnClose) return;
+      if (!promptOnClose || networkMode === 'client') return;
       event.preventDefault();
       if (exitFlowActive.current) return;
       exitFlowActive.current = true;

@@ -212,6 +212,25 @@ describe('the data panel', () => {
     expect(dialog).not.toHaveClass('ant-zoom-leave');
   });
 
+  test('a file that is no backup is not asked about: the back end\'s one sentence says so and nothing is restored', async () => {
+    const calls = fakeBridge({
+      show_open_dialog: () => '/home/u/notes.db',
+      read_backup_description: () => Promise.reject('این فایل پشتیبان ورقش نیست'),
+      restore_database: () => null,
+    }, () => null);
+    render(<DataPanel />);
+    fireEvent.click(buttonNamed('بازیابی'));
+    const told = await waitFor(() => {
+      const found = document.querySelector('[data-not-a-backup]');
+      expect(found).not.toBeNull();
+      return found!.closest('.ant-modal') as HTMLElement;
+    });
+    expect(plain(told.querySelector('[data-not-a-backup]')!.textContent)).toBe(plain('این فایل پشتیبان ورقش نیست'));
+    expect(within(told).getAllByRole('button').map((b) => plain(b.textContent).replace(/\s/g, ''))).toEqual(['بستن']);
+    await act(async () => {});
+    expect(namesOf(calls)).not.toContain('restore_database');
+  });
+
   test('sample data refused by the back end shows its text', async () => {
     fakeBridge({ create_sample_data: () => Promise.reject('ابتدا دیتابیس را خالی کنید') }, () => null);
     render(<DataPanel />);

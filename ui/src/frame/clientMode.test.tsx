@@ -1,7 +1,9 @@
 // The screens on a PC that works against a LAN server, for the commands the server does not serve
 // (the imprest, SMS, notification and announcement commands): each says in Persian that it works on
-// the server PC, and none of those commands is sent. A session the server no longer knows is told
-// once, with the offer to sign in again.
+// the server PC, and none of those commands is sent. The book's backups, restore, sample data and
+// clearing would act on this PC's own book, not the server's it shows: the data panel says they are
+// done on the server PC, and neither it, the automatic backup nor the window's close backs up this
+// PC's book. A session the server no longer knows is told once, with the offer to sign in again.
 import type { ReactElement } from 'react';
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, Route, Routes } from 'react-router-dom';
@@ -18,6 +20,10 @@ import { CrmScreen } from '../crm/CrmScreen';
 import { SessionEndedOffer } from '../network/SessionEndedOffer';
 import { NetworkPanel } from '../network/NetworkPanel';
 import { useNetworkStore } from '../network/networkStore';
+import { DataPanel, SERVER_BOOK_ACTIONS_TEXT } from '../settings/DataPanel';
+import { defaultFields, settingsStore } from '../settings/settingsStore';
+import type { CloseRequestEvent } from '../kit/desktopShell';
+import { Root } from './Root';
 import { fakeBridge, namesOf, type Call } from '../test/fakeBridge';
 import { category } from '../test/startRows';
 import { plain } from '../test/text';
@@ -70,6 +76,49 @@ test('the expense form keeps the record\'s period without the server\'s list, an
   expect(screen.queryByText('ارسال پیامک ثبت پرداخت برای دریافت‌کننده')).toBeNull();
   expect(unservedSent(calls)).toEqual([]);
   unmount();
+});
+
+test('the data panel shows the server\'s book and says its backups are done on the server PC; it offers none and sends nothing', () => {
+  const calls = served();
+  settingsStore.setState({ databasePath: 'D:\\Office\\varqesh.db', databaseFileExists: true, lastBackup: '2025-03-14 09:30:05' });
+  const { unmount } = render(<DataPanel />);
+  expect(shownText()).toEqual([plain(SERVER_BOOK_ACTIONS_TEXT)]);
+  expect(plain(SERVER_BOOK_ACTIONS_TEXT)).toBe(plain(
+    'این رایانه با دیتابیس رایانه سرور کار می‌کند؛ پشتیبان‌گیری، بازیابی، داده‌های نمونه، خالی‌کردن دیتابیس و پشتیبان خودکار آن در برنامه رایانه سرور انجام می‌شود.'));
+  expect(document.querySelector('[data-database-path]')?.textContent).toBe('D:\\Office\\varqesh.db');
+  expect(document.querySelector('[data-last-backup]')?.textContent).toMatch(/^۱۴۰۳\/۱۲\/۲۴/);
+  expect(screen.queryAllByRole('button')).toEqual([]);
+  expect(document.querySelector('[data-auto-backup]')).toBeNull();
+  expect(calls).toEqual([]);
+  unmount();
+  settingsStore.setState(defaultFields());
+});
+
+test('the window closes without the exit prompt, and neither it nor the automatic backup backs up this PC\'s book', async () => {
+  const stored: Record<string, string> = { auto_backup_enabled: 'true', auto_backup_path: '/b', close_backup_prompt_enabled: 'true' };
+  const calls = fakeBridge({
+    get_settings: ({ keys }) => keys.map((key) => stored[key] ?? null),
+    get_expense_categories: () => [category],
+  }, () => null);
+  let closeHandler: ((e: CloseRequestEvent) => unknown) | null = null;
+  Object.assign(window.__VARQESH_BRIDGE__!, {
+    onCloseRequested: async (handler: (e: CloseRequestEvent) => unknown) => {
+      closeHandler = handler;
+      return () => { closeHandler = null; };
+    },
+  });
+  render(<Root />);
+  // The settings are in and the timers started (the heartbeat's first, then the backup's).
+  await waitFor(() => expect(namesOf(calls)).toContain('update_connection_heartbeat'), SLOW);
+  await waitFor(() => expect(closeHandler).not.toBeNull(), SLOW);
+  expect(settingsStore.getState()).toMatchObject({ autoBackupEnabled: true, closeBackupPromptEnabled: true });
+  let held = false;
+  act(() => { closeHandler!({ preventDefault: () => { held = true; } }); });
+  await act(async () => {});
+  expect(held).toBe(false);
+  expect(screen.queryByText('پشتیبان‌گیری هنگام خروج')).toBeNull();
+  expect(namesOf(calls)).not.toContain('backup_database');
+  expect(settingsStore.getState().autoBackupIntervalId).toBeNull();
 });
 
 test('a session the server no longer knows is told once with the offer to sign in again, which leads to the network panel', async () => {

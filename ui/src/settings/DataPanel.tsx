@@ -1,10 +1,13 @@
 // The backup and database panel: where the book is and when it was last backed up; backup,
-// restore, sample data and emptying the book; the automatic backup's settings.
+// restore, sample data and emptying the book; the automatic backup's settings. On a PC in client
+// mode the book is the server's: the panel shows its state and says that the rest is done on the
+// server PC, and offers nothing that would act on this PC's own book in its place.
 
 import { useState, type ReactNode } from 'react';
 import { Alert, Button, Descriptions, Modal, Space, Tag, Typography, message } from 'antd';
 import { CloudDownloadOutlined, CloudUploadOutlined, DatabaseOutlined, DeleteOutlined } from '@ant-design/icons';
 import { showFailure } from '../kit/actionFeedback';
+import { networkMode } from '../kit/commandClient';
 import { forceExit } from '../kit/desktopShell';
 import { FilePath } from '../kit/FilePath';
 import { toPersianDigits } from '../kit/persian';
@@ -15,7 +18,7 @@ import type { SampleDataResult } from '../contract/commands';
 import type { RestoreQuestion } from './settingsEnvironment';
 
 // The question before a restore: which backup replaces the book in use, and that the book in use
-// stays where it is. Only "بازیابی" goes on.
+// stays where it is, its path on a line of its own. Only "بازیابی" goes on.
 function restoreQuestionText({ createdAt, currentPath }: RestoreQuestion): ReactNode {
   const when = shownTime(createdAt);
   return (
@@ -25,12 +28,15 @@ function restoreQuestionText({ createdAt, currentPath }: RestoreQuestion): React
           ? `دیتابیس در حال استفاده جای خود را به پشتیبان ${when} می‌دهد و آنچه پس از آن ثبت شده است در برنامه دیده نمی‌شود.`
           : 'دیتابیس در حال استفاده جای خود را به فایل انتخاب‌شده می‌دهد؛ تاریخ این پشتیبان در آن نوشته نشده است.'}
       </p>
-      <p>
-        دیتابیس فعلی پاک نمی‌شود و در همین مسیر می‌ماند: {currentPath ? <FilePath path={currentPath} /> : '—'}
-      </p>
+      <p style={{ marginBottom: 0 }}>دیتابیس فعلی پاک نمی‌شود و در همین مسیر می‌ماند:</p>
+      <p>{currentPath ? <FilePath path={currentPath} /> : '—'}</p>
     </div>
   );
 }
+
+// What a PC in client mode is told in place of the book's actions.
+export const SERVER_BOOK_ACTIONS_TEXT =
+  'این رایانه با دیتابیس رایانه سرور کار می‌کند؛ پشتیبان‌گیری، بازیابی، داده‌های نمونه، خالی‌کردن دیتابیس و پشتیبان خودکار آن در برنامه رایانه سرور انجام می‌شود.';
 
 function DatabaseStatus() {
   const exists = useSettingsStore((s) => s.databaseFileExists);
@@ -95,6 +101,20 @@ function SampleDataDialogs({ asking, onCancel, onConfirm, made }: {
 }
 
 export function DataPanel() {
+  return networkMode === 'client' ? <ServerBookDataPanel /> : <OwnBookDataPanel />;
+}
+
+// The server's book, seen from a PC in client mode: its state, and where its actions are done.
+function ServerBookDataPanel() {
+  return (
+    <div data-settings-panel="data">
+      <Alert type="info" showIcon style={{ marginBottom: 12 }} message={<span data-server-pc-only>{SERVER_BOOK_ACTIONS_TEXT}</span>} />
+      <DatabaseStatus />
+    </div>
+  );
+}
+
+function OwnBookDataPanel() {
   const [modal, modalHolder] = Modal.useModal();
   const [restored, setRestored] = useState(false);
   const [askingSample, setAskingSample] = useState(false);
@@ -125,6 +145,16 @@ export function DataPanel() {
       const answer = await settingsStore.getState().restoreDatabase(
         (question) =>
           new Promise<boolean>((resolve) => {
+            // A file that is no backup is not restored: the user is told so, and that is all.
+            if (question.notABackup !== null) {
+              modal.warning({
+                title: 'بازیابی پشتیبان',
+                content: <p data-restore-question data-not-a-backup>{question.notABackup}</p>,
+                okText: 'بستن',
+              });
+              resolve(false);
+              return;
+            }
             modal.confirm({
               title: 'بازیابی پشتیبان',
               content: restoreQuestionText(question),

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { createSettingsStore } from './settingsStore';
 import { manualBackupName } from '../kit/backupFiles';
+import { HEARTBEAT_INTERVAL_MS } from './presence';
 import { fakeEnv, namesOf } from './settingsTestEnv';
 
 describe('backups', () => {
@@ -70,6 +71,44 @@ describe('backups', () => {
     const store = createSettingsStore(f.env);
     expect(await store.getState().backupDatabase()).toEqual({ success: true, path: '/b/office.zip', attachmentCount: 3 });
     expect(store.getState().lastBackup).toBe(new Date(now).toISOString());
+  });
+
+  test('a file the back end calls no backup is not restored, whatever the question answers', async () => {
+    const notABackup = 'این فایل پشتیبان ورقش نیست';
+    const f = fakeEnv({}, {}, {
+      show_open_dialog: () => '/b/notes.db',
+      read_backup_description: () => { throw notABackup; },
+    });
+    const store = createSettingsStore(f.env);
+    const asked: unknown[] = [];
+    const answer = await store.getState().restoreDatabase(async (question) => { asked.push(question); return true; });
+    expect(asked).toEqual([{ sourcePath: '/b/notes.db', createdAt: null, currentPath: '', notABackup }]);
+    expect(answer).toEqual({ success: false, message: notABackup });
+    expect(namesOf(f.calls)).not.toContain('restore_database');
+  });
+
+  // The book in use before the restore was backed up at 09:00; the restored one names its own.
+  test.each([
+    ['an archive of the program', () => '2025-03-14 09:30:05', '2025-03-14 09:30:05'],
+    ['a book never backed up', () => '', null],
+    ['a record that cannot be read', () => { throw 'database is locked'; }, null],
+  ])('after restoring %s the last backup is the restored book\'s own record', async (_what, recorded, shown) => {
+    const f = fakeEnv({}, {}, { show_open_dialog: () => '/b/x.zip', get_setting: recorded });
+    const store = createSettingsStore(f.env);
+    store.setState({ lastBackup: '2024-07-22T09:00:00.000Z' });
+    expect(await store.getState().restoreDatabase()).toEqual({ success: true });
+    expect(f.calls.find(([n]) => n === 'get_setting')![1]).toEqual({ key: 'last_backup' });
+    expect(store.getState().lastBackup).toBe(shown);
+  });
+
+  test('on a PC in client mode the book is the server\'s: no automatic backup of this PC\'s book starts', async () => {
+    const f = fakeEnv({ auto_backup_enabled: 'true', auto_backup_path: '/b' });
+    f.env.clientMode = true;
+    const store = createSettingsStore(f.env);
+    await store.getState().loadSettings();
+    expect(store.getState().autoBackupEnabled).toBe(true);
+    expect(f.intervals).toEqual([HEARTBEAT_INTERVAL_MS]);
+    expect(namesOf(f.calls)).not.toContain('backup_database');
   });
 
   test('restore succeeds even when the lists fail to reload afterwards', async () => {

@@ -125,16 +125,25 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
         const sourcePath = await env.invokeCommand('show_open_dialog');
         if (!sourcePath) return { success: false, message: 'فایل انتخاب نشد' };
         if (confirm) {
-          // A description that cannot be read leaves the question without a date; the restore
-          // itself then says what is wrong with the file.
-          const info = await env.invokeCommand('read_backup_description', { sourcePath }).catch(() => null);
-          const question = { sourcePath, createdAt: info?.createdAt ?? null, currentPath: get().databasePath };
-          if (!(await confirm(question))) return { success: false, message: 'بازیابی انجام نشد' };
+          // The archive's description names the backup; a refusal is the back end's one sentence
+          // that the file is no backup, which the user is told in place of the question.
+          const { info, notABackup } = await env.invokeCommand('read_backup_description', { sourcePath }).then(
+            (described) => ({ info: described, notABackup: null }),
+            (error) => ({ info: null, notABackup: errorText(error) }),
+          );
+          const question = { sourcePath, createdAt: info?.createdAt ?? null, currentPath: get().databasePath, notABackup };
+          const goOn = await confirm(question);
+          if (notABackup !== null) return { success: false, message: notABackup };
+          if (!goOn) return { success: false, message: 'بازیابی انجام نشد' };
         }
         await withBackupProgress('restore', () => env.invokeCommand('restore_database', { sourcePath }));
       } catch (error) {
         throw new Error(`خطا در اتصال دیتابیس: ${errorText(error)}`);
       }
+      // The book in use is another: its own record of its last backup (for an archive, the archive
+      // itself) replaces the one of the book before; an unread record shows none.
+      const recorded = await env.invokeCommand('get_setting', { key: 'last_backup' }).catch(() => null);
+      set({ lastBackup: recorded || null });
       // The restore has happened: a list that fails to reload afterwards does not undo that.
       await get().refreshConnectionStatus();
       await get().sendConnectionHeartbeat();
@@ -142,9 +151,10 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
       return { success: true };
     },
 
-    // A second start while the timer runs changes nothing.
+    // A second start while the timer runs changes nothing. On a PC in client mode the book is the
+    // server's, whose automatic backup its own program makes: this PC's book is not backed up here.
     startAutoBackupScheduler: () => {
-      if (get().autoBackupIntervalId !== null) return;
+      if (env.clientMode || get().autoBackupIntervalId !== null) return;
       void get().runAutoBackupIfDue(true);
       set({ autoBackupIntervalId: env.setInterval(() => void get().runAutoBackupIfDue(true), AUTO_BACKUP_CHECK_MS) });
     },

@@ -148,11 +148,13 @@ export type BackupAnswer =
 
 // What the user is asked before a restore: the file chosen, the time of the backup as its archive's
 // description gives it (null for a plain database file or an archive that says none), and the book
-// in use now, which the restore keeps where it is.
+// in use now, which the restore keeps where it is. A file that is no backup at all is not asked
+// about: `notABackup` holds the back end's sentence that says so, and nothing is restored.
 export interface RestoreQuestion {
   sourcePath: string;
   createdAt: string | null;
   currentPath: string;
+  notABackup: string | null;
 }
 
 // Answers whether to go on with the restore.
@@ -168,8 +170,10 @@ export interface BackupActions {
   backupDatabase: () => Promise<BackupAnswer>;
   runAutoBackupIfDue: (silent?: boolean) => Promise<BackupAnswer>;
   runExitBackup: () => Promise<BackupAnswer>;
-  // Asks `confirm`, when given, once the file is chosen; a restore the user declines changes nothing.
+  // Asks `confirm`, when given, once the file is chosen; a restore the user declines changes nothing,
+  // and neither does one of a file that is no backup.
   restoreDatabase: (confirm?: RestoreConfirm) => Promise<BackupAnswer>;
+  // Starts the 30-minute check, except on a PC in client mode (env.clientMode).
   startAutoBackupScheduler: () => void;
   stopAutoBackupScheduler: () => void;
 }
@@ -218,6 +222,9 @@ export interface SettingsEnvironment {
   deviceName: () => string;
   // Reloads the lists that a restore changes (contacts, cashflow), side by side.
   refreshAfterRestore: () => Promise<unknown>;
+  // The page works on a LAN server's book (client mode): the book it shows is not this PC's own, so
+  // nothing here backs up this PC's book in its name; its backups are the server PC's.
+  clientMode: boolean;
 }
 
 // How each concern builds its part of the state: the store's own set and get, and the environment.

@@ -8,7 +8,7 @@
 // local copy is one stored text for all of them.
 
 import { createStore, useStore, type StoreApi } from 'zustand';
-import { hasDesktopBridge, invokeCommand } from '../kit/commandClient';
+import { hasDesktopBridge, invokeCommand, networkMode } from '../kit/commandClient';
 import { setWebviewZoom } from '../kit/desktopShell';
 import { createStoredSettings, storedSettingsDefaults } from './storedSettings';
 import {
@@ -82,6 +82,7 @@ export const settingsStore = createSettingsStore({
   reloadPage: () => window.location.reload(),
   deviceName: browserDeviceName,
   refreshAfterRestore: () => listsAfterRestore(),
+  clientMode: networkMode === 'client',
 });
 
 export function useSettingsStore<T>(selector: (state: SettingsState) => T): T {

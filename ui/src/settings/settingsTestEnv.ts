@@ -42,6 +42,7 @@ export function fakeEnv(settings: Record<string, string | null> = {}, stored: Re
     reloadPage: () => {},
     deviceName: () => 'Linux x86_64 - fa-IR',
     refreshAfterRestore: async () => {},
+    clientMode: false,
   };
   return { env, calls, storage, settings, intervals, zooms, themes };
 }

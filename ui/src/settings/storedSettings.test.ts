@@ -86,6 +86,15 @@ describe('loadSettings', () => {
     expect([store.getState().autoBackupPath, store.getState().autoBackupLastRun]).toEqual(['', '']);
   });
 
+  test('an empty last backup in the book shows none, not the time the local copy kept of another book', async () => {
+    const kept = JSON.stringify({ state: { lastBackup: '2024-01-01T00:00:00.000Z' }, version: 0 });
+    const f = fakeEnv({ last_backup: '' }, { 'kavandpro-settings': kept });
+    const store = createSettingsStore(f.env);
+    expect(store.getState().lastBackup).toBe('2024-01-01T00:00:00.000Z');
+    await store.getState().loadSettings();
+    expect(store.getState().lastBackup).toBeNull();
+  });
+
   test('column visibility takes only true or false members', async () => {
     const f = fakeEnv({ product_list_column_visibility: '{"profit":false,"sale_price":"no","extra":false}' });
     const store = createSettingsStore(f.env);

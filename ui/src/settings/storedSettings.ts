@@ -79,7 +79,8 @@ const RULES: Record<string, Rule> = {
   font_family: text('fontFamily'),
   theme: text('theme'),
   dashboard_layout: (t) => ({ dashboardLayout: normalizeDashboardLayout(t) }),
-  last_backup: text('lastBackup'),
+  // The book's own record: empty means it was never backed up, whatever the local copy held.
+  last_backup: (t) => ({ lastBackup: t || null }),
   draft_qty_input_mode: (t) => ({ draftQtyInputMode: t === 'modal' ? 'modal' : 'quick' }),
   product_code_mode: (t) => ({ productCodeMode: t === 'manual' ? 'manual' : 'auto' }),
   allow_out_over_stock: flag('allowOutOverStock'),
@@ -148,7 +149,7 @@ const RULES: Record<string, Rule> = {
 };
 
 // Keys that take an empty text as a value; every other key leaves its field on null or "".
-const EMPTY_ALLOWED = new Set(['auto_backup_path', 'auto_backup_last_run']);
+const EMPTY_ALLOWED = new Set(['last_backup', 'auto_backup_path', 'auto_backup_last_run']);
 
 // The keys in the order their rules apply: the look and the switches first, then the precision of
 // stock quantities, then the later keys (a rule may read a field an earlier one set).
