@@ -79,6 +79,12 @@ bool text_digit_before(std::string_view text, size_t i) {
          (i >= 2 && text_digit_at(text, i - 2) && static_cast<unsigned char>(text[i - 2]) >= 0x80);
 }
 
+// The characters under the lead byte D9 that a search key changes, one bit each by the second
+// byte's low six bits: the kaf (U+0643), the alef maksura and yeh (U+0649, U+064A), the
+// Arabic-Indic digits (U+0660-U+0669) and the grouping mark (U+066C).
+constexpr uint64_t kChangedUnderD9 = uint64_t{1} << 0x03 | uint64_t{3} << 0x09 | uint64_t{0x3FF} << 0x20 |
+                                     uint64_t{1} << 0x2C;
+
 }  // namespace
 
 // The key is mostly the text itself: the stretches that need no change (lower-case Latin, digits,
@@ -113,6 +119,12 @@ void append_search_key(std::string& out, std::string_view text) {
     if (byte >= 0xD8 && byte <= 0xDB && i + 1 < text.size()) {
       const auto next = static_cast<unsigned char>(text[i + 1]);
       if (next >= 0x80 && next <= 0xBF) {
+        // Most of the block's characters are copied as they are: only some under D9 and the Persian
+        // digits under DB change, and the others cost a test or two.
+        if (byte == 0xD9 ? (kChangedUnderD9 >> (next & 0x3F) & 1) == 0 : byte != 0xDB || next - 0xB0u > 9u) {
+          i += 2;
+          continue;
+        }
         char digit = 0;
         if (byte == 0xDB && next >= 0xB0 && next <= 0xB9) digit = static_cast<char>('0' + (next - 0xB0));
         if (byte == 0xD9 && next >= 0xA0 && next <= 0xA9) digit = static_cast<char>('0' + (next - 0xA0));
