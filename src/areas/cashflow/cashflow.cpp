@@ -222,14 +222,16 @@ CashflowFilter page_filter(const Side& s, const CashflowQuery& q) {
 // walk reads the records dated after the period first, then the period's own until the page is
 // full. So the walk is taken when fewer records lie after the period than in it: it then reads at
 // most twice what the day index would, and mostly far less. Both counts come from the day index
-// alone.
+// alone, and those after the period are counted only up to the period's own count, which settles
+// the choice: a period early in a long book costs no count of every later record.
 bool page_walks_dates(Connection& conn, const Side& s, const std::pair<std::string, std::string>& period) {
   const std::string day = "e." + s.day_col;
-  const auto [from_first, after] = conn.query_row(
-      "SELECT COUNT(*), COUNT(CASE WHEN " + day + " > ?2 THEN 1 END) FROM " + s.table + " e WHERE " + day +
-          " >= ?1",
-      {period.first, period.second}, [](const Row& r) { return std::pair{r.integer(0), r.integer(1)}; });
-  return after < from_first - after;
+  const int64_t within = conn.query_integer(
+      "SELECT COUNT(*) FROM " + s.table + " e WHERE " + day + " BETWEEN ?1 AND ?2", {period.first, period.second});
+  if (within == 0) return false;
+  const int64_t after = conn.query_integer(
+      "SELECT COUNT(*) FROM (SELECT 1 FROM " + s.table + " e WHERE " + day + " > ?1 LIMIT ?2)", {period.second, within});
+  return after < within;
 }
 
 }  // namespace
