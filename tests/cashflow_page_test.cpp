@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <set>
@@ -18,6 +19,7 @@
 #include "support/temp_home.h"
 #include "util/jalali.h"
 #include "util/text.h"
+#include "util/utf8.h"
 
 namespace varqesh {
 namespace {
@@ -243,6 +245,30 @@ TEST_F(CashflowSqlFunctions, MakeTheKeysOfTheSharedTable) {
                                [](const Row& r) { return r.text(0) + "|" + std::to_string(r.integer(1)); }),
               key + "|1")
         << why;
+  }
+}
+
+// Every character of the Arabic block (U+0600-U+06FF), alone and between two letters: its digits
+// made Latin; the grouping mark, the tatweel, the marks and the superscript alef left out; the
+// Arabic yeh, alef maksura, yeh with hamza and kaf made Persian; the alefs with hamza and the alef
+// wasla made alef, the waw with hamza waw, the teh marbuta heh; every other character kept as it is.
+TEST(SearchKey, EveryCharacterOfTheArabicBlock) {
+  for (char32_t cp = 0x0600; cp <= 0x06FF; ++cp) {
+    std::string ch;
+    append_utf8(ch, cp);
+    std::string expected;
+    if (cp >= 0x06F0 && cp <= 0x06F9) expected = std::string(1, static_cast<char>('0' + (cp - 0x06F0)));
+    else if (cp >= 0x0660 && cp <= 0x0669) expected = std::string(1, static_cast<char>('0' + (cp - 0x0660)));
+    else if (cp == 0x066C || cp == 0x0640 || (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670) expected = "";
+    else if (cp == 0x064A || cp == 0x0649 || cp == 0x0626) expected = "\u06CC";
+    else if (cp == 0x0643) expected = "\u06A9";
+    else if (cp == 0x0623 || cp == 0x0625 || cp == 0x0671) expected = "\u0627";
+    else if (cp == 0x0624) expected = "\u0648";
+    else if (cp == 0x0629) expected = "\u0647";
+    else expected = ch;
+    SCOPED_TRACE(static_cast<unsigned>(cp));
+    EXPECT_EQ(search_key(ch), expected);
+    EXPECT_EQ(search_key("\u0628" + ch + "\u0628"), "\u0628" + expected + "\u0628");
   }
 }
 
@@ -652,7 +678,7 @@ TEST_F(CashflowPageTest, PeriodPageWalksTheDatesWhenFewRecordsLieAfterIt) {
     std::vector<int> sorts;  // of each page statement
     auto on_profile = [](unsigned, void* context, void* statement, void*) -> int {
       auto* stmt = static_cast<sqlite3_stmt*>(statement);
-      if (std::string(sqlite3_sql(stmt)).find(" LIMIT ") != std::string::npos)
+      if (std::string(sqlite3_sql(stmt)).find(" ORDER BY ") != std::string::npos)
         static_cast<std::vector<int>*>(context)->push_back(sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 0));
       return 0;
     };
@@ -663,6 +689,77 @@ TEST_F(CashflowPageTest, PeriodPageWalksTheDatesWhenFewRecordsLieAfterIt) {
     ASSERT_EQ(sorts.size(), 1u);
     EXPECT_EQ(sorts[0] > 0, c.sorted);
   }
+}
+
+// The choice between the two ways to a period's page is the one the count of every record from the
+// period's first day on gave (fewer records after the period than in it: walk the dates), on periods
+// before, inside, across and after the records, inverted and open at either end, with records
+// whose day is not stored among them; each page is the first rows of the period's whole list. The
+// records after the period are counted no further than the period's own count: a period of one day
+// with sixty records after it costs its choice about what a period with none after it does.
+TEST_F(CashflowPageTest, PeriodPageChoosesAsTheWholeCountDidCountingLess) {
+  // Sixty more records, one a day through April and May 2025 (to the 30th); the days of the even
+  // ids are stored: the odd days of both months.
+  for (int i = 0; i < 60; ++i) {
+    char date[11];
+    std::snprintf(date, sizeof date, "2025-%02d-%02d", 4 + i / 30, 1 + i % 30);
+    expense(100 + i, date, office_, nullptr, "day", "cash", "paid", 1000 + i);
+  }
+  conn().execute("UPDATE expenses SET expense_day = record_day(expense_date) WHERE id % 2 = 0");
+  auto counted_choice = [&](const std::string& from, const std::string& to) {
+    const auto [from_first, after] = conn().query_row(
+        "SELECT COUNT(*), COUNT(CASE WHEN expense_day > ?2 THEN 1 END) FROM expenses WHERE expense_day >= ?1",
+        {from, to}, [](const Row& r) { return std::pair{r.integer(0), r.integer(1)}; });
+    return after < from_first - after;
+  };
+  struct Read {
+    std::string page;
+    bool sorted = false;
+    int choice_steps = 0;  // of the statements that are neither the count nor the page
+  };
+  auto read = [&](const CashflowQuery& q) {
+    Read r;
+    auto on_profile = [](unsigned, void* context, void* statement, void*) -> int {
+      auto* stmt = static_cast<sqlite3_stmt*>(statement);
+      auto* into = static_cast<Read*>(context);
+      const std::string sql = sqlite3_sql(stmt);
+      const int steps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
+      if (sql.find(" ORDER BY ") != std::string::npos)
+        into->sorted = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 1) > 0;
+      else if (sql.find(" INNER JOIN ") == std::string::npos)
+        into->choice_steps += steps;
+      return 0;
+    };
+    sqlite3_trace_v2(conn().handle(), SQLITE_TRACE_PROFILE, on_profile, &r);
+    r.page = cashflow_page_text(app_, kExpense, q, KeyOrder::Declared).text;
+    sqlite3_trace_v2(conn().handle(), 0, nullptr, nullptr);
+    return r;
+  };
+  const std::pair<const char*, const char*> periods[] = {
+      {"2025-05-20", nullptr},      {nullptr, "2025-03-20"},      {"2025-04-01", "2025-04-10"},
+      {"2025-04-20", "2025-05-30"}, {"2025-03-21", "2025-04-02"}, {"2025-04-15", "2025-04-15"},
+      {"2026-01-01", nullptr},      {nullptr, "2024-01-01"},      {"2025-05-01", "2025-04-01"},
+  };
+  for (const auto& [from, to] : periods) {
+    SCOPED_TRACE(std::string(from ? from : "…") + " to " + (to ? to : "…"));
+    CashflowQuery whole;
+    if (from) whole.date_from = from;
+    if (to) whole.date_to = to;
+    CashflowQuery page = whole;
+    page.limit = 5;
+    Json expected = Json::parse(read(whole).page);
+    Json& rows = expected["rows"];
+    if (rows.size() > 5) rows.erase(rows.begin() + 5, rows.end());
+    const Read r = read(page);
+    EXPECT_EQ(r.page, expected.dump());
+    EXPECT_EQ(!r.sorted, counted_choice(from ? from : "0000-01-01", to ? to : "9999-12-31"));
+  }
+  CashflowQuery first_of_many_after;  // one stored day, 2025-04-01, then 29 stored days after it
+  first_of_many_after.date_from = first_of_many_after.date_to = "2025-04-01";
+  first_of_many_after.limit = 5;
+  CashflowQuery last_day = first_of_many_after;  // one stored day, 2025-05-29, and none after it
+  last_day.date_from = last_day.date_to = "2025-05-29";
+  EXPECT_LT(read(first_of_many_after).choice_steps, 2 * read(last_day).choice_steps);
 }
 
 TEST_F(CashflowPageTest, PendingTotalCountsEveryPendingExpenseAndSaturates) {

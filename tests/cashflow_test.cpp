@@ -3,7 +3,10 @@
 // test ends with the balance invariant checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "areas/cashflow/cashflow.h"
 #include "areas/accounts/ledger.h"
@@ -238,6 +241,52 @@ TEST_F(CashflowTest, NoActiveAccountRefusesOnlyRecordsThatPost) {
   EXPECT_EQ(rows("expenses"), 0);
   const int64_t id = add_cashflow(app_, kExpense, record(kExpense, 10, "pending"), std::nullopt);
   EXPECT_EQ(stored_account("expenses", id), std::nullopt);
+}
+
+// An add that posts writes its row once, with the account it posts to, and its number, its
+// account and its writes are read and made in one transaction that holds the write lock from its
+// start.
+TEST_F(CashflowTest, AddWritesItsRowOnceInOneTransaction) {
+  for (const bool numbered : {true, false}) {
+    SCOPED_TRACE(numbered ? "numbered" : "number sent");
+    CashflowInput in = record(kExpense, 100);
+    if (!numbered) in.number = "B-" + std::to_string(rows("expenses"));
+    std::vector<std::string> statements;
+    auto on_statement = [](unsigned, void* context, void* statement, void*) -> int {
+      static_cast<std::vector<std::string>*>(context)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+      return 0;
+    };
+    sqlite3_trace_v2(conn().handle(), SQLITE_TRACE_STMT, on_statement, &statements);
+    const int64_t id = add_cashflow(app_, kExpense, in, std::nullopt);
+    sqlite3_trace_v2(conn().handle(), 0, nullptr, nullptr);
+    ASSERT_FALSE(statements.empty());
+    EXPECT_EQ(statements.front(), "BEGIN IMMEDIATE");
+    EXPECT_EQ(statements.back(), "COMMIT");
+    EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
+                            [](const std::string& sql) { return sql.rfind("UPDATE expenses", 0) == 0; }),
+              0);
+    EXPECT_EQ(stored_account("expenses", id), cash_);
+    EXPECT_EQ(entries_of("expense", id), (std::vector<std::pair<int64_t, int64_t>>{{cash_, -100}}));
+  }
+}
+
+// The row's own refusals come before its account's: a number in use, a category that is not there.
+TEST_F(CashflowTest, RowRefusalsComeBeforeTheAccounts) {
+  const int64_t inactive = add_account_row("closed", false, false);
+  add_cashflow(app_, kExpense, record(kExpense, 100), std::nullopt);
+  CashflowInput taken = record(kExpense, 100);
+  taken.number = "EXP-000001";
+  taken.account_id = inactive;
+  EXPECT_EQ(error_text_of([&] { add_cashflow(app_, kExpense, taken, std::nullopt); }),
+            "UNIQUE constraint failed: expenses.expense_number");
+  conn().execute("UPDATE financial_accounts SET is_active = 0");
+  CashflowInput no_category = record(kExpense, 100);
+  no_category.category_id = 9999;
+  EXPECT_EQ(error_text_of([&] { add_cashflow(app_, kExpense, no_category, std::nullopt); }),
+            "FOREIGN KEY constraint failed");
+  EXPECT_EQ(error_text_of([&] { add_cashflow(app_, kExpense, record(kExpense, 100), std::nullopt); }),
+            without_zwnj(kNoActiveAccountText));
+  EXPECT_EQ(rows("expenses"), 1);
 }
 
 TEST_F(CashflowTest, CommandChecksComeFirstAndInOrder) {

@@ -2,12 +2,14 @@
 // connection settings, reopening, older layouts gaining their columns, failing opens that change
 // nothing, the shared helpers, and the fill statements.
 #include <gtest/gtest.h>
+#include <sys/vfs.h>
 
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "db/open.h"
 #include "db/schema.h"
 #include "dispatch/dispatcher.h"
 #include "main/setup.h"
@@ -147,9 +149,36 @@ TEST_F(SchemaTest, ConnectionSettingsHold) {
       {"PRAGMA wal_autocheckpoint", "1000"}, {"PRAGMA user_version", "1"},
   };
   for (const auto& [sql, value] : cases) EXPECT_EQ(scalar(*conn, sql), value) << sql;
+  // The book is read through a map of SQLite's largest size where it lies on a disk of this
+  // computer, and through read() elsewhere.
+  struct statfs where {};
+  ASSERT_EQ(statfs(db_path().c_str(), &where), 0);
+  EXPECT_EQ(scalar(*conn, "PRAGMA mmap_size"),
+            maps_book_on_file_system(static_cast<long>(where.f_type)) ? "2147418112" : "0");
   // Foreign keys act on the returned connection: a line naming no document is refused.
   EXPECT_THROW(conn->execute("INSERT INTO document_items (document_id, product_id, quantity) VALUES (99, 99, 1)"),
                AppError);
+}
+
+// A book is read through a map only on the file systems of a computer's own disks: a read fault
+// under the map ends the program, so a share or a stick that can go away is read through read().
+TEST(BookMap, OnlyOnTheComputersOwnDisks) {
+  const std::pair<long, bool> cases[] = {
+      {0xEF53, true},       // ext2/3/4
+      {0x9123683E, true},   // Btrfs
+      {0x58465342, true},   // XFS
+      {0x01021994, true},   // tmpfs
+      {0x6969, false},      // NFS
+      {0xFF534D42, false},  // CIFS
+      {0xFE534D42, false},  // SMB2
+      {0x65735546, false},  // FUSE (NTFS-3G, exFAT, sshfs)
+      {0x4D44, false},      // FAT
+      {0x2011BAB0, false},  // exFAT
+      {0x7366746E, false},  // NTFS
+      {0x794C7630, false},  // overlayfs
+      {0, false},
+  };
+  for (const auto& [type, maps] : cases) EXPECT_EQ(maps_book_on_file_system(type), maps) << std::hex << type;
 }
 
 TEST_F(SchemaTest, MissingFoldersAreCreated) {

@@ -12,6 +12,8 @@
 // transaction instead, the open fails rather than carry on half-done.
 #include "db/open.h"
 
+#include <sys/vfs.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -151,11 +153,28 @@ void check_path_text(const std::string& path) {
   if (!is_valid_utf8(path)) throw AppError("Invalid path: " + path, ErrorKind::Other);
 }
 
+// The book's pages are read through a memory map of the file where it lies on a disk of this
+// computer: a read then takes the page where the system keeps it, without a system call and a copy
+// into the connection's own cache for each page. A fault under the map cannot come back as an
+// error, though: the process gets a signal and ends. SQLite never writes through the map, so the
+// book stays whole (the journal keeps every commit), but a book on a network share, or on a stick
+// or a phone that can be taken away while the program runs, is read through read() as before, so
+// that a failing read there is told as the message the user knows. The map is SQLite's largest;
+// past it, the rest of a larger book is read as before.
+void map_book_where_safe(Connection& conn) {
+  const char* file = sqlite3_db_filename(conn.handle(), "main");
+  struct statfs fs_info {};
+  if (file == nullptr || *file == '\0' || statfs(file, &fs_info) != 0) return;
+  if (maps_book_on_file_system(static_cast<long>(fs_info.f_type)))
+    conn.execute_batch("PRAGMA mmap_size = 2147418112");
+}
+
 std::unique_ptr<Connection> connect(const std::string& path, int create_flag) {
   auto conn = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE | create_flag | SQLITE_OPEN_URI |
                                                      SQLITE_OPEN_NOMUTEX);
   sqlite3_busy_timeout(conn->handle(), 5000);
   sqlite3_extended_result_codes(conn->handle(), 1);
+  map_book_where_safe(*conn);
   return conn;
 }
 
@@ -167,6 +186,17 @@ bool is_database_file(const std::string& path) {
   char head[sizeof kDatabaseFileHeader] = {};
   std::ifstream in(path, std::ios::binary);
   return in.read(head, sizeof head) && std::memcmp(head, kDatabaseFileHeader, sizeof head) == 0;
+}
+
+bool maps_book_on_file_system(long file_system_type) {
+  // The magic numbers of linux/magic.h: ext2/3/4, Btrfs, XFS, F2FS, ZFS, bcachefs and tmpfs.
+  // FAT, exFAT and NTFS (the sticks' file systems), FUSE, NFS, SMB and the rest are left out.
+  constexpr unsigned long kOwnDisks[] = {0xEF53,     0x9123683E, 0x58465342, 0xF2F52010,
+                                         0x2FC12FC1, 0xCA451A4E, 0x01021994};
+  const auto type = static_cast<unsigned long>(file_system_type) & 0xFFFFFFFFu;
+  for (const unsigned long own : kOwnDisks)
+    if (type == own) return true;
+  return false;
 }
 
 std::unique_ptr<Connection> open_database(const std::string& path) {

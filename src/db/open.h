@@ -29,6 +29,10 @@ inline constexpr char kDatabaseFileHeader[] = "SQLite format 3";
 // and nothing more; false for a file that cannot be read.
 bool is_database_file(const std::string& path);
 
+// Whether a book on a file system of this type (statfs's f_type) is read through a memory map: only
+// on the file systems of a computer's own disks. See open.cpp.
+bool maps_book_on_file_system(long file_system_type);
+
 // Runs the opening sequence's steps on an already open connection (the connection settings apply
 // first). Throws the first failing step's error after rolling everything back.
 void migrate_database(Connection& conn);

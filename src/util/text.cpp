@@ -111,6 +111,28 @@ std::optional<std::string_view> arabic_block_key(char32_t cp) {
   }
 }
 
+// The characters of the Arabic block that arabic_block_key changes, one bit each by the second
+// byte's low six bits, under each lead byte from D8 to DB. Most of the block's characters are copied
+// as they are, and pass with this one test instead of a look-up.
+constexpr uint64_t changed_bits(unsigned first, unsigned last) {
+  uint64_t bits = 0;
+  for (unsigned low = first; low <= last; ++low) bits |= uint64_t{1} << low;
+  return bits;
+}
+constexpr uint64_t kChangedUnderLead[4] = {
+    // D8: the alefs and waw and yeh with hamza (U+0623-U+0626), the teh marbuta (U+0629).
+    changed_bits(0x23, 0x26) | changed_bits(0x29, 0x29),
+    // D9: the tatweel (U+0640), the kaf (U+0643), the alef maksura and yeh (U+0649, U+064A), the
+    // marks (U+064B-U+065F), the Arabic-Indic digits (U+0660-U+0669), the grouping mark (U+066C), the
+    // superscript alef and the alef wasla (U+0670, U+0671).
+    changed_bits(0x00, 0x00) | changed_bits(0x03, 0x03) | changed_bits(0x09, 0x29) | changed_bits(0x2C, 0x2C) |
+        changed_bits(0x30, 0x31),
+    // DA: none.
+    0,
+    // DB: the Persian digits (U+06F0-U+06F9).
+    changed_bits(0x30, 0x39),
+};
+
 }  // namespace
 
 // The key is mostly the text itself: the stretches that need no change (lower-case Latin, digits,
@@ -144,8 +166,10 @@ void append_search_key(std::string& out, std::string_view text) {
     if (byte >= 0xD8 && byte <= 0xDB && i + 1 < text.size()) {
       const auto next = static_cast<unsigned char>(text[i + 1]);
       if (next >= 0x80 && next <= 0xBF) {
-        const char32_t cp = (static_cast<char32_t>(byte & 0x1F) << 6) | (next & 0x3F);
-        if (const auto key = arabic_block_key(cp)) replace(i, i + 2, *key);
+        if ((kChangedUnderLead[byte - 0xD8] >> (next & 0x3F) & 1) != 0) {
+          const char32_t cp = (static_cast<char32_t>(byte & 0x1F) << 6) | (next & 0x3F);
+          if (const auto key = arabic_block_key(cp)) replace(i, i + 2, *key);
+        }
         i += 2;
         continue;
       }

@@ -68,8 +68,8 @@ StoredValues stored_values(CashflowKind kind, const CashflowInput& in) {
   return v;
 }
 
-// Posts a record that the posting rule lets move money: resolves its account, stores it on the row
-// and writes the entry.
+// Posts an edited record that the posting rule lets move money: resolves its account, stores it on
+// the row and writes the entry.
 void post_record(Connection& conn, const Side& s, int64_t id, const StoredValues& v, int64_t total,
                  std::optional<int64_t> account_id) {
   const int64_t account = resolve_default_account(conn, account_id);
@@ -222,14 +222,16 @@ CashflowFilter page_filter(const Side& s, const CashflowQuery& q) {
 // walk reads the records dated after the period first, then the period's own until the page is
 // full. So the walk is taken when fewer records lie after the period than in it: it then reads at
 // most twice what the day index would, and mostly far less. Both counts come from the day index
-// alone.
+// alone, and those after the period are counted only up to the period's own count, which settles
+// the choice: a period early in a long book costs no count of every later record.
 bool page_walks_dates(Connection& conn, const Side& s, const std::pair<std::string, std::string>& period) {
   const std::string day = "e." + s.day_col;
-  const auto [from_first, after] = conn.query_row(
-      "SELECT COUNT(*), COUNT(CASE WHEN " + day + " > ?2 THEN 1 END) FROM " + s.table + " e WHERE " + day +
-          " >= ?1",
-      {period.first, period.second}, [](const Row& r) { return std::pair{r.integer(0), r.integer(1)}; });
-  return after < from_first - after;
+  const int64_t within = conn.query_integer(
+      "SELECT COUNT(*) FROM " + s.table + " e WHERE " + day + " BETWEEN ?1 AND ?2", {period.first, period.second});
+  if (within == 0) return false;
+  const int64_t after = conn.query_integer(
+      "SELECT COUNT(*) FROM (SELECT 1 FROM " + s.table + " e WHERE " + day + " > ?1 LIMIT ?2)", {period.second, within});
+  return after < within;
 }
 
 }  // namespace
@@ -318,18 +320,35 @@ int64_t insert_cashflow(AppHandle& app, CashflowKind kind, const CashflowInput& 
   auto db = app.lock_db();
   Connection& conn = db.conn();
   const auto typed = normalize_optional_text(in.number);
-  const std::string number = typed ? *typed : next_cashflow_number(conn, kind);
   const StoredValues v = stored_values(kind, in);
 
-  Transaction tx(conn);
+  // The write lock from the start: the number and the account read here still hold at the commit,
+  // and the reads share the transaction instead of opening one each.
+  Transaction tx(conn, "BEGIN IMMEDIATE");
+  const std::string number = typed ? *typed : next_cashflow_number(conn, kind);
   NamedParams params = cashflow_stored_params(kind, in);
   params.set(s.number_col, number).set("total_amount", total).set("created_by", created_by);
+  // A record that posts stores the account it posts to in its own row. The account is resolved
+  // before the row is written, but its refusal is told after: the row's own refusals (a number in
+  // use, a category that is not there) come first.
+  const bool posts = cashflow_posts_to_ledger(kind, v.method, v.status);
+  std::optional<int64_t> account;
+  std::optional<AppError> account_refused;
+  if (posts) {
+    try {
+      account = resolve_default_account(conn, in.account_id);
+      params.set("account_id", *account);
+    } catch (const AppError& e) {
+      account_refused = e;
+    }
+  }
   conn.execute(cashflow_insert_sql(kind, s.table,
                                    {{s.number_col}, {"total_amount"}, {"created_by"},
                                     {s.day_col, stored_day_sql(":" + s.date_col)}}),
                params);
   const int64_t id = conn.last_insert_rowid();
-  if (cashflow_posts_to_ledger(kind, v.method, v.status)) post_record(conn, s, id, v, total, in.account_id);
+  if (account_refused) throw *account_refused;
+  if (account) post_ledger_entry(conn, *account, v.date, total, s.direction, s.source_type, id, std::nullopt, v.description);
   tx.commit();
   return id;
 }

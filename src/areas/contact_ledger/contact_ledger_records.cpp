@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "util/huge_pages.h"
+
 namespace varqesh {
 
 const RecordTable<ContactTransaction>& contact_transaction_fields() {
@@ -46,6 +48,7 @@ JsonText contact_transactions_text(const std::vector<ContactTransaction>& rows, 
   // More than a line with every member set takes, so that the text never grows by copying; the
   // part of the reserve that is never written costs no memory.
   out.text.reserve(rows.size() * 1024 + 2);
+  advise_huge_pages(out.text.data(), out.text.capacity());
   contact_transaction_fields().append_json_array(out.text, rows, order);
   return out;
 }
@@ -56,6 +59,7 @@ JsonText contact_transactions_text(const ContactStatementLines& statement, KeyOr
   for (const uint32_t i : statement.order) rows.emplace_back(statement.lines.at(i));
   JsonText out;
   out.text.reserve(rows.size() * 1024 + 2);
+  advise_huge_pages(out.text.data(), out.text.capacity());
   contact_transaction_fields().append_json_array(out.text, rows, order);
   return out;
 }

@@ -10,6 +10,7 @@
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contact_ledger/contact_ledger_rows.h"
 #include "areas/payments/payment_rows.h"
+#include "util/huge_pages.h"
 #include "util/text.h"
 
 namespace varqesh {
@@ -309,6 +310,7 @@ ContactStatementLines collect_contact_statement_lines(Connection& conn, int64_t 
   std::vector<ContactTransaction>& out = statement.lines;
   out.reserve(invoices.size() + invoice_payments.size() + manual_payments.size() + installments.size() +
               debts.size() + received.size() + issued.size());
+  advise_huge_pages(out.data(), out.capacity() * sizeof(ContactTransaction));
   append_invoices(std::move(invoices), out);
   // The invoice payments are placed once it is known which manual payments are lines of their own.
   std::set<int64_t> listed;
