@@ -1,7 +1,7 @@
 // Enter in a field of an open form saves it, as in any desktop dialog, and a dialog's first field
-// has the focus as it opens. A text area keeps Enter for its new lines, an open choice list for its
-// choice, an open calendar for taking the typed day (the date field then closes it), and an input
-// method for its composing.
+// has the focus as it opens. A text area keeps Enter for its new lines, a choice list for itself
+// (Enter opens a closed one and picks the active choice of an open one), an open calendar for taking
+// the typed day (the date field then closes it), and an input method for its composing.
 
 import { useCallback, useEffect, useRef, type KeyboardEvent, type RefObject, type SyntheticEvent } from 'react';
 import { Modal } from 'antd';
@@ -10,6 +10,10 @@ import { Modal } from 'antd';
 export const OPEN_PICKER_MARK = 'data-picker-open';
 
 const TEXT_FIELD_TYPES = new Set(['text', 'search', 'tel', 'url', 'email', 'password', 'number']);
+
+// The typing box of a choice list (a select, a cascade of categories), open or closed. Only a list
+// counts: a section of the form that is open is marked expanded too, and is none.
+const isChoiceList = (element: Element) => element.getAttribute('role') === 'combobox';
 
 // The form's key handler, set on the form as onKeyDownCapture so that it runs before the field's
 // own handling of Enter (a closed picker or list would open on it).
@@ -22,7 +26,7 @@ export function submitOnEnter(submit: () => unknown) {
     // A dialog opened from a field of the form (a new tag from the contact form, say) is drawn
     // elsewhere in the page, but its keys still pass through the form: they are that dialog's own.
     if (!(event.currentTarget instanceof Node) || !event.currentTarget.contains(target)) return;
-    if (target.getAttribute('aria-expanded') === 'true') return;
+    if (isChoiceList(target)) return;
     if (target.closest(`[${OPEN_PICKER_MARK}="true"]`)) return;
     event.preventDefault();
     event.stopPropagation();
@@ -157,7 +161,8 @@ function fromOpenPicker(event: { target: EventTarget | null }): boolean {
   const target = event.target;
   return (
     target instanceof Element &&
-    (target.getAttribute('aria-expanded') === 'true' || target.closest(`[${OPEN_PICKER_MARK}="true"]`) !== null)
+    ((isChoiceList(target) && target.getAttribute('aria-expanded') === 'true') ||
+      target.closest(`[${OPEN_PICKER_MARK}="true"]`) !== null)
   );
 }
 
