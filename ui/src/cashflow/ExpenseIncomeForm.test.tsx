@@ -1,5 +1,6 @@
-// The expense form at the keyboard: Enter on a list opens or picks and never saves, Escape closes
-// an untouched form whatever section is open.
+// The expense form at the keyboard: Enter on a list opens or picks and never saves (typing in the
+// category list and Enter picks the active match), Escape closes an untouched form whatever section
+// is open.
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { ExpenseIncomeForm } from './ExpenseIncomeForm';
 import { FIRST_PAGE, useCashflowStore } from './cashflowStore';
@@ -67,6 +68,27 @@ test.each([
   // Enter in a plain field still saves.
   fireEvent.keyDown(field('amount'), { key: 'Enter', keyCode: 13, which: 13 });
   await waitFor(() => expect(sent(calls)).toHaveLength(1));
+}, 60_000);
+
+test.each<[string, number, string, number]>([
+  ['ناهار', 0, 'پذیرایی / ناهار و غذای پرسنل', 5],
+  ['تاکسی', 0, 'ایاب و ذهاب / تاکسی', 3],
+  ['ایاب', 0, 'ایاب و ذهاب', 1],
+  ['ایاب', 3, 'ایاب و ذهاب / تاکسی', 3],
+])('typing %j in the category list and Enter after %i arrow keys picks %j', async (typed, arrows, picked, id) => {
+  const { calls } = await openNewExpense();
+  const input = field('category_id');
+  fireEvent.change(input, { target: { value: typed } });
+  await waitFor(() => expect(document.querySelector('.ant-cascader-menu-item-keyword')).not.toBeNull());
+  for (let i = 0; i < arrows; i += 1) fireEvent.keyDown(input, { key: 'ArrowDown', keyCode: 40, which: 40 });
+  fireEvent.keyDown(input, { key: 'Enter', keyCode: 13, which: 13 });
+  await waitFor(() => expect(shownCategory()).toBe(picked));
+  expect(input.getAttribute('aria-expanded')).toBe('false');
+
+  fireEvent.change(field('amount'), { target: { value: '5000' } });
+  fireEvent.click(screen.getByRole('button', { name: 'ثبت' }));
+  await waitFor(() => expect(sent(calls)).toHaveLength(1));
+  expect(sent(calls)[0]).toMatchObject({ category_id: id, amount: 5000 });
 }, 60_000);
 
 test('Escape closes an untouched form with "جزئیات بیشتر" open', async () => {
