@@ -1,11 +1,12 @@
 // The expense form at the keyboard: Enter on a list opens or picks and never saves (typing in the
 // category list and Enter picks the active match), Escape closes an untouched form whatever section
-// is open.
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+// is open, and a field typed into keeps its text when the proposed values come.
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { ExpenseIncomeForm } from './ExpenseIncomeForm';
 import { FIRST_PAGE, useCashflowStore } from './cashflowStore';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { fakeBridge, type Handlers } from '../test/fakeBridge';
+import { heldAnswer } from '../test/answers';
 
 const row = (id: number, name: string, parent: { id: number; name: string } | null) => ({
   id, name, description: null, parent_id: parent?.id ?? null, parent_name: parent?.name ?? null, sort_order: id, is_active: true,
@@ -100,3 +101,13 @@ test('Escape closes an untouched form with "جزئیات بیشتر" open', asyn
   await waitFor(() => expect(closed).toHaveBeenCalledTimes(1));
 }, 60_000);
 
+test('a number typed before the proposed one comes stays, and the other fields are filled in', async () => {
+  const proposal = heldAnswer<string>();
+  bridge({ generate_expense_number: () => proposal.promise });
+  render(<ExpenseIncomeForm open kind="expense" recordId={null} onClose={() => {}} />);
+  fireEvent.change(field('number'), { target: { value: 'R-17' } });
+  await act(async () => proposal.answer('EXP-000001'));
+  await waitFor(() => expect(shownCategory()).toBe('ایاب و ذهاب / اسنپ / تپسی'));
+  expect(field('number').value).toBe('R-17');
+  expect(field('date').value).not.toBe('');
+}, 60_000);

@@ -7,6 +7,7 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Button, Checkbox, Col, Collapse, Divider, Form, Input, Modal, Row, Select, Space, message } from 'antd';
+import type { FormInstance } from 'antd';
 import { PlusOutlined } from '@ant-design/icons';
 import { AmountInput } from '../kit/AmountInput';
 import { JalaliDatePicker } from '../kit/JalaliDatePicker';
@@ -36,7 +37,7 @@ import {
   paymentMethodChoices, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, isValidMobile, manualDebtDescription,
   periodChoices, serverPeriodChoice, smsText, temporaryOwnerId, type FormValues,
 } from './formLogic';
-import { submitOnEnter, useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
+import { FIRST_ENTRY_MARK, submitOnEnter, useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
 
 export interface FormSuccess {
   kind: 'expense';
@@ -56,6 +57,14 @@ interface SavedSteps {
   id: number | null;
   attachmentsMoved: boolean;
   debtRecorded: boolean;
+}
+
+const isEmptyValue = (value: unknown) => value === undefined || value === null || value === '';
+
+// Sets those of `values` whose field is still empty: what the user has entered stays.
+function fillEmptyFields(form: FormInstance<FormValues>, values: Partial<FormValues>) {
+  const empty = Object.entries(values).filter(([name]) => isEmptyValue(form.getFieldValue(name as keyof FormValues)));
+  form.setFieldsValue(Object.fromEntries(empty) as Partial<FormValues>);
 }
 
 export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSuccess }: Props) {
@@ -88,6 +97,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
   const saved = useRef<SavedSteps>({ id: null, attachmentsMoved: false, debtRecorded: false });
   const initialisedFor = useRef<string | null>(null);
   const opening = useRef(0);
+  const shownKey = useRef<string | null>(null);
   const { fields, afterOpenChange } = useFirstFieldFocus(open);
 
   const method = Form.useWatch('payment_method', form);
@@ -101,8 +111,13 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
   useEffect(() => {
     opening.current += 1;
     initialisedFor.current = null;
+    // The fields are emptied as the window closes, not as it opens: emptying draws them anew, and
+    // the field given the focus as the window is drawn would lose it, with the letters typed ahead.
+    // Another record asked for while the window stays open is emptied here.
+    const previous = shownKey.current;
+    shownKey.current = key;
+    if (previous !== null) form.resetFields();
     if (!key) return;
-    form.resetFields();
     setOwnerId(temporaryOwnerId());
     setAttachmentCount(0);
     setDebtorId(null);
@@ -179,7 +194,8 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
       }
       if (mine !== opening.current) return;
       const state = useCashflowStore.getState();
-      form.setFieldsValue({
+      // A field typed into meanwhile keeps what the user typed.
+      fillEmptyFields(form, {
         number,
         date: toPickerDate(todayJalali()),
         payment_method: 'cash',
@@ -369,7 +385,8 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
                 <JalaliDatePicker />
               </Form.Item>
             </Col>
-            <Col span={8}>
+            {/* A new record comes with its number and date filled in: the amount is what the user types first. */}
+            <Col span={8} {...(isNew ? { [FIRST_ENTRY_MARK]: '' } : {})}>
               <Form.Item name="amount" label={`مبلغ (${money.currencyLabel})`} rules={entryRules('مبلغ الزامی است')}>
                 <AmountInput min={1} />
               </Form.Item>

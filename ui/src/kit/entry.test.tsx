@@ -5,7 +5,7 @@ import { fromPickerDate } from './pickerDates';
 import { isRefusedEntry } from './fieldEntry';
 import { createPortal } from 'react-dom';
 import { Modal } from 'antd';
-import { focusFirstField, submitOnEnter, useEscapeGuard, useFirstFieldFocus } from './formKeys';
+import { FIRST_ENTRY_MARK, focusFirstField, submitOnEnter, useEscapeGuard, useFirstFieldFocus } from './formKeys';
 
 // The value of an entry as the tests compare it: the number or Jalali text it reads as, or its refusal.
 const shown = (entry: unknown) =>
@@ -104,6 +104,19 @@ test('the first field that takes typing gets the focus: not a hidden, disabled, 
   focusFirstField(container);
   expect(document.activeElement).toBe(screen.getByLabelText('amount'));
   focusFirstField(null);
+});
+
+test('a field marked as the one filled first gets the focus before the fields above it', () => {
+  const { container } = render(
+    <div>
+      <input aria-label="number" />
+      <div {...{ [FIRST_ENTRY_MARK]: '' }}>
+        <input aria-label="amount" />
+      </div>
+    </div>,
+  );
+  focusFirstField(container);
+  expect(document.activeElement).toBe(screen.getByLabelText('amount'));
 });
 
 test('a dialog that has opened focuses its first field, unless one of its fields has the focus already', () => {

@@ -34,12 +34,27 @@ export function submitOnEnter(submit: () => unknown) {
   };
 }
 
-const FIRST_FIELD =
-  'input:not([type=hidden]):not([type=checkbox]):not([type=radio]):not([disabled]):not([readonly]), textarea:not([disabled]):not([readonly])';
+const TYPING_FIELDS = [
+  'input:not([type=hidden]):not([type=checkbox]):not([type=radio]):not([disabled]):not([readonly])',
+  'textarea:not([disabled]):not([readonly])',
+];
 
-// Puts the focus in the first field inside `root` that takes typing; does nothing when it holds none.
+// Marks the element around the field that the user fills first, where that is not the first field
+// of the dialog: a new record's form whose first fields come filled in (the proposed number,
+// today's date) marks its amount.
+export const FIRST_ENTRY_MARK = 'data-first-entry';
+
+const FIRST_FIELD = TYPING_FIELDS.join(', ');
+const MARKED_FIELD = TYPING_FIELDS.map((field) => `[${FIRST_ENTRY_MARK}] ${field}`).join(', ');
+
+// The field inside `root` that the user fills first: the marked one, else the first that takes typing.
+function firstField(root: HTMLElement | null): HTMLElement | null {
+  return root?.querySelector<HTMLElement>(MARKED_FIELD) ?? root?.querySelector<HTMLElement>(FIRST_FIELD) ?? null;
+}
+
+// Puts the focus in the field inside `root` that the user fills first; does nothing when it holds none.
 export function focusFirstField(root: HTMLElement | null): void {
-  root?.querySelector<HTMLElement>(FIRST_FIELD)?.focus();
+  firstField(root)?.focus();
 }
 
 // Whether the user is typing somewhere already: a field of the page has the focus.
@@ -115,19 +130,21 @@ function typeInto(field: HTMLElement, text: string) {
 
 // A dialog's first field shown on the screen: drawn, not inside a hidden frame.
 function shownFirstField(root: HTMLElement | null): HTMLElement | null {
-  const field = root?.querySelector<HTMLElement>(FIRST_FIELD) ?? null;
+  const field = firstField(root);
   return field && field.getClientRects().length > 0 ? field : null;
 }
 
 // How long a dialog being drawn is watched for its first field.
 const DRAW_WATCH_MS = 10_000;
 
-// The first field of a dialog takes the focus as the dialog is drawn, so that the user types at
-// once, and receives what the user typed since the click that opened it: `fields` goes on the
-// element around the dialog's fields, `afterOpenChange` on the dialog, and `open` is the dialog's
-// own. The field is looked for at every frame from the opening until it is shown (a field's own
-// autoFocus comes too early: the dialog, still hidden, then keeps the focus on its frame); a field
-// of the dialog the user has clicked into meanwhile keeps the focus.
+// The first field of a dialog (or the one marked FIRST_ENTRY_MARK) takes the focus as the dialog is
+// drawn, so that the user types at once, and receives what the user typed since the click that
+// opened it: `fields` goes on the element around the dialog's fields, `afterOpenChange` on the
+// dialog, and `open` is the dialog's own. The field is looked for at every frame from the opening
+// until it is shown (a field's own autoFocus comes too early: the dialog, still hidden, then keeps
+// the focus on its frame); a field of the dialog the user has clicked into meanwhile keeps the
+// focus. A form that empties its fields as it opens draws them anew and loses both: it empties
+// them as it closes instead.
 export function useFirstFieldFocus<T extends HTMLElement = HTMLDivElement>(open = true) {
   const fields = useRef<T>(null);
   useEffect(() => {
