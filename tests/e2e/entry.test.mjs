@@ -3,7 +3,8 @@
 // a date field, one Enter to take the day and close the calendar, one to save). What
 // the book stores must be what the field showed, and a text the field cannot take must stop the save
 // with a field error. The expense form and the transfer dialog share the date and amount controls of
-// every form.
+// every form. A clerk at the keyboard types the amount as the form opens and works its lists with
+// Enter, which opens a list and picks in it, and never saves from one.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, plain, screenshot, waitUntil } from './harness.mjs';
@@ -248,6 +249,54 @@ test('an amount typed in the expense form is stored as typed, one it cannot take
   const got = [];
   for (const [text] of rows) got.push([text, await expenseWithAmount(text)]);
   assert.deepEqual(got, rows);
+});
+
+test('at the keyboard: what is typed at once fills the amount, Enter opens a list and picks the typed match, Enter in a field saves', { timeout: 120000 }, async () => {
+  const lunch = (await ipc('get_expense_categories')).find((c) => c.name === 'ناهار و غذای پرسنل');
+  const focused = () => page.evaluate(() => document.activeElement?.id);
+  const openList = (kind) => page.locator(`.ant-${kind}-dropdown:not(.ant-${kind}-dropdown-hidden)`);
+  const listShown = (kind) => page.waitForFunction((sel) => document.querySelector(sel)?.checkVisibility(), `.ant-${kind}-dropdown:not(.ant-${kind}-dropdown-hidden)`);
+  const listGone = (kind) => page.waitForFunction((sel) => !document.querySelector(sel)?.checkVisibility(), `.ant-${kind}-dropdown:not(.ant-${kind}-dropdown-hidden)`);
+
+  // Typed right after the click, while the form is drawn and its number is asked for.
+  await page.getByRole('button', { name: 'هزینه جدید' }).click();
+  await page.keyboard.type('350000', { delay: 20 });
+  await page.waitForFunction(() => /^EXP-/.test(document.querySelector('#number')?.value ?? ''));
+  assert.equal(await focused(), 'amount');
+
+  // Enter on the closed category list opens it; the typed match is picked with Enter.
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'category_id');
+  await page.keyboard.press('Enter');
+  await listShown('cascader');
+  await page.keyboard.type('ناهار', { delay: 20 });
+  await openList('cascader').locator('.ant-cascader-menu-item').filter({ hasText: 'ناهار' }).first().waitFor();
+  await page.keyboard.press('Enter');
+  await listGone('cascader');
+  assert.equal(plain(await formItem('سرفصل').locator('.ant-select-selection-item').innerText()),
+    plain('پذیرایی و آبدارخانه / ناهار و غذای پرسنل'));
+
+  // The method list the same; the first Escape closes the list alone.
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'payment_method');
+  await page.keyboard.press('Enter');
+  await listShown('select');
+  await page.keyboard.press('Escape');
+  await listGone('select');
+  assert.equal(await openModal().locator('form').count(), 1);
+  assert.deepEqual((await ipc('get_expenses')).length, expenseCount);
+
+  // Enter in a plain field saves.
+  await openModal().locator('#receipt_number').focus();
+  await page.keyboard.press('Enter');
+  const result = await outcome('مبلغ', async () => {
+    const list = await waitUntil(() => ipc('get_expenses'), (l) => l.length > expenseCount, 'the new expense');
+    expenseCount = list.length;
+    const { amount, category_id: categoryId } = list.reduce((a, b) => (b.id > a.id ? b : a));
+    return { amount, categoryId };
+  });
+  await closeExpenseOutcome(result);
+  assert.deepEqual(result, stored({ amount: 350000, categoryId: lunch.id }));
 });
 
 test('a date typed or pasted in the transfer dialog is stored as shown, an impossible one is refused', { timeout: 180000 }, async () => {

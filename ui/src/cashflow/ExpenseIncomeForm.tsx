@@ -4,9 +4,16 @@
 // A save never adds the same record twice: a second click while saving is ignored, and once the
 // add has succeeded in this opening a retry (after a later step failed) changes that record
 // instead of adding another, and runs only the steps that have not succeeded yet.
+//
+// What the window reads as it opens (a new record's proposed number and the lists it offers, or
+// the record to edit) may fail to come, as on a PC whose server has gone: the window then says why
+// above its fields instead of leaving them empty without a word, and reads it all again on "تلاش
+// دوباره" or on a save, which in that case saves nothing, so that the user sees what was filled in
+// before saving it. What the user typed meanwhile stays.
 
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { Button, Checkbox, Col, Collapse, Divider, Form, Input, Modal, Row, Select, Space, message } from 'antd';
+import { Alert, Button, Checkbox, Col, Collapse, Divider, Form, Input, Modal, Row, Select, Space, message } from 'antd';
+import type { FormInstance } from 'antd';
 import { PlusOutlined } from '@ant-design/icons';
 import { AmountInput } from '../kit/AmountInput';
 import { JalaliDatePicker } from '../kit/JalaliDatePicker';
@@ -37,7 +44,7 @@ import {
   paymentMethodChoices, STATUS_CHOICES, buildCashflowRecord, defaultPeriodOf, expenseOutflow, isValidMobile, manualDebtDescription,
   periodChoices, serverPeriodChoice, smsText, storedOutflow, temporaryOwnerId, type FormValues,
 } from './formLogic';
-import { submitOnEnter, useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
+import { FIRST_ENTRY_MARK, submitOnEnter, useEscapeGuard, useFirstFieldFocus } from '../kit/formKeys';
 
 export interface FormSuccess {
   kind: 'expense';
@@ -58,6 +65,29 @@ interface SavedSteps {
   attachmentsMoved: boolean;
   debtRecorded: boolean;
 }
+
+// The lists the form offers (the kind's categories, the accounts), read again when the store holds
+// none: its read failed, as on a PC whose server had gone when the page started. Rejects when a
+// read fails.
+async function readEmptyLists(kind: CashflowKind) {
+  const cashflow = useCashflowStore.getState();
+  if ((kind === 'expense' ? cashflow.expenseCategories : cashflow.incomeCategories).length === 0) await cashflow.loadAll();
+  const accounts = useAccountsStore.getState();
+  if (accounts.accounts.length === 0) await accounts.loadAccounts();
+}
+
+const isEmptyValue = (value: unknown) => value === undefined || value === null || value === '';
+
+// Sets those of `values` whose field is still empty: what the user has entered stays.
+function fillEmptyFields(form: FormInstance<FormValues>, values: Partial<FormValues>) {
+  const empty = Object.entries(values).filter(([name]) => isEmptyValue(form.getFieldValue(name as keyof FormValues)));
+  form.setFieldsValue(Object.fromEntries(empty) as Partial<FormValues>);
+}
+
+const UNREAD_TITLE = 'اطلاعات این فرم خوانده نشد';
+const READ_AGAIN = 'تلاش دوباره';
+// Shown after a save has read again what the opening could not read: nothing was saved yet.
+const FILLED_IN_FOR_SAVE = 'اطلاعات فرم خوانده شد؛ مقادیر را بررسی کنید و دوباره ثبت کنید.';
 
 export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSuccess }: Props) {
   const [form] = Form.useForm<FormValues>();
@@ -89,6 +119,10 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
   const saved = useRef<SavedSteps>({ id: null, attachmentsMoved: false, debtRecorded: false });
   const initialisedFor = useRef<string | null>(null);
   const opening = useRef(0);
+  const shownKey = useRef<string | null>(null);
+  // Why what this opening reads did not come, or null.
+  const [unread, setUnread] = useState<string | null>(null);
+  const [readingAgain, setReadingAgain] = useState(false);
   const { fields, afterOpenChange } = useFirstFieldFocus(open);
 
   const method = Form.useWatch('payment_method', form);
@@ -104,8 +138,14 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
   useEffect(() => {
     opening.current += 1;
     initialisedFor.current = null;
+    setUnread(null);
+    // The fields are emptied as the window closes, not as it opens: emptying draws them anew, and
+    // the field given the focus as the window is drawn would lose it, with the letters typed ahead.
+    // Another record asked for while the window stays open is emptied here.
+    const previous = shownKey.current;
+    shownKey.current = key;
+    if (previous !== null) form.resetFields();
     if (!key) return;
-    form.resetFields();
     setOwnerId(temporaryOwnerId());
     setAttachmentCount(0);
     setDebtorId(null);
@@ -121,24 +161,73 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
     [],
   );
 
-  // An edit of a record the current page does not hold reads it by its id.
+  // An edit of a record the current page does not hold reads it by its id. Answers null, or why it
+  // could not be read.
+  const readRecord = async (mine: number): Promise<string | null> => {
+    if (!key) return null;
+    try {
+      const found = await useCashflowStore.getState().fetchRecord(kind, recordId as number);
+      if (mine !== opening.current) return null;
+      if (!found) message.error(isExpense ? 'هزینه یافت نشد' : 'شارژ تنخواه یافت نشد');
+      setRead({ key, record: found });
+      return null;
+    } catch (error) {
+      return errorText(error, 'خطا در بارگذاری');
+    }
+  };
   const needsRead = !isNew && !!key && !onPage;
   useEffect(() => {
     if (!needsRead || !key) return;
     const mine = opening.current;
-    const id = recordId as number;
-    useCashflowStore
-      .getState()
-      .fetchRecord(kind, id)
-      .then((found) => {
-        if (mine !== opening.current) return;
-        if (!found) message.error(isExpense ? 'هزینه یافت نشد' : 'شارژ تنخواه یافت نشد');
-        setRead({ key, record: found });
-      })
-      .catch((error) => {
-        if (mine === opening.current) message.error(errorText(error, 'خطا در بارگذاری'));
-      });
+    void readRecord(mine).then((failure) => {
+      if (mine === opening.current) setUnread(failure);
+    });
   }, [needsRead, key, kind, recordId, isExpense]);
+
+  // A new record's proposed number, the lists and the defaults, filled into the fields still empty.
+  // Answers null, or why they could not be read; nothing is filled in then, nor when the window was
+  // closed meanwhile.
+  const fillNewDefaults = async (mine: number): Promise<string | null> => {
+    let number: string;
+    try {
+      number = await (isExpense ? store.generateExpenseNumber() : store.generateIncomeNumber());
+      await readEmptyLists(kind);
+    } catch (error) {
+      return errorText(error, 'خطا در بارگذاری');
+    }
+    let account: number | null = null;
+    try {
+      account = await useAccountsStore.getState().getDefaultAccountId();
+    } catch {
+      account = null;
+    }
+    if (mine !== opening.current) return null;
+    const state = useCashflowStore.getState();
+    fillEmptyFields(form, {
+      number,
+      date: toPickerDate(todayJalali()),
+      payment_method: 'cash',
+      payment_status: isExpense ? 'paid' : 'received',
+      category_id: defaultCategoryId(isExpense ? state.expenseCategories : state.incomeCategories) ?? null,
+      financial_account_id: account ?? null,
+      imprest_period_id: defaultPeriodOf(useImprestStore.getState().periods, defaultPeriodId) ?? null,
+      send_expense_sms: false,
+    });
+    return null;
+  };
+
+  // Reads again what this opening could not read. Answers null once it is in, else why not.
+  const readAgain = async (): Promise<string | null> => {
+    const mine = opening.current;
+    setReadingAgain(true);
+    try {
+      const failure = await (isNew ? fillNewDefaults(mine) : readRecord(mine));
+      if (mine === opening.current) setUnread(failure);
+      return failure;
+    } finally {
+      setReadingAgain(false);
+    }
+  };
 
   // Defaults, once per opening: an edit waits until the record is read.
   useEffect(() => {
@@ -167,32 +256,9 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
     }
     initialisedFor.current = key;
     const mine = opening.current;
-    (async () => {
-      let number: string;
-      try {
-        number = await (isExpense ? store.generateExpenseNumber() : store.generateIncomeNumber());
-      } catch {
-        return; // the form stays empty; every field can still be typed
-      }
-      let account: number | null = null;
-      try {
-        account = await useAccountsStore.getState().getDefaultAccountId();
-      } catch {
-        account = null;
-      }
-      if (mine !== opening.current) return;
-      const state = useCashflowStore.getState();
-      form.setFieldsValue({
-        number,
-        date: toPickerDate(todayJalali()),
-        payment_method: 'cash',
-        payment_status: isExpense ? 'paid' : 'received',
-        category_id: defaultCategoryId(isExpense ? state.expenseCategories : state.incomeCategories) ?? null,
-        financial_account_id: account ?? null,
-        imprest_period_id: defaultPeriodOf(useImprestStore.getState().periods, defaultPeriodId) ?? null,
-        send_expense_sms: false,
-      });
-    })();
+    void fillNewDefaults(mine).then((failure) => {
+      if (mine === opening.current) setUnread(failure);
+    });
   }, [key, isNew, record, isExpense, form, store, defaultPeriodId]);
 
   const ownPeriodId = isNew ? null : record?.imprest_period_id;
@@ -252,6 +318,13 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
     // Taken before the first await, so that a second click during validation is ignored too.
     if (savingRef.current) return;
     savingRef.current = true;
+    if (unread !== null) {
+      const failure = await readAgain();
+      savingRef.current = false;
+      if (failure !== null) message.error(failure);
+      else message.info(FILLED_IN_FOR_SAVE);
+      return;
+    }
     let values: FormValues;
     try {
       await form.validateFields();
@@ -364,6 +437,21 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
       >
         {escape.holder}
         <Form form={form} layout="vertical" requiredMark onKeyDownCapture={submitOnEnter(save)}>
+          {unread !== null && (
+            <Alert
+              type="error"
+              showIcon
+              data-form-unread
+              style={{ marginBottom: 12 }}
+              message={UNREAD_TITLE}
+              description={unread}
+              action={
+                <Button size="small" loading={readingAgain} onClick={() => void readAgain()}>
+                  {READ_AGAIN}
+                </Button>
+              }
+            />
+          )}
           <Row gutter={12}>
             <Col span={8}>
               <Form.Item name="number" label="شماره" rules={[{ required: true, message: 'شماره الزامی است' }]}>
@@ -375,7 +463,8 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
                 <JalaliDatePicker />
               </Form.Item>
             </Col>
-            <Col span={8}>
+            {/* A new record comes with its number and date filled in: the amount is what the user types first. */}
+            <Col span={8} {...(isNew ? { [FIRST_ENTRY_MARK]: '' } : {})}>
               <Form.Item name="amount" label={`مبلغ (${money.currencyLabel})`} rules={entryRules('مبلغ الزامی است')}>
                 <AmountInput min={1} />
               </Form.Item>

@@ -5,7 +5,7 @@ import { fromPickerDate } from './pickerDates';
 import { isRefusedEntry } from './fieldEntry';
 import { createPortal } from 'react-dom';
 import { Modal } from 'antd';
-import { focusFirstField, submitOnEnter, useEscapeGuard, useFirstFieldFocus } from './formKeys';
+import { FIRST_ENTRY_MARK, focusFirstField, submitOnEnter, useEscapeGuard, useFirstFieldFocus } from './formKeys';
 
 // The value of an entry as the tests compare it: the number or Jalali text it reads as, or its refusal.
 const shown = (entry: unknown) =>
@@ -48,18 +48,20 @@ test.each([
   expect(shown(readTypedDate(text))).toBe(expected);
 });
 
-test('Enter saves from a text field, but not from a text area, an open list or while composing', () => {
+test('Enter saves from a text field, but not from a text area, a list open or closed, or while composing', () => {
   const submit = vi.fn();
   render(
     <form onKeyDownCapture={submitOnEnter(submit)}>
       <input aria-label="text" />
       <textarea aria-label="notes" />
       <input aria-label="list" role="combobox" aria-expanded="true" />
+      <input aria-label="closed list" role="combobox" aria-expanded="false" type="search" />
       <input aria-label="tick" type="checkbox" />
     </form>,
   );
   fireEvent.keyDown(screen.getByLabelText('notes'), { key: 'Enter' });
   fireEvent.keyDown(screen.getByLabelText('list'), { key: 'Enter' });
+  fireEvent.keyDown(screen.getByLabelText('closed list'), { key: 'Enter' });
   fireEvent.keyDown(screen.getByLabelText('tick'), { key: 'Enter' });
   fireEvent.keyDown(screen.getByLabelText('text'), { key: 'Enter', shiftKey: true });
   fireEvent.keyDown(screen.getByLabelText('text'), { key: 'Enter', isComposing: true });
@@ -104,6 +106,19 @@ test('the first field that takes typing gets the focus: not a hidden, disabled, 
   focusFirstField(null);
 });
 
+test('a field marked as the one filled first gets the focus before the fields above it', () => {
+  const { container } = render(
+    <div>
+      <input aria-label="number" />
+      <div {...{ [FIRST_ENTRY_MARK]: '' }}>
+        <input aria-label="amount" />
+      </div>
+    </div>,
+  );
+  focusFirstField(container);
+  expect(document.activeElement).toBe(screen.getByLabelText('amount'));
+});
+
 test('a dialog that has opened focuses its first field, unless one of its fields has the focus already', () => {
   let opened: (open: boolean) => void = () => {};
   function Dialog() {
@@ -126,23 +141,34 @@ test('a dialog that has opened focuses its first field, unless one of its fields
   expect(document.activeElement).toBe(screen.getByLabelText('second'));
 });
 
+// A dialog with a field, an open list and an open section, guarded against Escape.
+function EscapeGuarded({ closed }: { closed: () => void }) {
+  const { fields, afterOpenChange } = useFirstFieldFocus(true);
+  const escape = useEscapeGuard(fields, true, closed);
+  return (
+    <Modal open title="dialog" onCancel={escape.onCancel} afterOpenChange={afterOpenChange} footer={null}>
+      {escape.holder}
+      <div ref={fields}>
+        <input aria-label="name" />
+        <input aria-label="list" role="combobox" aria-expanded="true" />
+        <div aria-label="section" role="button" tabIndex={0} aria-expanded="true" />
+      </div>
+    </Modal>
+  );
+}
+const pressEscape = (label: string) => fireEvent.keyDown(screen.getByLabelText(label), { key: 'Escape', keyCode: 27 });
+
+test('Escape on an open section of an untouched dialog closes it, as in a field', () => {
+  const closed = vi.fn();
+  render(<EscapeGuarded closed={closed} />);
+  pressEscape('section');
+  expect(closed).toHaveBeenCalledTimes(1);
+});
+
 test('Escape closes a dialog at once until something is typed into it; then it asks, and only "بستن بدون ذخیره" closes', async () => {
   const closed = vi.fn();
-  function Dialog() {
-    const { fields, afterOpenChange } = useFirstFieldFocus(true);
-    const escape = useEscapeGuard(fields, true, closed);
-    return (
-      <Modal open title="dialog" onCancel={escape.onCancel} afterOpenChange={afterOpenChange} footer={null}>
-        {escape.holder}
-        <div ref={fields}>
-          <input aria-label="name" />
-          <input aria-label="list" aria-expanded="true" />
-        </div>
-      </Modal>
-    );
-  }
-  render(<Dialog />);
-  const escape = (label: string) => fireEvent.keyDown(screen.getByLabelText(label), { key: 'Escape', keyCode: 27 });
+  render(<EscapeGuarded closed={closed} />);
+  const escape = pressEscape;
   escape('name');
   expect(closed).toHaveBeenCalledTimes(1);
 

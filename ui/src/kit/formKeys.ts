@@ -1,7 +1,7 @@
 // Enter in a field of an open form saves it, as in any desktop dialog, and a dialog's first field
-// has the focus as it opens. A text area keeps Enter for its new lines, an open choice list for its
-// choice, an open calendar for taking the typed day (the date field then closes it), and an input
-// method for its composing.
+// has the focus as it opens. A text area keeps Enter for its new lines, a choice list for itself
+// (Enter opens a closed one and picks the active choice of an open one), an open calendar for taking
+// the typed day (the date field then closes it), and an input method for its composing.
 
 import { useCallback, useEffect, useRef, type KeyboardEvent, type RefObject, type SyntheticEvent } from 'react';
 import { Modal } from 'antd';
@@ -10,6 +10,10 @@ import { Modal } from 'antd';
 export const OPEN_PICKER_MARK = 'data-picker-open';
 
 const TEXT_FIELD_TYPES = new Set(['text', 'search', 'tel', 'url', 'email', 'password', 'number']);
+
+// The typing box of a choice list (a select, a cascade of categories), open or closed. Only a list
+// counts: a section of the form that is open is marked expanded too, and is none.
+const isChoiceList = (element: Element) => element.getAttribute('role') === 'combobox';
 
 // The form's key handler, set on the form as onKeyDownCapture so that it runs before the field's
 // own handling of Enter (a closed picker or list would open on it).
@@ -22,7 +26,7 @@ export function submitOnEnter(submit: () => unknown) {
     // A dialog opened from a field of the form (a new tag from the contact form, say) is drawn
     // elsewhere in the page, but its keys still pass through the form: they are that dialog's own.
     if (!(event.currentTarget instanceof Node) || !event.currentTarget.contains(target)) return;
-    if (target.getAttribute('aria-expanded') === 'true') return;
+    if (isChoiceList(target)) return;
     if (target.closest(`[${OPEN_PICKER_MARK}="true"]`)) return;
     event.preventDefault();
     event.stopPropagation();
@@ -30,12 +34,27 @@ export function submitOnEnter(submit: () => unknown) {
   };
 }
 
-const FIRST_FIELD =
-  'input:not([type=hidden]):not([type=checkbox]):not([type=radio]):not([disabled]):not([readonly]), textarea:not([disabled]):not([readonly])';
+const TYPING_FIELDS = [
+  'input:not([type=hidden]):not([type=checkbox]):not([type=radio]):not([disabled]):not([readonly])',
+  'textarea:not([disabled]):not([readonly])',
+];
 
-// Puts the focus in the first field inside `root` that takes typing; does nothing when it holds none.
+// Marks the element around the field that the user fills first, where that is not the first field
+// of the dialog: a new record's form whose first fields come filled in (the proposed number,
+// today's date) marks its amount.
+export const FIRST_ENTRY_MARK = 'data-first-entry';
+
+const FIRST_FIELD = TYPING_FIELDS.join(', ');
+const MARKED_FIELD = TYPING_FIELDS.map((field) => `[${FIRST_ENTRY_MARK}] ${field}`).join(', ');
+
+// The field inside `root` that the user fills first: the marked one, else the first that takes typing.
+function firstField(root: HTMLElement | null): HTMLElement | null {
+  return root?.querySelector<HTMLElement>(MARKED_FIELD) ?? root?.querySelector<HTMLElement>(FIRST_FIELD) ?? null;
+}
+
+// Puts the focus in the field inside `root` that the user fills first; does nothing when it holds none.
 export function focusFirstField(root: HTMLElement | null): void {
-  root?.querySelector<HTMLElement>(FIRST_FIELD)?.focus();
+  firstField(root)?.focus();
 }
 
 // Whether the user is typing somewhere already: a field of the page has the focus.
@@ -111,19 +130,21 @@ function typeInto(field: HTMLElement, text: string) {
 
 // A dialog's first field shown on the screen: drawn, not inside a hidden frame.
 function shownFirstField(root: HTMLElement | null): HTMLElement | null {
-  const field = root?.querySelector<HTMLElement>(FIRST_FIELD) ?? null;
+  const field = firstField(root);
   return field && field.getClientRects().length > 0 ? field : null;
 }
 
 // How long a dialog being drawn is watched for its first field.
 const DRAW_WATCH_MS = 10_000;
 
-// The first field of a dialog takes the focus as the dialog is drawn, so that the user types at
-// once, and receives what the user typed since the click that opened it: `fields` goes on the
-// element around the dialog's fields, `afterOpenChange` on the dialog, and `open` is the dialog's
-// own. The field is looked for at every frame from the opening until it is shown (a field's own
-// autoFocus comes too early: the dialog, still hidden, then keeps the focus on its frame); a field
-// of the dialog the user has clicked into meanwhile keeps the focus.
+// The first field of a dialog (or the one marked FIRST_ENTRY_MARK) takes the focus as the dialog is
+// drawn, so that the user types at once, and receives what the user typed since the click that
+// opened it: `fields` goes on the element around the dialog's fields, `afterOpenChange` on the
+// dialog, and `open` is the dialog's own. The field is looked for at every frame from the opening
+// until it is shown (a field's own autoFocus comes too early: the dialog, still hidden, then keeps
+// the focus on its frame); a field of the dialog the user has clicked into meanwhile keeps the
+// focus. A form that empties its fields as it opens draws them anew and loses both: it empties
+// them as it closes instead.
 export function useFirstFieldFocus<T extends HTMLElement = HTMLDivElement>(open = true) {
   const fields = useRef<T>(null);
   useEffect(() => {
@@ -157,7 +178,8 @@ function fromOpenPicker(event: { target: EventTarget | null }): boolean {
   const target = event.target;
   return (
     target instanceof Element &&
-    (target.getAttribute('aria-expanded') === 'true' || target.closest(`[${OPEN_PICKER_MARK}="true"]`) !== null)
+    ((isChoiceList(target) && target.getAttribute('aria-expanded') === 'true') ||
+      target.closest(`[${OPEN_PICKER_MARK}="true"]`) !== null)
   );
 }
 
