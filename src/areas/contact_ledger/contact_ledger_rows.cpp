@@ -359,35 +359,25 @@ void each_contact_debt_row(Connection& conn, const std::vector<int64_t>* contact
   // The debt's own half of the statement's condition is worked out by SQLite (column 8), as the
   // statement of one contact's debts works it out, and what payments paid of it is added here: a
   // debt that is neither open nor paid by payments is no row of the fold, not even one left out.
-  Statement stmt(conn, "SELECT m.id, m.debt_type, m.amount, m.remaining_amount, m.issue_date, m.due_date, "
-                       "m.description, m.status, m.status = 'active' AND m.remaining_amount > 0, m.contact_id "
-                       "FROM manual_debts m WHERE " + contact_choice(contacts, "m.contact_id"));
-  stmt.bind(params);
-  const auto report = left_out_of("manual_debt");
-  while (true) {
-    bool has_row = false;
-    try {
-      has_row = stmt.step();
-    } catch (const AppError&) {
-      break;
-    }
-    if (!has_row) break;
-    const Row row = stmt.row();
-    const __int128 by_payments = paid.of(sqlite3_column_int64(stmt.handle(), 0));
-    // SQL compares a total beyond 64 bits, which it holds as text, above every number.
-    const bool paid_by_payments = by_payments > 0 || by_payments < std::numeric_limits<int64_t>::min();
-    if (sqlite3_column_int64(stmt.handle(), 8) == 0 && !paid_by_payments) continue;
-    OfContact<ContactManualDebtRow> o;
-    try {
-      o.contact_id = row.integer(9);
-      o.row = map_manual_debt_columns(row, false);
-    } catch (const AppError& e) {
-      report(row, e);
-      continue;
-    }
-    o.row.paid_by_payments = by_payments;
-    each(o.contact_id, o.row);
-  }
+  conn.each_collected_row(
+      "SELECT m.id, m.debt_type, m.amount, m.remaining_amount, m.issue_date, m.due_date, m.description, m.status, "
+      "m.status = 'active' AND m.remaining_amount > 0, m.contact_id FROM manual_debts m WHERE " +
+          contact_choice(contacts, "m.contact_id"),
+      params,
+      [&](const Row& r) -> std::optional<OfContact<ContactManualDebtRow>> {
+        // The id is the row's own, always an integer; the condition is 0, 1 or NULL.
+        const __int128 by_payments = paid.of(r.integer(0));
+        // SQL compares a total beyond 64 bits, which it holds as text, above every number.
+        const bool paid_by_payments = by_payments > 0 || by_payments < std::numeric_limits<int64_t>::min();
+        if (r.opt_integer(8).value_or(0) == 0 && !paid_by_payments) return std::nullopt;
+        OfContact<ContactManualDebtRow> o{r.integer(9), map_manual_debt_columns(r, false)};
+        o.row.paid_by_payments = by_payments;
+        return o;
+      },
+      [&](std::optional<OfContact<ContactManualDebtRow>>&& o) {
+        if (o) each(o->contact_id, o->row);
+      },
+      left_out_of("manual_debt"));
 }
 
 void each_contact_issued_cheque_row(Connection& conn, const std::vector<int64_t>* contacts,
