@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the page's own tests, then the back end's tests through
-# CTest (the window and browser tests among them). With --quick, the unit and page tests alone.
+# CTest (the window and browser tests among them). With --quick, the unit and page tests alone; with
+# --rest, everything the quick tier does not run (the two together are the whole run, and the quick
+# tier fails within minutes where a unit test is broken).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+mode=${1:-}
+case "$mode" in
+  ""|--quick|--rest) ;;
+  *) echo "usage: $0 [--quick|--rest]" >&2; exit 2 ;;
+esac
 # --quick: the C++ unit tests and the page's own tests only (no fuzz build, browsers, window or load
 # tests), in the build/ there is, or in one configured as scripts/build.sh does, without the page build.
-if [ "${1:-}" = "--quick" ]; then
+if [ "$mode" = "--quick" ]; then
+  bash scripts/install-deps.sh
+  (cd ui && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; })
   if [ ! -f build/CMakeCache.txt ]; then
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
@@ -21,13 +30,15 @@ bash scripts/build.sh
 status=0
 page_log=build/page-tests.txt
 # The page's tests without its type check, which the page build above has just run.
-if [ -f ui/package.json ]; then
+if [ -f ui/package.json ] && [ "$mode" != "--rest" ]; then
   (cd ui && npx --no-install vitest run) 2>&1 | tee "$page_log" || status=1
 fi
 rm -f build/reliability-counts.txt
 # Two more tests at a time than there are processors: the browser tests spend much of their time
 # waiting on the page (typing at a person's pace, the kit's animations), which left a processor idle.
-ctest --test-dir build --output-on-failure -j"$(( $(nproc) + 2 ))" || status=1
+rest=()
+[ "$mode" = "--rest" ] && rest=(-LE unit)
+ctest --test-dir build --output-on-failure -j"$(( $(nproc) + 2 ))" "${rest[@]}" || status=1
 # What the fuzz, load and kill tests counted.
 if [ -f build/reliability-counts.txt ]; then sort build/reliability-counts.txt; fi
 # The page's failed tests again, last, where a short view of this output still shows them.

@@ -5,9 +5,9 @@
 // imports no other folder but the command contract (contract/, which imports none); only main.tsx
 // and the frame import the frame; neither the folders nor the
 // files import each other in a cycle. `import type`, `export … from` and dynamic `import()` count;
-// packages and virtual modules do not. Tests and the tests' shared helpers (src/test/) are left out:
-// they may reach anywhere. A failure names each import that breaks a rule, or one cycle step by step
-// with the import that makes each step.
+// packages, virtual modules and files outside src/ do not. Tests and the tests' shared helpers
+// (src/test/) are left out: they may reach anywhere. A failure names each import that breaks a rule,
+// or one cycle step by step with the import that makes each step.
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import ts from 'typescript';
@@ -51,6 +51,9 @@ function pageImports(): Import[] {
     const { importedFiles } = ts.preProcessFile(readFileSync(file, 'utf8'), true, true);
     return importedFiles
       .filter(({ fileName }) => fileName.startsWith('./') || fileName.startsWith('../'))
+      // What lies outside src/ is no layer of the page: the build's own output (generated/), which a
+      // fresh clone does not have until the page is built.
+      .filter(({ fileName }) => !relative(root, resolve(dirname(file), fileName)).startsWith('..'))
       .map(({ fileName }) => {
         const target = resolveRelative(file, fileName);
         if (!target) throw new Error(`${underSrc(file)} imports '${fileName}', which is no file`);
