@@ -7,6 +7,7 @@
 
 #include "dispatch/dispatcher.h"
 #include "schema_test_util.h"
+#include "support/strict_inputs.h"
 #include "support/temp_home.h"
 
 using namespace varqesh;
@@ -108,9 +109,13 @@ TEST_F(RemindersTest, AnUpdateRewritesEveryFieldAndStampsOnlyUpdatedAt) {
                           {"event_type", "meeting"}, {"color", "#ff0000"}, {"is_completed", true}});
   age(id);
   const std::string before = now();
-  // A listed reminder sent back with other keys: the row's id comes from the command's own id.
-  run("update_calendar_reminder",
-      {{"id", id}, {"reminder", {{"id", 999}, {"event_date", "2024-03-11"}, {"title", "t2"}, {"created_at", "x"}}}});
+  // A listed reminder sent back with other keys, as the program reads it (the tests' own reading
+  // refuses the keys it does not know): the row's id comes from the command's own id.
+  {
+    const varqesh::testing::UnknownKeysSwitch shipped_reading(false);
+    run("update_calendar_reminder",
+        {{"id", id}, {"reminder", {{"id", 999}, {"event_date", "2024-03-11"}, {"title", "t2"}, {"created_at", "x"}}}});
+  }
   const Json r = only(id);
   EXPECT_EQ(r["event_date"], "2024-03-11");
   EXPECT_EQ(r["title"], "t2");

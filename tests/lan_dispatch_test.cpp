@@ -369,9 +369,10 @@ TEST_F(LanDispatchTest, LongListsAreTheirRecordsLanForm) {
       {"get_incomes", nullptr, incomes},
       {"get_account_ledger", Json{{"account_id", cash}}, json_array(get_account_ledger(app_, cash))},
       {"get_contact_transactions", Json{{"contact_id", 7}}, statement},
-      // A page as the page posts it in client mode, its query's keys in either case.
+      // A page as the page posts it in client mode, its query's keys in either case (rewritten as the
+      // route rewrites them).
       {"get_expenses_page", Json{{"query", Json::object()}}, Json{{"rows", expenses}, {"total", 2}}},
-      {"get_incomes_page", Json{{"query", {{"offset", 1}, {"matchDate", true}, {"limit", 5}}}},
+      {"get_incomes_page", snake_case_keys(Json{{"query", {{"offset", 1}, {"matchDate", true}, {"limit", 5}}}}),
        Json{{"rows", Json::array({incomes[1]})}, {"total", 2}}},
       {"get_incomes_page", Json{{"search", "n-1"}}, Json{{"rows", Json::array({incomes[1]})}, {"total", 1}}},
       {"get_expense", Json{{"id", max}}, expenses[0]},

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "dispatch/args.h"
+#include "records/lan_params.h"
 #include "records/reader.h"
+#include "support/strict_inputs.h"
 
 namespace varqesh {
 namespace {
@@ -138,6 +141,135 @@ TEST(RecordReader, ObjectAndArrayShapesDecodeAlike) {
   EXPECT_EQ(d.number, " n ");  // texts are taken unchanged
   EXPECT_EQ(d.flag, true);
   EXPECT_TRUE(d.tags.empty());
+}
+
+using varqesh::testing::UnknownKeysSwitch;
+
+// A record of one field, and one of none.
+struct Single {
+  static constexpr std::string_view record_name = "Single";
+  int64_t id = 0;
+  static Single read(RecordReader& r) {
+    Single v;
+    v.id = r.required<int64_t>("id");
+    return v;
+  }
+};
+struct Empty {
+  static constexpr std::string_view record_name = "Empty";
+  static Empty read(RecordReader&) { return {}; }
+};
+
+template <class T>
+std::string input_failure(const std::string& text) {
+  try {
+    const InputRecordScope input;
+    read_value<T>(Json::parse(text));
+  } catch (const DecodeError& e) {
+    return e.what();
+  }
+  return "<decoded>";
+}
+
+constexpr const char* kSampleFields =
+    "expected one of `number`, `date`, `category_id`, `amount`, `flag`, `leaves`, `tags` in struct Sample";
+constexpr const char* kLeafFields = "expected one of `a`, `b` in struct Leaf";
+
+// Each input under the switch, and without it (the program's reading).
+TEST(RecordReader, UnknownKeysRefusedOnlyUnderTheSwitch) {
+  const struct {
+    std::string json;
+    std::string strict;
+    std::string lenient;
+  } cases[] = {
+      {R"({"date":"d","category_id":1,"amount":1,"recipt_number":"7"})",
+       std::string("unknown field `recipt_number`, ") + kSampleFields, "<decoded>"},
+      // Of two unknown keys, the lower in byte order, whatever order they were sent in.
+      {R"({"zeta":1,"date":"d","category_id":1,"amount":1,"beta":2})", std::string("unknown field `beta`, ") + kSampleFields,
+       "<decoded>"},
+      {R"({"date":"d","category_id":1,"amount":1,"a_b":1,"Zed":2})", std::string("unknown field `Zed`, ") + kSampleFields,
+       "<decoded>"},
+      // Beside a bad value: the lower key's failure, as among bad values.
+      {R"({"date":"d","category_id":1,"amount":"x","zeta":1})", R"(invalid type: string "x", expected i64)",
+       R"(invalid type: string "x", expected i64)"},
+      {R"({"date":5,"category_id":1,"amount":1,"banana":1})", std::string("unknown field `banana`, ") + kSampleFields,
+       "invalid type: integer `5`, expected a string"},
+      // Before a missing field, as a bad value is; a camelCase twin of a field is unknown.
+      {R"({"date":"d","categoryId":1,"amount":1})", std::string("unknown field `categoryId`, ") + kSampleFields,
+       "missing field `category_id`"},
+      {R"({"zeta":1})", std::string("unknown field `zeta`, ") + kSampleFields, "missing field `date`"},
+      // Records inside records, and in lists, by the same rule, in either shape of the outer one.
+      {R"({"date":"d","category_id":1,"amount":1,"leaves":[{"a":"x"},{"b":"y","c":"z"}]})",
+       std::string("unknown field `c`, ") + kLeafFields, "<decoded>"},
+      {R"([null,"d",1,2,null,[{"a":"x","other":5}]])", std::string("unknown field `other`, ") + kLeafFields,
+       "<decoded>"},
+      // The array shape has no keys: its length rules stand as they are.
+      {R"([null,"d",1,2,null,[],[],8])", "invalid length 8, expected fewer elements in array",
+       "invalid length 8, expected fewer elements in array"},
+      {R"({"date":"d","category_id":1,"amount":1,"leaves":[["a","b","c"]]})",
+       "invalid length 3, expected fewer elements in array", "invalid length 3, expected fewer elements in array"},
+      // Defaulted and optional fields left out, or null, are no unknown keys.
+      {R"({"date":"d","category_id":1,"amount":1,"number":null,"leaves":[{}]})", "<decoded>", "<decoded>"},
+  };
+  for (const auto& c : cases) {
+    {
+      const UnknownKeysSwitch on(true);
+      EXPECT_EQ(input_failure<Sample>(c.json), c.strict) << c.json;
+      // Outside an input's reading (stored JSON read back), the switch changes nothing.
+      EXPECT_EQ(failure_of(c.json), c.lenient) << c.json;
+    }
+    const UnknownKeysSwitch off(false);
+    EXPECT_EQ(input_failure<Sample>(c.json), c.lenient) << c.json;
+  }
+  const UnknownKeysSwitch on(true);
+  EXPECT_EQ(input_failure<Single>(R"({"id":1,"ids":[]})"), "unknown field `ids`, expected `id` in struct Single");
+  EXPECT_EQ(input_failure<Empty>(R"({"x":1})"), "unknown field `x`, there are no fields in struct Empty");
+  EXPECT_EQ(input_failure<Empty>(R"({})"), "<decoded>");
+  // A long key is quoted in part, as a long value is.
+  const std::string long_key(300, 'k');
+  EXPECT_EQ(input_failure<Single>(R"({"id":1,")" + long_key + R"(":1})"),
+            "unknown field `" + std::string(200, 'k') + "…`, expected `id` in struct Single");
+}
+
+// Where the switch reaches: the records among a command's arguments, on the desktop and over the
+// LAN, but not the argument object or the LAN payload around them.
+TEST(RecordReader, UnknownKeysOfCommandArguments) {
+  const UnknownKeysSwitch on(true);
+  const auto desktop = [](const char* args) -> std::string {
+    try {
+      decode_arg<Single>(Json::parse(args), "save_single", "single");
+    } catch (const AppError& e) {
+      return e.text();
+    }
+    return std::string("<decoded>");
+  };
+  EXPECT_EQ(desktop(R"({"single":{"id":1},"extra":true})"), "<decoded>");
+  EXPECT_EQ(desktop(R"({"single":{"id":1,"extra":true}})"),
+            "invalid args `single` for command `save_single`: unknown field `extra`, expected `id` in struct Single");
+
+  const auto lan = [](auto read) -> std::string {
+    try {
+      read();
+    } catch (const AppError& e) {
+      return e.text();
+    }
+    return std::string("<decoded>");
+  };
+  // The wrapper form: the record under its key refuses, the whole payload read as the record not.
+  EXPECT_EQ(lan([] { lan_record<Single>(Json::parse(R"({"single":{"id":1,"extra":1}})"), "single"); }),
+            "Invalid parameters: unknown field `extra`, expected `id` in struct Single");
+  EXPECT_EQ(lan([] { lan_record<Single>(Json::parse(R"({"id":1,"other_param":1})"), "single"); }), "<decoded>");
+  EXPECT_EQ(lan([] { lan_record<Sample>(Json::parse(R"({"date":"d","category_id":1,"amount":1,"leaves":[{"q":1}]})"),
+                                        "sample"); }),
+            std::string("Invalid parameters: unknown field `q`, ") + kLeafFields);
+  // A single value, and a parameter set: the set's own keys unexamined, its records' refused.
+  EXPECT_EQ(lan([] { lan_param<std::vector<Single>>(Json::parse(R"({"items":[{"id":1,"x":1}]})"), "items"); }),
+            "Invalid param (items): unknown field `x`, expected `id` in struct Single");
+  const std::vector<std::string> keys{"id", "single"};
+  EXPECT_EQ(lan([&] { lan_param_set<int64_t, Single>(Json::parse(R"({"id":1,"single":{"id":2},"more":1})"), keys); }),
+            "<decoded>");
+  EXPECT_EQ(lan([&] { lan_param_set<int64_t, Single>(Json::parse(R"({"id":1,"single":{"id":2,"more":1}})"), keys); }),
+            "Invalid parameters: unknown field `more`, expected `id` in struct Single");
 }
 
 template <class T>

@@ -3,7 +3,8 @@
 // every declared parameter with decode_arg, in declared order.
 //
 // The page sends one object whose top-level keys are the command's parameter names in camelCase.
-// Rules: keys that no parameter names are ignored, and a payload that is no object has no keys. A
+// Rules: keys that no parameter names are ignored (those of the records inside are the reader's
+// concern: records/reader.h, unknown keys), and a payload that is no object has no keys. A
 // std::optional<T> parameter is none when its key is absent or null. A required parameter whose key
 // is absent fails with
 //   "invalid args `{key}` for command `{command}`: command {command} missing required key {key}"
@@ -56,6 +57,7 @@ T decode_arg(const Json& args, std::string_view command, std::string_view key) {
     }
   }
   try {
+    const InputRecordScope input;  // its records may refuse unknown keys (records/reader.h)
     return read_value<T>(*v);
   } catch (const DecodeError& e) {
     throw AppError(invalid_args_text(command, key, e.what()));

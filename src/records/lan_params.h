@@ -18,6 +18,11 @@
 //              auto [id, name] = lan_param_set<int64_t, std::string>(payload, keys);
 //            failure: "Invalid parameters: " + the reader's message
 //
+// Under the tests' switch (records/reader.h, unknown keys), the records inside refuse a key that
+// names none of their fields, as on the desktop; the payload itself keeps its keys unexamined, as a
+// parameter set and as the whole payload read as the record (whose keys may include the command's
+// own parameter keys).
+//
 // Failures are thrown as AppError, so the command never runs. Results go back as LAN data, the
 // keys of every object, nested ones included, in ascending byte order (to_lan_json).
 #pragma once
@@ -62,6 +67,7 @@ const Json& lan_member_or_null(const Json& payload, std::string_view key);
 template <class T>
 T lan_param(const Json& payload, std::string_view key) {
   try {
+    const InputRecordScope input;
     return read_value<T>(lan_member_or_null(payload, key));
   } catch (const DecodeError& e) {
     throw AppError(invalid_param_prefix(key) + e.what());
@@ -76,7 +82,8 @@ R lan_record(const Json& payload, std::string_view key) {
     if (it != payload.end()) source = &*it;
   }
   try {
-    return read_value<R>(*source);
+    const InputRecordScope input;
+    return read_record<R>(*source, source == &payload ? UnknownKeys::Skip : unknown_keys_here());
   } catch (const DecodeError& e) {
     throw AppError(std::string(kInvalidParameters) + e.what());
   }
@@ -98,7 +105,8 @@ T read_set_field(RecordReader& r, std::string_view key, const std::optional<T>& 
 template <class... Ts, size_t... I>
 std::tuple<Ts...> read_param_set(const Json& payload, std::span<const std::string> keys,
                                  const std::tuple<std::optional<Ts>...>& fallbacks, std::index_sequence<I...>) {
-  RecordReader reader(payload, "__Params");
+  const InputRecordScope input;
+  RecordReader reader(payload, "__Params", UnknownKeys::Skip);
   // A braced list is evaluated left to right: the fields are read in declared order.
   std::tuple<Ts...> values{read_set_field<Ts>(reader, keys[I], std::get<I>(fallbacks))...};
   reader.finish();

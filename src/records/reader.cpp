@@ -2,9 +2,13 @@
 // into each integer type's range, and the field bookkeeping of RecordReader for both record shapes.
 #include "records/reader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "util/text.h"
 
@@ -147,6 +151,32 @@ uint64_t read_unsigned(const Json& value, uint64_t max, const char* name) {
 
 namespace {
 
+std::atomic<bool>& strict_switch() {
+  static std::atomic<bool> on = [] {
+    const char* value = std::getenv("VARQESH_STRICT_INPUTS");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+  }();
+  return on;
+}
+
+thread_local int open_input_scopes = 0;
+
+}  // namespace
+
+bool strict_inputs() { return strict_switch().load(); }
+
+bool set_strict_inputs(bool on) { return strict_switch().exchange(on); }
+
+InputRecordScope::InputRecordScope() { ++open_input_scopes; }
+
+InputRecordScope::~InputRecordScope() { --open_input_scopes; }
+
+UnknownKeys unknown_keys_here() {
+  return open_input_scopes > 0 && strict_inputs() ? UnknownKeys::Refuse : UnknownKeys::Skip;
+}
+
+namespace {
+
 const Json& empty_object() {
   static const Json value = Json::object();
   return value;
@@ -154,12 +184,14 @@ const Json& empty_object() {
 
 }  // namespace
 
-RecordReader::RecordReader(const Json& value, std::string_view record_name)
+RecordReader::RecordReader(const Json& value, std::string_view record_name, UnknownKeys unknown_keys)
     : value_(value), record_name_(record_name) {
   if (value.is_array()) {
     is_array_ = true;
   } else if (!value.is_object()) {
     fail_invalid_type(value, "struct " + std::string(record_name));
+  } else {
+    refuse_unknown_ = unknown_keys == UnknownKeys::Refuse;
   }
 }
 
@@ -202,6 +234,28 @@ void RecordReader::note_failure(std::string_view name, const char* message) {
   }
 }
 
+void RecordReader::note_unknown_keys() {
+  const std::string* lowest = nullptr;
+  for (auto it = value_.begin(); it != value_.end(); ++it) {
+    if (std::find(known_.begin(), known_.end(), it.key()) != known_.end()) continue;
+    if (lowest == nullptr || it.key() < *lowest) lowest = &it.key();
+  }
+  if (lowest == nullptr || (failed_key_ && *failed_key_ < *lowest)) return;
+  std::string message = "unknown field `" + quoted_input(*lowest) + "`, ";
+  if (known_.empty()) {
+    message += "there are no fields";
+  } else {
+    message += known_.size() == 1 ? "expected " : "expected one of ";
+    for (size_t i = 0; i < known_.size(); ++i) {
+      if (i > 0) message += ", ";
+      message += "`" + known_[i] + "`";
+    }
+  }
+  message += " in struct " + std::string(record_name_);
+  failed_key_ = *lowest;
+  failure_ = std::move(message);
+}
+
 void RecordReader::finish() {
   if (is_array_) {
     if (short_) {
@@ -214,6 +268,7 @@ void RecordReader::finish() {
     }
     return;
   }
+  if (refuse_unknown_) note_unknown_keys();
   if (failed_key_) throw DecodeError(failure_);
   if (missing_field_) throw DecodeError("missing field `" + *missing_field_ + "`");
 }

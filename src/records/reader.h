@@ -17,7 +17,8 @@
 //
 // A record declares its fields in order, with a field table (records/input_fields.h, the usual
 // way) or a static read function; the reader handles both the object shape (members by key, unknown
-// keys skipped unexamined) and the array shape (fields by position). A read function looks like this:
+// keys skipped unexamined, or refused: see below) and the array shape (fields by position). A read
+// function looks like this:
 //
 //   struct ExpenseInput {
 //     static constexpr std::string_view record_name = "ExpenseInput";
@@ -46,6 +47,25 @@
 // struct X with {fields} elements"; optional fields need their element, as null; defaulted fields
 // at the end may be left off) and then a long one ("invalid length {n}, expected fewer elements in
 // array").
+//
+// Unknown keys. The program skips a key that names no field of its record: older pages and LAN
+// peers may send keys this build does not read. The tests instead refuse it, so that a key the page
+// sends and no field table reads (a renamed or misspelt field) fails the command rather than being
+// dropped without a word. The switch is the environment variable VARQESH_STRICT_INPUTS=1, read once
+// when first asked (strict_inputs()); every test setup sets it (the test programs' own start, the
+// browser and window tests' children) and nothing shipped does. It applies only to records read
+// while an InputRecordScope is open on the thread: the command arguments that decode_arg
+// (dispatch/args.h) and the LAN parameter forms (records/lan_params.h) read, and not stored JSON read
+// back. The argument object itself is no record and keeps its keys unexamined: the page's object of
+// parameters, a LAN parameter set, and a LAN payload read whole as the command's record, which may
+// carry the command's own parameter keys beside the record's fields. Under the switch, an unknown key
+// of a record in the object shape is one more failing member, ranked with the others by the
+// lowest-key rule below (so before any missing field):
+//
+//   "unknown field `{key}`, expected one of `{name}`, `{name}`, ... in struct {record}"
+//   ("expected `{name}`" for a record of one field, "there are no fields" for none)
+//
+// The array shape has no keys: its length rules already refuse an element too many.
 //
 // A secret (a password, a recovery code, a token) is read as SecretText: a value of another kind is
 // described by its kind alone ("invalid type: integer, expected a string"), so no part of what was
@@ -96,6 +116,32 @@ struct SecretText {
   static std::string ts_declare(TsTypes&) { return "string"; }
 };
 
+// Whether input records refuse unknown keys (see the top of this file): VARQESH_STRICT_INPUTS=1 in
+// the environment when first asked, unless set_strict_inputs() changed it since.
+bool strict_inputs();
+
+// Sets the switch for this process, for a test of both readings; gives the former setting.
+bool set_strict_inputs(bool on);
+
+// While one is alive on this thread, records read in the object shape refuse unknown keys when the
+// switch is on. Scopes nest.
+class InputRecordScope {
+ public:
+  InputRecordScope();
+  ~InputRecordScope();
+  InputRecordScope(const InputRecordScope&) = delete;
+  InputRecordScope& operator=(const InputRecordScope&) = delete;
+};
+
+// What a record reader does with a key that names no field of its record.
+enum class UnknownKeys {
+  Skip,    // left unexamined
+  Refuse,  // fails the record, as an unknown field
+};
+
+// Refuse when the switch is on and an InputRecordScope is open on this thread, otherwise Skip.
+UnknownKeys unknown_keys_here();
+
 class RecordReader;
 
 // A record read by its own read function, or by its field table (records/input_fields.h: a static
@@ -137,7 +183,7 @@ uint64_t read_unsigned(const Json& value, uint64_t max, const char* name);
 // Reads the fields of one record from an object or an array (see the top of this file).
 class RecordReader {
  public:
-  RecordReader(const Json& value, std::string_view record_name);
+  RecordReader(const Json& value, std::string_view record_name, UnknownKeys unknown_keys = unknown_keys_here());
 
   // A reader that reads nothing: each field function notes the field's key, its TypeScript type and
   // whether the page may leave it out, and gives a default-constructed value. The record's own read
@@ -173,6 +219,8 @@ class RecordReader {
   const Json* locate(std::string_view name);
   void note_missing(std::string_view name, Presence presence);
   void note_failure(std::string_view name, const char* message);
+  // Object shape, refusing unknown keys: notes the lowest member key that names no field read.
+  void note_unknown_keys();
 
   template <class T>
   T field(std::string_view name, Presence presence) {
@@ -182,6 +230,7 @@ class RecordReader {
     }
     const Json* v = locate(name);
     ++field_count_;
+    if (refuse_unknown_) known_.emplace_back(name);
     if (v == nullptr) {
       note_missing(name, presence);
       return T{};
@@ -206,6 +255,9 @@ class RecordReader {
   std::optional<std::string> failed_key_;
   std::string failure_;
   std::optional<std::string> missing_field_;
+  // Object shape, refusing unknown keys: the names of the fields read, in order.
+  bool refuse_unknown_ = false;
+  std::vector<std::string> known_;
   // Describing instead of reading (the second constructor).
   TsTypes* types_ = nullptr;
   std::vector<TsMember>* described_ = nullptr;
@@ -228,6 +280,21 @@ struct TsInputRecord<T> {
     });
   }
 };
+
+// Reads a JSON value as the record T, its own unknown keys handled as `unknown_keys` says (its
+// fields' records as unknown_keys_here() says); throws DecodeError with the reader's message.
+template <ReadableRecord T>
+T read_record(const Json& value, UnknownKeys unknown_keys) {
+  RecordReader reader(value, T::record_name, unknown_keys);
+  T out = [&] {
+    if constexpr (requires { T::read(reader); })
+      return T::read(reader);
+    else
+      return T::fields().read(reader);
+  }();
+  reader.finish();
+  return out;
+}
 
 // Reads a JSON value as T; throws DecodeError with the reader's message.
 template <class T>
@@ -263,15 +330,7 @@ T read_value(const Json& value) {
     for (const Json& element : value) out.push_back(read_value<typename T::value_type>(element));
     return out;
   } else if constexpr (ReadableRecord<T>) {
-    RecordReader reader(value, T::record_name);
-    T out = [&] {
-      if constexpr (requires { T::read(reader); })
-        return T::read(reader);
-      else
-        return T::fields().read(reader);
-    }();
-    reader.finish();
-    return out;
+    return read_record<T>(value, unknown_keys_here());
   } else {
     static_assert(sizeof(T) == 0, "no JSON reader for this type");
   }

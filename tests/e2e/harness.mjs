@@ -131,8 +131,11 @@ class Child {
   }
 }
 
+// Every child reads its commands' input records strictly: a key no field table reads fails the
+// command (VARQESH_STRICT_INPUTS, src/records/reader.h), so a page that sends a stale key is caught.
 function startChild(command, args, env) {
-  const proc = spawn(command, args, { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  const proc = spawn(command, args,
+    { env: { ...env, VARQESH_STRICT_INPUTS: '1' }, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
   return new Child(proc);
 }
 
