@@ -26,14 +26,17 @@ struct Literal {
   int line = 0;
 };
 
-// Each `column = 'text'`, `column <> 'text'`, `column IN ('a', 'b')` and `column TEXT DEFAULT 'text'`
-// of the three columns in the sources under src/, comments left out.
-std::vector<Literal> column_literals() {
-  static const std::regex compared(R"(\b(payment_status|payment_method|direction)\s*(=|<>|!=|\bIN\b)\s*\(?\s*('[^']*'(\s*,\s*'[^']*')*))");
-  static const std::regex defaulted(R"(\b(payment_status|payment_method)\s+TEXT[A-Z ]*\bDEFAULT\s+('[^']*'))");
+// Each `column = 'text'`, `column <> 'text'` and `column IN ('a', 'b')` of the columns `compared`,
+// and each `column TEXT DEFAULT 'text'` of the columns `defaulted` (both regex alternations; none
+// when empty), in the sources under src/`folder`, comments left out.
+std::vector<Literal> column_literals(const std::string& compared_columns, const std::string& defaulted_columns,
+                                     const std::string& folder) {
+  const std::regex compared(R"(\b()" + compared_columns +
+                            R"()\s*(=|<>|!=|\bIN\b)\s*\(?\s*('[^']*'(\s*,\s*'[^']*')*))");
+  const std::regex defaulted(R"(\b()" + defaulted_columns + R"()\s+TEXT[A-Z ]*\bDEFAULT\s+('[^']*'))");
   static const std::regex quoted("'([^']*)'");
   std::vector<Literal> out;
-  const fs::path root = VARQESH_SOURCE_DIR;
+  const fs::path root = fs::path(VARQESH_SOURCE_DIR) / folder;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string ext = entry.path().extension().string();
     if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
@@ -50,10 +53,14 @@ std::vector<Literal> column_literals() {
         }
       };
       collect(compared, 3);
-      collect(defaulted, 2);
+      if (!defaulted_columns.empty()) collect(defaulted, 2);
     }
   }
   return out;
+}
+
+bool is_named(const std::vector<std::string_view>& vocabulary, const std::string& text) {
+  return std::find(vocabulary.begin(), vocabulary.end(), text) != vocabulary.end();
 }
 
 TEST(StoredVocabulary, EveryStatusMethodAndDirectionInTheSqlIsANamedValue) {
@@ -62,16 +69,26 @@ TEST(StoredVocabulary, EveryStatusMethodAndDirectionInTheSqlIsANamedValue) {
   for (const char* invoice : {kInvoicePaid, kInvoicePartial, kInvoiceUnpaid}) statuses.push_back(invoice);
   const std::vector<std::string_view> methods(kPaymentMethods.begin(), kPaymentMethods.end());
   const std::vector<std::string_view> directions(kLedgerDirections.begin(), kLedgerDirections.end());
-  auto named = [](const std::vector<std::string_view>& vocabulary, const std::string& text) {
-    return std::find(vocabulary.begin(), vocabulary.end(), text) != vocabulary.end();
-  };
-  const std::vector<Literal> literals = column_literals();
+  const std::vector<Literal> literals = column_literals("payment_status|payment_method|direction", "payment_status|payment_method", "");
   ASSERT_FALSE(literals.empty()) << "no SQL found under " << VARQESH_SOURCE_DIR;
   for (const Literal& l : literals) {
     const auto& vocabulary = l.column == "payment_status" ? statuses : l.column == "payment_method" ? methods
                                                                                                     : directions;
-    EXPECT_TRUE(named(vocabulary, l.text)) << l.file << ":" << l.line << ": " << l.column << " '" << l.text << "'";
+    EXPECT_TRUE(is_named(vocabulary, l.text)) << l.file << ":" << l.line << ": " << l.column << " '" << l.text << "'";
   }
+}
+
+// The contact ledger reads the statuses of the payments area's rows (manual payments and debts,
+// invoice payments, instalment sales) and names them in its SQL.
+TEST(StoredVocabulary, EveryStatusInTheContactLedgersSqlIsAPaymentsStatus) {
+  const std::vector<std::string_view> statuses{
+      kManualPaymentActive,      kManualPaymentSettled,   kManualPaymentCancelled, kDebtActive,
+      kDebtPaid,                 kDocumentPaymentCompleted, kInstallmentSaleCompleted, kInstallmentSaleActive,
+      kInstallmentSaleOverdue};
+  const std::vector<Literal> literals = column_literals("status", "", "areas/contact_ledger");
+  ASSERT_FALSE(literals.empty());
+  for (const Literal& l : literals)
+    EXPECT_TRUE(is_named(statuses, l.text)) << l.file << ":" << l.line << ": status '" << l.text << "'";
 }
 
 TEST(StoredVocabulary, TheStoredTextsStayAsBooksHoldThem) {
