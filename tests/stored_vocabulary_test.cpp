@@ -31,8 +31,7 @@ struct Literal {
 // when empty), in the sources under src/`folder`, comments left out.
 std::vector<Literal> column_literals(const std::string& compared_columns, const std::string& defaulted_columns,
                                      const std::string& folder) {
-  const std::regex compared(R"(\b()" + compared_columns +
-                            R"()\s*(=|<>|!=|\bIN\b)\s*\(?\s*('[^']*'(\s*,\s*'[^']*')*))");
+  const std::regex compared(R"(\b()" + compared_columns + R"()\s*(=|<>|!=|\bIN\b)\s*\(?\s*('[^']*'(\s*,\s*'[^']*')*))");
   const std::regex defaulted(R"(\b()" + defaulted_columns + R"()\s+TEXT[A-Z ]*\bDEFAULT\s+('[^']*'))");
   static const std::regex quoted("'([^']*)'");
   std::vector<Literal> out;
@@ -69,11 +68,13 @@ TEST(StoredVocabulary, EveryStatusMethodAndDirectionInTheSqlIsANamedValue) {
   for (const char* invoice : {kInvoicePaid, kInvoicePartial, kInvoiceUnpaid}) statuses.push_back(invoice);
   const std::vector<std::string_view> methods(kPaymentMethods.begin(), kPaymentMethods.end());
   const std::vector<std::string_view> directions(kLedgerDirections.begin(), kLedgerDirections.end());
-  const std::vector<Literal> literals = column_literals("payment_status|payment_method|direction", "payment_status|payment_method", "");
+  const std::vector<Literal> literals =
+      column_literals("payment_status|payment_method|direction", "payment_status|payment_method", "");
   ASSERT_FALSE(literals.empty()) << "no SQL found under " << VARQESH_SOURCE_DIR;
   for (const Literal& l : literals) {
-    const auto& vocabulary = l.column == "payment_status" ? statuses : l.column == "payment_method" ? methods
-                                                                                                    : directions;
+    const auto& vocabulary = l.column == "payment_status"   ? statuses
+                             : l.column == "payment_method" ? methods
+                                                            : directions;
     EXPECT_TRUE(is_named(vocabulary, l.text)) << l.file << ":" << l.line << ": " << l.column << " '" << l.text << "'";
   }
 }
@@ -81,10 +82,15 @@ TEST(StoredVocabulary, EveryStatusMethodAndDirectionInTheSqlIsANamedValue) {
 // The contact ledger reads the statuses of the payments area's rows (manual payments and debts,
 // invoice payments, instalment sales) and names them in its SQL.
 TEST(StoredVocabulary, EveryStatusInTheContactLedgersSqlIsAPaymentsStatus) {
-  const std::vector<std::string_view> statuses{
-      kManualPaymentActive,      kManualPaymentSettled,   kManualPaymentCancelled, kDebtActive,
-      kDebtPaid,                 kDocumentPaymentCompleted, kInstallmentSaleCompleted, kInstallmentSaleActive,
-      kInstallmentSaleOverdue};
+  const std::vector<std::string_view> statuses{kManualPaymentActive,
+                                               kManualPaymentSettled,
+                                               kManualPaymentCancelled,
+                                               kDebtActive,
+                                               kDebtPaid,
+                                               kDocumentPaymentCompleted,
+                                               kInstallmentSaleCompleted,
+                                               kInstallmentSaleActive,
+                                               kInstallmentSaleOverdue};
   const std::vector<Literal> literals = column_literals("status", "", "areas/contact_ledger");
   ASSERT_FALSE(literals.empty());
   for (const Literal& l : literals)

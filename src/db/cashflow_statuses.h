@@ -13,7 +13,7 @@ inline constexpr const char* kCashflowReceived = "received";  // an income whose
 inline constexpr const char* kCashflowPending = "pending";
 inline constexpr const char* kCashflowCancelled = "cancelled";
 
-inline constexpr std::array<std::string_view, 4> kCashflowStatuses{kCashflowPaid, kCashflowReceived,
-                                                                   kCashflowPending, kCashflowCancelled};
+inline constexpr std::array<std::string_view, 4> kCashflowStatuses{kCashflowPaid, kCashflowReceived, kCashflowPending,
+                                                                   kCashflowCancelled};
 
 }  // namespace varqesh

@@ -966,9 +966,9 @@ std::vector<OpeningStep> build_opening_steps() {
     s.push_back(statement(std::string("UPDATE ") + side->table() + " SET " + column + " = " +
                               stored_day_sql(side->date_column) + " WHERE " + column + " IS NULL",
                           ignore, side->day_column));
-    s.push_back(statement(std::string("CREATE INDEX IF NOT EXISTS ") + side->day_index + " ON " + side->table() +
-                              "(" + column + ")",
-                          ignore, side->day_index));
+    s.push_back(statement(
+        std::string("CREATE INDEX IF NOT EXISTS ") + side->day_index + " ON " + side->table() + "(" + column + ")",
+        ignore, side->day_index));
   }
   // The highest number of each series, found through an index. A book where one cannot be made
   // still opens; its numbers are then found by reading the table.
@@ -977,9 +977,10 @@ std::vector<OpeningStep> build_opening_steps() {
   }
   // The total of the pending expenses, which the first screen shows, reads the pending rows alone,
   // with their amounts, where it read the whole table.
-  s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_expenses_pending ON expenses(payment_status, total_amount) "
-                        "WHERE " + pending_expenses_condition(),
-                        ignore, "idx_expenses_pending"));
+  const std::string pending_where = " WHERE " + pending_expenses_condition();
+  s.push_back(statement(
+      "CREATE INDEX IF NOT EXISTS idx_expenses_pending ON expenses(payment_status, total_amount)" + pending_where,
+      ignore, "idx_expenses_pending"));
   // A contact's statement, its summary and the contact list read these tables by the contact (and
   // the invoice payments by the manual payment they settle); without an index each read scans the
   // whole table, once per contact in the list.

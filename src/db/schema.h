@@ -53,26 +53,34 @@ struct NumberedSeries {
 // index instead of working out the day of every row) with that day's index, and the three party
 // columns.
 struct CashflowTable {
-  NumberedSeries numbers;     // {"expenses", "expense_number", "EXP-", ...}
-  const char* category_table; // "expense_categories"
-  const char* date_column;    // "expense_date"
-  const char* day_column;     // "expense_day"
-  const char* day_index;      // "idx_expenses_day"
-  const char* party_name;     // "supplier_name"
-  const char* party_phone;    // "supplier_phone"
-  const char* party_address;  // "supplier_address"
+  NumberedSeries numbers;      // {"expenses", "expense_number", "EXP-", ...}
+  const char* category_table;  // "expense_categories"
+  const char* date_column;     // "expense_date"
+  const char* day_column;      // "expense_day"
+  const char* day_index;       // "idx_expenses_day"
+  const char* party_name;      // "supplier_name"
+  const char* party_phone;     // "supplier_phone"
+  const char* party_address;   // "supplier_address"
   constexpr const char* table() const { return numbers.table; }
   constexpr const char* number_column() const { return numbers.column; }
 };
 
-inline constexpr CashflowTable kExpenseTable{
-    {"expenses", "expense_number", "EXP-", "idx_expenses_number_value"},
-    "expense_categories", "expense_date", "expense_day", "idx_expenses_day",
-    "supplier_name", "supplier_phone", "supplier_address"};
-inline constexpr CashflowTable kIncomeTable{
-    {"incomes", "income_number", "INC-", "idx_incomes_number_value"},
-    "income_categories", "income_date", "income_day", "idx_incomes_day",
-    "customer_name", "customer_phone", "customer_address"};
+inline constexpr CashflowTable kExpenseTable{{"expenses", "expense_number", "EXP-", "idx_expenses_number_value"},
+                                             "expense_categories",
+                                             "expense_date",
+                                             "expense_day",
+                                             "idx_expenses_day",
+                                             "supplier_name",
+                                             "supplier_phone",
+                                             "supplier_address"};
+inline constexpr CashflowTable kIncomeTable{{"incomes", "income_number", "INC-", "idx_incomes_number_value"},
+                                            "income_categories",
+                                            "income_date",
+                                            "income_day",
+                                            "idx_incomes_day",
+                                            "customer_name",
+                                            "customer_phone",
+                                            "customer_address"};
 
 // The three series; their indexes are made by the opening sequence.
 inline const NumberedSeries& expense_numbers() { return kExpenseTable.numbers; }

@@ -12,7 +12,6 @@
 #include "areas/cashflow/record_numbers.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "db/schema.h"
-#include "db/sql_text.h"
 #include "util/jalali.h"
 #include "util/money.h"
 #include "util/text.h"
@@ -86,10 +85,13 @@ std::string listing_select(CashflowKind kind) {
     columns += std::string_view(column) == "name" ? "c." : "e.";
     columns += column;
   }
-  return "SELECT " + columns + " FROM " + t.table() + " e INNER JOIN " + t.category_table + " c ON e.category_id = c.id";
+  return "SELECT " + columns + " FROM " + t.table() + " e INNER JOIN " + t.category_table +
+         " c ON e.category_id = c.id";
 }
 
-std::string listing_order(const CashflowTable& t) { return std::string(" ORDER BY e.") + t.date_column + " DESC, e.id DESC"; }
+std::string listing_order(const CashflowTable& t) {
+  return std::string(" ORDER BY e.") + t.date_column + " DESC, e.id DESC";
+}
 
 // The listing statement of a side.
 const std::string& listing_sql(CashflowKind kind) {
@@ -173,8 +175,8 @@ CashflowFilter page_filter(const CashflowTable& t, const CashflowQuery& q) {
     const std::string n = f.bind(needle);
     auto inside = [&](const std::string& expr) { return "search_key_has(" + expr + ", " + n + ")"; };
     // The categories whose label matches are found once, not for every record.
-    const std::string labels = std::string("SELECT k.id FROM ") + t.category_table + " k LEFT JOIN " + t.category_table +
-                               " kp ON kp.id = k.parent_id WHERE " +
+    const std::string labels = std::string("SELECT k.id FROM ") + t.category_table + " k LEFT JOIN " +
+                               t.category_table + " kp ON kp.id = k.parent_id WHERE " +
                                inside("CASE WHEN kp.name IS NOT NULL THEN kp.name || ' / ' || k.name ELSE k.name END");
     w += " AND (" + inside(std::string("e.") + t.number_column()) + " OR e.category_id IN (" + labels + ") OR " +
          inside(std::string("e.") + t.party_name) + " OR " + inside("e.description");
@@ -206,9 +208,9 @@ CashflowFilter page_filter(const CashflowTable& t, const CashflowQuery& q) {
 // the choice: a period early in a long book costs no count of every later record.
 bool page_walks_dates(Connection& conn, const CashflowTable& t, const std::pair<std::string, std::string>& period) {
   const std::string day = std::string("e.") + t.day_column;
-  const int64_t within = conn.query_integer(std::string("SELECT COUNT(*) FROM ") + t.table() + " e WHERE " + day +
-                                                " BETWEEN ?1 AND ?2",
-                                            {period.first, period.second});
+  const int64_t within =
+      conn.query_integer(std::string("SELECT COUNT(*) FROM ") + t.table() + " e WHERE " + day + " BETWEEN ?1 AND ?2",
+                         {period.first, period.second});
   if (within == 0) return false;
   const int64_t after = conn.query_integer(
       std::string("SELECT COUNT(*) FROM (SELECT 1 FROM ") + t.table() + " e WHERE " + day + " > ?1 LIMIT ?2)",
@@ -245,8 +247,8 @@ JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQue
   const CashflowTable& t = cashflow_side(kind).schema;
   const int64_t offset = checked_page_offset(query.offset, query.limit);
   CashflowFilter filter = page_filter(t, query);
-  const std::string count_sql = std::string("SELECT COUNT(*) FROM ") + t.table() + " e INNER JOIN " +
-                                t.category_table + " c ON e.category_id = c.id" + filter.where;
+  const std::string count_sql = std::string("SELECT COUNT(*) FROM ") + t.table() + " e INNER JOIN " + t.category_table +
+                                " c ON e.category_id = c.id" + filter.where;
   const SqlParams count_params = filter.params;
   const std::string limit = filter.bind(query.limit.value_or(-1));
   const std::string skip = filter.bind(offset);
@@ -282,11 +284,11 @@ JsonText cashflow_record_text(AppHandle& app, CashflowKind kind, int64_t id, Key
 
 PendingExpenseTotal pending_expense_total(AppHandle& app) {
   auto db = app.lock_db();
-  return db.conn().query_row(
-      std::string("SELECT COUNT(*), wide_sum(total_amount) FROM ") + kExpenseTable.table() + " WHERE " +
-          pending_expenses_condition(),
-      {},
-      [](const Row& r) { return PendingExpenseTotal{r.integer(0), saturate_to_int64(r.wide_integer(1))}; });
+  return db.conn().query_row(std::string("SELECT COUNT(*), wide_sum(total_amount) FROM ") + kExpenseTable.table() +
+                                 " WHERE " + pending_expenses_condition(),
+                             {}, [](const Row& r) {
+                               return PendingExpenseTotal{r.integer(0), saturate_to_int64(r.wide_integer(1))};
+                             });
 }
 
 int64_t check_cashflow_input(CashflowKind kind, const CashflowInput& in) {
@@ -328,13 +330,14 @@ int64_t insert_cashflow(AppHandle& app, CashflowKind kind, const CashflowInput& 
     }
   }
   conn.execute(cashflow_insert_sql(kind, {{t.number_column()},
-                                         {"total_amount"},
-                                         {"created_by"},
-                                         {t.day_column, stored_day_sql(std::string(":") + t.date_column)}}),
+                                          {"total_amount"},
+                                          {"created_by"},
+                                          {t.day_column, stored_day_sql(std::string(":") + t.date_column)}}),
                params);
   const int64_t id = conn.last_insert_rowid();
   if (account_refused) throw *account_refused;
-  if (account) post_ledger_entry(conn, *account, v.date, total, s.direction, s.ledger_source, id, std::nullopt, v.description);
+  if (account)
+    post_ledger_entry(conn, *account, v.date, total, s.direction, s.ledger_source, id, std::nullopt, v.description);
   tx.commit();
   return id;
 }

@@ -28,12 +28,26 @@ struct CashflowSide {
   const char* not_found;          // "هزینه یافت نشد"
 };
 
-inline constexpr CashflowSide kExpenseSide{
-    kExpenseTable, "ExpenseInput", "Expense", kSourceExpense, kLedgerOut, kCashflowPaid, "expense",
-    "تاریخ هزینه الزامی است", "شماره هزینه الزامی است", "هزینه یافت نشد"};
-inline constexpr CashflowSide kIncomeSide{
-    kIncomeTable, "IncomeInput", "Income", kSourceIncome, kLedgerIn, kCashflowReceived, "income",
-    "تاریخ درآمد الزامی است", "شماره درآمد الزامی است", "درآمد یافت نشد"};
+inline constexpr CashflowSide kExpenseSide{kExpenseTable,
+                                           "ExpenseInput",
+                                           "Expense",
+                                           kSourceExpense,
+                                           kLedgerOut,
+                                           kCashflowPaid,
+                                           "expense",
+                                           "تاریخ هزینه الزامی است",
+                                           "شماره هزینه الزامی است",
+                                           "هزینه یافت نشد"};
+inline constexpr CashflowSide kIncomeSide{kIncomeTable,
+                                          "IncomeInput",
+                                          "Income",
+                                          kSourceIncome,
+                                          kLedgerIn,
+                                          kCashflowReceived,
+                                          "income",
+                                          "تاریخ درآمد الزامی است",
+                                          "شماره درآمد الزامی است",
+                                          "درآمد یافت نشد"};
 
 constexpr const CashflowSide& cashflow_side(CashflowKind kind) {
   return kind == CashflowKind::Expense ? kExpenseSide : kIncomeSide;

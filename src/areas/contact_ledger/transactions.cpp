@@ -109,7 +109,9 @@ void append_invoice_payments(std::vector<ContactInvoicePaymentRow> payments,
 // debts or invoices (what it put on invoices is then in its allocations), except such a payment
 // once cancelled with nothing open. "Cancelled" is read as the fold reads it, so no line the fold
 // skips keeps an invoice payment out of the statement.
-bool is_cancelled(const ContactManualPaymentRow& m) { return m.status.find(kManualPaymentCancelled) != std::string::npos; }
+bool is_cancelled(const ContactManualPaymentRow& m) {
+  return m.status.find(kManualPaymentCancelled) != std::string::npos;
+}
 
 bool is_listed(const ContactManualPaymentRow& m) {
   return !(m.payment_type == kPayToCustomer && m.remaining_amount == 0 && is_cancelled(m));
