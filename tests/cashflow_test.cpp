@@ -188,6 +188,27 @@ TEST_F(CashflowTest, TheHighestNumberIsReadFromTheSeriesIndexNotTheTable) {
   }
 }
 
+// Every table, column and index a side's statements are built from is one the opened book has, so
+// a name misspelt in a side's descriptor fails here rather than in the first statement that uses it.
+TEST_F(CashflowTest, EachSidesNamesAreTheBooksTablesColumnsAndIndexes) {
+  auto has = [&](const std::string& sql, const std::string& name) { return conn().query_integer(sql, {name}) > 0; };
+  for (CashflowKind kind : {kExpense, kIncome}) {
+    const CashflowTable& t = cashflow_side(kind).schema;
+    for (const char* table : {t.table(), t.category_table})
+      EXPECT_TRUE(has("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1", table)) << table;
+    for (const char* column :
+         {t.number_column(), t.date_column, t.day_column, t.party_name, t.party_phone, t.party_address})
+      EXPECT_TRUE(
+          has(std::string("SELECT COUNT(*) FROM pragma_table_info('") + t.table() + "') WHERE name = ?1", column))
+          << t.table() << "." << column;
+    for (const char* index : {t.numbers.index, t.day_index})
+      EXPECT_TRUE(has("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
+                          std::string(t.table()) + "' AND name = ?1",
+                      index))
+          << index;
+  }
+}
+
 TEST_F(CashflowTest, PostingRuleOverStatusMethodAndAccount) {
   const int64_t other = add_account_row("other");
   const int64_t inactive = add_account_row("closed", false, false);

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 
+#include "db/cashflow_statuses.h"
 #include "db/migrations.h"
 #include "db/readers.h"
 #include "db/seeds.h"
+#include "db/sql_text.h"
 
 namespace varqesh {
 
@@ -958,15 +960,15 @@ std::vector<OpeningStep> build_opening_steps() {
   // by a program that does not keep it), and indexed once filled, so a first fill of a large book
   // does not also keep the index row by row. A book where either cannot be done still opens: its
   // readers then work the day out from the date.
-  for (const RecordDays* days : {&expense_days(), &income_days()}) {
-    const std::string column = days->day_column;
-    add_columns(s, days->table, {column + " TEXT"});
-    s.push_back(statement(std::string("UPDATE ") + days->table + " SET " + column + " = " +
-                              stored_day_sql(days->date_column) + " WHERE " + column + " IS NULL",
-                          ignore, days->day_column));
-    s.push_back(statement(std::string("CREATE INDEX IF NOT EXISTS ") + days->index + " ON " + days->table + "(" +
-                              column + ")",
-                          ignore, days->index));
+  for (const CashflowTable* side : {&kExpenseTable, &kIncomeTable}) {
+    const std::string column = side->day_column;
+    add_columns(s, side->table(), {column + " TEXT"});
+    s.push_back(statement(std::string("UPDATE ") + side->table() + " SET " + column + " = " +
+                              stored_day_sql(side->date_column) + " WHERE " + column + " IS NULL",
+                          ignore, side->day_column));
+    s.push_back(statement(
+        std::string("CREATE INDEX IF NOT EXISTS ") + side->day_index + " ON " + side->table() + "(" + column + ")",
+        ignore, side->day_index));
   }
   // The highest number of each series, found through an index. A book where one cannot be made
   // still opens; its numbers are then found by reading the table.
@@ -975,9 +977,10 @@ std::vector<OpeningStep> build_opening_steps() {
   }
   // The total of the pending expenses, which the first screen shows, reads the pending rows alone,
   // with their amounts, where it read the whole table.
-  s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_expenses_pending ON expenses(payment_status, total_amount) "
-                        "WHERE payment_status = 'pending'",
-                        ignore, "idx_expenses_pending"));
+  const std::string pending_where = " WHERE " + pending_expenses_condition();
+  s.push_back(statement(
+      "CREATE INDEX IF NOT EXISTS idx_expenses_pending ON expenses(payment_status, total_amount)" + pending_where,
+      ignore, "idx_expenses_pending"));
   // A contact's statement, its summary and the contact list read these tables by the contact (and
   // the invoice payments by the manual payment they settle); without an index each read scans the
   // whole table, once per contact in the list.
@@ -1016,30 +1019,12 @@ std::vector<OpeningStep> build_opening_steps() {
 
 }  // namespace
 
-const NumberedSeries& expense_numbers() {
-  static const NumberedSeries series{"expenses", "expense_number", "EXP-", "idx_expenses_number_value"};
-  return series;
-}
-
-const NumberedSeries& income_numbers() {
-  static const NumberedSeries series{"incomes", "income_number", "INC-", "idx_incomes_number_value"};
-  return series;
-}
-
 const NumberedSeries& imprest_period_numbers() {
   static const NumberedSeries series{"imprest_periods", "period_number", "IMP-", "idx_imprest_periods_number_value"};
   return series;
 }
 
-const RecordDays& expense_days() {
-  static const RecordDays days{"expenses", "expense_date", "expense_day", "idx_expenses_day"};
-  return days;
-}
-
-const RecordDays& income_days() {
-  static const RecordDays days{"incomes", "income_date", "income_day", "idx_incomes_day"};
-  return days;
-}
+std::string pending_expenses_condition() { return "payment_status = " + sql_quoted(kCashflowPending); }
 
 std::string stored_day_sql(const std::string& date_sql) { return "COALESCE(record_day(" + date_sql + "), '')"; }
 

@@ -47,9 +47,44 @@ struct NumberedSeries {
   const char* index;
 };
 
+// The tables of one side of the cash flow, the expenses or the incomes. The two are twins that
+// differ only in their names, each named here once: the record table and its category table, the
+// record's numbered series, its date and the day kept beside it (so that a filter by period reads an
+// index instead of working out the day of every row) with that day's index, and the three party
+// columns.
+struct CashflowTable {
+  NumberedSeries numbers;      // {"expenses", "expense_number", "EXP-", ...}
+  const char* category_table;  // "expense_categories"
+  const char* date_column;     // "expense_date"
+  const char* day_column;      // "expense_day"
+  const char* day_index;       // "idx_expenses_day"
+  const char* party_name;      // "supplier_name"
+  const char* party_phone;     // "supplier_phone"
+  const char* party_address;   // "supplier_address"
+  constexpr const char* table() const { return numbers.table; }
+  constexpr const char* number_column() const { return numbers.column; }
+};
+
+inline constexpr CashflowTable kExpenseTable{{"expenses", "expense_number", "EXP-", "idx_expenses_number_value"},
+                                             "expense_categories",
+                                             "expense_date",
+                                             "expense_day",
+                                             "idx_expenses_day",
+                                             "supplier_name",
+                                             "supplier_phone",
+                                             "supplier_address"};
+inline constexpr CashflowTable kIncomeTable{{"incomes", "income_number", "INC-", "idx_incomes_number_value"},
+                                            "income_categories",
+                                            "income_date",
+                                            "income_day",
+                                            "idx_incomes_day",
+                                            "customer_name",
+                                            "customer_phone",
+                                            "customer_address"};
+
 // The three series; their indexes are made by the opening sequence.
-const NumberedSeries& expense_numbers();
-const NumberedSeries& income_numbers();
+inline const NumberedSeries& expense_numbers() { return kExpenseTable.numbers; }
+inline const NumberedSeries& income_numbers() { return kIncomeTable.numbers; }
 const NumberedSeries& imprest_period_numbers();
 
 // The numbers of a series that count as in use: the prefix followed by decimal digits whose value
@@ -64,18 +99,9 @@ std::string number_index_sql(const NumberedSeries& series);
 // The query of the highest number in use (0 when none), answered from that index.
 std::string highest_number_sql(const NumberedSeries& series);
 
-// The day each expense and income stands for, kept beside its date so that a filter by period reads
-// an index instead of working out the day of every row: the table, its date column, the day column
-// and the day column's index.
-struct RecordDays {
-  const char* table;
-  const char* date_column;
-  const char* day_column;
-  const char* index;
-};
-
-const RecordDays& expense_days();
-const RecordDays& income_days();
+// The WHERE condition of the pending expenses, with the status written into the text: the index of
+// the pending expenses holds it, and only a query whose WHERE holds it word for word reads that index.
+std::string pending_expenses_condition();
 
 // The day column's value for a date written as the SQL `date_sql` (a column or a parameter): the
 // day record_day gives, "YYYY-MM-DD", or '' for a date that names no day. Every writer of a date

@@ -3,6 +3,7 @@
 #include "areas/accounts/account_records.h"
 
 #include "areas/accounts/ledger.h"
+#include "areas/accounts/payment_methods.h"
 #include "util/text.h"
 
 namespace varqesh {
@@ -106,14 +107,14 @@ std::string normalize_account_type(const std::optional<std::string>& text) {
 
 std::string normalize_payment_method(std::string_view text) {
   const std::string t = trim_unicode_whitespace(text);
-  if (t == "card" || t == "card_to_card" || t == "کارت به کارت") return "card";
-  if (t == "cheque" || t == "چک") return "cheque";
-  if (t == "other" || t == "سایر") return "other";
-  if (t == "credit" || t == "اعتباری") return "credit";
-  if (t == "transfer" || t == "bank_transfer" || t == "واریز بانکی") return "transfer";
-  return "cash";
+  if (t == kMethodCard || t == "card_to_card" || t == "کارت به کارت") return kMethodCard;
+  if (t == kMethodCheque || t == "چک") return kMethodCheque;
+  if (t == kMethodOther || t == "سایر") return kMethodOther;
+  if (t == kMethodCredit || t == "اعتباری") return kMethodCredit;
+  if (t == kMethodTransfer || t == "bank_transfer" || t == "واریز بانکی") return kMethodTransfer;
+  return kMethodCash;
 }
 
-bool is_non_cheque_method(std::string_view method) { return normalize_payment_method(method) != "cheque"; }
+bool is_non_cheque_method(std::string_view method) { return normalize_payment_method(method) != kMethodCheque; }
 
 }  // namespace varqesh

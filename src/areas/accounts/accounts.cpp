@@ -63,7 +63,7 @@ int64_t add_financial_account(AppHandle& app, const FinancialAccountInput& accou
                params);
   const int64_t id = conn.last_insert_rowid();
   if (initial > 0)
-    post_ledger_entry(conn, id, local_today(), initial, "in", kSourceOpening, std::nullopt, std::nullopt,
+    post_ledger_entry(conn, id, local_today(), initial, kLedgerIn, kSourceOpening, std::nullopt, std::nullopt,
                       std::string(kOpeningEntryText));
   tx.commit();
   return id;

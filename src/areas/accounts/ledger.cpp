@@ -27,7 +27,7 @@ void post_ledger_entry(Connection& conn, int64_t account_id, const std::string& 
                        std::optional<int64_t> source_id, std::optional<int64_t> counterparty_account_id,
                        const std::optional<std::string>& description) {
   if (amount <= 0) throw AppError(kLedgerAmountNotPositiveText);
-  const int64_t stored = direction == "out" ? -amount : amount;
+  const int64_t stored = direction == kLedgerOut ? -amount : amount;
   check_balance_move(conn, account_id, stored);
   conn.execute(
       "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id, "

@@ -6,6 +6,7 @@
 // lock of the book and, where the caller has one, its transaction.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,11 @@ inline constexpr const char* kSourceIncome = "income";
 inline constexpr const char* kSourceManualPayment = "manual_payment";
 inline constexpr const char* kSourceDocumentPayment = "document_payment";
 
+// The direction of a ledger entry: money into the account or out of it.
+inline constexpr const char* kLedgerIn = "in";
+inline constexpr const char* kLedgerOut = "out";
+inline constexpr std::array<std::string_view, 2> kLedgerDirections{kLedgerIn, kLedgerOut};
+
 // Texts of the ledger's own refusals.
 inline constexpr const char* kLedgerAmountNotPositiveText = "مبلغ تراکنش باید بیشتر از صفر باشد";
 inline constexpr const char* kAccountNotFoundText = "حساب یافت نشد";
@@ -31,7 +37,7 @@ inline constexpr const char* kNoActiveAccountText = "هیچ حساب فعالی 
 inline constexpr const char* kBalanceOverflowText = "موجودی حساب از حد مجاز فراتر می‌رود";
 
 // Posts one entry and moves the account's balance by the stored amount. The stored amount is
-// `amount` negated when `direction` is exactly "out" (no trimming, case-sensitive), else `amount`.
+// `amount` negated when `direction` is exactly kLedgerOut (no trimming, case-sensitive), else `amount`.
 // Refuses an amount of zero or less with kLedgerAmountNotPositiveText and a balance that
 // check_balance_move refuses with kBalanceOverflowText; in both cases nothing is written. An account or
 // counterparty that does not exist fails with the database's foreign-key text. The account is not

@@ -29,9 +29,9 @@ void transfer_between_accounts(AppHandle& app, const AccountTransferInput& trans
   conn.execute(AccountTransferInput::fields().insert_sql("account_transfers"),
                AccountTransferInput::fields().params(transfer));
   const int64_t id = conn.last_insert_rowid();
-  post_ledger_entry(conn, transfer.source_account_id, date, transfer.amount, "out", kSourceTransfer, id,
+  post_ledger_entry(conn, transfer.source_account_id, date, transfer.amount, kLedgerOut, kSourceTransfer, id,
                     transfer.destination_account_id, ledger_description);
-  post_ledger_entry(conn, transfer.destination_account_id, date, transfer.amount, "in", kSourceTransfer, id,
+  post_ledger_entry(conn, transfer.destination_account_id, date, transfer.amount, kLedgerIn, kSourceTransfer, id,
                     transfer.source_account_id, ledger_description);
   tx.commit();
 }

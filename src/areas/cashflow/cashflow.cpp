@@ -1,12 +1,13 @@
 // Expenses and incomes and their category trees: the bodies behind the commands of
 // areas/cashflow/commands.cpp, one body per pair of twin commands, with the side's table and column
-// names taken from a fixed descriptor (never from input).
+// names taken from its descriptor (areas/cashflow/cashflow_side.h), never from input.
 #include "areas/cashflow/cashflow.h"
 
 #include <filesystem>
 
 #include "app/app.h"
 #include "areas/accounts/ledger.h"
+#include "areas/accounts/payment_methods.h"
 #include "areas/attachments/attachments.h"
 #include "areas/cashflow/record_numbers.h"
 #include "areas/contact_ledger/contact_ledger.h"
@@ -18,30 +19,6 @@
 namespace varqesh {
 
 namespace {
-
-struct Side {
-  std::string table, category_table, number_col, date_col, day_col, party_name, party_phone, party_address;
-  const char* prefix;
-  const char* source_type;
-  const char* direction;
-  const char* done_status;
-  const char* date_required;
-  const char* number_required;
-  const char* not_found;
-  const char* entity_type;
-};
-
-const Side& side_of(CashflowKind kind) {
-  static const Side expense{"expenses", "expense_categories", "expense_number", "expense_date",
-                            expense_days().day_column, "supplier_name", "supplier_phone", "supplier_address", "EXP-",
-                            kSourceExpense, "out", "paid", "تاریخ هزینه الزامی است", "شماره هزینه الزامی است",
-                            "هزینه یافت نشد", "expense"};
-  static const Side income{"incomes", "income_categories", "income_number", "income_date", income_days().day_column,
-                           "customer_name", "customer_phone", "customer_address", "INC-", kSourceIncome, "in",
-                           "received", "تاریخ درآمد الزامی است", "شماره درآمد الزامی است", "درآمد یافت نشد",
-                           "income"};
-  return kind == CashflowKind::Expense ? expense : income;
-}
 
 // A count or position that only feeds a check: 0 when the query fails.
 int64_t integer_or_zero(Connection& conn, const std::string& sql, const SqlParams& params) {
@@ -62,7 +39,7 @@ struct StoredValues {
 StoredValues stored_values(CashflowKind kind, const CashflowInput& in) {
   StoredValues v;
   v.date = trim_unicode_whitespace(in.date);
-  v.method = normalize_payment_method(in.payment_method.value_or("cash"));
+  v.method = normalize_payment_method(in.payment_method.value_or(kMethodCash));
   v.status = normalize_payment_status(kind, in.payment_status);
   v.description = normalize_optional_text(in.description);
   return v;
@@ -70,11 +47,11 @@ StoredValues stored_values(CashflowKind kind, const CashflowInput& in) {
 
 // Posts an edited record that the posting rule lets move money: resolves its account, stores it on
 // the row and writes the entry.
-void post_record(Connection& conn, const Side& s, int64_t id, const StoredValues& v, int64_t total,
+void post_record(Connection& conn, const CashflowSide& s, int64_t id, const StoredValues& v, int64_t total,
                  std::optional<int64_t> account_id) {
   const int64_t account = resolve_default_account(conn, account_id);
-  conn.execute("UPDATE " + s.table + " SET account_id = ?1 WHERE id = ?2", {account, id});
-  post_ledger_entry(conn, account, v.date, total, s.direction, s.source_type, id, std::nullopt, v.description);
+  conn.execute(std::string("UPDATE ") + s.schema.table() + " SET account_id = ?1 WHERE id = ?2", {account, id});
+  post_ledger_entry(conn, account, v.date, total, s.direction, s.ledger_source, id, std::nullopt, v.description);
 }
 
 std::string category_unique_error(const AppError& e) {
@@ -101,21 +78,24 @@ void check_category_parent(Connection& conn, const std::string& table, int64_t p
 // (cashflow_fields), in their order, from the side's table `e`, but the category's name from the
 // category `c` it is joined to.
 std::string listing_select(CashflowKind kind) {
-  const Side& s = side_of(kind);
+  const CashflowTable& t = cashflow_side(kind).schema;
   std::string columns;
   for (const char* column : cashflow_fields(kind).columns()) {
     if (!columns.empty()) columns += ", ";
     columns += std::string_view(column) == "name" ? "c." : "e.";
     columns += column;
   }
-  return "SELECT " + columns + " FROM " + s.table + " e INNER JOIN " + s.category_table + " c ON e.category_id = c.id";
+  return "SELECT " + columns + " FROM " + t.table() + " e INNER JOIN " + t.category_table +
+         " c ON e.category_id = c.id";
 }
 
-std::string listing_order(const Side& s) { return " ORDER BY e." + s.date_col + " DESC, e.id DESC"; }
+std::string listing_order(const CashflowTable& t) {
+  return std::string(" ORDER BY e.") + t.date_column + " DESC, e.id DESC";
+}
 
 // The listing statement of a side.
 const std::string& listing_sql(CashflowKind kind) {
-  auto sql_of = [](CashflowKind k) { return listing_select(k) + listing_order(side_of(k)); };
+  auto sql_of = [](CashflowKind k) { return listing_select(k) + listing_order(cashflow_side(k).schema); };
   static const std::string expense = sql_of(CashflowKind::Expense);
   static const std::string income = sql_of(CashflowKind::Income);
   return kind == CashflowKind::Expense ? expense : income;
@@ -162,15 +142,16 @@ constexpr const char* kLastDay = "9999-12-31";
 // The rows whose day lies from `first` to `last` (parameters "?N"): their stored day, read through
 // its index unless `through_index` is false, or for a row whose day is not stored yet, the day of its
 // date.
-std::string day_within(const Side& s, const std::string& first, const std::string& last, bool through_index = true) {
-  const std::string day = "e." + s.day_col;
+std::string day_within(const CashflowTable& t, const std::string& first, const std::string& last,
+                       bool through_index = true) {
+  const std::string day = std::string("e.") + t.day_column;
   const std::string range = " BETWEEN " + first + " AND " + last;
   // A unary plus keeps SQLite from reading a term through an index.
   return "(" + std::string(through_index ? "" : "+") + day + range + " OR " + day + " IS NULL AND record_day(e." +
-         s.date_col + ")" + range + ")";
+         t.date_column + ")" + range + ")";
 }
 
-CashflowFilter page_filter(const Side& s, const CashflowQuery& q) {
+CashflowFilter page_filter(const CashflowTable& t, const CashflowQuery& q) {
   CashflowFilter f;
   const auto from = checked_bound(q.date_from);
   const auto to = checked_bound(q.date_to);
@@ -184,8 +165,8 @@ CashflowFilter page_filter(const Side& s, const CashflowQuery& q) {
   if (from || to) {
     f.period.emplace(from.value_or(kFirstDay), to.value_or(kLastDay));
     const std::string first = f.bind(f.period->first), last = f.bind(f.period->second);
-    w += " AND " + day_within(s, first, last);
-    f.walking_where += " AND " + day_within(s, first, last, false);
+    w += " AND " + day_within(t, first, last);
+    f.walking_where += " AND " + day_within(t, first, last, false);
   }
   const size_t before_search = w.size();
   // The search last: the cheaper tests above rule most rows out first.
@@ -194,11 +175,11 @@ CashflowFilter page_filter(const Side& s, const CashflowQuery& q) {
     const std::string n = f.bind(needle);
     auto inside = [&](const std::string& expr) { return "search_key_has(" + expr + ", " + n + ")"; };
     // The categories whose label matches are found once, not for every record.
-    const std::string labels = "SELECT k.id FROM " + s.category_table + " k LEFT JOIN " + s.category_table +
-                               " kp ON kp.id = k.parent_id WHERE " +
+    const std::string labels = std::string("SELECT k.id FROM ") + t.category_table + " k LEFT JOIN " +
+                               t.category_table + " kp ON kp.id = k.parent_id WHERE " +
                                inside("CASE WHEN kp.name IS NOT NULL THEN kp.name || ' / ' || k.name ELSE k.name END");
-    w += " AND (" + inside("e." + s.number_col) + " OR e.category_id IN (" + labels + ") OR " +
-         inside("e." + s.party_name) + " OR " + inside("e.description");
+    w += " AND (" + inside(std::string("e.") + t.number_column()) + " OR e.category_id IN (" + labels + ") OR " +
+         inside(std::string("e.") + t.party_name) + " OR " + inside("e.description");
     // A day's Jalali text holds digits and slashes only: a needle with anything else cannot be in it.
     const bool day_text_may_match = needle.find_first_not_of("0123456789/") == std::string::npos;
     if (q.match_date.value_or(false) && day_text_may_match) {
@@ -206,9 +187,10 @@ CashflowFilter page_filter(const Side& s, const CashflowQuery& q) {
       // stored day; any other piece of a day's text is looked for in each row's day written out.
       if (const auto run = jalali_days_starting_with(needle)) {
         if (!run->empty())
-          w += " OR " + day_within(s, f.bind(iso_day_text(run->first)), f.bind(iso_day_text(run->last)));
+          w += " OR " + day_within(t, f.bind(iso_day_text(run->first)), f.bind(iso_day_text(run->last)));
       } else {
-        w += " OR instr(record_jalali_day(COALESCE(e." + s.day_col + ", e." + s.date_col + ")), " + n + ") > 0";
+        w += std::string(" OR instr(record_jalali_day(COALESCE(e.") + t.day_column + ", e." + t.date_column + ")), " +
+             n + ") > 0";
       }
     }
     w += ")";
@@ -224,20 +206,22 @@ CashflowFilter page_filter(const Side& s, const CashflowQuery& q) {
 // most twice what the day index would, and mostly far less. Both counts come from the day index
 // alone, and those after the period are counted only up to the period's own count, which settles
 // the choice: a period early in a long book costs no count of every later record.
-bool page_walks_dates(Connection& conn, const Side& s, const std::pair<std::string, std::string>& period) {
-  const std::string day = "e." + s.day_col;
-  const int64_t within = conn.query_integer(
-      "SELECT COUNT(*) FROM " + s.table + " e WHERE " + day + " BETWEEN ?1 AND ?2", {period.first, period.second});
+bool page_walks_dates(Connection& conn, const CashflowTable& t, const std::pair<std::string, std::string>& period) {
+  const std::string day = std::string("e.") + t.day_column;
+  const int64_t within =
+      conn.query_integer(std::string("SELECT COUNT(*) FROM ") + t.table() + " e WHERE " + day + " BETWEEN ?1 AND ?2",
+                         {period.first, period.second});
   if (within == 0) return false;
   const int64_t after = conn.query_integer(
-      "SELECT COUNT(*) FROM (SELECT 1 FROM " + s.table + " e WHERE " + day + " > ?1 LIMIT ?2)", {period.second, within});
+      std::string("SELECT COUNT(*) FROM (SELECT 1 FROM ") + t.table() + " e WHERE " + day + " > ?1 LIMIT ?2)",
+      {period.second, within});
   return after < within;
 }
 
 }  // namespace
 
 bool cashflow_posts_to_ledger(CashflowKind kind, const std::string& method, const std::optional<std::string>& status) {
-  return normalize_payment_status(kind, status) == side_of(kind).done_status && is_non_cheque_method(method);
+  return normalize_payment_status(kind, status) == cashflow_side(kind).done_status && is_non_cheque_method(method);
 }
 
 std::string next_cashflow_number(Connection& conn, CashflowKind kind) {
@@ -260,22 +244,22 @@ JsonText list_cashflow_text(AppHandle& app, CashflowKind kind, KeyOrder order) {
 }
 
 JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQuery& query, KeyOrder order) {
-  const Side& s = side_of(kind);
+  const CashflowTable& t = cashflow_side(kind).schema;
   const int64_t offset = checked_page_offset(query.offset, query.limit);
-  CashflowFilter filter = page_filter(s, query);
-  const std::string count_sql = "SELECT COUNT(*) FROM " + s.table + " e INNER JOIN " + s.category_table +
+  CashflowFilter filter = page_filter(t, query);
+  const std::string count_sql = std::string("SELECT COUNT(*) FROM ") + t.table() + " e INNER JOIN " + t.category_table +
                                 " c ON e.category_id = c.id" + filter.where;
   const SqlParams count_params = filter.params;
   const std::string limit = filter.bind(query.limit.value_or(-1));
   const std::string skip = filter.bind(offset);
-  const std::string page_tail = listing_order(s) + " LIMIT " + limit + " OFFSET " + skip;
+  const std::string page_tail = listing_order(t) + " LIMIT " + limit + " OFFSET " + skip;
 
   auto db = app.lock_db();
   Connection& conn = db.conn();
   Transaction tx(conn);
   const int64_t total = conn.query_integer(count_sql, count_params);
   // A whole list of a period is read through the day index; a page of it may walk the dates.
-  const bool walk = filter.period && query.limit && page_walks_dates(conn, s, *filter.period);
+  const bool walk = filter.period && query.limit && page_walks_dates(conn, t, *filter.period);
   const std::string page_sql = listing_select(kind) + (walk ? filter.walking_where : filter.where) + page_tail;
   JsonText rows = query_json_rows(conn, page_sql, filter.params, cashflow_fields(kind), order);
   tx.commit();
@@ -300,13 +284,15 @@ JsonText cashflow_record_text(AppHandle& app, CashflowKind kind, int64_t id, Key
 
 PendingExpenseTotal pending_expense_total(AppHandle& app) {
   auto db = app.lock_db();
-  return db.conn().query_row(
-      "SELECT COUNT(*), wide_sum(total_amount) FROM expenses WHERE payment_status = 'pending'", {},
-      [](const Row& r) { return PendingExpenseTotal{r.integer(0), saturate_to_int64(r.wide_integer(1))}; });
+  return db.conn().query_row(std::string("SELECT COUNT(*), wide_sum(total_amount) FROM ") + kExpenseTable.table() +
+                                 " WHERE " + pending_expenses_condition(),
+                             {}, [](const Row& r) {
+                               return PendingExpenseTotal{r.integer(0), saturate_to_int64(r.wide_integer(1))};
+                             });
 }
 
 int64_t check_cashflow_input(CashflowKind kind, const CashflowInput& in) {
-  if (trim_unicode_whitespace(in.date).empty()) throw AppError(side_of(kind).date_required);
+  if (trim_unicode_whitespace(in.date).empty()) throw AppError(cashflow_side(kind).date_required);
   if (in.amount <= 0) throw AppError(kAmountNotPositiveText);
   check_money_ceiling(in.amount);
   check_money_ceiling(in.total_amount);
@@ -316,7 +302,8 @@ int64_t check_cashflow_input(CashflowKind kind, const CashflowInput& in) {
 
 int64_t insert_cashflow(AppHandle& app, CashflowKind kind, const CashflowInput& in, int64_t total,
                         std::optional<int64_t> created_by) {
-  const Side& s = side_of(kind);
+  const CashflowSide& s = cashflow_side(kind);
+  const CashflowTable& t = s.schema;
   auto db = app.lock_db();
   Connection& conn = db.conn();
   const auto typed = normalize_optional_text(in.number);
@@ -327,7 +314,7 @@ int64_t insert_cashflow(AppHandle& app, CashflowKind kind, const CashflowInput& 
   Transaction tx(conn, "BEGIN IMMEDIATE");
   const std::string number = typed ? *typed : next_cashflow_number(conn, kind);
   NamedParams params = cashflow_stored_params(kind, in);
-  params.set(s.number_col, number).set("total_amount", total).set("created_by", created_by);
+  params.set(t.number_column(), number).set("total_amount", total).set("created_by", created_by);
   // A record that posts stores the account it posts to in its own row. The account is resolved
   // before the row is written, but its refusal is told after: the row's own refusals (a number in
   // use, a category that is not there) come first.
@@ -342,13 +329,15 @@ int64_t insert_cashflow(AppHandle& app, CashflowKind kind, const CashflowInput& 
       account_refused = e;
     }
   }
-  conn.execute(cashflow_insert_sql(kind, s.table,
-                                   {{s.number_col}, {"total_amount"}, {"created_by"},
-                                    {s.day_col, stored_day_sql(":" + s.date_col)}}),
+  conn.execute(cashflow_insert_sql(kind, {{t.number_column()},
+                                          {"total_amount"},
+                                          {"created_by"},
+                                          {t.day_column, stored_day_sql(std::string(":") + t.date_column)}}),
                params);
   const int64_t id = conn.last_insert_rowid();
   if (account_refused) throw *account_refused;
-  if (account) post_ledger_entry(conn, *account, v.date, total, s.direction, s.source_type, id, std::nullopt, v.description);
+  if (account)
+    post_ledger_entry(conn, *account, v.date, total, s.direction, s.ledger_source, id, std::nullopt, v.description);
   tx.commit();
   return id;
 }
@@ -359,7 +348,8 @@ int64_t add_cashflow(AppHandle& app, CashflowKind kind, const CashflowInput& in,
 }
 
 void update_cashflow(AppHandle& app, CashflowKind kind, int64_t id, const CashflowInput& in) {
-  const Side& s = side_of(kind);
+  const CashflowSide& s = cashflow_side(kind);
+  const CashflowTable& t = s.schema;
   const int64_t total = check_cashflow_input(kind, in);
   const auto number = normalize_optional_text(in.number);
   if (!number) throw AppError(s.number_required);
@@ -368,19 +358,21 @@ void update_cashflow(AppHandle& app, CashflowKind kind, int64_t id, const Cashfl
   Connection& conn = db.conn();
   const StoredValues v = stored_values(kind, in);
   Transaction tx(conn);
-  reverse_ledger_entries(conn, s.source_type, id);
+  reverse_ledger_entries(conn, s.ledger_source, id);
   NamedParams params = cashflow_stored_params(kind, in);
-  params.set(s.number_col, *number).set("total_amount", total).set("id", id);
+  params.set(t.number_column(), *number).set("total_amount", total).set("id", id);
   const int64_t changed = conn.execute(
-      cashflow_update_sql(kind, s.table,
-                          {{s.number_col}, {"total_amount"}, {s.day_col, stored_day_sql(":" + s.date_col)}}, "id = :id"),
+      cashflow_update_sql(
+          kind,
+          {{t.number_column()}, {"total_amount"}, {t.day_column, stored_day_sql(std::string(":") + t.date_column)}},
+          "id = :id"),
       params);
   if (changed == 0) throw AppError(s.not_found);
   // An expense owed to a contact as a debt moves its money once: through the debt's payments or
   // through its own posting, never both.
   const ExpenseDebtOutcome debt =
       kind == CashflowKind::Expense
-          ? follow_expense_status_with_debt(conn, id, v.status == s.done_status, v.status == "pending")
+          ? follow_expense_status_with_debt(conn, id, v.status == s.done_status, v.status == kCashflowPending)
           : ExpenseDebtOutcome::NoDebt;
   if (debt != ExpenseDebtOutcome::PaidThroughDebt && cashflow_posts_to_ledger(kind, v.method, v.status))
     post_record(conn, s, id, v, total, in.account_id);
@@ -388,7 +380,7 @@ void update_cashflow(AppHandle& app, CashflowKind kind, int64_t id, const Cashfl
 }
 
 void delete_cashflow(AppHandle& app, CashflowKind kind, int64_t id) {
-  const Side& s = side_of(kind);
+  const CashflowSide& s = cashflow_side(kind);
   auto db = app.lock_db();
   // The folder of the book this lock holds: a restore switches both together.
   const std::filesystem::path folder = attachments_dir(app);
@@ -396,9 +388,10 @@ void delete_cashflow(AppHandle& app, CashflowKind kind, int64_t id) {
   std::vector<std::string> stored_names;
   {
     Transaction tx(conn);
-    reverse_ledger_entries(conn, s.source_type, id);
-    stored_names = delete_owner_attachment_rows(conn, s.entity_type, id);
-    if (conn.execute("DELETE FROM " + s.table + " WHERE id = ?1", {id}) == 0) throw AppError(s.not_found);
+    reverse_ledger_entries(conn, s.ledger_source, id);
+    stored_names = delete_owner_attachment_rows(conn, s.attachment_owner, id);
+    if (conn.execute(std::string("DELETE FROM ") + s.schema.table() + " WHERE id = ?1", {id}) == 0)
+      throw AppError(s.not_found);
     tx.commit();
   }
   // The rows are gone for good; their copies go now, each unless another row names it.
@@ -406,7 +399,7 @@ void delete_cashflow(AppHandle& app, CashflowKind kind, int64_t id) {
 }
 
 std::vector<Category> list_categories(AppHandle& app, CashflowKind kind) {
-  const std::string& t = side_of(kind).category_table;
+  const std::string t = cashflow_side(kind).schema.category_table;
   const std::string sql = "SELECT c.id, c.name, c.description, c.parent_id, p.name AS parent_name, "
                           "COALESCE(c.sort_order, 0) AS sort_order, COALESCE(c.is_active, 1) AS is_active FROM " + t +
                           " c LEFT JOIN " + t +
@@ -417,7 +410,7 @@ std::vector<Category> list_categories(AppHandle& app, CashflowKind kind) {
 }
 
 int64_t insert_category(AppHandle& app, CashflowKind kind, const CategoryInput& in) {
-  const std::string& t = side_of(kind).category_table;
+  const std::string t = cashflow_side(kind).schema.category_table;
   const std::string name = trim_unicode_whitespace(in.name);
   if (name.empty()) throw AppError("نام سرفصل الزامی است");
   auto db = app.lock_db();
@@ -438,7 +431,7 @@ int64_t insert_category(AppHandle& app, CashflowKind kind, const CategoryInput& 
 }
 
 void update_category(AppHandle& app, CashflowKind kind, int64_t id, const CategoryInput& in) {
-  const std::string& t = side_of(kind).category_table;
+  const std::string t = cashflow_side(kind).schema.category_table;
   const std::string name = trim_unicode_whitespace(in.name);
   if (name.empty()) throw AppError("نام سرفصل الزامی است");
   auto db = app.lock_db();
@@ -462,16 +455,18 @@ void update_category(AppHandle& app, CashflowKind kind, int64_t id, const Catego
 }
 
 void delete_category(AppHandle& app, CashflowKind kind, int64_t id) {
-  const Side& s = side_of(kind);
+  const CashflowTable& t = cashflow_side(kind).schema;
+  const std::string categories = t.category_table;
   auto db = app.lock_db();
   Connection& conn = db.conn();
-  if (integer_or_zero(conn, "SELECT COUNT(*) FROM " + s.category_table + " WHERE parent_id = ?1", {id}) > 0)
+  if (integer_or_zero(conn, "SELECT COUNT(*) FROM " + categories + " WHERE parent_id = ?1", {id}) > 0)
     throw AppError("ابتدا زیرسرفصل‌های این سرفصل را حذف کنید");
-  const int64_t used = integer_or_zero(conn, "SELECT COUNT(*) FROM " + s.table + " WHERE category_id = ?1", {id});
+  const int64_t used =
+      integer_or_zero(conn, std::string("SELECT COUNT(*) FROM ") + t.table() + " WHERE category_id = ?1", {id});
   if (used > 0)
     throw AppError("این سرفصل در " + std::to_string(used) +
                    " سند ثبت‌شده استفاده شده است و حذف نمی‌شود؛ می‌توانید آن را غیرفعال کنید");
-  if (conn.execute("DELETE FROM " + s.category_table + " WHERE id = ?1", {id}) == 0) throw AppError("سرفصل پیدا نشد");
+  if (conn.execute("DELETE FROM " + categories + " WHERE id = ?1", {id}) == 0) throw AppError("سرفصل پیدا نشد");
 }
 
 }  // namespace varqesh

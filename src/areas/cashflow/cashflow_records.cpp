@@ -3,23 +3,16 @@
 #include "areas/cashflow/cashflow_records.h"
 
 #include "areas/accounts/ledger.h"
+#include "areas/accounts/payment_methods.h"
 #include "areas/cashflow/cashflow.h"
 #include "util/text.h"
 
 namespace varqesh {
 
-const CashflowNames& cashflow_names(CashflowKind kind) {
-  static const CashflowNames expense{"ExpenseInput", "expense_number", "expense_date",
-                                     "supplier_name", "supplier_phone", "supplier_address"};
-  static const CashflowNames income{"IncomeInput", "income_number", "income_date",
-                                    "customer_name", "customer_phone", "customer_address"};
-  return kind == CashflowKind::Expense ? expense : income;
-}
-
 namespace {
 
 SqlValue store_cashflow_method(const std::optional<std::string>& method) {
-  return normalize_payment_method(method.value_or("cash"));
+  return normalize_payment_method(method.value_or(kMethodCash));
 }
 
 template <CashflowKind K>
@@ -35,10 +28,10 @@ template <CashflowKind K>
 const InputTable<CashflowInputOf<K>>& CashflowInputOf<K>::fields() {
   using R = CashflowInputOf<K>;
   using C = CashflowInput;
-  const CashflowNames& n = cashflow_names(K);
+  const CashflowTable& n = cashflow_side(K).schema;
   static const InputTable<R> table({
-      input<&C::number, R>(n.number).unstored(),
-      input<&C::date, R>(n.date, store_trimmed),
+      input<&C::number, R>(n.number_column()).unstored(),
+      input<&C::date, R>(n.date_column, store_trimmed),
       input<&C::category_id, R>("category_id"),
       input<&C::amount, R>("amount"),
       input<&C::total_amount, R>("total_amount").unstored(),
@@ -61,13 +54,14 @@ const InputTable<CashflowInputOf<K>>& CashflowInputOf<K>::fields() {
 template struct CashflowInputOf<CashflowKind::Expense>;
 template struct CashflowInputOf<CashflowKind::Income>;
 
-std::string cashflow_insert_sql(CashflowKind kind, std::string_view table, const std::vector<StatementColumn>& extra) {
+std::string cashflow_insert_sql(CashflowKind kind, const std::vector<StatementColumn>& extra) {
+  const char* table = cashflow_side(kind).schema.table();
   return kind == CashflowKind::Expense ? ExpenseInput::fields().insert_sql(table, extra)
                                        : IncomeInput::fields().insert_sql(table, extra);
 }
 
-std::string cashflow_update_sql(CashflowKind kind, std::string_view table, const std::vector<StatementColumn>& extra,
-                                std::string_view where) {
+std::string cashflow_update_sql(CashflowKind kind, const std::vector<StatementColumn>& extra, std::string_view where) {
+  const char* table = cashflow_side(kind).schema.table();
   return kind == CashflowKind::Expense ? ExpenseInput::fields().update_sql(table, extra, where)
                                        : IncomeInput::fields().update_sql(table, extra, where);
 }
@@ -103,11 +97,11 @@ Json PendingExpenseTotal::to_json() const { return table().to_json(*this); }
 
 const RecordTable<CashflowRecord>& cashflow_fields(CashflowKind kind) {
   using R = CashflowRecord;
-  auto fields = [](const CashflowNames& n) {
+  auto fields = [](const CashflowTable& n) {
     return std::vector<FieldOf<R>>{
         field<&R::id>("id"),
-        field<&R::number>(n.number),
-        field<&R::date>(n.date),
+        field<&R::number>(n.number_column()),
+        field<&R::date>(n.date_column),
         field<&R::category_id>("category_id"),
         field<&R::category_name>("category_name", "name"),
         field<&R::amount>("amount"),
@@ -127,19 +121,19 @@ const RecordTable<CashflowRecord>& cashflow_fields(CashflowKind kind) {
         field<&R::account_id>("account_id"),
     };
   };
-  static const RecordTable<R> expense(fields(cashflow_names(CashflowKind::Expense)));
-  static const RecordTable<R> income(fields(cashflow_names(CashflowKind::Income)));
+  static const RecordTable<R> expense(fields(cashflow_side(CashflowKind::Expense).schema));
+  static const RecordTable<R> income(fields(cashflow_side(CashflowKind::Income).schema));
   return kind == CashflowKind::Expense ? expense : income;
 }
 
 // The stored status of a side's record: pending, cancelled, or the side's own done status (an
 // expense "paid", an income "received") for anything else.
 std::string normalize_payment_status(CashflowKind kind, const std::optional<std::string>& status) {
-  const char* done = kind == CashflowKind::Expense ? "paid" : "received";
+  const char* done = cashflow_side(kind).done_status;
   if (!status) return done;
   const std::string t = trim_unicode_whitespace(*status);
-  if (t == "pending" || t == "در انتظار") return "pending";
-  if (t == "cancelled" || t == "لغو") return "cancelled";
+  if (t == kCashflowPending || t == "در انتظار") return kCashflowPending;
+  if (t == kCashflowCancelled || t == "لغو") return kCashflowCancelled;
   return done;
 }
 

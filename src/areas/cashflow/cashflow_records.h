@@ -1,8 +1,9 @@
 // Records of the expenses and incomes. The two sides are twins that differ only in five names (the
 // number, the date and the three party fields), so one record type serves both and the side's names
-// come from CashflowKind: ExpenseInput/IncomeInput (what the form sends) and the Expense/Income row
-// (CashflowRecord, one listed row), with its field table: its JSON form for the desktop channel
-// (declared key order), the LAN channel (keys in ascending byte order) and its row reader.
+// come from its descriptor (areas/cashflow/cashflow_side.h): ExpenseInput/IncomeInput (what the form
+// sends) and the Expense/Income row (CashflowRecord, one listed row), with its field table: its JSON
+// form for the desktop channel (declared key order), the LAN channel (keys in ascending byte order)
+// and its row reader.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "areas/cashflow/cashflow_side.h"
 #include "db/record_fields.h"
 #include "db/sqlite.h"
 #include "records/input_fields.h"
@@ -18,19 +20,6 @@
 #include "util/json.h"
 
 namespace varqesh {
-
-enum class CashflowKind { Expense, Income };
-
-// The side's own names for the fields that differ.
-struct CashflowNames {
-  const char* record;        // "ExpenseInput"
-  const char* number;        // "expense_number"
-  const char* date;          // "expense_date"
-  const char* party_name;    // "supplier_name"
-  const char* party_phone;   // "supplier_phone"
-  const char* party_address; // "supplier_address"
-};
-const CashflowNames& cashflow_names(CashflowKind kind);
 
 // ExpenseInput / IncomeInput: its fields, in the order of the side's input table.
 struct CashflowInput {
@@ -60,7 +49,7 @@ struct CashflowInput {
 // when none is typed, the total from the amount).
 template <CashflowKind K>
 struct CashflowInputOf : CashflowInput {
-  static constexpr std::string_view record_name = K == CashflowKind::Expense ? "ExpenseInput" : "IncomeInput";
+  static constexpr std::string_view record_name = cashflow_side(K).input_record;
   static constexpr CashflowKind kind = K;
   static const InputTable<CashflowInputOf>& fields();
 };
@@ -69,11 +58,10 @@ extern template struct CashflowInputOf<CashflowKind::Income>;
 using ExpenseInput = CashflowInputOf<CashflowKind::Expense>;
 using IncomeInput = CashflowInputOf<CashflowKind::Income>;
 
-// The side's table as its statements use it: the INSERT into `table` and the UPDATE of `table`
+// The side's input table as its statements use it: the INSERT into the side's table and its UPDATE
 // (records/input_fields.h), and the stored values of an input under their columns' names.
-std::string cashflow_insert_sql(CashflowKind kind, std::string_view table, const std::vector<StatementColumn>& extra);
-std::string cashflow_update_sql(CashflowKind kind, std::string_view table, const std::vector<StatementColumn>& extra,
-                                std::string_view where);
+std::string cashflow_insert_sql(CashflowKind kind, const std::vector<StatementColumn>& extra);
+std::string cashflow_update_sql(CashflowKind kind, const std::vector<StatementColumn>& extra, std::string_view where);
 NamedParams cashflow_stored_params(CashflowKind kind, const CashflowInput& in);
 
 // A JSON object (by key) or an array of 17 elements; any other value fails naming "struct
@@ -146,7 +134,7 @@ inline Json to_json(CashflowKind kind, const CashflowRecord& r) { return cashflo
 // record and its side's table, for the lists that are answered as text (CommandEntry::answers).
 template <CashflowKind K>
 struct CashflowRowOf {
-  static constexpr const char* ts_name = K == CashflowKind::Expense ? "Expense" : "Income";
+  static constexpr const char* ts_name = cashflow_side(K).row_record;
   static const RecordTable<CashflowRecord>& table() { return cashflow_fields(K); }
 };
 

@@ -10,32 +10,24 @@ namespace varqesh {
 
 namespace {
 
-const char* cashflow_table_of(const std::string& source_type) {
-  return source_type == kSourceIncome ? "incomes" : "expenses";
-}
-
 // Detach: the record's entries go and the record no longer names an account.
+template <CashflowKind K>
 void detach_cashflow_source(Connection& conn, const LedgerEntryToDelete& e) {
   reverse_ledger_entries(conn, e.source_type, e.source_id);
-  if (e.source_type == kSourceIncome)
-    conn.execute("UPDATE incomes SET account_id = NULL WHERE id = ?1", {e.source_id});
-  else
-    conn.execute("UPDATE expenses SET account_id = NULL WHERE id = ?1", {e.source_id});
+  conn.execute(std::string("UPDATE ") + cashflow_side(K).schema.table() + " SET account_id = NULL WHERE id = ?1",
+               {e.source_id});
 }
 
 // Full delete of an entry whose record is gone (one that exists goes through delete_cashflow).
+template <CashflowKind K>
 void delete_missing_cashflow_source(Connection& conn, const LedgerEntryToDelete& e) {
   reverse_ledger_entries(conn, e.source_type, e.source_id);
-  if (e.source_type == kSourceIncome)
-    conn.execute("DELETE FROM incomes WHERE id = ?1", {e.source_id});
-  else
-    conn.execute("DELETE FROM expenses WHERE id = ?1", {e.source_id});
+  conn.execute(std::string("DELETE FROM ") + cashflow_side(K).schema.table() + " WHERE id = ?1", {e.source_id});
 }
 
 template <CashflowKind K>
 bool cashflow_record_exists(Connection& conn, int64_t id) {
-  const std::string type = K == CashflowKind::Expense ? kSourceExpense : kSourceIncome;
-  return conn.query_integer(std::string("SELECT COUNT(*) FROM ") + cashflow_table_of(type) + " WHERE id = ?1",
+  return conn.query_integer(std::string("SELECT COUNT(*) FROM ") + cashflow_side(K).schema.table() + " WHERE id = ?1",
                             {id}) > 0;
 }
 
@@ -44,12 +36,14 @@ void delete_cashflow_record(AppHandle& app, int64_t id) {
   delete_cashflow(app, K, id);
 }
 
-const LedgerSourceRegistrar cashflow_sources({
-    {kSourceExpense, &detach_cashflow_source, &delete_missing_cashflow_source,
-     &cashflow_record_exists<CashflowKind::Expense>, &delete_cashflow_record<CashflowKind::Expense>},
-    {kSourceIncome, &detach_cashflow_source, &delete_missing_cashflow_source,
-     &cashflow_record_exists<CashflowKind::Income>, &delete_cashflow_record<CashflowKind::Income>},
-});
+template <CashflowKind K>
+LedgerSource cashflow_source() {
+  return {cashflow_side(K).ledger_source, &detach_cashflow_source<K>, &delete_missing_cashflow_source<K>,
+          &cashflow_record_exists<K>, &delete_cashflow_record<K>};
+}
+
+const LedgerSourceRegistrar cashflow_sources({cashflow_source<CashflowKind::Expense>(),
+                                              cashflow_source<CashflowKind::Income>()});
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include "areas/accounts/ledger.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contact_ledger/contact_ledger_rows.h"
+#include "db/cashflow_statuses.h"
+#include "db/sql_text.h"
 #include "util/error.h"
 #include "util/jalali.h"
 
@@ -80,18 +82,17 @@ ExpenseDebtOutcome follow_expense_status_with_debt(Connection& conn, int64_t exp
 }
 
 void mark_expense_of_paid_debt(Connection& conn, int64_t debt_id) {
-  conn.execute(
-      "UPDATE expenses SET payment_status = 'paid' WHERE payment_status = 'pending' AND "
-      "id = (SELECT expense_id FROM manual_debts WHERE id = ?1)",
-      {debt_id});
+  conn.execute("UPDATE expenses SET payment_status = " + sql_quoted(kCashflowPaid) + " WHERE payment_status = " +
+                   sql_quoted(kCashflowPending) + " AND id = (SELECT expense_id FROM manual_debts WHERE id = ?1)",
+               {debt_id});
 }
 
 void mark_expense_of_reopened_debt(Connection& conn, int64_t debt_id) {
-  conn.execute(
-      "UPDATE expenses SET payment_status = 'pending' WHERE payment_status = 'paid' AND "
-      "id = (SELECT expense_id FROM manual_debts WHERE id = ?1) AND NOT EXISTS (SELECT 1 FROM "
-      "account_ledger_entries l WHERE l.source_type = ?2 AND l.source_id = expenses.id)",
-      {debt_id, kSourceExpense});
+  conn.execute("UPDATE expenses SET payment_status = " + sql_quoted(kCashflowPending) +
+                   " WHERE payment_status = " + sql_quoted(kCashflowPaid) +
+                   " AND id = (SELECT expense_id FROM manual_debts WHERE id = ?1) AND NOT EXISTS (SELECT 1 FROM "
+                   "account_ledger_entries l WHERE l.source_type = ?2 AND l.source_id = expenses.id)",
+               {debt_id, kSourceExpense});
 }
 
 }  // namespace varqesh

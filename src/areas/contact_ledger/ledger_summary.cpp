@@ -28,7 +28,7 @@ int64_t fold_value(const ContactTransaction& t) {
 
 bool is_skipped_by_fold(const ContactTransaction& t) {
   if (t.source == "installment") return true;
-  return t.source == "manual" && t.status && t.status->find("cancelled") != std::string::npos;
+  return t.source == "manual" && t.status && t.status->find(kManualPaymentCancelled) != std::string::npos;
 }
 
 // A sum of the summary that reads as 0 when it cannot be read.

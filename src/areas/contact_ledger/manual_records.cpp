@@ -7,6 +7,7 @@
 #include "areas/contact_ledger/contact_ledger_rows.h"
 #include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
+#include "db/cashflow_statuses.h"
 #include "db/unit_of_work.h"
 #include "util/money.h"
 #include "util/text.h"
@@ -78,9 +79,8 @@ int64_t create_manual_debt(Connection& conn, const ManualDebtInput& debt) {
   const std::string issue_date = trim_unicode_whitespace(debt.issue_date);
   if (issue_date.empty()) throw AppError(kDebtDateRequiredText);
   const Contact contact = load_contact(conn, debt.contact_id);
-  if (debt.expense_id &&
-      conn.query_integer("SELECT COUNT(*) FROM expenses WHERE id = ?1 AND payment_status = 'pending'",
-                         {*debt.expense_id}) == 0)
+  if (debt.expense_id && conn.query_integer("SELECT COUNT(*) FROM expenses WHERE id = ?1 AND payment_status = ?2",
+                                            {*debt.expense_id, kCashflowPending}) == 0)
     throw AppError(kDebtExpenseNotPendingText);
   NamedParams params = ManualDebtInput::fields().params(debt);
   params.set("contact_name", contact.name).set("debt_type", kDebtPayable).set("status", kDebtActive);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "areas/accounts/payment_methods.h"
 #include "areas/contact_ledger/checked_money.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contact_ledger/contact_ledger_rows.h"
@@ -108,10 +109,12 @@ void append_invoice_payments(std::vector<ContactInvoicePaymentRow> payments,
 // debts or invoices (what it put on invoices is then in its allocations), except such a payment
 // once cancelled with nothing open. "Cancelled" is read as the fold reads it, so no line the fold
 // skips keeps an invoice payment out of the statement.
-bool is_cancelled(const ContactManualPaymentRow& m) { return m.status.find("cancelled") != std::string::npos; }
+bool is_cancelled(const ContactManualPaymentRow& m) {
+  return m.status.find(kManualPaymentCancelled) != std::string::npos;
+}
 
 bool is_listed(const ContactManualPaymentRow& m) {
-  return !(m.payment_type == "pay_to_customer" && m.remaining_amount == 0 && is_cancelled(m));
+  return !(m.payment_type == kPayToCustomer && m.remaining_amount == 0 && is_cancelled(m));
 }
 
 // The automatic credits a payment to the contact left, as its own line carries them: the payment
@@ -226,7 +229,7 @@ void append_installments(std::vector<ContactInstallmentRow> installments, std::v
 // their money or with a credit), so that the payments' lines and the debts they paid add up; a debt
 // paid otherwise, outside this book's payments, counts with its open part alone.
 int64_t debt_line_amount(const ContactManualDebtRow& d) {
-  const int64_t open = d.status == "active" && d.remaining_amount > 0 ? d.remaining_amount : 0;
+  const int64_t open = d.status == kDebtActive && d.remaining_amount > 0 ? d.remaining_amount : 0;
   return checked_add(open, money_of(d.paid_by_payments));
 }
 
@@ -275,7 +278,7 @@ void append_cheques(std::vector<ContactChequeRow> cheques, ChequeRegister which,
     t.document_id = c.document_id;
     t.invoice_number = std::move(c.document_number);
     t.status = std::move(c.status);
-    t.payment_method = "cheque";
+    t.payment_method = kMethodCheque;
     t.cheque_id = c.id;
     t.cheque_kind = received ? "received" : "issued";
     t.cheque_number = std::move(c.cheque_number);
@@ -442,7 +445,7 @@ void fold_every_contact_statement(Connection& conn, std::unordered_map<int64_t, 
     ContactTransactionTotals* t = wanted(contact_id);
     if (!t) return;
     debt_paid(d);  // refused beyond the money range, as the debt's line refuses it
-    if (d.status == "active" && d.remaining_amount > 0) show(contact_id);
+    if (d.status == kDebtActive && d.remaining_amount > 0) show(contact_id);
     add_to_fold(*t, debt_flow(d), debt_line_amount(d));
   });
 

@@ -167,7 +167,7 @@ void write_sample_set(Connection& conn, const std::string& today) {
       "income_day) VALUES ('SAMPLE-INC-001', ?1, ?2, ?3, ?3, ?4, 'bank_transfer', 'received', 'DEMO-1001', ?5, ?6, "
       "?7, ?8, " + stored_day_sql("?1") + ")",
       {period_start, income_category, kTopUpAmount, kTopUpText, "واحد مالی", account, period, created_by});
-  post_ledger_entry(conn, account, period_start, kTopUpAmount, "in", kSourceIncome, conn.last_insert_rowid(),
+  post_ledger_entry(conn, account, period_start, kTopUpAmount, kLedgerIn, kSourceIncome, conn.last_insert_rowid(),
                     std::nullopt, std::string(kTopUpText));
 
   for (const SampleExpense& e : kSampleExpenses) {
@@ -179,7 +179,7 @@ void write_sample_set(Connection& conn, const std::string& today) {
             ")",
         {e.number, date, expense_category, e.amount, e.description, e.supplier, "رکورد آزمایشی قابل حذف", account,
          period, created_by});
-    post_ledger_entry(conn, account, date, e.amount, "out", kSourceExpense, conn.last_insert_rowid(), std::nullopt,
+    post_ledger_entry(conn, account, date, e.amount, kLedgerOut, kSourceExpense, conn.last_insert_rowid(), std::nullopt,
                       std::string(e.description));
   }
 

@@ -43,13 +43,13 @@ void refuse_cheque_detach(Connection&, const LedgerEntryToDelete&) { throw AppEr
 // no longer 'cashed' is left as it is.
 void undo_cheque_cashing(Connection& conn, const LedgerEntryToDelete& e) {
   remove_ledger_entries_in_direction(conn, kSourceChequeCashed, e.source_id, e.direction);
-  if (e.direction == "in")
+  if (e.direction == kLedgerIn)
     conn.execute(
         "UPDATE cheques_received SET status = 'in_hand', cashed_date = NULL, cashed_bank = NULL, "
         "cashed_reference = NULL, cashed_account_id = NULL, updated_at = CURRENT_TIMESTAMP "
         "WHERE id = ?1 AND status = 'cashed'",
         {e.source_id});
-  else if (e.direction == "out")
+  else if (e.direction == kLedgerOut)
     conn.execute(
         "UPDATE cheques_issued SET status = 'issued', cashed_date = NULL, cashed_bank = NULL, "
         "cashed_reference = NULL, cashed_account_id = NULL, updated_at = CURRENT_TIMESTAMP "

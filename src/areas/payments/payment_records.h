@@ -70,9 +70,11 @@ inline constexpr const char* kInvoiceCredit = "credit";
 // The invoice kind that is never reconciled.
 inline constexpr const char* kProformaKind = "proforma";
 
-// An instalment sale's status once nothing remains, and the one written when its own cannot be read.
+// An instalment sale's status once nothing remains, the one written when its own cannot be read, and
+// the other open status, which the contact list counts with the active sales.
 inline constexpr const char* kInstallmentSaleCompleted = "completed";
 inline constexpr const char* kInstallmentSaleActive = "active";
+inline constexpr const char* kInstallmentSaleOverdue = "overdue";
 
 // ---- Records the page sends ----
 

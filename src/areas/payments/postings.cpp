@@ -9,12 +9,12 @@
 namespace varqesh {
 
 const char* manual_payment_direction(std::string_view payment_type) {
-  return payment_type == kPayToCustomer ? "out" : "in";
+  return payment_type == kPayToCustomer ? kLedgerOut : kLedgerIn;
 }
 
 const char* document_payment_direction(std::string_view document_kind) {
   const std::string kind = trim_unicode_whitespace(document_kind);
-  return kind == "purchase" || kind == "return_sale" ? "out" : "in";
+  return kind == "purchase" || kind == "return_sale" ? kLedgerOut : kLedgerIn;
 }
 
 std::string document_kind_of(Connection& conn, int64_t document_id) {
@@ -58,7 +58,8 @@ void sync_document_payment_ledger(Connection& conn, int64_t payment_id, int64_t 
   }
   if (!is_non_cheque_method(payment.payment_method)) return;
   const std::string kind = document_kind_of(conn, payment.document_id);
-  const int64_t signed_amount = std::string_view(document_payment_direction(kind)) == "out" ? -new_amount : new_amount;
+  const int64_t signed_amount =
+      std::string_view(document_payment_direction(kind)) == kLedgerOut ? -new_amount : new_amount;
 
   const auto entry = if_found([&] { return query_ledger_entry_of_document_payment(conn, payment_id); });
   if (entry) {
