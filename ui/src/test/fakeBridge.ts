@@ -35,9 +35,7 @@ export function answering(name: string, answer: unknown): Handlers {
   return { [name]: () => answer } as Handlers;
 }
 
-// An answer the contract does not allow (null where a list is due), for a test of the page's guard
-// against a back end that gives it.
-export const offContract = <T>(answer: unknown): T => answer as T;
+export { offContract } from './offContract';
 
 export function fakeBridge(handlers: Handlers, otherwise?: (name: string, args: Args) => unknown): Call[] {
   const calls: Call[] = [];
