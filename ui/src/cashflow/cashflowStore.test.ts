@@ -2,7 +2,7 @@ import { FIRST_PAGE, useCashflowStore, type ExpenseInput, type IncomeInput } fro
 import { answering, fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';
 import { heldCalls } from '../test/answers';
 import { expenseRow } from '../test/rows';
-import type { Expense, Income } from '../contract/commands';
+import type { CommandName, Expense, Income } from '../contract/commands';
 
 // A page of rows and the count of all of them.
 const page = <Row extends Expense | Income>(rows: Row[], total = rows.length) => ({ rows, total });
@@ -40,7 +40,7 @@ afterEach(() => {
 });
 
 test('a change whose command succeeded resolves although the refresh after it fails', async () => {
-  const cases: Array<[string, () => Promise<unknown>, string, unknown]> = [
+  const cases: Array<[string, () => Promise<unknown>, CommandName, number | undefined]> = [
     ['addExpense', () => s().addExpense(expense(5)), 'add_expense', 7],
     ['updateExpense', () => s().updateExpense(7, expense(5)), 'update_expense', undefined],
     ['deleteIncome', () => s().deleteIncome(7), 'delete_income', undefined],
