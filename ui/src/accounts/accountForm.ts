@@ -24,22 +24,27 @@ export interface AccountFormValues {
   notes?: string;
 }
 
-const BANK_FIELDS = ['bank_name', 'account_number', 'card_number', 'iban', 'branch_name'] as const;
+// A bank account's own fields, as typed.
+type BankField = 'bank_name' | 'account_number' | 'card_number' | 'iban' | 'branch_name';
+const bankFieldsOf = (values: AccountFormValues): Pick<FinancialAccountInput, BankField> => ({
+  bank_name: values.bank_name,
+  account_number: values.account_number,
+  card_number: values.card_number,
+  iban: values.iban,
+  branch_name: values.branch_name,
+});
 
 export function accountRecordOf(values: AccountFormValues, { trimName }: { trimName: boolean }): FinancialAccountInput {
   const name = values.name ?? '';
-  const record: FinancialAccountInput = {
+  return {
     name: trimName ? name.trim() : name,
     account_type: values.account_type,
     initial_balance: wholeAmount(values.initial_balance),
-  };
-  if (values.account_type !== 'cash') {
-    for (const key of BANK_FIELDS) record[key] = values[key];
-  }
-  record.color = values.color;
-  record.is_default = values.is_default ?? false;
-  record.notes = values.notes;
-  return record;
+    ...(values.account_type !== 'cash' ? bankFieldsOf(values) : {}),
+    color: values.color,
+    is_default: values.is_default ?? false,
+    notes: values.notes,
+  } satisfies FinancialAccountInput;
 }
 
 // The edit form filled from a stored account: missing texts as empty fields.

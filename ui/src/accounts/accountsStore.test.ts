@@ -1,4 +1,5 @@
 import { useAccountsStore } from './accountsStore';
+import type { CommandName } from '../contract/commands';
 import { answering, fakeBridge, offContract, type Handlers } from '../test/fakeBridge';
 
 const account = (id: number, balance = 0) => ({ id, name: `a${id}`, balance, account_type: 'bank', is_default: id === 1 });
@@ -25,7 +26,7 @@ afterEach(() => {
 });
 
 test('a change whose command succeeded resolves although reading the accounts after it fails', async () => {
-  const cases: Array<[string, () => Promise<unknown>, string, unknown]> = [
+  const cases: Array<[string, () => Promise<unknown>, CommandName, number | undefined]> = [
     ['addAccount', () => s().addAccount({ name: 'x' }), 'add_financial_account', 7],
     ['updateAccount', () => s().updateAccount(2, { name: 'x' }), 'update_financial_account', undefined],
     ['deleteAccount', () => s().deleteAccount(2), 'delete_financial_account', undefined],

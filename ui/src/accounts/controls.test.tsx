@@ -6,6 +6,7 @@ import { JalaliDateField } from './JalaliDateField';
 import { accountRecordOf } from './accountForm';
 import { transferDateOf } from './TransferModal';
 import { fakeBridge } from '../test/fakeBridge';
+import { accountRow } from '../test/rows';
 import { plain } from '../test/text';
 
 afterEach(() => {
@@ -43,8 +44,8 @@ test('the account selector marks the default and asks for it once when pre-selec
   });
   useAccountsStore.setState({
     accounts: [
-      { id: 1, name: 'صندوق', is_default: true } as never,
-      { id: 2, name: 'ملت', is_default: false } as never,
+      accountRow({ id: 1, name: 'صندوق', is_default: true }),
+      accountRow({ id: 2, name: 'ملت', is_default: false }),
     ],
   });
   const onChange = vi.fn();
@@ -60,7 +61,7 @@ test('the account selector marks the default and asks for it once when pre-selec
 
 test('the account selector fills an empty value with the default account', async () => {
   fakeBridge({}, () => 2);
-  useAccountsStore.setState({ accounts: [{ id: 2, name: 'ملت', is_default: true } as never] });
+  useAccountsStore.setState({ accounts: [accountRow({ id: 2, name: 'ملت', is_default: true })] });
   const onChange = vi.fn();
   render(<AccountSelect onChange={onChange} preselectDefault />);
   await waitFor(() => expect(onChange).toHaveBeenCalledWith(2));

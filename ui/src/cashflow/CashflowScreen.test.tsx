@@ -6,28 +6,25 @@ import { FIRST_PAGE, useCashflowStore } from './cashflowStore';
 import { useContactsStore } from '../contacts/contactsStore';
 import { useAccountsStore } from '../accounts/accountsStore';
 import { settingsStore } from '../settings/settingsStore';
-import type { CashflowQuery } from '../contract/commands';
+import type { CashflowQuery, Expense } from '../contract/commands';
 import { fakeBridge, namesOf, type Call, type Handlers } from '../test/fakeBridge';
 import { heldCalls } from '../test/answers';
+import { expenseRow } from '../test/rows';
 
 const category = { id: 1, name: 'ایاب و ذهاب', description: null, parent_id: null, parent_name: null, sort_order: 0, is_active: true };
-const expense = (id: number) => ({
-  id, expense_number: `EXP-${String(id).padStart(6, '0')}`, expense_date: '2024-03-20', category_id: 1, category_name: 'ایاب و ذهاب',
-  amount: 1000, total_amount: 1000, description: null, payment_method: 'cash', payment_status: id % 2 ? 'pending' : 'paid',
-  reference_number: null, receipt_number: null, supplier_name: null, supplier_phone: null, supplier_address: null,
-  tax_amount: 0, notes: null, created_at: '2024-03-20 10:00:00', imprest_period_id: null, account_id: null,
-});
+const expense = (id: number) =>
+  expenseRow({ id, expense_number: `EXP-${String(id).padStart(6, '0')}`, payment_status: id % 2 ? 'pending' : 'paid' });
 
 
 // A back end of the given rows: a page of those whose number holds the search text, and their count.
-const pages = (records: Array<{ expense_number?: string }>) => ({ query }: { query: CashflowQuery }) => {
+const pages = (records: Expense[]) => ({ query }: { query: CashflowQuery }) => {
   const q = query;
-  const found = q.search ? records.filter((r) => r.expense_number?.includes(q.search as string)) : records;
+  const found = q.search ? records.filter((r) => r.expense_number.includes(q.search as string)) : records;
   const offset = q.offset ?? 0;
-  return { rows: found.slice(offset, q.limit === null || q.limit === undefined ? undefined : offset + q.limit) as never[], total: found.length };
+  return { rows: found.slice(offset, q.limit === null || q.limit === undefined ? undefined : offset + q.limit), total: found.length };
 };
 
-function bridge(expenses: Array<{ expense_number?: string }>, extra: Handlers = {}) {
+function bridge(expenses: Expense[], extra: Handlers = {}) {
   return fakeBridge({
     get_expenses_page: pages(expenses),
     get_incomes_page: pages([]),

@@ -120,9 +120,9 @@ describe('a form whose number or lists could not be read', () => {
   // The server is gone until the test brings it back: the command client then refuses every call
   // with SERVER_UNREACHABLE_MESSAGE.
   let gone = true;
-  const unlessGone = (answer: unknown) => () => {
+  const unlessGone = <T,>(answer: T) => (): T => {
     if (gone) throw SERVER_UNREACHABLE_MESSAGE;
-    return answer as never;
+    return answer;
   };
   const alertText = () => plain(document.querySelector('[data-form-unread]')?.textContent);
   const texts = (spy: { mock: { calls: unknown[][] } }) => spy.mock.calls.map(([text]) => plain(text));

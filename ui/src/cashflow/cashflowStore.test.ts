@@ -1,12 +1,14 @@
 import { FIRST_PAGE, useCashflowStore, type ExpenseInput, type IncomeInput } from './cashflowStore';
 import { answering, fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';
 import { heldCalls } from '../test/answers';
+import { expenseRow } from '../test/rows';
+import type { CommandName, Expense, Income } from '../contract/commands';
 
-// Rows of a test carry only the keys it needs.
-const page = (rows: object[], total = rows.length) => ({ rows: rows as never[], total });
+// A page of rows and the count of all of them.
+const page = <Row extends Expense | Income>(rows: Row[], total = rows.length) => ({ rows, total });
 
 const lists: Handlers = {
-  get_expenses_page: () => page([{ id: 1, expense_number: 'EXP-000001' }]),
+  get_expenses_page: () => page([expenseRow({ id: 1, expense_number: 'EXP-000001' })]),
   get_incomes_page: () => page([]),
   get_expense_categories: () => [],
   get_income_categories: () => [],
@@ -38,7 +40,7 @@ afterEach(() => {
 });
 
 test('a change whose command succeeded resolves although the refresh after it fails', async () => {
-  const cases: Array<[string, () => Promise<unknown>, string, unknown]> = [
+  const cases: Array<[string, () => Promise<unknown>, CommandName, number | undefined]> = [
     ['addExpense', () => s().addExpense(expense(5)), 'add_expense', 7],
     ['updateExpense', () => s().updateExpense(7, expense(5)), 'update_expense', undefined],
     ['deleteIncome', () => s().deleteIncome(7), 'delete_income', undefined],
@@ -79,11 +81,11 @@ test('record changes read the accounts again, category changes only the pages, t
 test('a read sends each kind\'s current query; setting a query reads that kind\'s page alone', async () => {
   const expenseQuery = { search: 'taxi', category_ids: [1, 2], payment_method: null, payment_status: 'pending', date_from: '2024-03-01', date_to: null, offset: 40, limit: 20 };
   useCashflowStore.setState({ expenseQuery });
-  const calls = fakeBridge({ ...lists, get_expenses_page: () => page([{ id: 9 }], 57) });
+  const calls = fakeBridge({ ...lists, get_expenses_page: () => page([expenseRow({ id: 9 })], 57) });
   await s().fetchAll();
   expect(calls).toContainEqual(['get_expenses_page', { query: expenseQuery }]);
   expect(calls).toContainEqual(['get_incomes_page', { query: FIRST_PAGE }]);
-  expect(s().expensePage).toEqual(page([{ id: 9 }], 57));
+  expect(s().expensePage).toEqual(page([expenseRow({ id: 9 })], 57));
 
   calls.length = 0;
   const next = { ...FIRST_PAGE, payment_method: 'card' };
@@ -96,12 +98,12 @@ test('a page past the end (its last rows deleted) moves back to the last page th
   useCashflowStore.setState({ expenseQuery: { offset: 40, limit: 20 } });
   const calls = fakeBridge({
     ...lists,
-    get_expenses_page: ({ query }) => ((query as { offset: number }).offset >= 40 ? page([], 40) : page([{ id: 21 }], 40)),
+    get_expenses_page: ({ query }) => ((query as { offset: number }).offset >= 40 ? page([], 40) : page([expenseRow({ id: 21 })], 40)),
   });
   await s().setQuery('expense', { offset: 40, limit: 20 });
   expect(calls.map(([, args]) => (args.query as { offset: number }).offset)).toEqual([40, 20]);
   expect(s().expenseQuery.offset).toBe(20);
-  expect(s().expensePage).toEqual(page([{ id: 21 }], 40));
+  expect(s().expensePage).toEqual(page([expenseRow({ id: 21 })], 40));
 });
 
 test('only the answer of the latest request of a kind is kept', async () => {
@@ -112,24 +114,24 @@ test('only the answer of the latest request of a kind is kept', async () => {
   const first = s().setQuery('expense', { search: 'a', offset: 0, limit: 20 });
   const second = s().setQuery('expense', { search: 'ab', offset: 0, limit: 20 });
   await vi.waitFor(() => expect(held).toHaveLength(3));
-  held[2].answer(page([{ id: 3 }]));
+  held[2].answer(page([expenseRow({ id: 3 })]));
   await second;
   expect(s().reading.expense).toBe(false);
-  held[1].answer(page([{ id: 2 }]));
-  held[0].answer(page([{ id: 1 }]));
+  held[1].answer(page([expenseRow({ id: 2 })]));
+  held[0].answer(page([expenseRow({ id: 1 })]));
   await Promise.all([first, all]);
-  expect(s().expensePage.rows).toEqual([{ id: 3 }]);
+  expect(s().expensePage.rows).toEqual([expenseRow({ id: 3 })]);
   expect(s().expenseQuery.search).toBe('ab');
 });
 
 test('a failed read keeps the pages, stores the text and rejects', async () => {
-  useCashflowStore.setState({ expensePage: page([{ id: 4 }]) });
+  useCashflowStore.setState({ expensePage: page([expenseRow({ id: 4 })]) });
   fakeBridge({ ...lists, get_incomes_page: failingList });
   await expect(s().fetchAll()).rejects.toBe('database is locked');
   expect(s()).toMatchObject({ loading: false, error: 'database is locked' });
   fakeBridge({ ...lists, get_expenses_page: failingList });
   await expect(s().setQuery('expense', { search: 'x', offset: 0, limit: 20 })).rejects.toBe('database is locked');
-  expect(s()).toMatchObject({ error: 'database is locked', expensePage: page([{ id: 1, expense_number: 'EXP-000001' }]) });
+  expect(s()).toMatchObject({ error: 'database is locked', expensePage: page([expenseRow({ id: 1, expense_number: 'EXP-000001' })]) });
   expect(s().reading.expense).toBe(false);
 });
 
@@ -143,12 +145,12 @@ test('the reads on demand ask for every matching row, a record by id, the whole 
   const query = { search: 'x', payment_method: 'cash', offset: 40, limit: 20 };
   const cases: Array<[() => Promise<unknown>, unknown, unknown[]]> = [
     [() => s().fetchMatching('income', query), [], [['get_incomes_page', { query: { ...query, offset: 0, limit: null } }]]],
-    [() => s().fetchPendingExpenses(), [{ id: 1, expense_number: 'EXP-000001' }],
+    [() => s().fetchPendingExpenses(), [expenseRow({ id: 1, expense_number: 'EXP-000001' })],
       [['get_expenses_page', { query: { payment_status: 'pending', offset: 0, limit: null } }]]],
     [() => s().fetchRecord('expense', 1), { id: 1 }, [['get_expense', { id: 1 }]]],
     [() => s().fetchRecord('expense', 2), null, [['get_expense', { id: 2 }]]],
     [() => s().fetchWholeLists(), { expenses: [{ id: 6 }], incomes: [{ id: 5 }] }, [['get_expenses', {}], ['get_incomes', {}]]],
-    [() => s().searchExpenses('۱۴۰۳/05', 6), [{ id: 1, expense_number: 'EXP-000001' }],
+    [() => s().searchExpenses('۱۴۰۳/05', 6), [expenseRow({ id: 1, expense_number: 'EXP-000001' })],
       [['get_expenses_page', { query: { search: '۱۴۰۳/05', limit: 6, match_date: true } }]]],
   ];
   for (const [run, answer, sent] of cases) {

@@ -2,6 +2,7 @@
 import { CashflowListReport, ExpensePaymentVoucher, numberToPersianWords, voucherFileName } from './documents';
 import type { Category, Expense } from './cashflowStore';
 import { plain } from '../test/text';
+import { offContract } from '../test/offContract';
 
 test.each([
   [0, 'صفر'],
@@ -67,7 +68,7 @@ test('the list report shows the filters, count, total, empty row and period colu
 
   const html = plain(CashflowListReport({
     kind: 'income',
-    rows: [expense({ total_amount: 2000 }), expense({ id: 2, amount: 500, total_amount: undefined as never, imprest_period_id: 5 })],
+    rows: [expense({ total_amount: 2000 }), expense({ id: 2, amount: 500, total_amount: offContract(undefined), imprest_period_id: 5 })],
     categories: cats,
     periods: [{ id: 5, title: 'دوره فروردین' }],
     filters: { ...filters, categoryId: 3, paymentMethod: 'all', paymentStatus: 'all', searchText: '' },

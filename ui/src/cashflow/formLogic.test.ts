@@ -2,6 +2,7 @@
 import { toPickerDate } from '../kit/pickerDates';
 import type { ImprestPeriod } from '../imprest/imprestStore';
 import type { Expense } from './cashflowStore';
+import { expenseRow, incomeRow } from '../test/rows';
 import {
   PAYMENT_METHOD_CHOICES, buildCashflowRecord, expenseOutflow, isValidMobile, paymentMethodChoices, periodChoices, smsText, storedOutflow,
   temporaryOwnerId, type CheckedValues,
@@ -36,10 +37,12 @@ test('the record sent: rounded amount, Gregorian date, trimmed texts, the accoun
 });
 
 test('an edit sends back the tax amount and party address it does not show', () => {
-  const existing = { id: 7, tax_amount: 900, supplier_address: 'تهران', customer_address: 'x' } as unknown as Expense;
+  const existing = expenseRow({ id: 7, tax_amount: 900, supplier_address: 'تهران' });
   const expense = buildCashflowRecord(values, { kind: 'expense', isNew: false, existing, smsPhone: '0912' }).record;
   expect(expense).toMatchObject({ tax_amount: 900, supplier_address: 'تهران', supplier_phone: '021-555' });
-  const income = buildCashflowRecord(values, { kind: 'income', isNew: false, existing }).record;
+  // An income row that also carries a supplier's address: the income sent takes none of it.
+  const existingIncome = { ...incomeRow({ id: 7, tax_amount: 900, customer_address: 'x' }), supplier_address: 'تهران' };
+  const income = buildCashflowRecord(values, { kind: 'income', isNew: false, existing: existingIncome }).record;
   expect(income).toMatchObject({ tax_amount: 900, customer_address: 'x', customer_name: 'علی', income_date: '2024-03-20' });
   expect(income).not.toHaveProperty('supplier_address');
 });
@@ -51,7 +54,7 @@ test.each([
   ['an old row without a total: none sent', 1235, 0, 1235, undefined],
 ])('an edit sends back the total above the amount: %s', (_case, storedAmount, storedTotal, amount, total) => {
   for (const kind of ['expense', 'income'] as const) {
-    const existing = { id: 7, amount: storedAmount, total_amount: storedTotal } as unknown as Expense;
+    const existing = expenseRow({ id: 7, amount: storedAmount, total_amount: storedTotal });
     const r = buildCashflowRecord({ ...values, description: 'شرح تازه' }, { kind, isNew: false, existing }).record;
     expect(r.amount).toBe(amount);
     expect(r.total_amount).toBe(total);
@@ -67,12 +70,13 @@ test.each([
   ['a cheque', 'expense', 'paid', 'cheque', undefined, 0],
   ['a top-up', 'income', 'received', 'cash', undefined, 0],
 ] as const)('what saving takes out of the account: %s', (_case, kind, payment_status, payment_method, stored, out) => {
-  const existing = stored && ({ id: 7, ...stored } as unknown as Expense);
+  const existing = stored && expenseRow({ id: 7, ...stored });
   expect(expenseOutflow(kind, { amount: 1234.6, payment_status, payment_method }, existing)).toBe(out);
 });
 
 test('what a stored expense took out: its total from its account, when it was paid other than by cheque', () => {
-  const stored = (extra: Partial<Expense>) => ({ id: 7, amount: 1000, total_amount: 1200, account_id: 3, payment_status: 'paid', payment_method: 'cash', ...extra }) as Expense;
+  const stored = (extra: Partial<Expense>) =>
+    expenseRow({ id: 7, amount: 1000, total_amount: 1200, account_id: 3, payment_status: 'paid', payment_method: 'cash', ...extra });
   expect(storedOutflow('expense', stored({}))).toEqual({ accountId: 3, amount: 1200 });
   expect(storedOutflow('expense', stored({ total_amount: 0 }))).toEqual({ accountId: 3, amount: 1000 });
   expect(storedOutflow('expense', stored({ payment_status: 'pending' }))).toBeUndefined();

@@ -83,12 +83,15 @@ export type CashflowInput = { kind: 'expense'; record: ExpenseInput } | { kind: 
 // The form's values once it has checked them: a category is chosen.
 export type CheckedValues = FormValues & { category_id: number };
 
-export function buildCashflowRecord(values: CheckedValues, ctx: RecordContext): CashflowInput {
-  const income = ctx.kind === 'income';
-  const jalali = fromPickerDate(values.date ?? null);
-  const number = values.number ?? '';
-  const date = jalali ? toIsoDate(jalali) : '';
-  const shared = {
+// The fields an expense and an income share, under the same names in both inputs: a field renamed
+// in either input fails here.
+type SharedField =
+  | 'category_id' | 'amount' | 'description' | 'payment_method' | 'payment_status' | 'account_id' | 'reference_number'
+  | 'receipt_number' | 'notes' | 'imprest_period_id';
+type SharedFields = Pick<ExpenseInput, SharedField> & Pick<IncomeInput, SharedField>;
+
+function sharedFields(values: CheckedValues, income: boolean): SharedFields {
+  return {
     category_id: values.category_id,
     amount: Math.round(Number(values.amount ?? 0)),
     description: trimmed(values.description),
@@ -100,6 +103,14 @@ export function buildCashflowRecord(values: CheckedValues, ctx: RecordContext): 
     notes: trimmed(values.notes),
     imprest_period_id: values.imprest_period_id ?? null,
   };
+}
+
+export function buildCashflowRecord(values: CheckedValues, ctx: RecordContext): CashflowInput {
+  const income = ctx.kind === 'income';
+  const jalali = fromPickerDate(values.date ?? null);
+  const number = values.number ?? '';
+  const date = jalali ? toIsoDate(jalali) : '';
+  const shared = sharedFields(values, income);
   const smsPhone = trimmed(ctx.smsPhone);
   const name = trimmed(values.party_name);
   const phone = ctx.isNew && !income && smsPhone ? smsPhone : trimmed(values.party_phone);
@@ -110,18 +121,22 @@ export function buildCashflowRecord(values: CheckedValues, ctx: RecordContext): 
   // the stored total as it is; a changed one carries the same part above it.
   const existing = !ctx.isNew ? ctx.existing : undefined;
   if (income) {
-    const record: IncomeInput = { income_number: number, income_date: date, ...shared, customer_name: name, customer_phone: phone };
-    if (existing) {
-      Object.assign(record, keptOnEdit(existing, shared.amount));
-      record.customer_address = ('customer_address' in existing ? existing.customer_address : null) ?? null;
-    }
+    const kept = existing && {
+      ...keptOnEdit(existing, shared.amount),
+      customer_address: ('customer_address' in existing ? existing.customer_address : null) ?? null,
+    } satisfies Partial<IncomeInput>;
+    const record = {
+      income_number: number, income_date: date, ...shared, customer_name: name, customer_phone: phone, ...kept,
+    } satisfies IncomeInput;
     return { kind: 'income', record };
   }
-  const record: ExpenseInput = { expense_number: number, expense_date: date, ...shared, supplier_name: name, supplier_phone: phone };
-  if (existing) {
-    Object.assign(record, keptOnEdit(existing, shared.amount));
-    record.supplier_address = ('supplier_address' in existing ? existing.supplier_address : null) ?? null;
-  }
+  const kept = existing && {
+    ...keptOnEdit(existing, shared.amount),
+    supplier_address: ('supplier_address' in existing ? existing.supplier_address : null) ?? null,
+  } satisfies Partial<ExpenseInput>;
+  const record = {
+    expense_number: number, expense_date: date, ...shared, supplier_name: name, supplier_phone: phone, ...kept,
+  } satisfies ExpenseInput;
   return { kind: 'expense', record };
 }
 
@@ -131,13 +146,17 @@ function totalAbove(existing: CashflowRecord): number {
   return Number.isFinite(above) && above > 0 ? above : 0;
 }
 
-// The stored tax amount, and the stored part of the total above the amount carried onto `amount`.
-function keptOnEdit(existing: CashflowRecord, amount: number): { tax_amount: number; total_amount?: number } {
-  const tax = Number(existing.tax_amount ?? 0);
-  const kept: { tax_amount: number; total_amount?: number } = { tax_amount: Number.isFinite(tax) ? tax : 0 };
+// The fields an edit sends back as stored, under the same names in both inputs.
+type KeptField = 'tax_amount' | 'total_amount';
+type KeptFields = Pick<ExpenseInput, KeptField> & Pick<IncomeInput, KeptField>;
+
+// The stored tax amount, and the stored part of the total above the amount carried onto `amount`
+// (no total when there is none above it).
+function keptOnEdit(existing: CashflowRecord, amount: number): KeptFields {
+  const stored = Number(existing.tax_amount ?? 0);
+  const tax = Number.isFinite(stored) ? stored : 0;
   const above = totalAbove(existing);
-  if (above > 0) kept.total_amount = amount + above;
-  return kept;
+  return above > 0 ? { tax_amount: tax, total_amount: amount + above } : { tax_amount: tax };
 }
 
 // Whether the book takes an expense's money out of its account: once it is paid (a status other

@@ -1,9 +1,11 @@
 // @vitest-environment node
 import ExcelJS from 'exceljs';
 import { CashflowWorkbook, workbookSheets } from './workbook';
-import type { Category, Expense, Income } from './cashflowStore';
+import type { Category } from './cashflowStore';
 import { plain } from '../test/text';
 import { inTimeZone } from '../test/timeZone';
+import { expenseRow, incomeRow } from '../test/rows';
+import { offContract } from '../test/offContract';
 
 async function readBack(bytes: Uint8Array) {
   const wb = new ExcelJS.Workbook();
@@ -25,12 +27,13 @@ test('empty lists give four empty sheets without widths', async () => {
 
 test('rows, categories, periods, order and summary', async () => {
   const expenses = [
-    { id: 1, expense_number: 'EXP-000001', expense_date: '2024-03-20', category_id: 2, category_name: 'پیک', amount: 1000, total_amount: 1200, tax_amount: 200, payment_method: 'card', payment_status: 'pending', imprest_period_id: 7, description: 'x'.repeat(80) },
-    { id: 2, expense_number: 'EXP-000002', expense_date: '2024-03-19', category_id: 99, category_name: 'حذف‌شده', amount: 500, payment_method: 'cash', payment_status: 'paid', imprest_period_id: null },
-  ] as unknown as Expense[];
+    expenseRow({ id: 1, expense_number: 'EXP-000001', expense_date: '2024-03-20', category_id: 2, category_name: 'پیک', amount: 1000, total_amount: 1200, tax_amount: 200, payment_method: 'card', payment_status: 'pending', imprest_period_id: 7, description: 'x'.repeat(80) }),
+    // An older book's row: no total and no tax amount.
+    expenseRow({ id: 2, expense_number: 'EXP-000002', expense_date: '2024-03-19', category_id: 99, category_name: 'حذف‌شده', amount: 500, total_amount: offContract(undefined), tax_amount: offContract(undefined), payment_method: 'cash', payment_status: 'paid', imprest_period_id: null }),
+  ];
   const incomes = [
-    { id: 1, income_number: 'INC-000001', income_date: '2024-03-20', category_id: 10, category_name: 'شارژ', amount: 9000, total_amount: 9000, payment_method: 'transfer', payment_status: 'received', imprest_period_id: 8 },
-  ] as unknown as Income[];
+    incomeRow({ id: 1, income_number: 'INC-000001', income_date: '2024-03-20', category_id: 10, category_name: 'شارژ', amount: 9000, total_amount: 9000, payment_method: 'transfer', payment_status: 'received', imprest_period_id: 8 }),
+  ];
   const sheets = workbookSheets({
     expenses,
     incomes,
@@ -64,7 +67,7 @@ describe('as an accountant reads it', () => {
 
   const largest = Number.MAX_SAFE_INTEGER;
   const expense = (id: number, amount: number, created_at: string | null) =>
-    ({ id, expense_number: `EXP-${id}`, expense_date: '2024-03-19', category_id: 1, amount, tax_amount: 0, payment_method: 'cash', payment_status: 'paid', created_at }) as unknown as Expense;
+    expenseRow({ id, expense_number: `EXP-${id}`, expense_date: '2024-03-19', category_id: 1, amount, total_amount: amount, tax_amount: 0, payment_method: 'cash', payment_status: 'paid', created_at: offContract<string>(created_at) });
 
   test('amounts are grouped numbers, the stamp is the local Jalali moment, a total past the exact numbers is refused', async () => {
     const expenses = [expense(1, 2350000, '2024-03-19 22:00:00'), expense(2, largest - 1, null), expense(3, 2, '')];

@@ -5,10 +5,12 @@ import type { BankAccount, ContactInput } from '../contract/commands';
 import type { ContactRow } from './contactsStore';
 import { toLatinDigits } from '../kit/persian';
 
-export const BANK_FIELDS = ['bank_name', 'holder_name', 'card_number', 'sheba_number', 'account_number'] as const;
+export const BANK_FIELDS = [
+  'bank_name', 'holder_name', 'card_number', 'sheba_number', 'account_number',
+] as const satisfies ReadonlyArray<keyof BankAccount>;
 export const HIDDEN_TEXT_FIELDS = [
   'economic_number', 'national_id', 'province', 'city', 'address_detail', 'postal_code', 'registration_number', 'phone_fax',
-] as const;
+] as const satisfies ReadonlyArray<keyof ContactInput>;
 export const SLOTS = 3;
 export const MAX_TAGS = 6;
 
@@ -90,9 +92,9 @@ const PHONE = /^[0-9\-\s()]+$/;
 const CARD = /^[0-9]{16}$/;
 const SHEBA = /^(IR)?[0-9]{24}$/i;
 
-// The bank-account fields that hold digits; they and the phones are read and sent with Persian and
-// Arabic-Indic digits made Latin, as the keyboard's digits mean the same numbers.
-const DIGIT_FIELDS: ReadonlySet<string> = new Set(['card_number', 'sheba_number', 'account_number']);
+// The bank-account fields that hold digits (card, sheba and account numbers) and the phones are
+// read and sent with Persian and Arabic-Indic digits made Latin, as the keyboard's digits mean the
+// same numbers.
 const digitText = (v: unknown) => toLatinDigits(text(v));
 
 // A phone as a contact keeps it: its digits Latin and the separators a clerk types between them
@@ -124,18 +126,37 @@ export function formErrors(values: ContactFormValues): FieldError[] {
 
 const orNull = (v: unknown) => text(v) || null;
 
+// A contact's texts past its name and main phone, each as `valueOf` gives it, in the order the
+// form shows them. The form and the spreadsheet import send them through it.
+export type ContactText = Exclude<HiddenText, 'phone_fax'>;
+export function contactTexts(valueOf: (field: ContactText) => string | null): Pick<ContactInput, ContactText> {
+  return {
+    economic_number: valueOf('economic_number'),
+    national_id: valueOf('national_id'),
+    province: valueOf('province'),
+    city: valueOf('city'),
+    address_detail: valueOf('address_detail'),
+    postal_code: valueOf('postal_code'),
+    registration_number: valueOf('registration_number'),
+  };
+}
+
 // The record sent: trimmed texts (null when empty), the filled phone slots in order, cleaned, and
 // the bank slots with any field set, their digits Latin. Tags are not part of it.
 export function contactInputOf(values: ContactFormValues): ContactInput {
-  const input: ContactInput = { name: text(values.name) };
-  for (const f of HIDDEN_TEXT_FIELDS) input[f] = orNull(values[f]);
-  input.phones = values.phones.map(cleanPhone).filter(Boolean);
-  input.bank_accounts = values.bank_accounts
-    .filter((slot) => BANK_FIELDS.some((f) => text(slot[f])))
-    .map((slot) => {
-      const account = {} as BankAccount;
-      for (const f of BANK_FIELDS) account[f] = DIGIT_FIELDS.has(f) ? digitText(slot[f]) || null : orNull(slot[f]);
-      return account;
-    });
-  return input;
+  return {
+    name: text(values.name),
+    ...contactTexts((f) => orNull(values[f])),
+    phone_fax: orNull(values.phone_fax),
+    phones: values.phones.map(cleanPhone).filter(Boolean),
+    bank_accounts: values.bank_accounts
+      .filter((slot) => BANK_FIELDS.some((f) => text(slot[f])))
+      .map((slot) => ({
+        bank_name: orNull(slot.bank_name),
+        holder_name: orNull(slot.holder_name),
+        card_number: digitText(slot.card_number) || null,
+        sheba_number: digitText(slot.sheba_number) || null,
+        account_number: digitText(slot.account_number) || null,
+      } satisfies BankAccount)),
+  } satisfies ContactInput;
 }

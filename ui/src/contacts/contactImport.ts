@@ -17,12 +17,12 @@ import { useContactsStore } from './contactsStore';
 import { useTagsStore } from '../tags/tagsStore';
 import { tagNamesOf } from './tagNames';
 import { toPersianDigits } from '../kit/persian';
-import { MAX_TAGS, SLOTS as MAX_PHONES, cleanPhone } from './contactForm';
+import { MAX_TAGS, SLOTS as MAX_PHONES, cleanPhone, contactTexts } from './contactForm';
 
 export const TEXT_FIELDS = [
   'name', 'phone_fax', 'economic_number', 'national_id', 'province', 'city', 'address_detail', 'postal_code',
   'registration_number',
-] as const;
+] as const satisfies ReadonlyArray<keyof ContactInput>;
 export type ImportTextField = (typeof TEXT_FIELDS)[number];
 export type ImportField = ImportTextField | 'tags';
 
@@ -391,7 +391,7 @@ export async function parseWorkbook(raw: unknown, path = ''): Promise<ParsedRow[
 
 export interface PreparedContact {
   position: number;
-  contact: ContactInput & { tags: string[] };
+  contact: ContactInput & Required<Pick<ContactInput, 'tags'>>;
   // The row's numbers past the three phones a contact holds.
   unkeptPhones: string[];
 }
@@ -410,13 +410,16 @@ export function prepareRows(rows: readonly ParsedRow[]): { prepared: PreparedCon
       invalid.push({ position, message: 'نام شخص خالی است' });
       return;
     }
-    const contact = { name: row.name, tags: [...row.tags] } as PreparedContact['contact'];
-    for (const f of TEXT_FIELDS) if (f !== 'name') contact[f] = row[f] || null;
     // The row's phones go as the contact's phone list, cleaned as the form cleans a phone it sends;
     // the first is the main phone.
     const phones = cleanPhones(row.phones);
-    contact.phones = phones.slice(0, MAX_PHONES);
-    contact.phone_fax = phones[0] ?? null;
+    const contact: PreparedContact['contact'] = {
+      name: row.name,
+      tags: [...row.tags],
+      phone_fax: phones[0] ?? null,
+      ...contactTexts((f) => row[f] || null),
+      phones: phones.slice(0, MAX_PHONES),
+    };
     prepared.push({ position, contact, unkeptPhones: phones.slice(MAX_PHONES) });
   });
   return { prepared, invalid };
@@ -443,27 +446,20 @@ const stored = (v: unknown) => (typeof v === 'string' && v.trim() ? v.trim() : n
 // ones where its cells are empty; the row's phones first among the stored phones (at most three),
 // every one of them cleaned as the form sends a phone; the stored bank accounts as they are.
 export function mergedUpdate(existing: ContactRow, row: ContactInput): ContactInput {
-  const update: ContactInput = { name: row.name };
-  for (const f of TEXT_FIELDS) {
-    if (f === 'name' || f === 'phone_fax') continue;
-    update[f] = stored(row[f]) ?? stored(existing[f]);
-  }
   const storedPhones = cleanPhones(Array.isArray(existing.phones) ? existing.phones : []);
   const main = cleanPhone(existing.phone_fax) || null;
   const phones = storedPhones.length > 0 ? storedPhones : main ? [main] : [];
   const rowPhones = cleanPhones(row.phones ?? []);
   const rowPhone = cleanPhone(row.phone_fax);
   if (rowPhones.length === 0 && rowPhone) rowPhones.push(rowPhone);
-  if (rowPhones.length > 0) {
-    const given = new Set(rowPhones.map(phoneDigits));
-    update.phones = [...rowPhones, ...phones.filter((p) => !given.has(phoneDigits(p)))].slice(0, MAX_PHONES);
-    update.phone_fax = rowPhones[0];
-  } else {
-    update.phones = phones.slice(0, MAX_PHONES);
-    update.phone_fax = main;
-  }
-  update.bank_accounts = (Array.isArray(existing.bank_accounts) ? existing.bank_accounts : []).map((a) => ({ ...a }));
-  return update;
+  const given = new Set(rowPhones.map(phoneDigits));
+  return {
+    name: row.name,
+    ...contactTexts((f) => stored(row[f]) ?? stored(existing[f])),
+    phones: (rowPhones.length > 0 ? [...rowPhones, ...phones.filter((p) => !given.has(phoneDigits(p)))] : phones).slice(0, MAX_PHONES),
+    phone_fax: rowPhones.length > 0 ? rowPhones[0] : main,
+    bank_accounts: (Array.isArray(existing.bank_accounts) ? existing.bank_accounts : []).map((a) => ({ ...a })),
+  } satisfies ContactInput;
 }
 
 export interface ImportOptions {

@@ -1,4 +1,5 @@
 import { useContactsStore } from './contactsStore';
+import type { CommandName } from '../contract/commands';
 import { answering, fakeBridge, namesOf, offContract } from '../test/fakeBridge';
 
 const s = () => useContactsStore.getState();
@@ -14,7 +15,7 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks());
 
 test('a change whose command succeeded resolves although reading the list after it fails', async () => {
-  const cases: Array<[string, () => Promise<unknown>, string, unknown]> = [
+  const cases: Array<[string, () => Promise<unknown>, CommandName, number | undefined]> = [
     ['add', () => s().addContact({ name: 'x' }), 'add_contact', 9],
     ['update', () => s().updateContact(2, { name: 'x' }), 'update_contact', undefined],
     ['delete', () => s().deleteContact(2), 'delete_contact', undefined],

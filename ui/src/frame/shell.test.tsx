@@ -10,7 +10,7 @@ import { fakeBridge } from '../test/fakeBridge';
 import { heldCalls } from '../test/answers';
 import { useContactsStore } from '../contacts/contactsStore';
 import { settingsStore } from '../settings/settingsStore';
-import type { ExpenseRow } from '../cashflow/cashflowStore';
+import { expenseRow } from '../test/rows';
 
 test.each([
   [1399, 'compact'], [1400, 'mid'], [1499, 'mid'], [1500, 'normal'], [1920, 'normal'],
@@ -42,9 +42,9 @@ test.each([
 
 describe('search', () => {
   const expenses = [
-    { id: 1, expense_number: 'EXP-000012', expense_date: '2024-07-22', description: 'خرید کاغذ', category_name: 'اداری', supplier_name: null },
-    { id: 2, expense_number: '', expense_date: '2024-08-01', description: null, category_name: 'پذیرایی', supplier_name: 'Nan Bakery' },
-  ] as unknown as ExpenseRow[];
+    expenseRow({ id: 1, expense_number: 'EXP-000012', expense_date: '2024-07-22', description: 'خرید کاغذ', category_name: 'اداری', supplier_name: null }),
+    expenseRow({ id: 2, expense_number: '', expense_date: '2024-08-01', description: null, category_name: 'پذیرایی', supplier_name: 'Nan Bakery' }),
+  ];
 
   test('the dialog asks for six expenses matching the text once typing pauses and keeps the latest answer', async () => {
     const { held, handler } = heldCalls();

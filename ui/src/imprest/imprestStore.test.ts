@@ -1,7 +1,8 @@
 import { useImprestStore, type ImprestPeriodInput } from './imprestStore';
 import { fakeBridge, offContract } from '../test/fakeBridge';
+import { imprestPeriodRow } from '../test/rows';
 
-const period = { id: 3, title: 'مهر', status: 'open' };
+const period = imprestPeriodRow({ id: 3, title: 'مهر', status: 'open' });
 const input: ImprestPeriodInput = {
   title: 'مهر', holder_contact_id: null, holder_name: null, account_id: null, start_date: '2024-09-22',
   end_date: null, cap_amount: 0, opening_amount: 0, notes: null,
@@ -41,7 +42,7 @@ test('a refusal reaches the caller unchanged and the list is not read', async ()
 });
 
 test('a failed list read keeps the previous list, logs and does not reject', async () => {
-  useImprestStore.setState({ periods: [period as never] });
+  useImprestStore.setState({ periods: [period] });
   const log = vi.spyOn(console, 'error').mockImplementation(() => {});
   fakeBridge({ get_imprest_periods: () => { throw 'Unknown command: get_imprest_periods'; } });
   await useImprestStore.getState().fetchPeriods();

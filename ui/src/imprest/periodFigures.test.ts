@@ -5,13 +5,14 @@ import {
 } from './periodFigures';
 import { formatMoney, moneyFormatOf } from '../kit/persian';
 import { plain } from '../test/text';
+import { offContract } from '../test/offContract';
 
 // open: 1 200 000 left, open: overspent by 50 000, settled: 900 000 left, open with no figure read.
 const periods = [
   { status: 'open', remaining_amount: 1_200_000 },
   { status: 'open', remaining_amount: -50_000 },
   { status: 'settled', remaining_amount: 900_000 },
-  { status: 'open', remaining_amount: undefined as unknown as number },
+  { status: 'open', remaining_amount: offContract<number>(undefined) },
 ];
 
 describe('chips', () => {

@@ -2,13 +2,14 @@ import {
   createCommandClient, localOnlyCommands, normalizeServerUrl, unservedCommands, BRIDGE_MISSING_MESSAGE,
   SERVER_PC_ONLY_MESSAGE, SERVER_UNREACHABLE_MESSAGE, SESSION_ENDED_MESSAGE, type DesktopBridge,
 } from './commandClient';
+import * as contract from '../contract/commands';
 
 function setup(stored: Record<string, string>, reply?: { status: number; body: string }) {
   const bridgeCalls: Array<[string, unknown]> = [];
   const bridge: DesktopBridge = {
     invoke: (name, args) => {
       bridgeCalls.push([name, args]);
-      return name === 'failing' ? Promise.reject('Dialog cancelled') : Promise.resolve({ via: 'bridge', name });
+      return name === 'plugin:dialog|open' ? Promise.reject('Dialog cancelled') : Promise.resolve({ via: 'bridge', name });
     },
   };
   const requests: Array<{ url: string; init: RequestInit }> = [];
@@ -29,7 +30,7 @@ describe('desktop channel', () => {
   test.each([[{}], [{ network_mode: 'local' }], [{ network_mode: 'server' }], [{ network_mode: 'CLIENT' }]])(
     'network mode %j sends commands over the bridge', (stored) => {
       const { client, bridgeCalls, requests } = setup(stored);
-      return client.invokeUntyped('get_setting', { key: 'theme' }).then((value) => {
+      return client.invokeCommand('get_setting', { key: 'theme' }).then((value) => {
         expect(value).toEqual({ via: 'bridge', name: 'get_setting' });
         expect(bridgeCalls).toEqual([['get_setting', { key: 'theme' }]]);
         expect(requests).toHaveLength(0);
@@ -38,12 +39,12 @@ describe('desktop channel', () => {
 
   test('a failing command rejects with its plain error text', async () => {
     const { client } = setup({});
-    await expect(client.invokeUntyped('failing')).rejects.toBe('Dialog cancelled');
+    await expect(client.invokeCommand('plugin:dialog|open')).rejects.toBe('Dialog cancelled');
   });
 
   test('a missing bridge rejects with the start-up hint', async () => {
     const client = createCommandClient({ storage: () => null, fetch, bridge: () => null });
-    await expect(client.invokeUntyped('get_setting')).rejects.toThrow(BRIDGE_MISSING_MESSAGE);
+    await expect(client.invokeCommand('get_setting', { key: 'theme' })).rejects.toThrow(BRIDGE_MISSING_MESSAGE);
     expect(BRIDGE_MISSING_MESSAGE.startsWith('اتصال به هسته برنامه برقرار نیست.')).toBe(true);
   });
 
@@ -53,7 +54,7 @@ describe('desktop channel', () => {
       fetch, bridge: () => ({ invoke: async () => 'ok' }),
     });
     expect(client.networkMode).toBe('local');
-    await expect(client.invokeUntyped('get_setting')).resolves.toBe('ok');
+    await expect(client.invokeCommand('get_setting', { key: 'theme' })).resolves.toBe('ok');
   });
 });
 
@@ -62,7 +63,7 @@ describe('client mode', () => {
 
   test('a command is posted to the server with the token header', async () => {
     const { client, requests, bridgeCalls } = setup(clientMode);
-    await expect(client.invokeUntyped('get_setting', { key: 'theme' })).resolves.toBe(42);
+    await expect(client.invokeCommand('get_setting', { key: 'theme' })).resolves.toBe(42);
     expect(bridgeCalls).toHaveLength(0);
     expect(requests).toHaveLength(1);
     expect(requests[0].url).toBe('http://192.168.1.5:19311/api/invoke');
@@ -73,29 +74,29 @@ describe('client mode', () => {
 
   test('without a token there is no token header at all, and no arguments send an empty object', async () => {
     const { client, requests } = setup({ ...clientMode, session_token: '' });
-    await client.invokeUntyped('get_contacts');
+    await client.invokeCommand('get_contacts');
     expect(requests[0].init.headers).toEqual({ 'Content-Type': 'application/json' });
     expect(JSON.parse(requests[0].init.body as string).payload).toEqual({});
   });
 
   test('the address is used exactly as stored', async () => {
     const { client, requests } = setup({ ...clientMode, server_url: 'http://h:1/' });
-    await client.invokeUntyped('get_contacts');
+    await client.invokeCommand('get_contacts');
     expect(requests[0].url).toBe('http://h:1//api/invoke');
   });
 
-  test.each([...localOnlyCommands])('local-only %s stays on the desktop bridge', async (name) => {
+  test.each([...contract.localOnlyCommands])('local-only %s stays on the desktop bridge', async (name) => {
     const { client, requests, bridgeCalls } = setup(clientMode);
-    await client.invokeUntyped(name, {});
+    await client.invokeCommand(name);
     expect(requests).toHaveLength(0);
     expect(bridgeCalls.map(([n]) => n)).toEqual([name]);
   });
 
   // The shell's own plugins act on this PC's window; the server knows none of them.
-  test.each(['plugin:webview|set_webview_zoom', 'plugin:shell|open', 'plugin:dialog|confirm', 'plugin:event|listen'])(
+  test.each(['plugin:webview|set_webview_zoom', 'plugin:shell|open', 'plugin:dialog|confirm', 'plugin:event|listen'] as const)(
     'the shell plugin call %s stays on the desktop bridge', async (name) => {
       const { client, requests, bridgeCalls } = setup(clientMode);
-      await client.invokeUntyped(name, { value: 1.1 });
+      await client.invokeCommand(name, { value: 1.1 });
       expect(requests).toHaveLength(0);
       expect(bridgeCalls).toEqual([[name, { value: 1.1 }]]);
     });
@@ -120,7 +121,7 @@ describe('client mode', () => {
     [200, '{"success":false,"error":"مخاطب پیدا نشد"}', 'مخاطب پیدا نشد'],
   ])('status %i with %s rejects with %j', async (status, body, message) => {
     const { client } = setup(clientMode, { status, body });
-    await expect(client.invokeUntyped('get_contacts')).rejects.toThrow(new Error(message));
+    await expect(client.invokeCommand('get_contacts')).rejects.toThrow(new Error(message));
   });
 
   test('a server that does not answer rejects with the unreachable text', async () => {
@@ -129,31 +130,31 @@ describe('client mode', () => {
       fetch: (async () => { throw new TypeError('Failed to fetch'); }) as unknown as typeof fetch,
       bridge: () => null,
     });
-    await expect(client.invokeUntyped('get_contacts')).rejects.toThrow(new Error(SERVER_UNREACHABLE_MESSAGE));
+    await expect(client.invokeCommand('get_contacts')).rejects.toThrow(new Error(SERVER_UNREACHABLE_MESSAGE));
   });
 
   test('a session the server does not know is told to the listeners, once a refusal, until they stop', async () => {
     const { client } = setup(clientMode, { status: 401, body: '{"success":false,"error":"Authentication required"}' });
     const ended = vi.fn();
     const stop = client.onSessionEnded(ended);
-    await expect(client.invokeUntyped('get_contacts')).rejects.toThrow();
+    await expect(client.invokeCommand('get_contacts')).rejects.toThrow();
     expect(ended).toHaveBeenCalledTimes(1);
     stop();
-    await expect(client.invokeUntyped('get_contacts')).rejects.toThrow();
+    await expect(client.invokeCommand('get_contacts')).rejects.toThrow();
     expect(ended).toHaveBeenCalledTimes(1);
     // Another refusal is no ended session.
     const other = setup(clientMode, { status: 200, body: '{"success":false,"error":"Authentication required"}' });
     const notEnded = vi.fn();
     other.client.onSessionEnded(notEnded);
-    await expect(other.client.invokeUntyped('get_contacts')).rejects.toThrow(new Error(SESSION_ENDED_MESSAGE));
+    await expect(other.client.invokeCommand('get_contacts')).rejects.toThrow(new Error(SESSION_ENDED_MESSAGE));
     expect(notEnded).not.toHaveBeenCalled();
   });
 
   // The server serves none of them: nothing is sent, and the refusal says where they work.
-  test.each([...unservedCommands])('unserved %s is sent nowhere in client mode', async (name) => {
+  test.each([...contract.unservedCommands])('unserved %s is sent nowhere in client mode', async (name) => {
     const { client, requests, bridgeCalls } = setup(clientMode);
     expect(client.onServerPcOnly(name)).toBe(true);
-    await expect(client.invokeUntyped(name, {})).rejects.toThrow(new Error(SERVER_PC_ONLY_MESSAGE));
+    await expect(client.invokeCommand(name)).rejects.toThrow(new Error(SERVER_PC_ONLY_MESSAGE));
     expect(requests).toHaveLength(0);
     expect(bridgeCalls).toHaveLength(0);
   });
@@ -165,18 +166,18 @@ describe('client mode', () => {
     for (const name of ['get_expenses_page', 'get_contacts', 'backup_database']) expect(unservedCommands.has(name)).toBe(false);
     const { client, bridgeCalls } = setup({});
     expect(client.onServerPcOnly('get_imprest_periods')).toBe(false);
-    await client.invokeUntyped('get_imprest_periods');
+    await client.invokeCommand('get_imprest_periods');
     expect(bridgeCalls).toEqual([['get_imprest_periods', {}]]);
   });
 
   test('success without data resolves undefined', async () => {
     const { client } = setup(clientMode, { status: 200, body: '{"success":true}' });
-    await expect(client.invokeUntyped('set_setting', { key: 'a', value: 'b' })).resolves.toBeUndefined();
+    await expect(client.invokeCommand('set_setting', { key: 'a', value: 'b' })).resolves.toBeUndefined();
   });
 
   test('an empty server address rejects before any request', async () => {
     const { client, requests } = setup({ network_mode: 'client' });
-    await expect(client.invokeUntyped('get_contacts')).rejects.toThrow('نشانی سرور تنظیم نشده است؛ از بخش شبکه در تنظیمات دوباره وارد سرور شوید.');
+    await expect(client.invokeCommand('get_contacts')).rejects.toThrow('نشانی سرور تنظیم نشده است؛ از بخش شبکه در تنظیمات دوباره وارد سرور شوید.');
     expect(requests).toHaveLength(0);
   });
 
@@ -184,7 +185,7 @@ describe('client mode', () => {
     const { client, requests, storage, bridgeCalls } = setup(clientMode);
     storage.network_mode = 'local';
     storage.session_token = 'tok-2';
-    await client.invokeUntyped('get_contacts');
+    await client.invokeCommand('get_contacts');
     expect(bridgeCalls).toHaveLength(0);
     expect((requests[0].init.headers as Record<string, string>)['X-Session-Token']).toBe('tok-2');
   });

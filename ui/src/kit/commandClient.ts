@@ -179,12 +179,6 @@ export function createCommandClient(env: ClientEnvironment) {
     return send(name, args);
   }
 
-  // The same for a call not yet typed by the contract: its arguments and the answer's type T are the
-  // caller's word. Each such call is to become an invokeCommand.
-  function invokeUntyped<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
-    return send<T>(name, args);
-  }
-
   // Signs in to the LAN server at `serverUrl` (as normalizeServerUrl gives it) and keeps the address,
   // the new session's token and client mode for the next page load. Rejects with the server's
   // refusal ("نام کاربری یا رمز عبور نادرست است", "کاربر غیرفعال است", ...), with
@@ -247,7 +241,7 @@ export function createCommandClient(env: ClientEnvironment) {
   }
 
   return {
-    invokeCommand, invokeUntyped, invokeViaServer, networkMode, onServerPcOnly, onSessionEnded, signInToServer, signOutOfServer,
+    invokeCommand, networkMode, onServerPcOnly, onSessionEnded, signInToServer, signOutOfServer,
     storedServerUrl,
   };
 }
@@ -269,7 +263,6 @@ const client = createCommandClient({
 });
 
 export const invokeCommand = client.invokeCommand;
-export const invokeViaServer = client.invokeViaServer;
 export const networkMode = client.networkMode;
 export const signInToServer = client.signInToServer;
 export const signOutOfServer = client.signOutOfServer;

@@ -61,7 +61,7 @@ test('titles and messages show as text; an address opens with the system and lea
 });
 
 test('a click marks an unread notification read and never a read one; an unknown level shows the information icon', async () => {
-  useNotificationsStore.setState({ unreadCount: 1, notifications: [row(2), row(1, { is_read: true, level: 'mystery' as never })] });
+  useNotificationsStore.setState({ unreadCount: 1, notifications: [row(2), row(1, { is_read: true, level: 'mystery' })] });
   const calls = fakeBridge({ mark_notification_read: () => null, get_unread_notification_count: () => 0 });
   const panel = await openPanel();
   const items = panel.querySelectorAll<HTMLElement>('[data-notification]');

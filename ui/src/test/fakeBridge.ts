@@ -29,15 +29,14 @@ export const refusing = (text: unknown) => (): never => {
   throw text;
 };
 
-// The handler of a command that a table of cases names at run time, answering `answer`: no entry of
-// the contract types it, so the answer is the test's word.
-export function answering(name: string, answer: unknown): Handlers {
+// The handler of a command that a table of cases names at run time, answering `answer`: a command
+// of the contract, with an answer of one of its commands (the table's names are a union, so which
+// one is the test's word).
+export function answering<K extends CommandName>(name: K, answer: FakeAnswer<CommandResult<K>>): Handlers {
   return { [name]: () => answer } as Handlers;
 }
 
-// An answer the contract does not allow (null where a list is due), for a test of the page's guard
-// against a back end that gives it.
-export const offContract = <T>(answer: unknown): T => answer as T;
+export { offContract } from './offContract';
 
 export function fakeBridge(handlers: Handlers, otherwise?: (name: string, args: Args) => unknown): Call[] {
   const calls: Call[] = [];

@@ -6,7 +6,7 @@ import { Form, Input, Select, Switch, message } from 'antd';
 import { useModalSave } from '../kit/useModalSave';
 import { UsersDialog } from './UsersDialog';
 import { USERNAME_RULES, fullNameOf, passwordRules, roleOptions } from './accountForms';
-import type { User } from '../contract/commands';
+import type { UpdateUserInput, User } from '../contract/commands';
 import { ADMIN_ROLE_ID, isAdministrator, useUsersStore } from './usersStore';
 
 const INCOMPLETE = 'لطفاً فیلدهای الزامی را تکمیل کنید';
@@ -106,7 +106,8 @@ export function EditUserModal({ user, onClose }: { user: User | null; onClose: (
           full_name: fullNameOf(values.full_name),
           is_active: values.is_active,
           role_ids: values.role_ids,
-          ...(values.password ? { password: values.password } : {}),
+          // A blank password field keeps the stored password: no password is sent.
+          ...(values.password ? ({ password: values.password } satisfies Pick<UpdateUserInput, 'password'>) : {}),
         });
         message.success('کاربر به‌روزرسانی شد');
         onClose();

@@ -1,4 +1,4 @@
-import type { SessionInfo, User } from '../contract/commands';
+import type { CommandName, SessionInfo, User } from '../contract/commands';
 import { shownRecoveryCode, useUsersStore } from './usersStore';
 import { answering, fakeBridge, namesOf, type Handlers } from '../test/fakeBridge';
 
@@ -66,7 +66,7 @@ test('the recovery codes count and the default-password warning never keep the a
 });
 
 test('a change whose command succeeded resolves although reading the users after it fails', async () => {
-  const cases: Array<[string, () => Promise<unknown>, string, unknown]> = [
+  const cases: Array<[string, () => Promise<unknown>, CommandName, number | undefined]> = [
     ['createUser', () => s().createUser({ username: 'n', password: 'four', role_ids: [3] }), 'create_user', 7],
     ['updateUser', () => s().updateUser({ id: 2, username: 'n', is_active: true, role_ids: [3] }), 'update_user', undefined],
     ['deleteUser', () => s().deleteUser(2), 'delete_user', undefined],
