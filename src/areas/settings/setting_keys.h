@@ -1,0 +1,16 @@
+// The keys of the book's settings that the program and its page know, each with the form of its
+// stored text: written once here (the areas' own key constants where they have one), and given to the
+// page's command contract as its list of setting keys. The settings commands still store and read any
+// key as it comes; this table names the ones the page may ask for by name.
+#pragma once
+
+#include <vector>
+
+#include "dispatch/page_vocabulary.h"
+
+namespace varqesh {
+
+// Every known key, once.
+const std::vector<SettingKeyEntry>& known_setting_keys();
+
+}  // namespace varqesh
