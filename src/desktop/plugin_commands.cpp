@@ -29,7 +29,7 @@ MessageBox message_box(const std::string& name, const Json& args) {
   MessageBox box;
   box.kind = name == kDialogMessageCall ? MessageBox::Kind::message
              : name == kDialogAskCall   ? MessageBox::Kind::ask
-                                             : MessageBox::Kind::confirm;
+                                        : MessageBox::Kind::confirm;
   const bool is_message = box.kind == MessageBox::Kind::message;
   const bool is_ask = box.kind == MessageBox::Kind::ask;
   const std::string look = text_arg(args, "kind");

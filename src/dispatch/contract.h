@@ -28,8 +28,7 @@ inline constexpr const char* kContractRegenerate =
 // and the lists of local-only and unserved commands the page keeps on this PC or sends nowhere;
 // then the events of `vocabulary` with their payloads, its setting keys with the form of their
 // texts, and the shell's plugin calls (dispatch/plugin_calls.h) with their arguments and answers.
-std::string command_contract(const CommandTable& table,
-                             const PageVocabulary& vocabulary = PageVocabulary::global());
+std::string command_contract(const CommandTable& table, const PageVocabulary& vocabulary = PageVocabulary::global());
 
 // The commands of `table` whose parameters or answer are, or hold, `unknown` in the declaration.
 std::vector<std::string> untyped_commands(const CommandTable& table);

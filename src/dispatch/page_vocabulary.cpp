@@ -17,7 +17,8 @@ void PageVocabulary::add_event(EventEntry entry) {
 
 void PageVocabulary::add_setting(SettingKeyEntry entry) {
   const std::string key = entry.key;
-  if (!settings_.try_emplace(key, std::move(entry)).second) throw std::logic_error("setting key registered twice: " + key);
+  if (!settings_.try_emplace(key, std::move(entry)).second)
+    throw std::logic_error("setting key registered twice: " + key);
 }
 
 }  // namespace varqesh

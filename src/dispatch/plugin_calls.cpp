@@ -44,8 +44,9 @@ const std::vector<PluginCall>& plugin_calls() {
         {kWindowToggleMaximizeCall, {label}, &no_answer},
         {kWebviewZoomCall, {label, {"value", number}}, &no_answer},
     };
-    std::sort(calls.begin(), calls.end(),
-              [](const PluginCall& a, const PluginCall& b) { return std::string_view(a.name) < std::string_view(b.name); });
+    std::sort(calls.begin(), calls.end(), [](const PluginCall& a, const PluginCall& b) {
+      return std::string_view(a.name) < std::string_view(b.name);
+    });
     return calls;
   }();
   return kCalls;

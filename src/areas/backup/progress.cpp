@@ -32,8 +32,8 @@ void ProgressReporter::emit() {
   last_ = std::chrono::steady_clock::now();
   Services* services = app_.services();
   if (!services) return;
-  services->emit(kBackupProgressEvent, BackupProgress{operation_, stage_, static_cast<int64_t>(done_),
-                                                     static_cast<int64_t>(total_)});
+  services->emit(kBackupProgressEvent,
+                 BackupProgress{operation_, stage_, static_cast<int64_t>(done_), static_cast<int64_t>(total_)});
 }
 
 }  // namespace varqesh
