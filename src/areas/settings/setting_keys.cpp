@@ -3,7 +3,6 @@
 
 #include "app/book.h"
 #include "areas/announcements/announcements.h"
-#include "areas/backup/backup.h"
 #include "areas/sms/gateway.h"
 #include "areas/users/administrator.h"
 

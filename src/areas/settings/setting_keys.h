@@ -10,6 +10,11 @@
 
 namespace varqesh {
 
+// The keys of the backups' settings: when the book was last backed up (written by each backup and
+// restore), and the automatic backup's folder.
+inline constexpr const char* kLastBackupKey = "last_backup";
+inline constexpr const char* kAutoBackupPathKey = "auto_backup_path";
+
 // Every known key, once.
 const std::vector<SettingKeyEntry>& known_setting_keys();
 
