@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "db/record_fields.h"
 #include "dispatch/command.h"
 #include "dispatch/contract.h"
+#include "dispatch/page_vocabulary.h"
 #include "dispatch/registry.h"
 #include "records/reader.h"
 #include "support/temp_home.h"
@@ -130,6 +132,32 @@ TEST(CommandContract, TypesFollowTheDeclaration) {
        }) {
     EXPECT_NE(contract.find(part), std::string::npos) << part << "\nnot in\n" << contract;
   }
+}
+
+// The events, with their payloads' records declared among the others, the setting keys with the
+// form of their texts, and the shell's plugin calls follow the commands.
+TEST(CommandContract, EventsSettingKeysAndPluginCallsFollowTheirTables) {
+  PageVocabulary vocabulary;
+  vocabulary.add_event(page_event(PageEvent<ProbeNested>{"probe-done"}));
+  vocabulary.add_setting({"probe_text"});
+  vocabulary.add_setting({"probe_switch", SettingForm::Flag});
+  const std::string contract = command_contract(CommandTable{}, vocabulary);
+  for (const char* part : {
+           "export interface ProbeNested {\n  label: string;\n}\n",
+           "export interface EventPayloads {\n  'probe-done': ProbeNested;\n}\n\nexport type EventName = keyof "
+           "EventPayloads;\n",
+           "export const settingKeys = [\n  'probe_switch',\n  'probe_text',\n] as const;\n\n"
+           "export type SettingKey = (typeof settingKeys)[number];\n\n"
+           "export interface SettingValues {\n  probe_switch: 'true' | 'false';\n  probe_text: string;\n}\n",
+           "  'plugin:shell|open': { args: { path: string }; result: null };\n",
+           "  'plugin:webview|set_webview_zoom': { args: { label?: string; value: number }; result: null };\n",
+           "  'plugin:window|is_maximized': { args: { label?: string }; result: boolean };\n",
+       }) {
+    EXPECT_NE(contract.find(part), std::string::npos) << part << "\nnot in\n" << contract;
+  }
+  // A name is declared once.
+  EXPECT_THROW(vocabulary.add_event(page_event(PageEvent<ProbeRow>{"probe-done"})), std::logic_error);
+  EXPECT_THROW(vocabulary.add_setting({"probe_text", SettingForm::Flag}), std::logic_error);
 }
 
 // A body that writes its own text, or answers a raw value, is untyped until its declaration names

@@ -6,9 +6,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/plugin_commands.h"
+#include "dispatch/plugin_calls.h"
 
 namespace varqesh::desktop {
 namespace {
@@ -186,6 +188,26 @@ TEST_F(PluginCommands, NothingRunsForAPageThatIsNotOurOwn) {
 TEST_F(PluginCommands, TheSystemsTextWhenAnAddressCannotBeOpened) {
   host.open_error = "no handler for mailto";
   EXPECT_EQ(error_of("plugin:shell|open", {{"path", "mailto:fund@example.com"}}), "no handler for mailto");
+}
+
+// Every plugin call that the page's contract declares is granted to our page and served by the
+// shell: none answers that it is not allowed or not available.
+TEST_F(PluginCommands, EveryDeclaredCallIsServed) {
+  const Json args = {{"path", "https://example.com/a"},
+                     {"message", "پیام"},
+                     {"event", "probe"},
+                     {"eventId", 1},
+                     {"value", 1.25},
+                     {"label", "main"}};
+  for (const PluginCall& declared : plugin_calls()) {
+    std::vector<Reply> replies;
+    listeners.note_call("doc");
+    run_plugin_call(host, listeners, declared.name, args, "doc", true,
+                    [&](Reply r) { replies.push_back(std::move(r)); });
+    if (host.waiting) std::exchange(host.waiting, nullptr)(true);
+    ASSERT_EQ(replies.size(), 1u) << declared.name;
+    EXPECT_TRUE(replies[0].ok) << declared.name << ": " << replies[0].error;
+  }
 }
 
 TEST(OpenableAddresses, WebMailAndPhoneOnly) {

@@ -218,7 +218,7 @@ TEST_F(SmsSendingTest, ACampaignOf120IsSentIn50s50sAnd20sInOrderAndCompletes) {
   // The page is told how far the sending is: before the first chunk and after each.
   std::vector<std::string> progress;
   for (const auto& [event, payload] : services.events()) {
-    if (event == kSmsCampaignProgressEvent) progress.push_back(payload);
+    if (event == kSmsCampaignProgressEvent.name) progress.push_back(payload);
   }
   const auto told = [&](int done) { return Json{{"campaignId", id}, {"done", done}, {"total", 120}}.dump(); };
   EXPECT_EQ(progress, (std::vector<std::string>{told(0), told(50), told(100), told(120)}));

@@ -22,6 +22,9 @@ inline constexpr uint16_t kDefaultServerPort = 19311;
 inline constexpr const char* kNetworkModeKey = "network_mode";
 inline constexpr const char* kServerPortKey = "server_port";
 
+// The label of the currency, shown beside amounts (and filled into the SMS texts).
+inline constexpr const char* kCurrencyLabelKey = "currency_label";
+
 // The value of one settings row on the caller's connection: none when the key has no row or holds
 // NULL. Throws AppError with the database's text, or the column-type text for a value that is not text.
 std::optional<std::string> query_setting_value(Connection& conn, const std::string& key);

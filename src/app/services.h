@@ -13,6 +13,14 @@
 
 namespace varqesh {
 
+// An event the back end sends to the page: its name, written once, and the record its payload is
+// (a type with to_json()). Areas declare their events with it and register them for the page's
+// command contract (dispatch/page_vocabulary.h); Services::emit sends one.
+template <class Payload>
+struct PageEvent {
+  const char* name;
+};
+
 enum class FileDialogKind { Save, OpenFile, Folder };
 
 // One dialog as a command asks for it. No title, no starting folder and no owner window: the
@@ -74,6 +82,12 @@ class Services {
   virtual void emit_event(const std::string& event, const std::string& payload_json) {
     (void)event;
     (void)payload_json;
+  }
+
+  // Delivers `event` with its payload record's JSON form.
+  template <class Payload>
+  void emit(const PageEvent<Payload>& event, const Payload& payload) {
+    emit_event(event.name, payload.to_json().dump());
   }
 };
 

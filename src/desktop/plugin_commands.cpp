@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "desktop/permissions.h"
+#include "dispatch/plugin_calls.h"
 #include "util/text.h"
 
 namespace varqesh::desktop {
@@ -26,9 +27,9 @@ std::string text_arg_or(const Json& args, const char* key, const char* fallback)
 
 MessageBox message_box(const std::string& name, const Json& args) {
   MessageBox box;
-  box.kind = name == "plugin:dialog|message" ? MessageBox::Kind::message
-             : name == "plugin:dialog|ask"   ? MessageBox::Kind::ask
-                                             : MessageBox::Kind::confirm;
+  box.kind = name == kDialogMessageCall ? MessageBox::Kind::message
+             : name == kDialogAskCall   ? MessageBox::Kind::ask
+                                        : MessageBox::Kind::confirm;
   const bool is_message = box.kind == MessageBox::Kind::message;
   const bool is_ask = box.kind == MessageBox::Kind::ask;
   const std::string look = text_arg(args, "kind");
@@ -83,7 +84,7 @@ void EventListeners::deliver(PluginHost& host, std::string_view event, const std
 void run_plugin_call(PluginHost& host, EventListeners& listeners, const std::string& name, const Json& args,
                      const std::string& load, bool page_is_own, ReplyFn done) {
   if (auto refusal = check_page_permission(name, kMainWindowLabel, page_is_own)) return done(fail(*refusal));
-  if (name == "plugin:shell|open") {
+  if (name == kShellOpenCall) {
     const std::string path = text_arg(args, "path");
     if (!is_openable_address(path)) return done(fail("Not allowed to open path " + quoted_input(path)));
     try {
@@ -93,40 +94,40 @@ void run_plugin_call(PluginHost& host, EventListeners& listeners, const std::str
     }
     return done(ok());
   }
-  if (name == "plugin:dialog|message" || name == "plugin:dialog|confirm" || name == "plugin:dialog|ask") {
+  if (name == kDialogMessageCall || name == kDialogConfirmCall || name == kDialogAskCall) {
     const MessageBox box = message_box(name, args);
     const bool answers_choice = box.kind != MessageBox::Kind::message;
     return host.show_message(box, [done = std::move(done), answers_choice](bool accepted) {
       done(answers_choice ? ok(accepted) : ok());
     });
   }
-  if (name == "plugin:event|listen") {
+  if (name == kEventListenCall) {
     std::string event = text_arg(args, "event");
     if (event.empty()) return done(fail("invalid args `event` for command `listen`"));
     return done(ok(listeners.add(load, std::move(event))));
   }
-  if (name == "plugin:event|unlisten") {
+  if (name == kEventUnlistenCall) {
     const auto it = args.find("eventId");
     if (it != args.end() && it->is_number_integer()) listeners.remove(it->get<long long>());
     return done(ok());
   }
-  if (name == "plugin:event|emit" || name == "plugin:event|emit_to") {
+  if (name == kEventEmitCall || name == kEventEmitToCall) {
     const auto payload = args.find("payload");
     listeners.deliver(host, text_arg(args, "event"), payload == args.end() ? "null" : payload->dump());
     return done(ok());
   }
-  if (name == "plugin:window|destroy") {
+  if (name == kWindowDestroyCall) {
     // The page hears its answer before the window goes.
     done(ok());
     return host.destroy_window();
   }
-  if (name == "plugin:window|title") return done(ok(host.window_title()));
-  if (name == "plugin:window|is_maximized") return done(ok(host.window_is_maximized()));
-  if (name == "plugin:window|internal_toggle_maximize") {
+  if (name == kWindowTitleCall) return done(ok(host.window_title()));
+  if (name == kWindowIsMaximizedCall) return done(ok(host.window_is_maximized()));
+  if (name == kWindowToggleMaximizeCall) {
     host.toggle_maximize();
     return done(ok());
   }
-  if (name == "plugin:webview|set_webview_zoom") {
+  if (name == kWebviewZoomCall) {
     const auto it = args.find("value");
     if (it == args.end() || !it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() <= 0) {
       return done(fail("invalid args `value` for command `set_webview_zoom`"));

@@ -1,6 +1,7 @@
 // The page's command contract: one TypeScript declaration of every command the page may call, written
 // from the command table (names, kinds, LAN sides, parameters and their types, answers) and the record
-// tables (the records' members and types), so the page never declares a command or a record by hand.
+// tables (the records' members and types), so the page never declares a command or a record by hand;
+// beside them the events it hears, the setting keys it names and the shell's plugin calls.
 // The build writes it to ui/src/contract/commands.ts (the varqesh_contract tool); a unit test holds
 // the checked-in copy to what the program writes, byte for byte.
 #pragma once
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dispatch/page_vocabulary.h"
 #include "dispatch/registry.h"
 
 namespace varqesh {
@@ -23,8 +25,10 @@ inline constexpr const char* kContractRegenerate =
 //     add_expense: { kind: 'async'; lan: 'cashflow.manage:wrapper'; params: { expense: ExpenseInput };
 //                    result: number };
 //   ...
-// and the lists of local-only and unserved commands the page keeps on this PC or sends nowhere.
-std::string command_contract(const CommandTable& table);
+// and the lists of local-only and unserved commands the page keeps on this PC or sends nowhere;
+// then the events of `vocabulary` with their payloads, its setting keys with the form of their
+// texts, and the shell's plugin calls (dispatch/plugin_calls.h) with their arguments and answers.
+std::string command_contract(const CommandTable& table, const PageVocabulary& vocabulary = PageVocabulary::global());
 
 // The commands of `table` whose parameters or answer are, or hold, `unknown` in the declaration.
 std::vector<std::string> untyped_commands(const CommandTable& table);

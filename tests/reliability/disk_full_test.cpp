@@ -28,6 +28,7 @@
 #include "app/book.h"
 #include "areas/attachments/attachments.h"
 #include "areas/backup/backup.h"
+#include "areas/settings/setting_keys.h"
 #include "db/location.h"
 #include "dispatch/dispatcher.h"
 #include "reliability/counts.h"

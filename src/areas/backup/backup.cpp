@@ -49,6 +49,7 @@
 #include "areas/backup/backup_files.h"
 #include "areas/backup/progress.h"
 #include "areas/settings/database.h"
+#include "areas/settings/setting_keys.h"
 #include "db/location.h"
 #include "util/error.h"
 #include "util/files.h"

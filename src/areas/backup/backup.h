@@ -43,8 +43,6 @@ struct BackupResult {
 inline constexpr const char* kArchiveDatabaseEntry = "database.db";
 inline constexpr const char* kArchiveAttachmentsFolder = "attachments";
 inline constexpr const char* kArchiveInfoEntry = "backup-info.json";
-inline constexpr const char* kLastBackupKey = "last_backup";
-inline constexpr const char* kAutoBackupPathKey = "auto_backup_path";
 
 // The target path trimmed, with ".zip" in place of any other extension (appended when there is
 // none; an extension "zip" in any letter case stays as it is).

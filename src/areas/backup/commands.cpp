@@ -5,7 +5,9 @@
 #include <string>
 
 #include "areas/backup/backup.h"
+#include "areas/backup/progress.h"
 #include "dispatch/command.h"
+#include "dispatch/page_vocabulary.h"
 
 namespace varqesh {
 
@@ -24,6 +26,8 @@ const CommandRegistrar backup_commands({
     async_command("restore_database", &restore_with_default_limits, param<std::string>("sourcePath")).local_only(),
     async_command("read_backup_description", &backup_description, param<std::string>("sourcePath")).local_only(),
 });
+
+const VocabularyRegistrar backup_vocabulary({page_event(kBackupProgressEvent)});
 
 }  // namespace
 

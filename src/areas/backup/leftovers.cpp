@@ -24,6 +24,7 @@
 #include "app/app.h"
 #include "areas/backup/backup.h"
 #include "areas/backup/backup_files.h"
+#include "areas/settings/setting_keys.h"
 #include "areas/settings/settings.h"
 #include "db/location.h"
 #include "util/files.h"

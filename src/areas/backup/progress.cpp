@@ -3,9 +3,15 @@
 
 #include "app/app.h"
 #include "app/services.h"
-#include "util/json.h"
 
 namespace varqesh {
+
+const RecordTable<BackupProgress>& BackupProgress::table() {
+  using P = BackupProgress;
+  static const RecordTable<P> t({computed<&P::operation>("operation"), computed<&P::stage>("stage"),
+                                 computed<&P::done>("done"), computed<&P::total>("total")});
+  return t;
+}
 
 void ProgressReporter::stage(const char* name, uint64_t total) {
   stage_ = name;
@@ -26,8 +32,8 @@ void ProgressReporter::emit() {
   last_ = std::chrono::steady_clock::now();
   Services* services = app_.services();
   if (!services) return;
-  const Json payload = {{"operation", operation_}, {"stage", stage_}, {"done", done_}, {"total", total_}};
-  services->emit_event(kBackupProgressEvent, payload.dump());
+  services->emit(kBackupProgressEvent,
+                 BackupProgress{operation_, stage_, static_cast<int64_t>(done_), static_cast<int64_t>(total_)});
 }
 
 }  // namespace varqesh

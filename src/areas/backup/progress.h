@@ -1,7 +1,7 @@
 // How far a backup or a restore is, told to the page while it runs. Each report is one event
-// kBackupProgressEvent with the payload {"operation", "stage", "done", "total"}: the operation
-// ("backup" or "restore"), its stage, and for the stages that move bytes the bytes done of the total
-// (both 0 where there is nothing to count). The stages, in order:
+// kBackupProgressEvent with the payload BackupProgress {"operation", "stage", "done", "total"}: the
+// operation ("backup" or "restore"), its stage, and for the stages that move bytes the bytes done of
+// the total (both 0 where there is nothing to count). The stages, in order:
 //   backup:  "snapshot" (the database copy, in pages), "archive" (bytes read into the archive),
 //            "done";
 //   restore: "check" (the archive's listing), "extract" (bytes unpacked), "open" (the unpacked book
@@ -13,11 +13,25 @@
 #include <cstdint>
 #include <string>
 
+#include "app/services.h"
+#include "db/record_fields.h"
+
 namespace varqesh {
 
 class AppHandle;
 
-inline constexpr const char* kBackupProgressEvent = "backup-progress";
+// One report, as the page is told it.
+struct BackupProgress {
+  static constexpr const char* ts_name = "BackupProgress";
+  std::string operation;
+  std::string stage;
+  int64_t done = 0;
+  int64_t total = 0;
+  static const RecordTable<BackupProgress>& table();
+  Json to_json() const { return table().to_json(*this); }
+};
+
+inline constexpr PageEvent<BackupProgress> kBackupProgressEvent{"backup-progress"};
 
 class ProgressReporter {
  public:

@@ -22,6 +22,7 @@
 #include "areas/backup/backup.h"
 #include "areas/backup/backup_files.h"
 #include "areas/backup/progress.h"
+#include "areas/settings/setting_keys.h"
 #include "db/location.h"
 #include "db/open.h"
 #include "util/error.h"

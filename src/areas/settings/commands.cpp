@@ -8,6 +8,7 @@
 #include "areas/auth/permission_keys.h"
 #include "areas/settings/database.h"
 #include "areas/settings/presence.h"
+#include "areas/settings/setting_keys.h"
 #include "areas/settings/settings.h"
 #include "dispatch/command.h"
 
@@ -37,6 +38,8 @@ const CommandRegistrar settings_commands({
     async_command("get_database_health", &get_database_health).lan_open(),
     async_command("reclaim_database_space", &reclaim_database_space).lan(kSettingsManage),
 });
+
+const VocabularyRegistrar settings_vocabulary({}, known_setting_keys());
 
 }  // namespace
 

@@ -54,7 +54,7 @@ std::map<int64_t, std::string> recipient_debts(Connection& conn, const std::vect
   fill_contact_net_balances(conn, summaries);
   std::string label = kDefaultCurrencyLabel;
   try {
-    if (const auto stored = query_setting_value(conn, "currency_label")) label = trim_unicode_whitespace(*stored);
+    if (const auto stored = query_setting_value(conn, kCurrencyLabelKey)) label = trim_unicode_whitespace(*stored);
   } catch (const AppError&) {
   }
   std::map<int64_t, std::string> debts;
@@ -233,9 +233,8 @@ int64_t create_sms_campaign(AppHandle& app, const SmsCampaignInput& input) {
   int64_t failed = 0;
   const auto tell_progress = [&] {
     if (Services* services = app.services()) {
-      const Json payload = {{"campaignId", campaign_id}, {"done", sent + failed},
-                            {"total", static_cast<int64_t>(recipients.size())}};
-      services->emit_event(kSmsCampaignProgressEvent, payload.dump());
+      services->emit(kSmsCampaignProgressEvent,
+                     SmsCampaignProgress{campaign_id, sent + failed, static_cast<int64_t>(recipients.size())});
     }
   };
   tell_progress();

@@ -4,6 +4,7 @@
 
 #include "areas/sms/sms.h"
 #include "dispatch/command.h"
+#include "dispatch/page_vocabulary.h"
 
 namespace varqesh {
 
@@ -41,6 +42,8 @@ const CommandRegistrar sms_commands({
                   param<std::optional<std::string>>("status")),
     async_command("delete_sms_campaign", &delete_sms_campaign, param<int64_t>("id")),
 });
+
+const VocabularyRegistrar sms_vocabulary({page_event(kSmsCampaignProgressEvent)});
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/services.h"
 #include "areas/sms/gateway.h"
 #include "areas/sms/sms_records.h"
 
@@ -129,9 +130,8 @@ struct SmsMarkerValues {
 std::string fill_sms_markers(std::string_view text, const SmsMarkerValues& values);
 
 // How far a campaign's sending is, told to the page as it goes: one event before the first chunk and
-// one after each, with the payload {"campaignId", "done", "total"}: the recipients whose chunk has
-// been answered (sent or failed) of all the campaign's recipients.
-inline constexpr const char* kSmsCampaignProgressEvent = "sms-campaign-progress";
+// one after each, with the payload SmsCampaignProgress {"campaignId", "done", "total"}.
+inline constexpr PageEvent<SmsCampaignProgress> kSmsCampaignProgressEvent{"sms-campaign-progress"};
 
 // Builds the campaign and its recipients, sends each recipient its own filled text, those that got
 // one text together in chunks of kCampaignChunkSize, and answers the campaign's id once every chunk

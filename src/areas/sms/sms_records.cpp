@@ -129,4 +129,16 @@ const RecordTable<BulkSmsResult>& BulkSmsResult::table() {
 
 Json BulkSmsResult::to_json() const { return table().to_json(*this); }
 
+const RecordTable<SmsCampaignProgress>& SmsCampaignProgress::table() {
+  using P = SmsCampaignProgress;
+  static const RecordTable<P> table({
+      computed<&P::campaign_id>("campaignId"),
+      computed<&P::done>("done"),
+      computed<&P::total>("total"),
+  });
+  return table;
+}
+
+Json SmsCampaignProgress::to_json() const { return table().to_json(*this); }
+
 }  // namespace varqesh

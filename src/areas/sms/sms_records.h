@@ -144,6 +144,17 @@ struct BulkSmsResult {
   static const RecordTable<BulkSmsResult>& table();
 };
 
+// How far a campaign's sending is: the recipients whose chunk has been answered (sent or failed) of
+// all the campaign's recipients (the payload of kSmsCampaignProgressEvent).
+struct SmsCampaignProgress {
+  int64_t campaign_id = 0;
+  int64_t done = 0;
+  int64_t total = 0;
+  Json to_json() const;
+  static constexpr const char* ts_name = "SmsCampaignProgress";
+  static const RecordTable<SmsCampaignProgress>& table();
+};
+
 // ---- Rows used while a campaign is built (never sent as they are) ----
 
 // A chosen contact with its main phone (phone_fax when it holds anything, else phone).

@@ -4,9 +4,10 @@
 // event comes (outside the desktop window), the dialog still shows that the work is running.
 
 import { createStore, useStore } from 'zustand';
+import type { BackupProgress, EventName } from '../contract/commands';
 import { listenToShellEvent } from '../kit/desktopShell';
 
-export const BACKUP_PROGRESS_EVENT = 'backup-progress';
+export const BACKUP_PROGRESS_EVENT = 'backup-progress' satisfies EventName;
 
 export type BackupOperation = 'backup' | 'restore';
 export type BackupStage = 'snapshot' | 'archive' | 'check' | 'extract' | 'open' | 'done';
@@ -41,9 +42,10 @@ export function useBackupProgress(): RunningOperation | null {
 
 const STAGES: readonly BackupStage[] = ['snapshot', 'archive', 'check', 'extract', 'open', 'done'];
 
-function asReport(payload: unknown): BackupProgressReport | null {
-  if (!payload || typeof payload !== 'object') return null;
-  const p = payload as Record<string, unknown>;
+// The report as the page keeps it; a payload of another shape (a back end of another version) is
+// none.
+function asReport(p: BackupProgress): BackupProgressReport | null {
+  if (!p || typeof p !== 'object') return null;
   if (p.operation !== 'backup' && p.operation !== 'restore') return null;
   if (!STAGES.includes(p.stage as BackupStage)) return null;
   const count = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) && v >= 0 ? v : 0);
@@ -52,7 +54,7 @@ function asReport(payload: unknown): BackupProgressReport | null {
 
 // A report from the back end; one for an operation the page is not waiting for (the silent
 // automatic backup) is ignored.
-export function receiveBackupProgress(payload: unknown): void {
+export function receiveBackupProgress(payload: BackupProgress): void {
   const report = asReport(payload);
   const running = backupProgressStore.getState().running;
   if (!report || !running || running.operation !== report.operation) return;

@@ -51,6 +51,13 @@ export interface Attachment {
   full_path: string;
 }
 
+export interface BackupProgress {
+  operation: string;
+  stage: string;
+  done: number;
+  total: number;
+}
+
 export interface BackupResult {
   path: string;
   attachmentCount: number;
@@ -615,6 +622,12 @@ export interface SmsCampaignInput {
   template_id?: number | null;
   message_text: string;
   contact_ids: number[];
+}
+
+export interface SmsCampaignProgress {
+  campaignId: number;
+  done: number;
+  total: number;
 }
 
 export interface SmsCampaignRecipient {
@@ -1712,3 +1725,180 @@ export const unservedCommands = [
   'update_imprest_period',
   'update_sms_template',
 ] as const;
+
+// The events the back end sends the page through the shell, each with its payload.
+export interface EventPayloads {
+  'backup-progress': BackupProgress;
+  'sms-campaign-progress': SmsCampaignProgress;
+}
+
+export type EventName = keyof EventPayloads;
+
+// The keys of the book's settings that the program and its page know. The settings commands store
+// and read any key; these are the ones the page names. A switch's text is 'true' or 'false'.
+export const settingKeys = [
+  'allow_out_over_stock',
+  'announcements_base_url',
+  'announcements_timeout_ms',
+  'auto_backup_enabled',
+  'auto_backup_interval',
+  'auto_backup_last_run',
+  'auto_backup_path',
+  'bank_card',
+  'bank_name',
+  'barcode_label_height_mm',
+  'barcode_label_width_mm',
+  'close_backup_prompt_enabled',
+  'currency_label',
+  'currency_precision',
+  'currency_preset',
+  'dashboard_layout',
+  'default_admin_password',
+  'default_imprest_period_id',
+  'default_seller_profile_id',
+  'discount_enabled_default',
+  'discount_mode_default',
+  'discount_value_default',
+  'draft_qty_input_mode',
+  'expiry_warning_days',
+  'font_family',
+  'hard_delete_manual_payments',
+  'invoice_account_summary_mode',
+  'invoice_adjustments_enabled',
+  'invoice_footer',
+  'invoice_line_item_notes_enabled',
+  'last_backup',
+  'last_seen_announcement_id',
+  'network_mode',
+  'print_invoice_line_item_notes',
+  'print_official_orientation',
+  'print_official_page_size',
+  'print_receipt_width_mm',
+  'print_theme_color',
+  'print_unofficial_orientation',
+  'print_unofficial_page_size',
+  'product_code_mode',
+  'product_list_column_visibility',
+  'require_expense_attachment',
+  'seller_address',
+  'seller_address_detail',
+  'seller_city',
+  'seller_economic_number',
+  'seller_name',
+  'seller_national_id',
+  'seller_phone',
+  'seller_postal_code',
+  'seller_profiles',
+  'seller_province',
+  'seller_registration',
+  'server_port',
+  'show_product_note_in_list',
+  'show_zero_negative_in_reports',
+  'sms_gateway_base_url',
+  'sms_gateway_timeout_ms',
+  'sms_thank_you_template',
+  'stock_qty_precision',
+  'store_logo_path',
+  'store_signature_path',
+  'store_stamp_path',
+  'tax_enabled_default',
+  'tax_mode_default',
+  'tax_value_default',
+  'theme',
+  'ui_zoom',
+] as const;
+
+export type SettingKey = (typeof settingKeys)[number];
+
+export interface SettingValues {
+  allow_out_over_stock: 'true' | 'false';
+  announcements_base_url: string;
+  announcements_timeout_ms: string;
+  auto_backup_enabled: 'true' | 'false';
+  auto_backup_interval: string;
+  auto_backup_last_run: string;
+  auto_backup_path: string;
+  bank_card: string;
+  bank_name: string;
+  barcode_label_height_mm: string;
+  barcode_label_width_mm: string;
+  close_backup_prompt_enabled: 'true' | 'false';
+  currency_label: string;
+  currency_precision: string;
+  currency_preset: string;
+  dashboard_layout: string;
+  default_admin_password: string;
+  default_imprest_period_id: string;
+  default_seller_profile_id: string;
+  discount_enabled_default: 'true' | 'false';
+  discount_mode_default: string;
+  discount_value_default: string;
+  draft_qty_input_mode: string;
+  expiry_warning_days: string;
+  font_family: string;
+  hard_delete_manual_payments: 'true' | 'false';
+  invoice_account_summary_mode: string;
+  invoice_adjustments_enabled: 'true' | 'false';
+  invoice_footer: string;
+  invoice_line_item_notes_enabled: 'true' | 'false';
+  last_backup: string;
+  last_seen_announcement_id: string;
+  network_mode: string;
+  print_invoice_line_item_notes: 'true' | 'false';
+  print_official_orientation: string;
+  print_official_page_size: string;
+  print_receipt_width_mm: string;
+  print_theme_color: string;
+  print_unofficial_orientation: string;
+  print_unofficial_page_size: string;
+  product_code_mode: string;
+  product_list_column_visibility: string;
+  require_expense_attachment: 'true' | 'false';
+  seller_address: string;
+  seller_address_detail: string;
+  seller_city: string;
+  seller_economic_number: string;
+  seller_name: string;
+  seller_national_id: string;
+  seller_phone: string;
+  seller_postal_code: string;
+  seller_profiles: string;
+  seller_province: string;
+  seller_registration: string;
+  server_port: string;
+  show_product_note_in_list: 'true' | 'false';
+  show_zero_negative_in_reports: 'true' | 'false';
+  sms_gateway_base_url: string;
+  sms_gateway_timeout_ms: string;
+  sms_thank_you_template: string;
+  stock_qty_precision: string;
+  store_logo_path: string;
+  store_signature_path: string;
+  store_stamp_path: string;
+  tax_enabled_default: 'true' | 'false';
+  tax_mode_default: string;
+  tax_value_default: string;
+  theme: string;
+  ui_zoom: string;
+}
+
+// The shell's own plugin calls: the arguments the shell reads, and its answer.
+export interface PluginCalls {
+  'plugin:dialog|ask': { args: { message: string; title?: string; kind?: string; okLabel?: string; cancelLabel?: string }; result: boolean };
+  'plugin:dialog|confirm': { args: { message: string; title?: string; kind?: string; okLabel?: string; cancelLabel?: string }; result: boolean };
+  'plugin:dialog|message': { args: { message: string; title?: string; kind?: string; okLabel?: string }; result: null };
+  'plugin:event|emit': { args: { event: string; payload?: unknown }; result: null };
+  'plugin:event|emit_to': { args: { event: string; payload?: unknown }; result: null };
+  'plugin:event|listen': { args: { event: string }; result: number };
+  'plugin:event|unlisten': { args: { event?: string; eventId: number }; result: null };
+  'plugin:shell|open': { args: { path: string }; result: null };
+  'plugin:webview|set_webview_zoom': { args: { label?: string; value: number }; result: null };
+  'plugin:window|destroy': { args: { label?: string }; result: null };
+  'plugin:window|internal_toggle_maximize': { args: { label?: string }; result: null };
+  'plugin:window|is_maximized': { args: { label?: string }; result: boolean };
+  'plugin:window|title': { args: { label?: string }; result: string };
+}
+
+export type PluginCallName = keyof PluginCalls;
+export type PluginArgs<K extends PluginCallName> = PluginCalls[K]['args'];
+export type PluginResult<K extends PluginCallName> = PluginCalls[K]['result'];

@@ -9,7 +9,7 @@
 // commands there. Signing out (signOutOfServer) ends the session on the server and puts this PC's
 // own book back at the next load.
 
-import type { CommandName, CommandParams, CommandResult } from '../contract/commands';
+import type { CommandName, CommandParams, CommandResult, PluginArgs, PluginCallName, PluginResult } from '../contract/commands';
 import { localOnlyCommands as localOnlyNames, unservedCommands as unservedNames } from '../contract/commands';
 
 export type { CommandName, CommandParams, CommandResult } from '../contract/commands';
@@ -22,9 +22,11 @@ export type CommandArgsOf<K extends CommandName> = {} extends CommandParams<K>
   ? [args?: CommandParams<K>]
   : [args: CommandParams<K>];
 
-// The shell's own plugin calls (zoom, dialogs, opening with the system, events): always this PC's,
-// and no command of the program's contract.
-export type ShellPluginCall = `plugin:${string}`;
+// The arguments of the shell's plugin call K (zoom, dialogs, opening with the system, events), as the
+// contract's plugin map declares them: always this PC's, and no command of the program.
+export type PluginArgsOf<K extends PluginCallName> = {} extends PluginArgs<K>
+  ? [args?: PluginArgs<K>]
+  : [args: PluginArgs<K>];
 
 export interface DesktopBridge {
   invoke(name: string, args: CommandArgs): Promise<unknown>;
@@ -172,9 +174,10 @@ export function createCommandClient(env: ClientEnvironment) {
   }
 
   // Runs command `name` of the program's contract with its parameters and answers its result, both
-  // typed by the contract (contract/commands.ts), or runs one of the shell's plugin calls.
+  // typed by the contract (contract/commands.ts), or runs one of the shell's plugin calls, typed by
+  // the contract's plugin map.
   function invokeCommand<K extends CommandName>(name: K, ...args: CommandArgsOf<K>): Promise<CommandResult<K>>;
-  function invokeCommand(name: ShellPluginCall, args?: CommandArgs): Promise<unknown>;
+  function invokeCommand<K extends PluginCallName>(name: K, ...args: PluginArgsOf<K>): Promise<PluginResult<K>>;
   function invokeCommand(name: string, args?: CommandArgs): Promise<unknown> {
     return send(name, args);
   }

@@ -1,6 +1,7 @@
 // The desktop shell's own window operations: web view zoom, the close-request listener, the back
 // end's events and opening addresses with the system. Outside the desktop shell they do nothing or fail quietly.
 
+import type { EventName, EventPayloads } from '../contract/commands';
 import { hasDesktopBridge, invokeCommand } from './commandClient';
 
 export interface CloseRequestEvent {
@@ -9,7 +10,8 @@ export interface CloseRequestEvent {
 
 interface BridgeWithWindow {
   onCloseRequested?: (handler: (event: CloseRequestEvent) => unknown) => Promise<() => unknown>;
-  listen?: (event: string, handler: (event: { payload: unknown }) => unknown) => Promise<() => unknown>;
+  // The shell hands on each event's payload as the back end sent it.
+  listen?: <E extends EventName>(event: E, handler: (event: { payload: EventPayloads[E] }) => unknown) => Promise<() => unknown>;
 }
 
 // Sets the zoom factor of the page's web view (1 = 100 %).
@@ -29,9 +31,12 @@ export async function onCloseRequested(handler: (event: CloseRequestEvent) => un
   };
 }
 
-// Listens for an event that the back end sends through the shell; answers the operation that stops
-// listening. Outside the desktop shell no event ever comes.
-export async function listenToShellEvent(event: string, handler: (payload: unknown) => void): Promise<() => void> {
+// Listens for an event that the back end sends through the shell, its payload typed by the contract;
+// answers the operation that stops listening. Outside the desktop shell no event ever comes.
+export async function listenToShellEvent<E extends EventName>(
+  event: E,
+  handler: (payload: EventPayloads[E]) => void,
+): Promise<() => void> {
   const bridge = window.__VARQESH_BRIDGE__ as unknown as BridgeWithWindow | undefined;
   if (!bridge || typeof bridge.listen !== 'function') return () => {};
   const unlisten = await bridge.listen(event, (e) => handler(e?.payload));

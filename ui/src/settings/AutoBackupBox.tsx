@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { Button, Input, Select, Space, Switch, Tooltip, Typography, message } from 'antd';
 import { FolderOpenOutlined } from '@ant-design/icons';
+import type { SettingKey } from '../contract/commands';
 import { showFailure } from '../kit/actionFeedback';
 import { formatDateTime } from '../kit/dates';
 import { FilePath, PATH_FIELD_STYLE } from '../kit/FilePath';
@@ -12,7 +13,7 @@ import { settingsStore, useSettingsStore, type BackupAnswer } from './settingsSt
 
 const AUTO_BACKUP_SAVED = 'تنظیمات پشتیبان خودکار ذخیره شد';
 
-const save = (key: string, value: string) =>
+const save = (key: SettingKey, value: string) =>
   saveAndTell(() => settingsStore.getState().saveField(key, value), AUTO_BACKUP_SAVED);
 
 // What the test button tells of the check it ran: the archive it wrote, or why it wrote none.

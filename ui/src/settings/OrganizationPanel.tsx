@@ -3,6 +3,7 @@
 // change is saved at once, one key at a time; text fields save when they lose focus.
 
 import { Alert, Col, Divider, Input, Row, Select, Space, Switch, Typography } from 'antd';
+import type { SettingKey } from '../contract/commands';
 import { OpenAttachmentsFolderButton } from '../attachments/OpenAttachmentsFolderButton';
 import { CURRENCY_PRECISIONS, CURRENCY_PRESETS, type CurrencyPreset } from './currency';
 import { SettingsCard } from './SettingsCard';
@@ -13,12 +14,12 @@ import { settingsStore, useSettingsStore } from './settingsStore';
 const ORGANISATION_SAVED = 'اطلاعات مجموعه ذخیره شد';
 
 // Saves one key (and the active organisation profile for an organisation key), then says how it went.
-function saveField(key: string, value: string, done?: string) {
+function saveField(key: SettingKey, value: string, done?: string) {
   return saveAndTell(() => settingsStore.getState().saveField(key, value), done);
 }
 
 // A text field's handlers that save `key` when the field is left changed.
-const savesOnLeave = (key: string, done?: string) =>
+const savesOnLeave = (key: SettingKey, done?: string) =>
   savedOnLeave((value) => settingsStore.getState().saveField(key, value), done);
 
 const fieldLabel = (text: string) => (
@@ -87,7 +88,7 @@ function OrganizationImages() {
 
 // A switch with its explanation beside it, saving its key as "true" or "false".
 function SettingSwitch({ checked, settingKey, onChange, children }: {
-  checked: boolean; settingKey: string; onChange: (on: boolean) => void; children: string;
+  checked: boolean; settingKey: SettingKey; onChange: (on: boolean) => void; children: string;
 }) {
   return (
     <Space align="start">

@@ -3,6 +3,7 @@
 
 import { useEffect, useRef } from 'react';
 import { Col, Row, Select, Space, Typography } from 'antd';
+import type { SettingKey } from '../contract/commands';
 import { SettingsCard } from './SettingsCard';
 import { saveAndTell } from './saveFeedback';
 import { settingsStore, useSettingsStore } from './settingsStore';
@@ -19,14 +20,14 @@ const ORIENTATIONS = [
 
 type PrintField = Extract<EditedField, `print${string}`>;
 
-function change(field: PrintField, key: string, value: string) {
+function change(field: PrintField, key: SettingKey, value: string) {
   const store = settingsStore.getState();
   store.setField(field, value);
   void saveAndTell(() => store.saveField(key, value), 'تنظیمات چاپ ذخیره شد');
 }
 
 function PaperChoice({ title, sizeField, sizeKey, orientationField, orientationKey }: {
-  title: string; sizeField: PrintField; sizeKey: string; orientationField: PrintField; orientationKey: string;
+  title: string; sizeField: PrintField; sizeKey: SettingKey; orientationField: PrintField; orientationKey: SettingKey;
 }) {
   const size = useSettingsStore((s) => s[sizeField]);
   const orientation = useSettingsStore((s) => s[orientationField]);

@@ -3,6 +3,7 @@
 // the window closes, and the restore of a backup. The files are written by the back end; the page
 // chooses where and under which name (kit/backupFiles.ts).
 
+import type { SettingKey } from '../contract/commands';
 import { errorText } from '../kit/commandClient';
 import { withBackupProgress } from '../backup/backupProgress';
 import {
@@ -142,7 +143,7 @@ export const createBackups: SettingsSlice<BackupFields & BackupActions> = (set, 
       }
       // The book in use is another: its own record of its last backup (for an archive, the archive
       // itself) replaces the one of the book before; an unread record shows none.
-      const recorded = await env.invokeCommand('get_setting', { key: 'last_backup' }).catch(() => null);
+      const recorded = await env.invokeCommand('get_setting', { key: 'last_backup' satisfies SettingKey }).catch(() => null);
       set({ lastBackup: recorded || null });
       // The restore has happened: a list that fails to reload afterwards does not undo that.
       await get().refreshConnectionStatus();

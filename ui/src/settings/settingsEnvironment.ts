@@ -6,7 +6,7 @@
 // settings' fields are derived from them.
 
 import type { StoreApi } from 'zustand';
-import type { ConnectionStatus, SampleDataResult } from '../contract/commands';
+import type { ConnectionStatus, SampleDataResult, SettingKey, SettingValues } from '../contract/commands';
 import type { CommandArgsOf, CommandName, CommandResult } from '../kit/commandClient';
 import type { CurrencyPreset } from './currency';
 
@@ -27,7 +27,7 @@ export const ORGANISATION_KEYS = [
   ['storeLogoPath', 'store_logo_path'],
   ['storeStampPath', 'store_stamp_path'],
   ['storeSignaturePath', 'store_signature_path'],
-] as const;
+] as const satisfies ReadonlyArray<readonly [string, SettingKey]>;
 
 export type OrganisationField = (typeof ORGANISATION_KEYS)[number][0];
 export type OrganisationKey = (typeof ORGANISATION_KEYS)[number][1];
@@ -83,11 +83,11 @@ export type EditedField =
 
 export interface StoredSettingsActions {
   loadSettings: () => Promise<void>;
-  saveSetting: (key: string, value: string) => Promise<void>;
+  saveSetting: <K extends SettingKey>(key: K, value: SettingValues[K]) => Promise<void>;
   setField: <F extends EditedField>(field: F, value: StoredSettingsFields[F]) => void;
   // Saves one key; an organisation key goes into the active profile as well. Rejects with the
   // back end's text when a save fails, so that the screen can say so.
-  saveField: (key: string, value: string) => Promise<void>;
+  saveField: <K extends SettingKey>(key: K, value: SettingValues[K]) => Promise<void>;
   // Sets and saves the preset with the label and decimals it brings; rejects as saveField does.
   setCurrencyPreset: (preset: CurrencyPreset) => Promise<void>;
   setHardDeleteManualPayments: (on: boolean) => void;

@@ -154,7 +154,7 @@ describe('actions', () => {
   test('a failing save is logged and swallowed', async () => {
     const f = fakeEnv({}, {}, { set_setting: () => { throw 'disk full'; } });
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-    await expect(createSettingsStore(f.env).getState().saveSetting('a', 'b')).resolves.toBeUndefined();
+    await expect(createSettingsStore(f.env).getState().saveSetting('theme', 'dark')).resolves.toBeUndefined();
     expect(errors).toHaveBeenCalledWith('Error saving setting:', 'disk full');
     errors.mockRestore();
   });

@@ -7,6 +7,7 @@
 // The database is shared with the maker's invoicing product, so this store also loads and keeps
 // that product's preferences and organisation profiles; no screen of ours acts on them.
 
+import type { SettingKey, SettingValues } from '../contract/commands';
 import { errorText } from '../kit/commandClient';
 import { applyLook, normalizeDashboardLayout, normalizeZoom, numberOf } from './localPreferences';
 import { base36 } from './presence';
@@ -75,7 +76,7 @@ type Rule = (text: string, state: SettingsFields) => Partial<SettingsFields> | u
 const flag = (field: keyof SettingsFields): Rule => (t) => ({ [field]: t === 'true' });
 const text = (field: keyof SettingsFields): Rule => (t) => ({ [field]: t });
 
-const RULES: Record<string, Rule> = {
+const RULES: Partial<Record<SettingKey, Rule>> = {
   font_family: text('fontFamily'),
   theme: text('theme'),
   dashboard_layout: (t) => ({ dashboardLayout: normalizeDashboardLayout(t) }),
@@ -149,11 +150,11 @@ const RULES: Record<string, Rule> = {
 };
 
 // Keys that take an empty text as a value; every other key leaves its field on null or "".
-const EMPTY_ALLOWED = new Set(['last_backup', 'auto_backup_path', 'auto_backup_last_run']);
+const EMPTY_ALLOWED = new Set<SettingKey>(['last_backup', 'auto_backup_path', 'auto_backup_last_run']);
 
 // The keys in the order their rules apply: the look and the switches first, then the precision of
 // stock quantities, then the later keys (a rule may read a field an earlier one set).
-export const FIRST_KEYS = [
+export const FIRST_KEYS: readonly SettingKey[] = [
   'font_family', 'theme', 'dashboard_layout', 'last_backup', 'draft_qty_input_mode', 'product_code_mode',
   'allow_out_over_stock', 'show_product_note_in_list', 'show_zero_negative_in_reports', 'expiry_warning_days',
   'product_list_column_visibility', 'auto_backup_enabled', 'auto_backup_interval', 'auto_backup_path',
@@ -161,7 +162,7 @@ export const FIRST_KEYS = [
   'require_expense_attachment', 'default_imprest_period_id', 'ui_zoom',
 ];
 
-export const LATER_KEYS = [
+export const LATER_KEYS: readonly SettingKey[] = [
   ...ORGANISATION_KEYS.map(([, key]) => key),
   'tax_enabled_default', 'tax_mode_default', 'tax_value_default', 'discount_enabled_default',
   'discount_mode_default', 'discount_value_default', 'invoice_adjustments_enabled',
@@ -171,13 +172,13 @@ export const LATER_KEYS = [
   'print_receipt_width_mm', 'barcode_label_width_mm', 'barcode_label_height_mm', 'sms_thank_you_template',
 ];
 
-const FIELD_KEYS = [...FIRST_KEYS, 'stock_qty_precision', ...LATER_KEYS];
-const PROFILE_KEYS = ['seller_profiles', 'default_seller_profile_id'];
+const FIELD_KEYS: readonly SettingKey[] = [...FIRST_KEYS, 'stock_qty_precision', ...LATER_KEYS];
+const PROFILE_KEYS: readonly SettingKey[] = ['seller_profiles', 'default_seller_profile_id'];
 
 // Every key the load reads, in one get_settings.
-export const START_KEYS: readonly string[] = [...FIELD_KEYS, ...PROFILE_KEYS];
+export const START_KEYS: readonly SettingKey[] = [...FIELD_KEYS, ...PROFILE_KEYS];
 
-export function applyLoadRule(state: SettingsFields, key: string, value: unknown): Partial<SettingsFields> | undefined {
+export function applyLoadRule(state: SettingsFields, key: SettingKey, value: unknown): Partial<SettingsFields> | undefined {
   if (value === null || value === undefined) return undefined;
   const t = String(value);
   if (t === '' && !EMPTY_ALLOWED.has(key)) return undefined;
@@ -227,10 +228,11 @@ const CLEARED_NOTICE_KEY = 'cleared_all_data_notice';
 // ---- the concern's part of the store ----
 
 export const createStoredSettings: SettingsSlice<StoredSettingsFields & StoredSettingsActions> = (set, get, env) => {
-  const storeSetting = (key: string, value: string) => env.invokeCommand('set_setting', { key, value });
+  const storeSetting = <K extends SettingKey>(key: K, value: SettingValues[K]) =>
+    env.invokeCommand('set_setting', { key, value });
 
   // A failed save is logged and swallowed: the field keeps its new value for this session.
-  const saveSetting = async (key: string, value: string) => {
+  const saveSetting = async <K extends SettingKey>(key: K, value: SettingValues[K]) => {
     try {
       await storeSetting(key, value);
     } catch (error) {

@@ -4,20 +4,22 @@
 // no event comes (outside the desktop window), the button's spinner alone shows that it runs.
 
 import { useEffect, useState } from 'react';
+import type { EventName, SmsCampaignProgress } from '../contract/commands';
 import { listenToShellEvent } from '../kit/desktopShell';
 
-export const SMS_CAMPAIGN_PROGRESS_EVENT = 'sms-campaign-progress';
+export const SMS_CAMPAIGN_PROGRESS_EVENT = 'sms-campaign-progress' satisfies EventName;
 
 export interface CampaignProgress {
   done: number;
   total: number;
 }
 
-function asProgress(payload: unknown): CampaignProgress | null {
+// The report as the tab shows it; a payload of another shape (a back end of another version) is none.
+function asProgress(payload: SmsCampaignProgress): CampaignProgress | null {
   if (!payload || typeof payload !== 'object') return null;
-  const { done, total } = payload as Record<string, unknown>;
+  const { done, total } = payload;
   const count = (v: unknown) => typeof v === 'number' && Number.isInteger(v) && v >= 0;
-  return count(done) && count(total) && (done as number) <= (total as number) ? { done: done as number, total: total as number } : null;
+  return count(done) && count(total) && done <= total ? { done, total } : null;
 }
 
 // The latest report while `sending`; null before the first and once the sending has ended.
