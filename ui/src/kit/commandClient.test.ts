@@ -9,7 +9,7 @@ function setup(stored: Record<string, string>, reply?: { status: number; body: s
   const bridge: DesktopBridge = {
     invoke: (name, args) => {
       bridgeCalls.push([name, args]);
-      return name === 'plugin:dialog|open' ? Promise.reject('Dialog cancelled') : Promise.resolve({ via: 'bridge', name });
+      return name === 'plugin:dialog|ask' ? Promise.reject('Dialog cancelled') : Promise.resolve({ via: 'bridge', name });
     },
   };
   const requests: Array<{ url: string; init: RequestInit }> = [];
@@ -39,7 +39,7 @@ describe('desktop channel', () => {
 
   test('a failing command rejects with its plain error text', async () => {
     const { client } = setup({});
-    await expect(client.invokeCommand('plugin:dialog|open')).rejects.toBe('Dialog cancelled');
+    await expect(client.invokeCommand('plugin:dialog|ask', { message: 'حذف شود؟' })).rejects.toBe('Dialog cancelled');
   });
 
   test('a missing bridge rejects with the start-up hint', async () => {
