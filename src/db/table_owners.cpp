@@ -81,6 +81,10 @@ const std::vector<WriteGrant>& write_grants() {
       {"contact_ledger", "expenses",
        "a payment that pays off the debt recorded from an expense marks that expense paid (its money left with the "
        "payment), and cancelling the payment marks it pending again"},
+      {"payments", "contact_manual_payments",
+       "an invoice payment's postings and reconciliation sit below the contact ledger and write three things of "
+       "the manual payment that made the payment: the account it was posted on, the remainder a cut or removed "
+       "invoice payment gives back, and its cancelling once all of it is back (payments/manual_payment_writes.h)"},
   };
   return grants;
 }
