@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -135,6 +136,8 @@ int authorize(void*, int action, const char* first, const char* second, const ch
   std::string text = refused_write_text(table, t_command, t_area);
   // An update is reported column by column: the statement's refusal is recorded once.
   if (text != t_refused) {
+    // Told on the error stream as well, for a test that runs the program in a process of its own.
+    std::cerr << "[Owners] refused: " << text << std::endl;
     Refusals& r = refusals();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.texts.push_back(text);

@@ -75,7 +75,8 @@ std::string_view running_area();
 std::string refused_write_text(std::string_view table, std::string_view command, std::string_view area);
 
 // The refused writes of the process so far, each as refused_write_text gives it, oldest first; kept
-// so that a test sees a refusal even when a caller swallowed the command's error.
+// so that a test sees a refusal even when a caller swallowed the command's error. Each is also
+// written to the error stream as it happens ("[Owners] refused: " and the text).
 std::vector<std::string> refused_writes();
 void clear_refused_writes();
 
