@@ -1,5 +1,6 @@
 #include "db/owner_check.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <iostream>
@@ -17,6 +18,8 @@ namespace {
 thread_local const char* t_area = nullptr;
 thread_local std::string_view t_command;
 thread_local std::string t_refused;
+// The tables the statement being prepared deletes from or changes, for its foreign-key actions.
+thread_local std::vector<std::string> t_statement_tables;
 
 // A foreign key whose action writes the referencing table when the referenced row goes or changes.
 struct ForeignKeyAction {
@@ -88,31 +91,18 @@ void read_foreign_key_actions(sqlite3* db) {
   sqlite3_finalize(stmt);
 }
 
-// Whether the area's deletes reach the table's rows: it may write the table, or the rows cascade
-// from a table they reach (a contact's manual payments, and what those payments consumed). `depth`
-// bounds a chain of references, which may close on itself.
-bool deletes_reach(const std::vector<ForeignKeyAction>& actions, std::string_view area, std::string_view table,
-                   int depth) {
-  if (area_may_write(area, table)) return true;
-  if (depth == 0) return false;
-  for (const ForeignKeyAction& a : actions) {
-    if (a.table == table && a.deletes && deletes_reach(actions, area, a.parent, depth - 1)) return true;
-  }
-  return false;
-}
-
-// Whether the write can be a foreign-key action of the schema on behalf of a table the area's
-// deletes reach: the delete of rows that cascade from it, or the rewrite of a column that
-// references it.
-bool foreign_key_action_of(std::string_view area, int action, std::string_view table, const char* column) {
-  constexpr int kLongestChain = 4;
+// Whether the write can be a foreign-key action of the schema that follows a write this statement
+// makes: the delete of rows that cascade from a table it deletes from, or the rewrite of a column
+// that references a table it deletes from or changes.
+bool foreign_key_action_of(int action, std::string_view table, const char* column) {
   Refusals& r = refusals();
   std::lock_guard<std::mutex> lock(r.mutex);
   for (const ForeignKeyAction& a : r.foreign_key_actions) {
     if (a.table != table) continue;
     const bool may = (action == SQLITE_DELETE && a.deletes) ||
                      (action == SQLITE_UPDATE && a.updates && column != nullptr && a.column == column);
-    if (may && deletes_reach(r.foreign_key_actions, area, a.parent, kLongestChain)) return true;
+    if (may && std::find(t_statement_tables.begin(), t_statement_tables.end(), a.parent) != t_statement_tables.end())
+      return true;
   }
   return false;
 }
@@ -132,7 +122,10 @@ int authorize(void*, int action, const char* first, const char* second, const ch
   // Only the book's own schema: not temporary tables, nor the copy VACUUM writes.
   if (table.starts_with("sqlite_") || schema == nullptr || std::string_view(schema) != "main") return SQLITE_OK;
   const std::string_view area = writing_area(trigger);
-  if (area_may_write(area, table) || foreign_key_action_of(area, action, table, second)) return SQLITE_OK;
+  if (area_may_write(area, table) || foreign_key_action_of(action, table, second)) {
+    if (action != SQLITE_INSERT) t_statement_tables.emplace_back(table);
+    return SQLITE_OK;
+  }
   std::string text = refused_write_text(table, t_command, t_area);
   // An update is reported column by column: the statement's refusal is recorded once.
   if (text != t_refused) {
@@ -210,6 +203,10 @@ void clear_refused_writes() {
   Refusals& r = refusals();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.texts.clear();
+}
+
+void begin_statement_check() {
+  if (owner_check_on()) t_statement_tables.clear();
 }
 
 std::string take_refused_write() { return std::exchange(t_refused, std::string()); }

@@ -15,9 +15,9 @@
 //
 // Only the book's own tables are checked: the engine's (sqlite_master, sqlite_sequence, ...),
 // temporary tables and the copy VACUUM writes belong to no area and pass. The schema's foreign-key
-// actions count as written by the area that deleted or changed the referenced row: a row that
-// cascades from a table the area may write may go with it, and a column that references such a
-// table may be cleared or rewritten, and nothing more. A trigger's writes count as written by the
+// actions count as written with the statement that fires them: a statement that deletes from a
+// table the area may write takes the rows that cascade from it (and theirs), and clears or rewrites
+// the columns that reference it, and nothing more (a batch counts as one statement). A trigger's writes count as written by the
 // owner of the trigger's table: the statement that fired it was checked against that table already.
 // The book has no triggers; should one be added, the check learns its table from the book when the
 // check is installed, or as it is created on a checked connection.
@@ -79,6 +79,10 @@ std::string refused_write_text(std::string_view table, std::string_view command,
 // written to the error stream as it happens ("[Owners] refused: " and the text).
 std::vector<std::string> refused_writes();
 void clear_refused_writes();
+
+// Called as a statement (or a batch) is about to be prepared: its foreign-key actions follow its
+// own writes alone.
+void begin_statement_check();
 
 // The text of the write this thread's last statement was refused for, taken (empty when none):
 // the connection fails the statement with it instead of SQLite's "not authorized".

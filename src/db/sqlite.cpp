@@ -470,6 +470,7 @@ sqlite3_stmt* Connection::take_statement(std::string_view sql) {
   }
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
+  begin_statement_check();
   if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK) {
     throw_last_error();
   }
@@ -513,6 +514,7 @@ void Connection::throw_last_error() const {
 
 void Connection::execute_batch(const std::string& sql) {
   char* err = nullptr;
+  begin_statement_check();
   if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
     std::string message = err ? err : last_error_message();
     sqlite3_free(err);
