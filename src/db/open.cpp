@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "db/owner_check.h"
 #include "db/readers.h"
 #include "db/schema.h"
 #include "util/text.h"
@@ -136,6 +137,8 @@ bool run_opening_steps(Connection& conn, std::vector<bool>& left_out) {
 }  // namespace
 
 void migrate_database(Connection& conn) {
+  // The opening sequence writes as the db layer, also when a command opens a book (a restore).
+  DbLayerScope db_layer;
   conn.execute_batch(kConnectionSettingsSql);
   ForeignKeysOff foreign_keys_off(conn);
   std::vector<bool> left_out(opening_steps().size(), false);
@@ -204,6 +207,7 @@ std::unique_ptr<Connection> open_database(const std::string& path) {
   ensure_parent_folder(path);
   auto conn = connect(path, SQLITE_OPEN_CREATE);
   migrate_database(*conn);
+  install_owner_check(*conn);
   return conn;
 }
 
@@ -225,6 +229,7 @@ std::unique_ptr<Connection> open_existing_database(const std::string& path) {
     throw AppError(database_error_text(SQLITE_CORRUPT, text), ErrorKind::Database);
   }
   migrate_database(*conn);
+  install_owner_check(*conn);
   return conn;
 }
 

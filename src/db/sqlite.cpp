@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 
+#include "db/owner_check.h"
 #include "util/jalali.h"
 #include "util/text.h"
 #include "util/utf8.h"
@@ -456,15 +457,20 @@ Connection::~Connection() {
 
 sqlite3_stmt* Connection::take_statement(std::string_view sql) {
   // The most recently used are at the end and the likeliest to be asked for again.
+  const std::string_view area = running_area();
   for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
     if (it->sql == sql) {
       sqlite3_stmt* stmt = it->stmt;
+      const bool same_area = it->area == area;
       kept_.erase(std::next(it).base());
-      return stmt;
+      if (same_area) return stmt;
+      sqlite3_finalize(stmt);
+      break;
     }
   }
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
+  begin_statement_check();
   if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK) {
     throw_last_error();
   }
@@ -491,7 +497,7 @@ void Connection::keep_statement(sqlite3_stmt* stmt) noexcept {
       sqlite3_finalize(kept_.front().stmt);
       kept_.erase(kept_.begin());
     }
-    kept_.push_back({sql, stmt});
+    kept_.push_back({sql, stmt, running_area()});
   } catch (...) {
     sqlite3_finalize(stmt);
   }
@@ -500,14 +506,21 @@ void Connection::keep_statement(sqlite3_stmt* stmt) noexcept {
 std::string Connection::last_error_message() const { return sqlite3_errmsg(db_); }
 
 void Connection::throw_last_error() const {
+  if ((sqlite3_errcode(db_) & 0xff) == SQLITE_AUTH) {
+    if (std::string refused = take_refused_write(); !refused.empty()) throw AppError(refused, ErrorKind::Database);
+  }
   throw AppError(database_error_text(sqlite3_errcode(db_), last_error_message()), ErrorKind::Database);
 }
 
 void Connection::execute_batch(const std::string& sql) {
   char* err = nullptr;
+  begin_statement_check();
   if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
     std::string message = err ? err : last_error_message();
     sqlite3_free(err);
+    if ((rc & 0xff) == SQLITE_AUTH) {
+      if (std::string refused = take_refused_write(); !refused.empty()) throw AppError(refused, ErrorKind::Database);
+    }
     throw AppError(database_error_text(rc, message), ErrorKind::Database);
   }
 }

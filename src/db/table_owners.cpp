@@ -81,6 +81,36 @@ const std::vector<WriteGrant>& write_grants() {
       {"contact_ledger", "expenses",
        "a payment that pays off the debt recorded from an expense marks that expense paid (its money left with the "
        "payment), and cancelling the payment marks it pending again"},
+      // Commands that write through another area's public functions (db/owner_check.h).
+      {"cashflow", "financial_accounts",
+       "a paid expense or income posts its entry on its account's ledger, and an edit or delete moves or takes "
+       "it back, through the accounts area's ledger (accounts/ledger.h), which keeps the account's balance"},
+      {"cashflow", "account_ledger_entries", "an expense's or income's entry on its account's ledger, as above"},
+      {"cashflow", "attachments", "deleting an expense or income deletes the files attached to it"},
+      {"contact_ledger", "financial_accounts",
+       "a payment to or from a contact posts its entry on its account's ledger, and cancelling it takes the entry "
+       "back, through the accounts area's ledger (accounts/ledger.h)"},
+      {"contact_ledger", "account_ledger_entries", "a contact payment's entry on its account's ledger, as above"},
+      {"contact_ledger", "documents",
+       "the payments area has no commands of its own: the contact ledger's commands pay, cut and reconcile "
+       "invoices through it (payments/payments.h), which writes an invoice's paid and remaining figures"},
+      {"contact_ledger", "document_payments",
+       "the invoice payments a contact payment made, cut or removed through the payments area, as above"},
+      {"contact_ledger", "installment_sales",
+       "an instalment sale's figures follow its invoice's payments, written by the payments area, as above"},
+      {"users", "user_roles", "a user is created, changed and deleted with its roles (auth/user_role_grants.h)"},
+      {"users", "role_permissions",
+       "the administrator's role is given every permission whenever the users' commands make sure the "
+       "administrator can act (auth/access_control.h)"},
+      {"tags", "contacts", "setting a contact's tags marks the contact changed"},
+      {"backup", "settings", "a backup and a restore record when the book was last saved"},
+      {"backup", "attachment_removals",
+       "a backup takes the attachment files that are due to go out of the book's folder first"},
+      {"announcements", "notifications", "a new announcement from the program's site is told as a notification"},
+      {"payments", "contact_manual_payments",
+       "an invoice payment's postings and reconciliation sit below the contact ledger and write three things of "
+       "the manual payment that made the payment: the account it was posted on, the remainder a cut or removed "
+       "invoice payment gives back, and its cancelling once all of it is back (payments/manual_payment_writes.h)"},
   };
   return grants;
 }

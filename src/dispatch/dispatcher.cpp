@@ -12,6 +12,7 @@
 
 #include <utility>
 
+#include "db/owner_check.h"
 #include "dispatch/registry.h"
 #include "dispatch/worker_pool.h"
 #include "util/error.h"
@@ -100,6 +101,7 @@ const CommandEntry* lookup(std::string_view name) {
 
 // Runs a command on the current thread; gives its reply through `once`.
 void run_here(AppHandle& app, const CommandEntry& entry, Json& args, const std::shared_ptr<ReplyOnce>& once) {
+  const CommandScope scope(entry.area, entry.name);
   try {
     if (entry.deferred) {
       entry.deferred(app, args, [once](Reply r) { (*once)(std::move(r)); });

@@ -72,6 +72,9 @@ struct CommandEntry {
   std::vector<TsTypeFn> param_types;
   std::vector<bool> optional_params;
   TsTypeFn result_type = nullptr;
+  // The area that declares it (its folder under src/areas), set by its CommandRegistrar; null for a
+  // command registered otherwise (a test's probe).
+  const char* area = nullptr;
 
   // The declaration's LAN side: served to users holding `permission`, served to any signed-in user,
   // or refused as local-only.
@@ -114,11 +117,15 @@ class CommandTable {
   std::map<std::string, CommandEntry, std::less<>> commands_;
 };
 
-// Registers an area's commands when the program starts:
-//   const CommandRegistrar registrar({async_command(...), ...});
+// Registers an area's commands when the program starts, under the area's folder name (src/areas/<area>):
+//   const CommandRegistrar registrar("imprest", {async_command(...), ...});
+// The dispatcher runs each body as that area's (db/owner_check.h).
 struct CommandRegistrar {
-  explicit CommandRegistrar(std::vector<CommandEntry> entries) {
-    for (CommandEntry& entry : entries) CommandTable::global().add(std::move(entry));
+  CommandRegistrar(const char* area, std::vector<CommandEntry> entries) {
+    for (CommandEntry& entry : entries) {
+      entry.area = area;
+      CommandTable::global().add(std::move(entry));
+    }
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "areas/auth/access_control.h"
+#include "db/owner_check.h"
 #include "dispatch/registry.h"
 #include "util/error.h"
 #include "util/text.h"
@@ -36,6 +37,7 @@ Reply lan_dispatch(AppHandle& app, const std::string& command, const Json& paylo
     }
     // A long list comes already written in the LAN's key order; any other answer is put in it as
     // the invoke route writes it out, after the request lock.
+    const CommandScope scope(entry->area, entry->name);
     return entry->lan_fn(app, payload);
   } catch (...) {
     return failure(lan_failure_text(std::current_exception()));
@@ -59,6 +61,7 @@ Reply run_declared_command(AppHandle& app, std::string_view name, Json args, con
   const CommandEntry* entry = CommandTable::global().find(name);
   if (entry == nullptr || !entry->fn) return Reply{false, nullptr, missing_text};
   try {
+    const CommandScope scope(entry->area, entry->name);
     return entry->fn(app, args);
   } catch (...) {
     return Reply{false, nullptr, lan_failure_text(std::current_exception())};

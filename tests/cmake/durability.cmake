@@ -5,7 +5,7 @@ set(VARQESH_COUNTS_FILE ${CMAKE_BINARY_DIR}/reliability-counts.txt)
 # The book killed mid-write: a program that is both the test and, with --child or --mixed-child, the
 # child that changes the book.
 add_executable(varqesh_durability_test ${CMAKE_CURRENT_SOURCE_DIR}/durability/durability_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/support/strict_inputs.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/strict_inputs.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/owner_check.cpp)
 varqesh_test_program(varqesh_durability_test)
 target_include_directories(varqesh_durability_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(varqesh_durability_test PRIVATE varqesh_core GTest::gtest)

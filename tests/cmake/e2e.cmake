@@ -46,7 +46,7 @@ if(VARQESH_CHROMIUM AND VARQESH_E2E_BROWSER_TESTS)
     get_filename_component(name ${file} NAME)
     string(REGEX REPLACE "\\.test\\.mjs$" "" name ${name})
     add_test(NAME e2e_${name}
-      COMMAND ${CMAKE_COMMAND} -E env VARQESH_PAGE_HOST=$<TARGET_FILE:varqesh-page-host>
+      COMMAND ${CMAKE_COMMAND} -E env VARQESH_CHECK_OWNERS=1 VARQESH_PAGE_HOST=$<TARGET_FILE:varqesh-page-host>
         VARQESH_CHROMIUM=${VARQESH_CHROMIUM}
         ${VARQESH_NODE} --test ${file}
       WORKING_DIRECTORY ${VARQESH_E2E_DIR})
@@ -63,7 +63,7 @@ endif()
 
 if(TARGET varqesh AND VARQESH_XVFB_RUN)
   add_test(NAME desktop_window
-    COMMAND ${CMAKE_COMMAND} -E env VARQESH_BIN=$<TARGET_FILE:varqesh>
+    COMMAND ${CMAKE_COMMAND} -E env VARQESH_CHECK_OWNERS=1 VARQESH_BIN=$<TARGET_FILE:varqesh>
       ${VARQESH_NODE} --test --test-concurrency=1 ${VARQESH_E2E_DIR}/window/window.test.mjs
     WORKING_DIRECTORY ${VARQESH_E2E_DIR})
   math(EXPR cost "${VARQESH_E2E_COST} * 2")

@@ -5,7 +5,8 @@ file(GLOB VARQESH_RELIABILITY_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_D
 if(VARQESH_RELIABILITY_SOURCES)
   add_executable(varqesh_reliability_tests ${VARQESH_RELIABILITY_SOURCES}
     ${CMAKE_CURRENT_SOURCE_DIR}/support/temp_home.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/users.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/support/ledger_invariant.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/strict_inputs.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/ledger_invariant.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/strict_inputs.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/owner_check.cpp)
   varqesh_test_program(varqesh_reliability_tests)
   target_include_directories(varqesh_reliability_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(varqesh_reliability_tests PRIVATE varqesh_core PkgConfig::HTTPLIB GTest::gtest GTest::gtest_main)

@@ -15,7 +15,7 @@ JsonText account_ledger(AppHandle& app, Channel channel, int64_t account_id) {
   return account_ledger_text(app, account_id, key_order_of(channel));
 }
 
-const CommandRegistrar accounts_commands({
+const CommandRegistrar accounts_commands("accounts", {
     async_command("get_financial_accounts", &get_financial_accounts).lan_open(),
     async_command("get_accounts_summary", &get_accounts_summary).lan_open(),
     async_command("get_default_financial_account_id", &get_default_financial_account_id).lan_open(),

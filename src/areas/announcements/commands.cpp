@@ -7,7 +7,7 @@ namespace varqesh {
 
 namespace {
 
-const CommandRegistrar announcement_commands({
+const CommandRegistrar announcement_commands("announcements", {
     async_command("sync_remote_announcements", &sync_remote_announcements),
 });
 

@@ -23,7 +23,7 @@ Attachment add_attachment_from(AppHandle& app, Channel channel, const std::strin
   return add_attachment(app, entity_type, entity_id, source_path, description);
 }
 
-const CommandRegistrar attachments_commands({
+const CommandRegistrar attachments_commands("attachments", {
     async_command("add_attachment", &add_attachment_from, param<std::string>("entityType"), param<int64_t>("entityId"),
                   param<std::string>("sourcePath"), param<std::optional<std::string>>("description"))
         .lan(kCashflowManage),

@@ -9,7 +9,7 @@ namespace varqesh {
 
 namespace {
 
-const CommandRegistrar auth_commands({
+const CommandRegistrar auth_commands("auth", {
     async_command("login", &login, param<LoginInput>("payload")),
     async_command("logout", &logout).lan_open(),
     async_command("get_session_info", &get_session_info).lan_open(),

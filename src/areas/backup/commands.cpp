@@ -21,7 +21,7 @@ std::optional<ArchiveInfo> backup_description(AppHandle&, const std::string& sou
   return read_archive_description(source_path);
 }
 
-const CommandRegistrar backup_commands({
+const CommandRegistrar backup_commands("backup", {
     async_command("backup_database", &backup_database, param<std::string>("targetPath")).local_only(),
     async_command("restore_database", &restore_with_default_limits, param<std::string>("sourcePath")).local_only(),
     async_command("read_backup_description", &backup_description, param<std::string>("sourcePath")).local_only(),

@@ -13,7 +13,7 @@ namespace varqesh {
 
 namespace {
 
-const CommandRegistrar calendar_commands({
+const CommandRegistrar calendar_commands("calendar", {
     async_command("get_calendar_reminders", &get_calendar_reminders, param<std::string>("startDate"),
                   param<std::string>("endDate"))
         .lan_open(),

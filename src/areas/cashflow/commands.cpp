@@ -75,7 +75,7 @@ void delete_category_of(AppHandle& app, int64_t id) {
   delete_category(app, K, id);
 }
 
-const CommandRegistrar cashflow_commands({
+const CommandRegistrar cashflow_commands("cashflow", {
     async_command("get_expenses", &list_records<kExpense>).lan_open().answers<TsListOf<ExpenseRow>>(),
     async_command("get_incomes", &list_records<kIncome>).lan_open().answers<TsListOf<IncomeRow>>(),
     async_command("get_expenses_page", &page_of_records<kExpense>, param<CashflowQuery>("query"))

@@ -12,7 +12,7 @@ JsonText contact_transactions(AppHandle& app, Channel channel, int64_t contact_i
   return get_contact_transactions(app, contact_id, key_order_of(channel));
 }
 
-const CommandRegistrar contact_ledger_commands({
+const CommandRegistrar contact_ledger_commands("contact_ledger", {
     sync_command("get_contact_transactions", &contact_transactions, param<int64_t>("contactId"))
         .lan_open()
         .answers<TsListOf<ContactTransaction>>(),

@@ -12,7 +12,7 @@ int64_t add_contact_command(AppHandle& app, const ContactInput& contact) {
   return add_contact(app, contact, current_user_context());
 }
 
-const CommandRegistrar contacts_commands({
+const CommandRegistrar contacts_commands("contacts", {
     async_command("get_contacts", &get_contacts).lan_open(),
     async_command("get_contacts_page", &get_contacts_page, param<ContactQuery>("query"))
         .lan_open()

@@ -15,7 +15,7 @@ int64_t add_crm_task_command(AppHandle& app, const CrmTaskInput& task) {
   return add_crm_task(app, task, current_user_context());
 }
 
-const CommandRegistrar crm_commands({
+const CommandRegistrar crm_commands("crm", {
     async_command("get_crm_interactions", &get_crm_interactions, param<int64_t>("contactId")),
     async_command("add_crm_interaction", &add_crm_interaction_command, param<CrmInteractionInput>("interaction")),
     async_command("update_crm_interaction", &update_crm_interaction, param<int64_t>("id"),

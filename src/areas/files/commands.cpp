@@ -28,7 +28,7 @@ const FileFilter kBackupOpen{"پشتیبان ورقش", {"zip", "db"}};
 const FileFilter kAttachments{
     "مدرک", {"png", "jpg", "jpeg", "webp", "gif", "bmp", "pdf", "txt", "doc", "docx", "xls", "xlsx"}};
 
-const CommandRegistrar files_commands({
+const CommandRegistrar files_commands("files", {
     deferred_command("show_save_dialog", save_dialog(kBackupSave), param<std::optional<std::string>>("defaultPath"))
         .local_only().answers<std::optional<std::string>>(),
     deferred_command("show_open_dialog", open_dialog(kBackupOpen)).local_only().answers<std::optional<std::string>>(),

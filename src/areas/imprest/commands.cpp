@@ -6,7 +6,7 @@ namespace varqesh {
 
 namespace {
 
-const CommandRegistrar imprest_commands({
+const CommandRegistrar imprest_commands("imprest", {
     async_command("get_imprest_periods", &get_imprest_periods),
     async_command("get_imprest_period", &get_imprest_period, param<int64_t>("id")),
     async_command("get_imprest_period_expenses", &get_imprest_period_expenses, param<int64_t>("id")),

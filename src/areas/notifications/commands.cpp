@@ -13,7 +13,7 @@ JsonText list_notifications(AppHandle& app, Channel channel, std::optional<int64
   return notifications_text(app, limit, key_order_of(channel));
 }
 
-const CommandRegistrar notification_commands({
+const CommandRegistrar notification_commands("notifications", {
     async_command("get_notifications", &list_notifications, param<std::optional<int64_t>>("limit"))
         .answers<TsListOf<NotificationRow>>(),
     async_command("get_unread_notification_count", &get_unread_notification_count),

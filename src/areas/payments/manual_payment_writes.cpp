@@ -1,30 +1,26 @@
 #include "areas/payments/manual_payment_writes.h"
 
-#include <stdexcept>
+#include "areas/payments/payment_records.h"
+#include "db/sqlite.h"
 
 namespace varqesh {
 
-namespace {
-
-ManualPaymentWrites& registered_manual_payment_writes() {
-  static ManualPaymentWrites writes;
-  return writes;
+void record_manual_payment_account(Connection& conn, int64_t manual_payment_id, int64_t account_id) {
+  conn.execute("UPDATE contact_manual_payments SET account_id = ?1 WHERE id = ?2", {account_id, manual_payment_id});
 }
 
-}  // namespace
-
-const ManualPaymentWrites& manual_payment_writes() {
-  const ManualPaymentWrites& writes = registered_manual_payment_writes();
-  if (writes.record_account == nullptr) throw std::logic_error("the manual payments' writes are not registered");
-  return writes;
+void reopen_manual_payment_with(Connection& conn, int64_t manual_payment_id, int64_t remaining) {
+  conn.execute(
+      "UPDATE contact_manual_payments SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP "
+      "WHERE id = ?3",
+      {remaining, kManualPaymentActive, manual_payment_id});
 }
 
-ManualPaymentWritesRegistrar::ManualPaymentWritesRegistrar(ManualPaymentWrites writes) {
-  if (writes.record_account == nullptr || writes.reopen == nullptr || writes.cancel == nullptr)
-    throw std::logic_error("manual payment writes registered without every write");
-  ManualPaymentWrites& slot = registered_manual_payment_writes();
-  if (slot.record_account != nullptr) throw std::logic_error("manual payment writes registered twice");
-  slot = writes;
+void cancel_fully_released_manual_payment(Connection& conn, int64_t manual_payment_id) {
+  conn.execute(
+      "UPDATE contact_manual_payments SET remaining_amount = 0, status = ?1, updated_at = CURRENT_TIMESTAMP "
+      "WHERE id = ?2",
+      {kManualPaymentCancelled, manual_payment_id});
 }
 
 }  // namespace varqesh

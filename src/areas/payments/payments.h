@@ -21,8 +21,8 @@
 // credits) pays the contact's invoices with invoice payments that carry its manual_payment_id; the
 // contact ledger makes and removes them through the functions below, the invoice payments' rows
 // being this area's. The manual payments' own rows are the contact ledger's: the few writes on them
-// that postings and reconciliation make (an account recorded, a remainder given back) go through
-// the writes it registers (areas/payments/manual_payment_writes.h).
+// that postings and reconciliation make (an account recorded, a remainder given back) are this
+// area's under a written grant (areas/payments/manual_payment_writes.h).
 //
 // Everything here runs on the caller's connection under the caller's lock of the book, opens no
 // transaction of its own and throws AppError on failure; an error in the caller's transaction makes

@@ -31,8 +31,8 @@ void post_manual_payment_to_ledger(Connection& conn, int64_t payment_id, const s
                                    const std::optional<std::string>& description) {
   if (amount <= 0 || !is_non_cheque_method(payment_method)) return;
   const int64_t account = resolve_default_account(conn, account_id);
-  // The payment's row is the contact ledger's: it records the account itself.
-  manual_payment_writes().record_account(conn, payment_id, account);
+  // The payment's row is the contact ledger's, written here under a grant (manual_payment_writes.h).
+  record_manual_payment_account(conn, payment_id, account);
   post_ledger_entry(conn, account, payment_date, amount, manual_payment_direction(payment_type),
                     kSourceManualPayment, payment_id, std::nullopt, description);
 }

@@ -41,13 +41,13 @@ std::optional<ManualPaymentAmounts> manual_payment_taking_money_back(Connection&
 // A cut from a payment that a manual payment made goes back to that manual payment: the money left
 // the account with the manual payment's own entry, so it stays with the contact as an open
 // remainder (never above the payment's amount) instead of vanishing from the contact's figures.
-// The manual payment's row is the contact ledger's, which writes it (manual_payment_writes.h).
+// The manual payment's row is the contact ledger's, written here under a grant (manual_payment_writes.h).
 void return_cut_to_manual_payment(Connection& conn, int64_t manual_payment_id, int64_t cut) {
   const auto m = manual_payment_taking_money_back(conn, manual_payment_id);
   if (!m) return;
   int64_t remaining = 0;
   if (__builtin_add_overflow(m->remaining_amount, cut, &remaining) || remaining > m->amount) remaining = m->amount;
-  manual_payment_writes().reopen(conn, manual_payment_id, remaining);
+  reopen_manual_payment_with(conn, manual_payment_id, remaining);
 }
 
 // Removes a payment with its entries; what it held goes back to the manual payment that made it.
@@ -231,11 +231,11 @@ void release_manual_payment_allocation(Connection& conn, int64_t manual_payment_
   if (!m) return;
   const int64_t remaining = checked_add(m->remaining_amount, amount);
   if (remaining < m->amount) {
-    manual_payment_writes().reopen(conn, manual_payment_id, remaining);
+    reopen_manual_payment_with(conn, manual_payment_id, remaining);
     return;
   }
   reverse_ledger_entries(conn, kSourceManualPayment, manual_payment_id);
-  manual_payment_writes().cancel(conn, manual_payment_id);
+  cancel_fully_released_manual_payment(conn, manual_payment_id);
 }
 
 }  // namespace varqesh

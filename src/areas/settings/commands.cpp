@@ -16,7 +16,7 @@ namespace varqesh {
 
 namespace {
 
-const CommandRegistrar settings_commands({
+const CommandRegistrar settings_commands("settings", {
     async_command("get_setting", &get_setting, param<std::string>("key")).lan_open(),
     async_command("get_settings", &get_settings, param<std::vector<std::string>>("keys"))
         .lan_open()

@@ -16,7 +16,7 @@ JsonText sms_log_page(AppHandle& app, Channel channel, std::optional<int64_t> li
   return sms_log_text(app, limit, offset, search, contact_id, key_order_of(channel));
 }
 
-const CommandRegistrar sms_commands({
+const CommandRegistrar sms_commands("sms", {
     async_command("get_sms_settings", &get_sms_settings),
     async_command("set_sms_setting", &set_sms_setting, param<std::string>("key"), param<std::string>("value")),
     async_command("test_sms_connection", &test_sms_connection),

@@ -7,7 +7,7 @@ namespace varqesh {
 
 namespace {
 
-const CommandRegistrar tags_commands({
+const CommandRegistrar tags_commands("tags", {
     async_command("get_tags", &get_tags).lan_open(),
     async_command("add_tag", &add_tag, param<std::string>("name")).lan(kCustomersManage),
     async_command("update_tag", &update_tag, param<int64_t>("id"), param<std::string>("name")).lan(kCustomersManage),

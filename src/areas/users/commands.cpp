@@ -17,7 +17,7 @@ void reset_with_recovery_code(AppHandle& app, const ResetAdminWithRecoveryCodeIn
   reset_admin_password_with_recovery_code(app, input.recovery_code, input.new_password);
 }
 
-const CommandRegistrar users_commands({
+const CommandRegistrar users_commands("users", {
     async_command("bootstrap_admin", &create_first_admin, param<SecretText>("password")).lan(kUsersManage),
     async_command("is_admin_password_default", &admin_password_is_default).lan(kUsersManage),
     async_command("get_admin_recovery_codes_info", &count_unused_recovery_codes).lan(kUsersManage),
