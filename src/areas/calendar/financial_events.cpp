@@ -1,4 +1,4 @@
-// The financial events calendar: ten sources read in a fixed order, each by one statement that does
+// The financial events calendar: its sources read in a fixed order, each by one statement that does
 // all of its filtering (range, status, kind, proforma), each selected row turned into one event with
 // its Persian title and description, and the whole list stable-sorted by date.
 //
