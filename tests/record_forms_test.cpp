@@ -481,5 +481,31 @@ TEST_F(RecordFormsTest, EachTableReadRecordIsItsLiteral) {
                std::logic_error);
 }
 
+// A statement's named columns: the SELECT list each statement writes from its list, and the
+// positions its reads take, fixed when the program is built.
+TEST(SelectColumnsTest, TheListWritesTheSelectAndTheNamesGiveThePositions) {
+  static constexpr SelectColumns kOwn({"id", {"kind", "COALESCE(d.kind, 'sale')"}, given_column("day")});
+  static constexpr auto kWithContact = kOwn.then({{"contact_id", "c.id"}, "note"});
+  static_assert(kWithContact["id"] == 0 && kWithContact["kind"] == 1 && kWithContact["day"] == 2 &&
+                kWithContact["contact_id"] == 3 && kWithContact["note"] == 4);
+  static_assert(kWithContact.sql("contact_id") == "c.id");
+  struct Case {
+    const char* name;
+    std::string list;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"plain", kOwn.list({}, {"d.date"}), "id, COALESCE(d.kind, 'sale'), d.date"},
+      // Only a column written as its name takes the alias; an expression and a given text do not.
+      {"aliased", kWithContact.list("d", {"d.due_date AS day"}),
+       "d.id, COALESCE(d.kind, 'sale'), d.due_date AS day, c.id, d.note"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.list, c.expected) << c.name;
+  // A statement that gives more or fewer texts than the list has given columns is a fault of the
+  // program, not a statement to send.
+  EXPECT_THROW(kOwn.list(), std::logic_error);
+  EXPECT_THROW(kOwn.list({}, {"d.date", "d.due_date"}), std::logic_error);
+}
+
 }  // namespace
 }  // namespace varqesh

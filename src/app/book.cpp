@@ -18,7 +18,7 @@ void install_database_state(AppHandle& app) {
 
 std::optional<std::string> query_setting_value(Connection& conn, const std::string& key) {
   auto value = conn.query_optional("SELECT value FROM settings WHERE key = ?1", {key},
-                                   [](const Row& r) { return r.opt_text(0); });
+                                   first_opt_text);
   return value ? *value : std::nullopt;
 }
 

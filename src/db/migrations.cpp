@@ -19,7 +19,7 @@ namespace {
 
 std::optional<std::string> stored_table_sql(Connection& conn, const std::string& table) {
   auto sql = conn.query_optional("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", {table},
-                                 [](const Row& r) { return r.opt_text(0); });
+                                 first_opt_text);
   if (!sql) return std::nullopt;
   return sql->value_or("");
 }
@@ -264,7 +264,7 @@ int64_t read_user_version(Connection& conn) {
 }
 
 double compute_product_stock(Connection& conn, int64_t product_id) {
-  return conn.query_row(kProductStockSql, {product_id}, [](const Row& r) { return r.real(0); });
+  return conn.query_row(kProductStockSql, {product_id}, first_real);
 }
 
 int64_t count_stock_movements_of_line(Connection& conn, int64_t document_id, int64_t product_id) {

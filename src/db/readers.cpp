@@ -3,36 +3,53 @@
 // alone also keeps the reason a failing step stopped it.
 #include "db/readers.h"
 
+#include "db/record_fields.h"
+
 namespace varqesh {
 
-std::string map_column_name_row(const Row& r) { return r.text(1); }
+namespace {
 
-std::string map_integrity_check_message_row(const Row& r) { return r.text(0); }
+// The columns of a "PRAGMA table_info" row, as SQLite gives them.
+constexpr SelectColumns kTableInfoColumns({"cid", "name", "type", "notnull", "dflt_value", "pk"});
+// The columns of the statements below.
+constexpr SelectColumns kLegacyTagsColumns({"id", {"tags", "COALESCE(NULLIF(TRIM(tags), ''), '[]')"}});
+constexpr SelectColumns kServiceProductColumns({"id", "code", "name", "current_stock"});
+constexpr SelectColumns kProductDocumentLineColumns({{"document_id", "d.id"}, {"quantity", "di.quantity"},
+                                                     {"unit_price", "di.unit_price"}, "date",
+                                                     {"document_type", VQ_DOCUMENT_TYPE}, "invoice_number"});
+
+}  // namespace
+
+std::string map_column_name_row(const Row& r) { return r.text(kTableInfoColumns["name"]); }
+
+std::string map_integrity_check_message_row(const Row& r) { return first_text(r); }
 
 LegacyTagsRow map_legacy_tags_row(const Row& r) {
   LegacyTagsRow c;
-  c.id = r.integer(0);
-  c.tags = r.text(1);
+  c.id = r.integer(kLegacyTagsColumns["id"]);
+  c.tags = r.text(kLegacyTagsColumns["tags"]);
   return c;
 }
 
 ServiceProductRow map_service_product_row(const Row& r) {
+  constexpr const auto& C = kServiceProductColumns;
   ServiceProductRow p;
-  p.id = r.integer(0);
-  p.code = r.text(1);
-  p.name = r.text(2);
-  p.current_stock = r.real(3);
+  p.id = r.integer(C["id"]);
+  p.code = r.text(C["code"]);
+  p.name = r.text(C["name"]);
+  p.current_stock = r.real(C["current_stock"]);
   return p;
 }
 
 ProductDocumentLine map_product_document_line_row(const Row& r) {
+  constexpr const auto& C = kProductDocumentLineColumns;
   ProductDocumentLine l;
-  l.document_id = r.integer(0);
-  l.quantity = r.real(1);
-  l.unit_price = r.integer(2);
-  l.date = r.text(3);
-  l.document_type = r.text(4);
-  l.invoice_number = r.opt_text(5);
+  l.document_id = r.integer(C["document_id"]);
+  l.quantity = r.real(C["quantity"]);
+  l.unit_price = r.integer(C["unit_price"]);
+  l.date = r.text(C["date"]);
+  l.document_type = r.text(C["document_type"]);
+  l.invoice_number = r.opt_text(C["invoice_number"]);
   return l;
 }
 
@@ -57,28 +74,27 @@ std::vector<std::string> collect_integrity_check_messages(Connection& conn) {
 
 std::vector<LegacyTagsRow> collect_contacts_with_legacy_tags(Connection& conn) {
   return conn.collect_rows(
-      "SELECT id, COALESCE(NULLIF(TRIM(tags), ''), '[]') FROM contacts "
-      "WHERE tags IS NOT NULL AND TRIM(tags) != '' AND TRIM(tags) != '[]'",
+      "SELECT " + kLegacyTagsColumns.list() +
+          " FROM contacts WHERE tags IS NOT NULL AND TRIM(tags) != '' AND TRIM(tags) != '[]'",
       {}, map_legacy_tags_row);
 }
 
 std::vector<ServiceProductRow> collect_service_products_with_document_lines(Connection& conn) {
   return conn.collect_rows(
-      "SELECT DISTINCT p.id, p.code, p.name, p.current_stock "
-      "FROM products p "
-      "JOIN document_items di ON di.product_id = p.id "
-      "JOIN documents d ON d.id = di.document_id "
-      "WHERE p.item_type = 'service' AND " VQ_STOCK_DOCUMENT,
+      "SELECT DISTINCT " + kServiceProductColumns.list("p") +
+          " FROM products p "
+          "JOIN document_items di ON di.product_id = p.id "
+          "JOIN documents d ON d.id = di.document_id "
+          "WHERE p.item_type = 'service' AND " VQ_STOCK_DOCUMENT,
       {}, map_service_product_row);
 }
 
 std::vector<ProductDocumentLine> collect_product_document_lines(Connection& conn, int64_t product_id) {
   return conn.collect_rows(
-      "SELECT d.id, di.quantity, di.unit_price, d.date, " VQ_DOCUMENT_TYPE
-      ", d.invoice_number "
-      "FROM document_items di "
-      "JOIN documents d ON d.id = di.document_id "
-      "WHERE di.product_id = ?1 AND " VQ_STOCK_DOCUMENT " ORDER BY d.id ASC",
+      "SELECT " + kProductDocumentLineColumns.list("d") +
+          " FROM document_items di "
+          "JOIN documents d ON d.id = di.document_id "
+          "WHERE di.product_id = ?1 AND " VQ_STOCK_DOCUMENT " ORDER BY d.id ASC",
       {product_id}, map_product_document_line_row);
 }
 

@@ -59,6 +59,10 @@ void throw_finished_table() {
   throw std::logic_error("a record with a finish step is read through its reader, so its rows cannot be written as text");
 }
 
+void throw_given_columns() {
+  throw std::logic_error("a statement gave its column list a text for each of a different number of columns");
+}
+
 namespace {
 
 void append_column(std::string& out, const Row& row, const StreamedMember& m) {

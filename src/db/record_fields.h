@@ -5,6 +5,9 @@
 //     (KeyOrder::Declared for the page's channel, KeyOrder::Ascending for the LAN), with no JSON value
 //     in between: the lists that grow without bound are answered this way;
 //   - its row reader, which reads each field from the statement's column of that name.
+// A read that no record's table fits (a sum, a worked-out condition, a fold that keeps part of a row)
+// names its statement's columns once in a SelectColumns list instead (below), which writes the
+// SELECT list and gives each column's position at compile time.
 //
 //   const RecordTable<NotificationRow>& notification_fields() {
 //     using N = NotificationRow;
@@ -25,8 +28,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -144,6 +150,8 @@ void check_keys(const std::vector<const char*>& keys);
 [[noreturn]] void throw_not_streamed(const char* key);
 // Throws std::logic_error: a table with a finish step reads its records only through its reader.
 [[noreturn]] void throw_finished_table();
+// Throws std::logic_error: a statement gave its column list more or fewer texts than it has given columns.
+[[noreturn]] void throw_given_columns();
 
 }  // namespace record_fields_detail
 
@@ -415,6 +423,96 @@ struct TsOutputRecord<T, std::void_t<decltype(T::ts_name), decltype(T::table())>
     return types.record(std::string(T::ts_name), [](TsTypes& t) { return T::table().ts_members(t); });
   }
 };
+
+// A statement's columns for a read that no record table fits (a sum, a worked-out condition, a
+// fold that keeps only part of a row): each column named once, with its SQL, and the statement's
+// SELECT list written from the list. A read finds its column by name at compile time
+// (`r.integer(kColumns["id"])` is r.integer(0) for a list that starts with "id"), so it costs what
+// reading by position costs; a name the list lacks, or holds twice, fails the build.
+//
+//   constexpr SelectColumns kTotals({{"contact_id", "d.contact_id"}, {"total", "wide_sum(d.amount)"}});
+//   "SELECT " + kTotals.list() + " FROM documents d GROUP BY d.contact_id"
+struct SqlColumn {
+  std::string_view name;
+  std::string_view sql;
+  bool bare = false;   // the column's SQL is its name, which list() may qualify with the statement's alias
+  bool given = false;  // the column's SQL is given to list() (see given_column)
+  constexpr SqlColumn() = default;
+  constexpr SqlColumn(const char* column) : name(column), sql(column), bare(true) {}
+  constexpr SqlColumn(const char* column, const char* expression) : name(column), sql(expression) {}
+};
+
+// A column whose SQL each statement that shares the list gives when it writes it (the date column of
+// the side a statement reads): list() takes it from its `given` texts, in the list's order.
+constexpr SqlColumn given_column(const char* column) {
+  SqlColumn c(column, "");
+  c.given = true;
+  return c;
+}
+
+template <size_t N>
+class SelectColumns {
+ public:
+  constexpr SelectColumns(const SqlColumn (&columns)[N]) : columns_(std::to_array(columns)) {}
+
+  // The position of the column called `name`.
+  consteval int operator[](std::string_view name) const { return static_cast<int>(index_of(name)); }
+  // The SQL of the column called `name`, as list() writes it without an alias.
+  consteval std::string_view sql(std::string_view name) const { return columns_[index_of(name)].sql; }
+
+  // These columns followed by `more`.
+  template <size_t M>
+  constexpr SelectColumns<N + M> then(const SqlColumn (&more)[M]) const {
+    std::array<SqlColumn, N + M> all{};
+    for (size_t i = 0; i < N; ++i) all[i] = columns_[i];
+    for (size_t i = 0; i < M; ++i) all[N + i] = more[i];
+    return SelectColumns<N + M>(all, 0);
+  }
+
+  // The SELECT list: each column's SQL, in order, joined by ", "; a column whose SQL is its name is
+  // qualified by `alias` when one is given (`d.id`), and the given columns take the texts of `given`
+  // in their order (a count that differs is a mistake in the program: std::logic_error).
+  std::string list(std::string_view alias = {}, std::initializer_list<std::string_view> given = {}) const {
+    std::string out;
+    const std::string_view* next = given.begin();
+    for (const SqlColumn& c : columns_) {
+      if (!out.empty()) out += ", ";
+      if (c.given) {
+        if (next == given.end()) record_fields_detail::throw_given_columns();
+        out += *next++;
+        continue;
+      }
+      if (c.bare && !alias.empty()) {
+        out += alias;
+        out += '.';
+      }
+      out += c.sql;
+    }
+    if (next != given.end()) record_fields_detail::throw_given_columns();
+    return out;
+  }
+
+ private:
+  template <size_t>
+  friend class SelectColumns;
+  constexpr SelectColumns(const std::array<SqlColumn, N>& columns, int) : columns_(columns) {}
+
+  consteval size_t index_of(std::string_view name) const {
+    size_t found = N;
+    for (size_t i = 0; i < N; ++i) {
+      if (columns_[i].name != name) continue;
+      if (found != N) throw std::logic_error("the statement has two columns of this name");
+      found = i;
+    }
+    if (found == N) throw std::logic_error("the statement has no column of this name");
+    return found;
+  }
+
+  std::array<SqlColumn, N> columns_;
+};
+
+template <size_t N>
+SelectColumns(const SqlColumn (&)[N]) -> SelectColumns<N>;
 
 // Prepares `sql`, binds `params` and writes its rows as the table's text in `order`.
 template <class R>

@@ -201,7 +201,7 @@ void seed_default_categories(Connection& conn) {
   bool seeded = false;
   try {
     const auto flag = conn.query_row("SELECT value FROM settings WHERE key = 'default_categories_seeded'", {},
-                                     [](const Row& r) { return r.opt_text(0); });
+                                     first_opt_text);
     seeded = flag && *flag == "true";
   } catch (const AppError&) {
   }

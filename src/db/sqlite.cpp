@@ -541,11 +541,12 @@ int64_t Connection::execute(std::string_view sql, const NamedParams& params) {
   return changes();
 }
 
-namespace {
-
 int64_t first_integer(const Row& r) { return r.integer(0); }
-
-}  // namespace
+std::optional<int64_t> first_opt_integer(const Row& r) { return r.opt_integer(0); }
+std::string first_text(const Row& r) { return r.text(0); }
+std::optional<std::string> first_opt_text(const Row& r) { return r.opt_text(0); }
+__int128 first_wide_integer(const Row& r) { return r.wide_integer(0); }
+double first_real(const Row& r) { return r.real(0); }
 
 int64_t Connection::query_integer(std::string_view sql, const SqlParams& params) {
   return query_row(sql, params, first_integer);

@@ -106,6 +106,15 @@ class Row {
   sqlite3_stmt* stmt_;
 };
 
+// The first column of a row, as Row reads it: the mappers of a statement of one column (an id list,
+// a name, a total), whose position no list needs to name.
+int64_t first_integer(const Row& row);
+std::optional<int64_t> first_opt_integer(const Row& row);
+std::string first_text(const Row& row);
+std::optional<std::string> first_opt_text(const Row& row);
+__int128 first_wide_integer(const Row& row);
+double first_real(const Row& row);
+
 class Connection;
 
 // A prepared statement of a connection. It comes from the connection's kept statements when one of

@@ -6,7 +6,7 @@
 //
 //   "invalid type: {found}, expected {expected}"   e.g. invalid type: string "5", expected i64
 //   "invalid value: {found}, expected {expected}"  e.g. invalid value: integer `70000`, expected u16
-//   "invalid length {n}, expected {expected}"      e.g. invalid length 4, expected struct ExpenseInput with 17 elements
+//   "invalid length {n}, expected {expected}"      e.g. invalid length 4, expected struct ExpenseInput with N elements
 //   "missing field `{name}`"
 //
 // Value types and their expected-texts:

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "areas/accounts/ledger.h"
 #include "areas/accounts/ledger_sources.h"
+#include "db/record_fields.h"
 #include "db/sqlite.h"
 
 namespace varqesh {
@@ -76,10 +77,12 @@ void delete_account_ledger_entry(AppHandle& app, int64_t entry_id, bool cascade)
       int64_t account_id, amount;
       std::string direction;
     };
-    const auto entry = conn.query_optional(
-        "SELECT source_type, source_id, account_id, amount, direction FROM account_ledger_entries WHERE id = ?1",
-        {entry_id},
-        [](const Row& r) { return Read{r.text(0), r.opt_integer(1), r.integer(2), r.integer(3), r.text(4)}; });
+    static constexpr SelectColumns C({"source_type", "source_id", "account_id", "amount", "direction"});
+    static const std::string sql = "SELECT " + C.list() + " FROM account_ledger_entries WHERE id = ?1";
+    const auto entry = conn.query_optional(sql, {entry_id}, [](const Row& r) {
+      return Read{r.text(C["source_type"]), r.opt_integer(C["source_id"]), r.integer(C["account_id"]),
+                  r.integer(C["amount"]), r.text(C["direction"])};
+    });
     if (!entry) throw AppError(kLedgerEntryNotFoundText);
     if (entry->source_type == kSourceOpening || entry->source_type == kSourceOpeningAdjustment)
       throw AppError(kOpeningEntryNotDeletableText);

@@ -28,8 +28,7 @@ std::vector<FinancialAccount> get_financial_accounts(AppHandle& app) {
 std::pair<int64_t, int64_t> get_accounts_summary(AppHandle& app) {
   auto db = app.lock_db();
   const int64_t sum = saturate_to_int64(db.conn().query_row(
-      "SELECT wide_sum(balance) FROM financial_accounts WHERE is_active = 1", {},
-      [](const Row& r) { return r.wide_integer(0); }));
+      "SELECT wide_sum(balance) FROM financial_accounts WHERE is_active = 1", {}, first_wide_integer));
   const int64_t count = db.conn().query_integer("SELECT COUNT(*) FROM financial_accounts WHERE is_active = 1");
   return {sum, count};
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "areas/accounts/account_rows.h"
+#include "db/record_fields.h"
 #include "util/money.h"
 #include "util/text.h"
 
@@ -42,14 +43,16 @@ void reverse_ledger_entries(Connection& conn, const std::string& source_type, in
   };
   std::vector<Entry> entries;
   {
-    Statement stmt(conn,
-                   "SELECT id, account_id, amount FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2");
+    static constexpr SelectColumns C({"id", "account_id", "amount"});
+    static const std::string sql =
+        "SELECT " + C.list() + " FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2";
+    Statement stmt(conn, sql);
     stmt.bind({source_type, source_id});
     // An entry that cannot be read as integers fails the whole reversal before anything changes:
     // passing over it would leave its money on the account while its source is edited or deleted.
     while (stmt.step()) {
       const Row r = stmt.row();
-      entries.push_back({r.integer(0), r.integer(1), r.integer(2)});
+      entries.push_back({r.integer(C["id"]), r.integer(C["account_id"]), r.integer(C["amount"])});
     }
   }
   for (const Entry& e : entries) {
@@ -63,8 +66,11 @@ void set_ledger_entry_amount(Connection& conn, int64_t entry_id, int64_t stored_
   struct Entry {
     int64_t account_id, amount;
   };
-  const Entry e = conn.query_row("SELECT account_id, amount FROM account_ledger_entries WHERE id = ?1", {entry_id},
-                                 [](const Row& r) { return Entry{r.integer(0), r.integer(1)}; });
+  static constexpr SelectColumns C({"account_id", "amount"});
+  static const std::string sql = "SELECT " + C.list() + " FROM account_ledger_entries WHERE id = ?1";
+  const Entry e = conn.query_row(sql, {entry_id}, [](const Row& r) {
+    return Entry{r.integer(C["account_id"]), r.integer(C["amount"])};
+  });
   const __int128 difference = static_cast<__int128>(stored_amount) - e.amount;
   if (difference == 0) return;
   check_balance_move(conn, e.account_id, difference);

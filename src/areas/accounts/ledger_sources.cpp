@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "areas/accounts/ledger.h"
+#include "db/record_fields.h"
 #include "db/sqlite.h"
 
 namespace varqesh {
@@ -54,11 +55,13 @@ void remove_ledger_entries_in_direction(Connection& conn, const std::string& sou
   struct Entry {
     int64_t id, account_id, amount;
   };
-  const auto entries = conn.query_rows(
-      "SELECT id, account_id, amount FROM account_ledger_entries "
-      "WHERE source_type = ?1 AND source_id = ?2 AND direction = ?3 ORDER BY id",
-      {source_type, source_id, direction},
-      [](const Row& r) { return Entry{r.integer(0), r.integer(1), r.integer(2)}; });
+  static constexpr SelectColumns C({"id", "account_id", "amount"});
+  static const std::string sql = "SELECT " + C.list() +
+                                 " FROM account_ledger_entries "
+                                 "WHERE source_type = ?1 AND source_id = ?2 AND direction = ?3 ORDER BY id";
+  const auto entries = conn.query_rows(sql, {source_type, source_id, direction}, [](const Row& r) {
+    return Entry{r.integer(C["id"]), r.integer(C["account_id"]), r.integer(C["amount"])};
+  });
   for (const Entry& e : entries) remove_ledger_entry(conn, e.id, e.account_id, e.amount);
 }
 

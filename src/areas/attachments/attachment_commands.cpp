@@ -203,7 +203,7 @@ void delete_attachment(AppHandle& app, int64_t id) {
     Transaction tx(conn);
     try {
       name = conn.query_row("SELECT stored_name FROM attachments WHERE id = ?1", {id},
-                            [](const Row& r) { return r.text(0); });
+                            first_text);
     } catch (const AppError& e) {
       if (e.kind() == ErrorKind::NoRows) throw AppError(kAttachmentNotFoundText);
       throw;

@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "db/location.h"
+#include "db/record_fields.h"
 #include "db/sqlite.h"
 #include "util/error.h"
 #include "util/text.h"
@@ -38,7 +39,8 @@ constexpr const char* kSelectOwnerAttachmentsSql = "SELECT " VARQESH_ATTACHMENT_
                                                    " FROM attachments WHERE entity_type = ?1 AND entity_id = ?2 ORDER BY id";
 #undef VARQESH_ATTACHMENT_COLUMNS
 
-std::string stored_name_of(const Row& r) { return r.text(0); }
+// A stored name, the one column of the statements that read it.
+std::string stored_name_of(const Row& r) { return first_text(r); }
 
 // Reads the rows of one statement with the table's reader and joins the folder with each stored name.
 auto attachment_reader(const fs::path& dir) {
@@ -187,9 +189,11 @@ std::vector<Attachment> list_entity_attachments(Connection& conn, const fs::path
 
 std::map<int64_t, int64_t> count_attachments_by_entity(Connection& conn, const std::string& entity_type) {
   std::map<int64_t, int64_t> counts;
-  const auto rows = conn.query_rows(
-      "SELECT entity_id, COUNT(*) FROM attachments WHERE entity_type = ?1 GROUP BY entity_id", {entity_type},
-      [](const Row& r) { return std::pair<int64_t, int64_t>(r.integer(0), r.integer(1)); });
+  static constexpr SelectColumns C({"entity_id", {"count", "COUNT(*)"}});
+  static const std::string sql = "SELECT " + C.list() + " FROM attachments WHERE entity_type = ?1 GROUP BY entity_id";
+  const auto rows = conn.query_rows(sql, {entity_type}, [](const Row& r) {
+    return std::pair<int64_t, int64_t>(r.integer(C["entity_id"]), r.integer(C["count"]));
+  });
   for (const auto& [owner, count] : rows) counts[owner] = count;
   return counts;
 }

@@ -1,12 +1,14 @@
 // Readers of the users', roles' and permissions' tables.
 #include "areas/auth/auth_rows.h"
 
+#include "db/record_fields.h"
+
 namespace varqesh {
 
 namespace {
 
-int64_t first_integer(const Row& r) { return r.integer(0); }
-std::string first_text(const Row& r) { return r.text(0); }
+constexpr SelectColumns kUserColumns({"id", "username", "full_name", "is_active"});
+constexpr SelectColumns kUserRoleColumns({"id", "name"});
 
 }  // namespace
 
@@ -32,23 +34,23 @@ int64_t count_user_permission(Connection& conn, int64_t user_id, std::string_vie
 }
 
 UserRow query_user_row(Connection& conn, int64_t user_id) {
-  return conn.query_row("SELECT id, username, full_name, is_active FROM users WHERE id = ?1", {user_id},
-                        map_user_row);
+  static const std::string sql = "SELECT " + kUserColumns.list() + " FROM users WHERE id = ?1";
+  return conn.query_row(sql, {user_id}, map_user_row);
 }
 
 UserRoleRow map_user_role_row(const Row& r) {
   UserRoleRow role;
-  role.id = r.integer(0);
-  role.name = r.text(1);
+  role.id = r.integer(kUserRoleColumns["id"]);
+  role.name = r.text(kUserRoleColumns["name"]);
   return role;
 }
 
 UserRow map_user_row(const Row& r) {
   UserRow u;
-  u.id = r.integer(0);
-  u.username = r.text(1);
-  u.full_name = r.opt_text(2);
-  u.is_active = r.int32(3);
+  u.id = r.integer(kUserColumns["id"]);
+  u.username = r.text(kUserColumns["username"]);
+  u.full_name = r.opt_text(kUserColumns["full_name"]);
+  u.is_active = r.int32(kUserColumns["is_active"]);
   return u;
 }
 
@@ -71,12 +73,13 @@ std::vector<Role> collect_roles(Connection& conn) {
 
 std::vector<UserRoleRow> collect_user_roles(Connection& conn, int64_t user_id) {
   return conn.collect_rows(
-      "SELECT r.id, r.name FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = ?1", {user_id},
-      map_user_role_row);
+      "SELECT " + kUserRoleColumns.list("r") +
+          " FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = ?1",
+      {user_id}, map_user_role_row);
 }
 
 std::vector<UserRow> collect_users(Connection& conn) {
-  return conn.collect_rows("SELECT id, username, full_name, is_active FROM users ORDER BY id", {}, map_user_row);
+  return conn.collect_rows("SELECT " + kUserColumns.list() + " FROM users ORDER BY id", {}, map_user_row);
 }
 
 std::vector<std::string> collect_all_permission_keys(Connection& conn) {

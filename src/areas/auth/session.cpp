@@ -11,6 +11,7 @@
 #include "areas/auth/auth_rows.h"
 #include "areas/auth/current_user.h"
 #include "areas/auth/password_hash.h"
+#include "db/record_fields.h"
 #include "util/text.h"
 
 namespace varqesh {
@@ -27,8 +28,11 @@ struct LoginRow {
 // lookup reads like an unknown name.
 std::optional<LoginRow> find_login_row(Connection& conn, const std::string& username) {
   try {
-    return conn.query_optional("SELECT id, password_hash, is_active FROM users WHERE username = ?1", {username},
-                               [](const Row& r) { return LoginRow{r.integer(0), r.text(1), r.opt_integer(2)}; });
+    static constexpr SelectColumns C({"id", "password_hash", "is_active"});
+    static const std::string sql = "SELECT " + C.list() + " FROM users WHERE username = ?1";
+    return conn.query_optional(sql, {username}, [](const Row& r) {
+      return LoginRow{r.integer(C["id"]), r.text(C["password_hash"]), r.opt_integer(C["is_active"])};
+    });
   } catch (const AppError&) {
     return std::nullopt;
   }
@@ -68,7 +72,7 @@ std::optional<std::string> login_stamp(AppHandle& app, int64_t user_id) {
   auto db = app.lock_db();
   const std::optional<std::string> stored =
       db->query_optional("SELECT password_hash FROM users WHERE id = ?1 AND is_active = 1", {user_id},
-                         [](const Row& r) { return r.text(0); });
+                         first_text);
   if (!stored) return std::nullopt;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;

@@ -425,7 +425,7 @@ struct AttachmentFile {
 // standard error, so that every archive written here can be restored.
 std::vector<AttachmentFile> list_attachment_files(Connection& conn, const fs::path& dir) {
   const std::vector<std::string> named =
-      conn.query_rows("SELECT stored_name FROM attachments", {}, [](const Row& r) { return r.text(0); });
+      conn.query_rows("SELECT stored_name FROM attachments", {}, first_text);
   const std::set<std::string> rows(named.begin(), named.end());
   std::vector<AttachmentFile> files;
   DIR* d = ::opendir(dir.c_str());

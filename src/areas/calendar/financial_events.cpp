@@ -1,13 +1,13 @@
-// The financial events calendar: ten sources read in a fixed order, each by one statement that does
+// The financial events calendar: its sources read in a fixed order, each by one statement that does
 // all of its filtering (range, status, kind, proforma), each selected row turned into one event with
 // its Persian title and description, and the whole list stable-sorted by date.
 //
 // The tables belong to the whole book (the sibling products fill the cheques, instalments, invoices
-// and manual debts); their columns are read here by position with fixed kinds, and a value of
-// another kind fails the list with a text naming the column. Two columns that the schema lets be
-// NULL are read leniently, so one such row does not fail a whole month: an expense's or income's
-// payment status (NULL gives an event without status) and an invoice's payable amount (NULL counts
-// as 0).
+// and manual debts); each source's statement names its columns once, they are read here by those
+// names with fixed kinds, and a value of another kind fails the list with a text naming the column.
+// Two columns that the schema lets be NULL are read leniently, so one such row does not fail a whole
+// month: an expense's or income's payment status (NULL gives an event without status) and an
+// invoice's payable amount (NULL counts as 0).
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "areas/calendar/amount_texts.h"
 #include "areas/calendar/calendar.h"
+#include "db/record_fields.h"
 #include "util/error.h"
 #include "util/money.h"
 
@@ -32,11 +33,14 @@ std::string document_kind_sql(const char* default_kind) {
 // Proformas are never events; a NULL or blank invoice_kind is an invoice.
 constexpr const char* kNotProformaSql = "COALESCE(TRIM(d.invoice_kind), '') <> 'proforma'";
 // An invoice's payment status, NULL counting as unpaid.
-constexpr const char* kPaymentStatusSql = "COALESCE(d.payment_status, 'unpaid')";
-// The columns every invoice source reads after the id, date and number; the names are those an
-// error about a column's kind gives.
-const std::string kInvoiceAmountAndStatusSql =
-    std::string("COALESCE(d.payable_amount, 0) AS payable_amount, ") + kPaymentStatusSql + " AS payment_status";
+#define VQ_PAYMENT_STATUS_SQL "COALESCE(d.payment_status, 'unpaid')"
+constexpr const char* kPaymentStatusSql = VQ_PAYMENT_STATUS_SQL;
+// The columns every invoice source reads first: the id, the date (the source's own column), the
+// number, the payable amount and the payment status; the names given with AS are those an error
+// about a column's kind gives.
+constexpr SelectColumns kInvoiceHeadColumns({"id", given_column("date"), "invoice_number",
+                                             {"payable_amount", "COALESCE(d.payable_amount, 0) AS payable_amount"},
+                                             {"payment_status", VQ_PAYMENT_STATUS_SQL " AS payment_status"}});
 
 // The row's event, or none when the row gives no event.
 using EventOfRow = std::function<std::optional<FinancialEvent>(const Row&)>;
@@ -78,17 +82,19 @@ struct ChequeSource {
 
 void append_cheques(Connection& conn, const ChequeSource& s, const std::string& start, const std::string& end,
                     std::vector<FinancialEvent>& events) {
-  const std::string sql = std::string("SELECT id, due_date, cheque_number, bank_name, amount, ") + s.party_column +
-                          ", status FROM " + s.table +
+  // The party is the register's own column.
+  static constexpr SelectColumns C(
+      {"id", "due_date", "cheque_number", "bank_name", "amount", given_column("party"), "status"});
+  const std::string sql = "SELECT " + C.list({}, {s.party_column}) + " FROM " + s.table +
                           " WHERE due_date >= ?1 AND due_date <= ?2 AND status NOT IN ('cashed', 'cancelled', "
                           "'returned') ORDER BY due_date ASC, id ASC";
   append_source(conn, sql, start, end, [&](const Row& r) -> std::optional<FinancialEvent> {
-    FinancialEvent e = event_of_kind(s.kind, r.integer(0), r.text(1));
-    e.title = s.title + r.text(2);
-    e.description = "بانک: " + r.text(3);
-    e.amount = r.integer(4);
-    e.contact_name = r.text(5);
-    e.status = r.text(6);
+    FinancialEvent e = event_of_kind(s.kind, r.integer(C["id"]), r.text(C["due_date"]));
+    e.title = s.title + r.text(C["cheque_number"]);
+    e.description = "بانک: " + r.text(C["bank_name"]);
+    e.amount = r.integer(C["amount"]);
+    e.contact_name = r.text(C["party"]);
+    e.status = r.text(C["status"]);
     return e;
   }, events);
 }
@@ -96,20 +102,22 @@ void append_cheques(Connection& conn, const ChequeSource& s, const std::string& 
 // Instalments not yet paid, by due date, with the invoice they belong to and its contact.
 void append_installments(Connection& conn, const std::string& start, const std::string& end,
                          std::vector<FinancialEvent>& events) {
-  const std::string sql =
-      "SELECT i.id, i.due_date, i.installment_number, i.amount, i.status, i.remaining_amount, d.invoice_number, "
-      "c.name FROM installments i JOIN documents d ON d.id = i.document_id LEFT JOIN contacts c ON c.id = "
+  static constexpr SelectColumns C({"id", "due_date", "installment_number", "amount", "status", "remaining_amount",
+                                     {"invoice_number", "d.invoice_number"}, {"contact_name", "c.name"}});
+  static const std::string sql =
+      "SELECT " + C.list("i") +
+      " FROM installments i JOIN documents d ON d.id = i.document_id LEFT JOIN contacts c ON c.id = "
       "d.contact_id WHERE i.due_date >= ?1 AND i.due_date <= ?2 AND i.status <> 'paid' "
       "ORDER BY i.due_date ASC, i.id ASC";
   append_source(conn, sql, start, end, [](const Row& r) -> std::optional<FinancialEvent> {
     static const EventKind kInstallment{"installment_", "installment", "#faad14"};
-    FinancialEvent e = event_of_kind(kInstallment, r.integer(0), r.text(1));
-    const int64_t number = r.integer(2);
-    const int64_t amount = r.integer(3);
-    e.status = r.text(4);
-    e.amount = r.integer(5);
-    const std::optional<std::string> invoice_number = r.opt_text(6);
-    e.contact_name = r.opt_text(7);
+    FinancialEvent e = event_of_kind(kInstallment, r.integer(C["id"]), r.text(C["due_date"]));
+    const int64_t number = r.integer(C["installment_number"]);
+    const int64_t amount = r.integer(C["amount"]);
+    e.status = r.text(C["status"]);
+    e.amount = r.integer(C["remaining_amount"]);
+    const std::optional<std::string> invoice_number = r.opt_text(C["invoice_number"]);
+    e.contact_name = r.opt_text(C["contact_name"]);
     e.title = "قسط " + to_persian_digits(std::to_string(number)) + " — " +
               (invoice_number ? "فاکتور #" + *invoice_number : std::string("فاکتور"));
     e.description = "مبلغ قسط: " + format_thousands(amount) + " — باقی‌مانده: " + format_thousands(e.amount);
@@ -128,16 +136,19 @@ struct CashflowSource {
 
 void append_cashflow(Connection& conn, const CashflowSource& s, const std::string& start, const std::string& end,
                      std::vector<FinancialEvent>& events) {
+  // The date is the side's own column.
+  static constexpr SelectColumns C(
+      {"id", given_column("date"), "description", "total_amount", "payment_status", {"category", "c.name"}});
   const std::string date = std::string("e.") + s.date_column;
-  const std::string sql = "SELECT e.id, " + date + ", e.description, e.total_amount, e.payment_status, c.name FROM " +
-                          s.table + " e LEFT JOIN " + s.category_table + " c ON c.id = e.category_id WHERE " + date +
-                          " >= ?1 AND " + date + " <= ?2 ORDER BY " + date + " ASC, e.id ASC";
+  const std::string sql = "SELECT " + C.list("e", {date}) + " FROM " + s.table + " e LEFT JOIN " + s.category_table +
+                          " c ON c.id = e.category_id WHERE " + date + " >= ?1 AND " + date + " <= ?2 ORDER BY " +
+                          date + " ASC, e.id ASC";
   append_source(conn, sql, start, end, [&](const Row& r) -> std::optional<FinancialEvent> {
-    FinancialEvent e = event_of_kind(s.kind, r.integer(0), r.text(1));
-    e.description = r.opt_text(2);
-    e.amount = r.integer(3);
-    e.status = r.opt_text(4);
-    e.title = s.title + r.opt_text(5).value_or("متفرقه");
+    FinancialEvent e = event_of_kind(s.kind, r.integer(C["id"]), r.text(C["date"]));
+    e.description = r.opt_text(C["description"]);
+    e.amount = r.integer(C["total_amount"]);
+    e.status = r.opt_text(C["payment_status"]);
+    e.title = s.title + r.opt_text(C["category"]).value_or("متفرقه");
     return e;
   }, events);
 }
@@ -153,20 +164,23 @@ struct OpenInvoiceSource {
 
 void append_open_invoices(Connection& conn, const OpenInvoiceSource& s, const std::string& start,
                           const std::string& end, std::vector<FinancialEvent>& events) {
+  static constexpr auto C = kInvoiceHeadColumns.then(
+      {{"contact_name", "c.name"},
+       {"paid_amount", "COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE p.document_id = d.id), "
+                       "0) AS paid_amount"}});
   const std::string sql =
-      "SELECT d.id, d.due_date, d.invoice_number, " + kInvoiceAmountAndStatusSql +
-      ", c.name, COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE p.document_id = d.id), 0) "
-      "AS paid_amount FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id WHERE " +
+      "SELECT " + C.list("d", {"d.due_date"}) +
+      " FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id WHERE " +
       document_kind_sql(s.default_kind) + " IN " + s.kinds + " AND " + kNotProformaSql + " AND " + kPaymentStatusSql +
       " IN ('unpaid', 'partial') AND d.due_date IS NOT NULL AND TRIM(d.due_date) <> '' AND d.due_date >= ?1 AND "
       "d.due_date <= ?2 ORDER BY d.due_date ASC, d.id ASC";
   append_source(conn, sql, start, end, [&](const Row& r) -> std::optional<FinancialEvent> {
-    FinancialEvent e = event_of_kind(s.kind, r.integer(0), r.text(1));
-    const std::optional<std::string> invoice_number = r.opt_text(2);
-    const int64_t payable = r.integer(3);
-    e.status = r.text(4);
-    e.contact_name = r.opt_text(5);
-    const int64_t paid = r.integer(6);
+    FinancialEvent e = event_of_kind(s.kind, r.integer(C["id"]), r.text(C["date"]));
+    const std::optional<std::string> invoice_number = r.opt_text(C["invoice_number"]);
+    const int64_t payable = r.integer(C["payable_amount"]);
+    e.status = r.text(C["payment_status"]);
+    e.contact_name = r.opt_text(C["contact_name"]);
+    const int64_t paid = r.integer(C["paid_amount"]);
     int64_t remaining = 0;
     if (__builtin_sub_overflow(payable, paid, &remaining)) throw AppError(kAmountTooLargeText);
     if (remaining <= 0) return std::nullopt;
@@ -180,18 +194,20 @@ void append_open_invoices(Connection& conn, const OpenInvoiceSource& s, const st
 // Open manual debts, by due date.
 void append_manual_debts(Connection& conn, const std::string& start, const std::string& end,
                          std::vector<FinancialEvent>& events) {
-  const std::string sql =
-      "SELECT id, debt_type, due_date, contact_name, remaining_amount FROM manual_debts WHERE status = 'active' AND "
+  static constexpr SelectColumns C({"id", "debt_type", "due_date", "contact_name", "remaining_amount"});
+  static const std::string sql =
+      "SELECT " + C.list() +
+      " FROM manual_debts WHERE status = 'active' AND "
       "remaining_amount > 0 AND due_date IS NOT NULL AND TRIM(due_date) <> '' AND due_date >= ?1 AND "
       "due_date <= ?2 ORDER BY due_date ASC, id ASC";
   append_source(conn, sql, start, end, [](const Row& r) -> std::optional<FinancialEvent> {
     static const EventKind kReceivable{"manual_receivable_", "manual_receivable", "#fa8c16"};
     static const EventKind kPayable{"manual_payable_", "manual_payable", "#f5222d"};
-    const int64_t row_id = r.integer(0);
-    const bool receivable = r.text(1) == "receivable";
-    FinancialEvent e = event_of_kind(receivable ? kReceivable : kPayable, row_id, r.text(2));
-    e.contact_name = r.opt_text(3);
-    e.amount = r.integer(4);
+    const int64_t row_id = r.integer(C["id"]);
+    const bool receivable = r.text(C["debt_type"]) == "receivable";
+    FinancialEvent e = event_of_kind(receivable ? kReceivable : kPayable, row_id, r.text(C["due_date"]));
+    e.contact_name = r.opt_text(C["contact_name"]);
+    e.amount = r.integer(C["remaining_amount"]);
     e.title = receivable ? "طلب دستی" : "بدهی دستی";
     const std::string remaining = "مانده: " + format_thousands(e.amount);
     e.description = e.contact_name ? *e.contact_name + " — " + remaining : remaining;
@@ -214,19 +230,21 @@ struct InvoiceSource {
 void append_invoices(Connection& conn, const InvoiceSource& s, const std::string& start, const std::string& end,
                      std::vector<FinancialEvent>& events) {
   const std::string kind = document_kind_sql(s.default_kind);
-  const std::string sql = "SELECT d.id, d.date, d.invoice_number, " + kInvoiceAmountAndStatusSql + ", " + kind +
-                          " AS document_kind, c.name FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id "
+  // The kind falls back on the source's own default.
+  static constexpr auto C = kInvoiceHeadColumns.then({given_column("document_kind"), {"contact_name", "c.name"}});
+  const std::string sql = "SELECT " + C.list("d", {"d.date", kind + " AS document_kind"}) +
+                          " FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id "
                           "WHERE d.date >= ?1 AND d.date <= ?2 AND " + kind + " IN " + s.kinds + " AND " +
                           kNotProformaSql + " AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') <> 'cancelled' "
                           "ORDER BY d.date ASC, d.id DESC";
   append_source(conn, sql, start, end, [&](const Row& r) -> std::optional<FinancialEvent> {
-    const int64_t row_id = r.integer(0);
-    FinancialEvent e = event_of_kind(s.kind, row_id, r.text(1));
-    const std::optional<std::string> invoice_number = r.opt_text(2);
-    e.amount = r.integer(3);
-    e.status = r.text(4);
-    const bool is_return = r.text(5) == s.return_kind;
-    e.contact_name = r.opt_text(6);
+    const int64_t row_id = r.integer(C["id"]);
+    FinancialEvent e = event_of_kind(s.kind, row_id, r.text(C["date"]));
+    const std::optional<std::string> invoice_number = r.opt_text(C["invoice_number"]);
+    e.amount = r.integer(C["payable_amount"]);
+    e.status = r.text(C["payment_status"]);
+    const bool is_return = r.text(C["document_kind"]) == s.return_kind;
+    e.contact_name = r.opt_text(C["contact_name"]);
     e.title = std::string(is_return ? s.return_title : s.title) + " #" +
               invoice_number.value_or(std::to_string(row_id));
     return e;

@@ -67,7 +67,7 @@ void check_category_parent(Connection& conn, const std::string& table, int64_t p
   std::optional<int64_t> grandparent;
   try {
     grandparent = conn.query_row("SELECT parent_id FROM " + table + " WHERE id = ?1", {parent_id},
-                                 [](const Row& r) { return r.opt_integer(0); });
+                                 first_opt_integer);
   } catch (const AppError&) {
     throw AppError("سرفصل والد پیدا نشد");
   }
@@ -284,11 +284,12 @@ JsonText cashflow_record_text(AppHandle& app, CashflowKind kind, int64_t id, Key
 
 PendingExpenseTotal pending_expense_total(AppHandle& app) {
   auto db = app.lock_db();
-  return db.conn().query_row(std::string("SELECT COUNT(*), wide_sum(total_amount) FROM ") + kExpenseTable.table() +
-                                 " WHERE " + pending_expenses_condition(),
-                             {}, [](const Row& r) {
-                               return PendingExpenseTotal{r.integer(0), saturate_to_int64(r.wide_integer(1))};
-                             });
+  static constexpr SelectColumns C({{"count", "COUNT(*)"}, {"total", "wide_sum(total_amount)"}});
+  static const std::string sql =
+      "SELECT " + C.list() + " FROM " + std::string(kExpenseTable.table()) + " WHERE " + pending_expenses_condition();
+  return db.conn().query_row(sql, {}, [](const Row& r) {
+    return PendingExpenseTotal{r.integer(C["count"]), saturate_to_int64(r.wide_integer(C["total"]))};
+  });
 }
 
 int64_t check_cashflow_input(CashflowKind kind, const CashflowInput& in) {

@@ -64,7 +64,7 @@ std::string cashflow_insert_sql(CashflowKind kind, const std::vector<StatementCo
 std::string cashflow_update_sql(CashflowKind kind, const std::vector<StatementColumn>& extra, std::string_view where);
 NamedParams cashflow_stored_params(CashflowKind kind, const CashflowInput& in);
 
-// A JSON object (by key) or an array of 17 elements; any other value fails naming "struct
+// A JSON object (by key) or an array of one element per field; any other value fails naming "struct
 // ExpenseInput" ("struct IncomeInput"). Throws DecodeError.
 inline ExpenseInput expense_input_from_value(const Json& v) { return read_value<ExpenseInput>(v); }
 inline IncomeInput income_input_from_value(const Json& v) { return read_value<IncomeInput>(v); }

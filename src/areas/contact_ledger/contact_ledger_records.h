@@ -18,7 +18,7 @@
 
 namespace varqesh {
 
-// One line of a contact's statement, built from one row of one of the seven sources (invoices,
+// One line of a contact's statement, built from one row of one of its sources (invoices,
 // invoice payments, manual payments, instalments, open manual debts, received and issued cheques).
 // Never stored and never read from input.
 struct ContactTransaction {

@@ -1,5 +1,6 @@
-// Row readers of the contact ledger: the seven sources of a contact's statement, each read by
-// position into a small row, and the single figures the ledger summary and the cancellation read.
+// Row readers of the contact ledger: the sources of a contact's statement, each read by its
+// statement's named columns into a small row, and the single figures the ledger summary and the
+// cancellation read.
 // One query each, on the caller's connection under whatever lock the caller holds.
 //  - Single-row readers give the first row's value, or throw AppError with the outcome text
 //    ("Query returned no rows" with ErrorKind::NoRows, or the failing column's text).
@@ -18,7 +19,7 @@
 
 namespace varqesh {
 
-// ---- Rows of the seven sources ----
+// ---- Rows of the sources ----
 
 // An invoice of the contact (a trading document that is not a proforma).
 struct ContactInvoiceRow {

@@ -14,6 +14,7 @@
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contacts/contacts.h"
 #include "db/readers.h"
+#include "db/record_fields.h"
 #include "db/schema.h"
 #include "util/money.h"
 
@@ -40,6 +41,24 @@ struct ContactTotal {
 // Totals are summed in 128 bits; one beyond 64 bits reads as the nearest 64-bit value.
 int64_t wide_total(const Row& r, int index) { return saturate_to_int64(r.wide_integer(index)); }
 
+// Each pass's columns.
+constexpr SelectColumns kDocumentFigureColumns(
+    {{"contact_id", "d.contact_id"},
+     {"document_count", "COUNT(*)"},
+     {"purchase_total", "wide_sum(CASE WHEN " VQ_SUMMARY_SALE " THEN d.payable_amount ELSE 0 END)"},
+     {"debt_total", "wide_sum(CASE WHEN NOT (" VQ_SUMMARY_SALE ") THEN 0 "
+                    "WHEN COALESCE(NULLIF(TRIM(d.payment_status), ''), 'unpaid') = 'paid' THEN 0 "
+                    "ELSE MAX(0, d.payable_amount - COALESCE((SELECT SUM(dp.payment_amount) FROM document_payments dp "
+                    "WHERE dp.document_id = d.id AND dp.status = 'completed'), 0)) END)"}});
+constexpr SelectColumns kManualTotalColumns({"contact_id", "payment_type", {"total", "wide_sum(amount)"}});
+constexpr SelectColumns kInstallmentTotalColumns(
+    {{"contact_id", "d.contact_id"}, {"total", "wide_sum(ist.remaining_amount)"}});
+
+ContactTotal map_manual_total(const Row& r) {
+  constexpr const auto& C = kManualTotalColumns;
+  return ContactTotal{r.integer(C["contact_id"]), r.text(C["payment_type"]), wide_total(r, C["total"])};
+}
+
 }  // namespace
 
 ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int64_t>* contacts) {
@@ -50,16 +69,13 @@ ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int6
   };
   ContactSummaries summaries;
   for (const DocumentFigures& f : conn.collect_rows(
-           "SELECT d.contact_id, COUNT(*), "
-           "wide_sum(CASE WHEN " VQ_SUMMARY_SALE " THEN d.payable_amount ELSE 0 END), "
-           "wide_sum(CASE WHEN NOT (" VQ_SUMMARY_SALE ") THEN 0 "
-           "WHEN COALESCE(NULLIF(TRIM(d.payment_status), ''), 'unpaid') = 'paid' THEN 0 "
-           "ELSE MAX(0, d.payable_amount - COALESCE((SELECT SUM(dp.payment_amount) FROM document_payments dp "
-           "WHERE dp.document_id = d.id AND dp.status = 'completed'), 0)) END) "
-           "FROM documents d WHERE d.contact_id IS NOT NULL AND " VQ_NOT_PROFORMA + only("d.contact_id") +
+           "SELECT " + kDocumentFigureColumns.list() +
+               " FROM documents d WHERE d.contact_id IS NOT NULL AND " VQ_NOT_PROFORMA + only("d.contact_id") +
                " GROUP BY d.contact_id",
            params, [](const Row& r) {
-             return DocumentFigures{r.integer(0), r.integer(1), wide_total(r, 2), wide_total(r, 3)};
+             constexpr const auto& C = kDocumentFigureColumns;
+             return DocumentFigures{r.integer(C["contact_id"]), r.integer(C["document_count"]),
+                                    wide_total(r, C["purchase_total"]), wide_total(r, C["debt_total"])};
            })) {
     ContactSummary s;
     s.document_count = f.document_count;
@@ -69,21 +85,24 @@ ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int6
   }
 
   for (const ContactTotal& t : conn.collect_rows(
-           "SELECT contact_id, payment_type, wide_sum(amount) FROM contact_manual_payments "
-           "WHERE status != 'cancelled' AND is_auto_credit = 0" + only("contact_id") +
-               " GROUP BY contact_id, payment_type",
-           params, [](const Row& r) { return ContactTotal{r.integer(0), r.text(1), wide_total(r, 2)}; })) {
+           "SELECT " + kManualTotalColumns.list() +
+               " FROM contact_manual_payments WHERE status != 'cancelled' AND is_auto_credit = 0" +
+               only("contact_id") + " GROUP BY contact_id, payment_type",
+           params, map_manual_total)) {
     ContactSummary& s = summaries[t.contact_id];
     if (t.payment_type == "receive_from_customer") s.manual_receipt_total = t.total;
     if (t.payment_type == "pay_to_customer") s.manual_payment_total = t.total;
   }
 
   for (const ContactTotal& t : conn.collect_rows(
-           "SELECT d.contact_id, wide_sum(ist.remaining_amount) FROM installment_sales ist "
-           "INNER JOIN documents d ON d.id = ist.document_id "
-           "WHERE d.contact_id IS NOT NULL AND ist.status IN ('active', 'overdue')" + only("d.contact_id") +
-               " GROUP BY d.contact_id",
-           params, [](const Row& r) { return ContactTotal{r.integer(0), "", wide_total(r, 1)}; }))
+           "SELECT " + kInstallmentTotalColumns.list() +
+               " FROM installment_sales ist INNER JOIN documents d ON d.id = ist.document_id "
+               "WHERE d.contact_id IS NOT NULL AND ist.status IN ('active', 'overdue')" +
+               only("d.contact_id") + " GROUP BY d.contact_id",
+           params, [](const Row& r) {
+             constexpr const auto& C = kInstallmentTotalColumns;
+             return ContactTotal{r.integer(C["contact_id"]), "", wide_total(r, C["total"])};
+           }))
     summaries[t.contact_id].installment_debt_total = t.total;
 
   // A contact whose business is only an open manual debt, an automatic credit or a cheque of the
@@ -98,7 +117,7 @@ ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int6
            "OR EXISTS (SELECT 1 FROM contact_manual_payments p WHERE p.contact_id = c.id AND p.status != 'cancelled') "
            "OR EXISTS (SELECT 1 FROM cheques_received r WHERE r.contact_id = c.id) "
            "OR EXISTS (SELECT 1 FROM cheques_issued i WHERE i.contact_id = c.id))" + only("c.id"),
-           params, [](const Row& r) { return r.integer(0); }))
+           params, first_integer))
     summaries.try_emplace(contact_id);
 
   for (const int64_t contact_id : conn.collect_rows(
@@ -106,7 +125,7 @@ ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int6
                only("contact_id") +
                " UNION SELECT d.contact_id FROM document_payments dp INNER JOIN documents d ON d.id = dp.document_id "
                "WHERE dp.payment_method = 'cheque' AND d.contact_id IS NOT NULL" + only("d.contact_id"),
-           params, [](const Row& r) { return r.integer(0); })) {
+           params, first_integer)) {
     const auto it = summaries.find(contact_id);
     if (it != summaries.end()) it->second.has_cheque = true;
   }
@@ -134,7 +153,7 @@ std::unordered_set<int64_t> contacts_with_business(Connection& conn, const std::
            "OR EXISTS (SELECT 1 FROM contact_manual_payments p WHERE p.contact_id = c.id AND p.status != 'cancelled') "
            "OR EXISTS (SELECT 1 FROM cheques_received r WHERE r.contact_id = c.id) "
            "OR EXISTS (SELECT 1 FROM cheques_issued i WHERE i.contact_id = c.id))",
-           {Json(ids).dump()}, [](const Row& r) { return r.integer(0); }))
+           {Json(ids).dump()}, first_integer))
     out.insert(id);
   return out;
 }
@@ -144,12 +163,12 @@ std::unordered_set<int64_t> contacts_with_business(Connection& conn, const std::
 std::unordered_map<int64_t, int64_t> manual_payment_totals(Connection& conn, const std::vector<int64_t>* contacts) {
   std::unordered_map<int64_t, int64_t> out;
   for (const ContactTotal& t : conn.collect_rows(
-           std::string("SELECT contact_id, payment_type, wide_sum(amount) FROM contact_manual_payments "
-                       "WHERE status != 'cancelled' AND is_auto_credit = 0 AND payment_type = 'pay_to_customer'") +
+           "SELECT " + kManualTotalColumns.list() +
+               " FROM contact_manual_payments "
+               "WHERE status != 'cancelled' AND is_auto_credit = 0 AND payment_type = 'pay_to_customer'" +
                (contacts ? " AND contact_id IN (SELECT value FROM json_each(?1))" : "") +
                " GROUP BY contact_id, payment_type",
-           contacts ? SqlParams{Json(*contacts).dump()} : SqlParams{},
-           [](const Row& r) { return ContactTotal{r.integer(0), r.text(1), wide_total(r, 2)}; }))
+           contacts ? SqlParams{Json(*contacts).dump()} : SqlParams{}, map_manual_total))
     out[t.contact_id] = t.total;
   return out;
 }

@@ -8,6 +8,7 @@
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contact_ledger/contact_ledger_rows.h"
 #include "db/cashflow_statuses.h"
+#include "db/record_fields.h"
 #include "db/sql_text.h"
 #include "util/error.h"
 #include "util/jalali.h"
@@ -29,16 +30,26 @@ struct ExpenseDebt {
 
 // The newest payable debt that names the expense; none when no debt does.
 std::optional<ExpenseDebt> find_expense_debt(Connection& conn, int64_t expense_id) {
-  const auto rows = conn.query_rows(
-      "SELECT m.id, m.amount, m.remaining_amount, COALESCE(m.status, ''), COALESCE(m.contact_name, ''), "
-      "EXISTS (SELECT 1 FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "
-      "AND c.consumed_kind IN (?2, ?3)), "
-      "(SELECT MAX(p.payment_date) FROM contact_payment_consumptions c INNER JOIN contact_manual_payments p "
-      "ON p.id = c.payment_id WHERE c.consumed_id = m.id AND c.consumed_kind IN (?2, ?3)) "
-      "FROM manual_debts m WHERE m.expense_id = ?1 AND m.debt_type = ?4 ORDER BY m.id DESC LIMIT 1",
-      {expense_id, kConsumedDebt, kCreditOnDebt, kDebtPayable}, [](const Row& r) {
-        return ExpenseDebt{r.integer(0), r.integer(1), r.integer(2), r.text(3),
-                           r.text(4),    r.integer(5) != 0, r.opt_text(6)};
+  static constexpr SelectColumns C(
+      {"id", "amount", "remaining_amount", {"status", "COALESCE(m.status, '')"},
+       {"contact_name", "COALESCE(m.contact_name, '')"},
+       {"paid_by_payments", "EXISTS (SELECT 1 FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "
+                            "AND c.consumed_kind IN (?2, ?3))"},
+       {"last_paid", "(SELECT MAX(p.payment_date) FROM contact_payment_consumptions c "
+                     "INNER JOIN contact_manual_payments p ON p.id = c.payment_id "
+                     "WHERE c.consumed_id = m.id AND c.consumed_kind IN (?2, ?3))"}});
+  static const std::string sql =
+      "SELECT " + C.list("m") +
+      " FROM manual_debts m WHERE m.expense_id = ?1 AND m.debt_type = ?4 ORDER BY m.id DESC LIMIT 1";
+  const auto rows =
+      conn.query_rows(sql, {expense_id, kConsumedDebt, kCreditOnDebt, kDebtPayable}, [](const Row& r) {
+        return ExpenseDebt{r.integer(C["id"]),
+                           r.integer(C["amount"]),
+                           r.integer(C["remaining_amount"]),
+                           r.text(C["status"]),
+                           r.text(C["contact_name"]),
+                           r.integer(C["paid_by_payments"]) != 0,
+                           r.opt_text(C["last_paid"])};
       });
   if (rows.empty()) return std::nullopt;
   return rows.front();

@@ -1,4 +1,4 @@
-// A contact's statement: one line per row of its seven sources, sorted newest date first.
+// A contact's statement: one line per row of each of its sources, sorted newest date first.
 #include <algorithm>
 #include <cstdint>
 #include <map>

@@ -194,11 +194,11 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
   if (cut_in_statement) {
     // Every contact, in an order of its own columns: the totals are over them all but need not
     // their order, and the page's cut is the statement's.
-    if (!kept) ids = conn.query_rows("SELECT c.id FROM contacts c", {}, [](const Row& r) { return r.integer(0); });
+    if (!kept) ids = conn.query_rows("SELECT c.id FROM contacts c", {}, first_integer);
     page = conn.query_rows(ids_sql + " LIMIT ?1 OFFSET ?2", {query.limit.value_or(-1), offset},
-                           [](const Row& r) { return r.integer(0); });
+                           first_integer);
   } else {
-    ids = conn.query_rows(ids_sql, filter.params, [](const Row& r) { return r.integer(0); });
+    ids = conn.query_rows(ids_sql, filter.params, first_integer);
   }
   std::shared_ptr<const KeptFigures> fresh;
   if (!kept) {

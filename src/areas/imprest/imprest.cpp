@@ -96,7 +96,7 @@ void update_imprest_period(AppHandle& app, int64_t id, const ImprestPeriodInput&
   std::optional<std::string> status;
   try {
     status = conn.query_optional("SELECT status FROM imprest_periods WHERE id = ?1", {id},
-                                 [](const Row& r) { return r.text(0); });
+                                 first_text);
   } catch (const AppError&) {
     status.reset();
   }
@@ -123,7 +123,7 @@ void settle_imprest_period(AppHandle& app, int64_t id, const std::string& settle
   // cannot be stored as an amount either; the user can still settle with an amount of their own.
   if (!settlement_amount) {
     const __int128 spent = conn.query_row("SELECT wide_sum(total_amount) FROM expenses WHERE imprest_period_id = ?1",
-                                          {id}, [](const Row& r) { return r.wide_integer(0); });
+                                          {id}, first_wide_integer);
     if (!within_money_ceiling(spent)) throw AppError(kAmountTooLargeText);
     settlement_amount = static_cast<int64_t>(spent);
   }

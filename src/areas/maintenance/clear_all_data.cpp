@@ -48,7 +48,7 @@ std::vector<std::string> clear_all_tables(Connection& conn) {
   {
     Transaction tx(conn);
     // A row whose name cannot be read leaves its file to the name-form test below.
-    stored_names = conn.collect_rows("SELECT stored_name FROM attachments", {}, [](const Row& r) { return r.text(0); });
+    stored_names = conn.collect_rows("SELECT stored_name FROM attachments", {}, first_text);
     note_attachment_removals(conn, stored_names);
     for (const std::string& table : cleared_tables()) {
       if (!is_known_table(table)) throw AppError("unknown table: " + table, ErrorKind::Other);

@@ -3,6 +3,7 @@
 #include "areas/accounts/ledger.h"
 #include "areas/accounts/ledger_sources.h"
 #include "areas/payments/payments.h"
+#include "db/record_fields.h"
 #include "db/sqlite.h"
 
 namespace varqesh {
@@ -24,9 +25,12 @@ void delete_document_payment_whole(Connection& conn, const LedgerEntryToDelete& 
   };
   Payment p{};
   try {
-    p = conn.query_row("SELECT document_id, payment_amount, manual_payment_id FROM document_payments WHERE id = ?1",
-                       {e.source_id},
-                       [](const Row& r) { return Payment{r.integer(0), r.integer(1), r.opt_integer(2)}; });
+    static constexpr SelectColumns C({"document_id", "payment_amount", "manual_payment_id"});
+    static const std::string sql = "SELECT " + C.list() + " FROM document_payments WHERE id = ?1";
+    p = conn.query_row(sql, {e.source_id}, [](const Row& r) {
+      return Payment{r.integer(C["document_id"]), r.integer(C["payment_amount"]),
+                     r.opt_integer(C["manual_payment_id"])};
+    });
   } catch (const AppError&) {
     throw AppError(kDocumentPaymentNotFoundText);
   }

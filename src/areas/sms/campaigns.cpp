@@ -149,7 +149,7 @@ void mark_campaign_phone(AppHandle& app, int64_t campaign_id, const std::string&
     try {
       contact = conn.query_optional(
                         "SELECT contact_id FROM sms_campaign_recipients WHERE campaign_id = ?1 AND phone = ?2",
-                        {campaign_id, phone}, [](const Row& r) { return r.opt_integer(0); })
+                        {campaign_id, phone}, first_opt_integer)
                     .value_or(std::nullopt);
     } catch (const AppError&) {
     }

@@ -24,6 +24,6 @@ const InputTable<ContactTagInput>& ContactTagInput::fields() {
   return table;
 }
 
-int64_t map_contact_tag_id_row(const Row& r) { return r.integer(0); }
+int64_t map_contact_tag_id_row(const Row& r) { return first_integer(r); }
 
 }  // namespace varqesh
