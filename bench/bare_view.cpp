@@ -43,12 +43,13 @@ std::string read_file(const fs::path& path) {
 
 // The static first screen of the bare page, in place of what the page's code would draw.
 std::string static_rows() {
-  std::string body = "<h1>ورقش — صفحه ساده</h1>\n<table>\n<thead><tr><th>شماره</th><th>تاریخ</th><th>شرح</th>"
-                     "<th>مبلغ</th></tr></thead>\n<tbody>\n";
+  std::string body =
+      "<h1>ورقش — صفحه ساده</h1>\n<table>\n<thead><tr><th>شماره</th><th>تاریخ</th><th>شرح</th>"
+      "<th>مبلغ</th></tr></thead>\n<tbody>\n";
   for (int i = 1; i <= 20; ++i) {
     const std::string n = std::to_string(i);
-    body += "<tr class=\"row\"><td>EXP-" + n + "</td><td>1403/05/" + n + "</td><td>هزینه شماره " + n +
-            "</td><td>" + std::to_string(i * 125000) + "</td></tr>\n";
+    body += "<tr class=\"row\"><td>EXP-" + n + "</td><td>1403/05/" + n + "</td><td>هزینه شماره " + n + "</td><td>" +
+            std::to_string(i * 125000) + "</td></tr>\n";
   }
   return body + "</tbody>\n</table>\n";
 }
@@ -81,7 +82,7 @@ std::string bare_document(std::string html) {
 
 const char* content_type(const fs::path& path) {
   static const std::map<std::string, const char*> types = {
-      {".html", "text/html"}, {".js", "text/javascript"}, {".css", "text/css"}, {".woff2", "font/woff2"},
+      {".html", "text/html"}, {".js", "text/javascript"}, {".css", "text/css"},      {".woff2", "font/woff2"},
       {".woff", "font/woff"}, {".ttf", "font/ttf"},       {".svg", "image/svg+xml"}, {".png", "image/png"}};
   const auto it = types.find(path.extension().string());
   return it == types.end() ? "application/octet-stream" : it->second;
@@ -105,7 +106,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   const std::string* text = page_file(path ? path : "");
   GBytes* bytes = text ? g_bytes_new_static(text->data(), text->size()) : g_bytes_new_static("", 0);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, text ? static_cast<gint64>(text->size()) : 0);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, text ? static_cast<gint64>(text->size()) : 0);
   if (text) {
     const std::string name = path && std::strcmp(path, "/") != 0 ? path : "/index.html";
     webkit_uri_scheme_response_set_content_type(response, content_type(name));
@@ -144,8 +146,10 @@ int main(int argc, char** argv) {
   fs::path data_dir;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
-    if (a == "--page-dir") g_page_dir = argv[i + 1];
-    else if (a == "--data-dir") data_dir = argv[i + 1];
+    if (a == "--page-dir")
+      g_page_dir = argv[i + 1];
+    else if (a == "--data-dir")
+      data_dir = argv[i + 1];
   }
   if (g_page_dir.empty() || data_dir.empty() || !page_file("/index.html") || page_file("/index.html")->empty()) {
     std::cerr << "usage: varqesh-bench-bare-view --page-dir DIR --data-dir DIR (DIR/index.html with a module "
@@ -156,8 +160,8 @@ int main(int argc, char** argv) {
 
   // The website data and the cache where the program keeps its own, in folders that outlive the start.
   const std::string data = (data_dir / "webview" / "data").string(), cache = (data_dir / "webview" / "cache").string();
-  WebKitWebsiteDataManager* manager_of_data =
-      webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* manager_of_data = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager_of_data);
   g_object_unref(manager_of_data);
   webkit_web_context_register_uri_scheme(context, "bare", on_scheme_request, nullptr, nullptr);

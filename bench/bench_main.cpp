@@ -67,8 +67,8 @@
 #include "areas/cashflow/cashflow.h"
 #include "dispatch/dispatcher.h"
 #include "server/lan_server.h"
-#include "util/json.h"
 #include "timing.h"
+#include "util/json.h"
 
 extern char** environ;
 
@@ -76,8 +76,12 @@ namespace varqesh::bench {
 namespace {
 
 namespace fs = std::filesystem;
-void line(const std::string& name, double value, const char* unit) { std::printf("%-44s %12.2f %s\n", (name + ":").c_str(), value, unit); }
-void line_text(const std::string& name, const std::string& value) { std::printf("%-44s %s\n", (name + ":").c_str(), value.c_str()); }
+void line(const std::string& name, double value, const char* unit) {
+  std::printf("%-44s %12.2f %s\n", (name + ":").c_str(), value, unit);
+}
+void line_text(const std::string& name, const std::string& value) {
+  std::printf("%-44s %s\n", (name + ":").c_str(), value.c_str());
+}
 
 [[noreturn]] void fail(const std::string& what) {
   std::fflush(stdout);
@@ -269,8 +273,9 @@ std::vector<PeriodRead> period_reads() {
   const std::string searched =
       "(" + holds("e.expense_number") +
       " OR e.category_id IN (SELECT k.id FROM expense_categories k LEFT JOIN expense_categories kp ON kp.id = "
-      "k.parent_id WHERE " + holds("CASE WHEN kp.name IS NOT NULL THEN kp.name || ' / ' || k.name ELSE k.name END") +
-      ") OR " + holds("e.supplier_name") + " OR " + holds("e.description") + " OR " + month + ")";
+      "k.parent_id WHERE " +
+      holds("CASE WHEN kp.name IS NOT NULL THEN kp.name || ' / ' || k.name ELSE k.name END") + ") OR " +
+      holds("e.supplier_name") + " OR " + holds("e.description") + " OR " + month + ")";
   return {
       {"month filter", {{"date_from", kMonthFirst}, {"date_to", kMonthLast}, {"limit", 20}}, month},
       {"search \"1403/05\"", {{"search", "1403/05"}, {"match_date", true}, {"limit", 20}}, searched},
@@ -310,9 +315,10 @@ struct PeriodFigures {
 std::vector<PeriodFigures> measure_period_reads(httplib::Client& client, const fs::path& db, int rounds) {
   std::vector<PeriodFigures> figures;
   for (const PeriodRead& p : period_reads()) {
-    const std::string cli_sql = "SELECT COUNT(*) AS total FROM expenses e INNER JOIN expense_categories c ON "
-                                "e.category_id = c.id WHERE " + p.where + "; " + kListSelect + " WHERE " + p.where +
-                                kListOrder + " LIMIT 20;";
+    const std::string cli_sql =
+        "SELECT COUNT(*) AS total FROM expenses e INNER JOIN expense_categories c ON "
+        "e.category_id = c.id WHERE " +
+        p.where + "; " + kListSelect + " WHERE " + p.where + kListOrder + " LIMIT 20;";
     const Json args = {{"query", p.query}};
     std::vector<double> ipc_ms, cli_ms, start_ms;
     std::string answer, out;
@@ -481,8 +487,9 @@ void bench_list(const Options& o) {
 class BareBook {
  public:
   explicit BareBook(const fs::path& db, const char* synchronous) {
-    if (sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                                              SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(db.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
       fail("bare open failed");
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_extended_result_codes(db_, 1);
@@ -548,7 +555,8 @@ class BareBook {
   }
   sqlite3_stmt* prepare(const char* sql) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) fail(std::string("bare prepare: ") + sqlite3_errmsg(db_));
+    if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK)
+      fail(std::string("bare prepare: ") + sqlite3_errmsg(db_));
     return s;
   }
   void run(sqlite3_stmt* s) {
@@ -563,12 +571,8 @@ class BareBook {
 
 // A paid cash expense as the page's form sends it, with or without the number it proposed.
 Json paid_expense(int64_t n, bool with_number) {
-  Json e = {{"expense_date", "2025-01-15"},
-            {"category_id", 1},
-            {"amount", 250000 + n},
-            {"description", "خرید لوازم التحریر"},
-            {"payment_method", "cash"},
-            {"payment_status", "paid"}};
+  Json e = {{"expense_date", "2025-01-15"},        {"category_id", 1},         {"amount", 250000 + n},
+            {"description", "خرید لوازم التحریر"}, {"payment_method", "cash"}, {"payment_status", "paid"}};
   // A sent number outside the "EXP-" series, so that the numbers the program gives in the same run
   // never meet one.
   if (with_number) e["expense_number"] = "B-" + std::to_string(n);
@@ -579,7 +583,8 @@ int64_t default_account(const fs::path& db) {
   sqlite3* h = nullptr;
   sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(h, "SELECT id FROM financial_accounts WHERE is_default = 1 AND is_active = 1 ORDER BY id LIMIT 1", -1, &s, nullptr);
+  sqlite3_prepare_v2(h, "SELECT id FROM financial_accounts WHERE is_default = 1 AND is_active = 1 ORDER BY id LIMIT 1",
+                     -1, &s, nullptr);
   const int64_t id = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 1;
   sqlite3_finalize(s);
   sqlite3_close(h);
@@ -613,7 +618,9 @@ void bench_add(const Options& o) {
       Reply r = run_command_blocking(app, "add_expense", paid_expense(n, numbered));
       if (!r.ok) fail("add_expense: " + r.error);
     };
-    auto add_bare = [&](int64_t n) { bare.add("EXP-" + std::to_string(n), "2025-01-15", 1, 250000 + n % 1000, account); };
+    auto add_bare = [&](int64_t n) {
+      bare.add("EXP-" + std::to_string(n), "2025-01-15", 1, 250000 + n % 1000, account);
+    };
     for (int i = 0; i < 5; ++i) {  // warm-up
       add(first + i, true);
       add(0, false);
@@ -633,7 +640,8 @@ void bench_add(const Options& o) {
     line("add_expense, numbered by the program (calls/s)" + tag, numbered, "/s");
     line("bare SQLite, same statements (calls/s)" + tag, bare_rate, "/s");
     line("ratio bare : add_expense" + std::string(durable ? " (target <= 2)" : tag), bare_rate / program, "x");
-    line("ratio bare : numbered add_expense" + std::string(durable ? " (target <= 2)" : tag), bare_rate / numbered, "x");
+    line("ratio bare : numbered add_expense" + std::string(durable ? " (target <= 2)" : tag), bare_rate / numbered,
+         "x");
     if (durable) {
       const int n = 20;
       const double s_num = seconds_for(0, n, [&](int) {
@@ -650,7 +658,8 @@ void bench_add(const Options& o) {
   host.start(o.page_host.string(), home);
   auto client = client_for(host.port);
   for (int i = 0; i < 5; ++i) ipc(*client, "add_expense", paid_expense(first + i, true));
-  const double ipc_s = seconds_for(first + 10, o.adds, [&](int i) { ipc(*client, "add_expense", paid_expense(i, true)); });
+  const double ipc_s =
+      seconds_for(first + 10, o.adds, [&](int i) { ipc(*client, "add_expense", paid_expense(i, true)); });
   host.child.stop();
   line("add_expense via /ipc, number sent (calls/s)", o.adds / ipc_s, "/s");
 }
@@ -720,10 +729,11 @@ std::vector<std::pair<std::string, std::string>> long_bodies(size_t bytes, const
   return {
       {"PDF bytes as a list, written", files(dir / "out.pdf")},
       {"PDF bytes as a list, refused (no such folder)", files(dir / "missing" / "out.pdf")},
-      {"base64 text, written", R"({"cmd":"write_file_base64","args":{"path":)" + Json((dir / "out.xlsx").string()).dump() +
-                                   R"(,"base64Data":")" + base64 + R"("},"load":"bench"})"},
-      {"Persian text in a setting", R"({"cmd":"set_setting","args":{"key":"bench_text","value":")" + persian +
-                                        R"("},"load":"bench"})"},
+      {"base64 text, written", R"({"cmd":"write_file_base64","args":{"path":)" +
+                                   Json((dir / "out.xlsx").string()).dump() + R"(,"base64Data":")" + base64 +
+                                   R"("},"load":"bench"})"},
+      {"Persian text in a setting",
+       R"({"cmd":"set_setting","args":{"key":"bench_text","value":")" + persian + R"("},"load":"bench"})"},
       {"no JSON, refused", R"({"cmd":"set_setting","args":{"key":"bench_text","value":")" + persian},
   };
 }
@@ -904,8 +914,10 @@ PageSizes page_sizes(const fs::path& dist) {
     const size_t end = html.find('"', at + 1);
     const std::string name = html.substr(at + 2, end - at - 2);
     const std::uintmax_t size = fs::file_size(dist / name);
-    if (name.ends_with(".js")) sizes.script += size;
-    else if (name.ends_with(".css")) sizes.style += size;
+    if (name.ends_with(".js"))
+      sizes.script += size;
+    else if (name.ends_with(".css"))
+      sizes.style += size;
   }
   return sizes;
 }
@@ -921,8 +933,8 @@ Start start_and_wait(const std::vector<std::string>& args, const fs::path& home,
                      const fs::path& cache_home, const fs::path& script, const std::string& mark, bool settle) {
   Start s;
   const auto t0 = Clock::now();
-  Child child = Child::spawn(args, home, {display, "XDG_CACHE_HOME=" + cache_home.string(),
-                                          "VARQESH_TEST_SCRIPT=" + script.string()});
+  Child child = Child::spawn(
+      args, home, {display, "XDG_CACHE_HOME=" + cache_home.string(), "VARQESH_TEST_SCRIPT=" + script.string()});
   s.out = child.read_until([&](const std::string& out) { return out.find(mark) != std::string::npos; }, 180000);
   s.ms = ms_since(t0);
   const bool ok = s.out.find(mark) != std::string::npos;
@@ -971,8 +983,10 @@ void bench_window(const Options& o) {
     bare = {o.bare.string(), "--page-dir", o.page_dir.string(), "--data-dir", (bare_home / "bare-view").string()};
     line("page at start: document, scripts, styles", (sizes.html + sizes.script + sizes.style) / 1024.0, "KiB");
   }
-  Child xvfb = Child::spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, std::nullopt);
-  const std::string number = xvfb.read_until([](const std::string& out) { return out.find('\n') != std::string::npos; }, 20000);
+  Child xvfb =
+      Child::spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, std::nullopt);
+  const std::string number =
+      xvfb.read_until([](const std::string& out) { return out.find('\n') != std::string::npos; }, 20000);
   if (number.find('\n') == std::string::npos) {
     xvfb.stop();
     fail("Xvfb did not start");
@@ -992,7 +1006,9 @@ void bench_window(const Options& o) {
     replace_book(book, home);
     return start_and_wait({o.window.string()}, home, display, cache_home, script, mark, settle);
   };
-  auto bare_once = [&]() { return start_and_wait(bare, bare_home, display, cache_home, drawn_script, "[Test] rows-drawn", true); };
+  auto bare_once = [&]() {
+    return start_and_wait(bare, bare_home, display, cache_home, drawn_script, "[Test] rows-drawn", true);
+  };
   // Warm-up of the page's files and fonts in the system's caches.
   program_once(empty, drawn_script, "[Test] rows-drawn", false);
   if (!bare.empty()) bare_once();
@@ -1016,7 +1032,8 @@ void bench_window(const Options& o) {
     line("ratio empty book : bare web view (target <= 1.2)", median(small.drawn_ms) / median(plain.drawn_ms), "x");
     line("bare web view: PSS at page drawn (median)", median(plain.pss_drawn), "MiB");
     line("empty book: PSS at rows drawn (median)", median(small.pss_drawn), "MiB");
-    line("ratio empty book : bare, PSS at drawn (target <= 1.3)", median(small.pss_drawn) / median(plain.pss_drawn), "x");
+    line("ratio empty book : bare, PSS at drawn (target <= 1.3)", median(small.pss_drawn) / median(plain.pss_drawn),
+         "x");
     line("bare web view: PSS 5 s later (median)", median(plain.pss_settled), "MiB");
     line("empty book: PSS 5 s later (median)", median(small.pss_settled), "MiB");
     line("ratio empty book : bare, PSS 5 s later", median(small.pss_settled) / median(plain.pss_settled), "x");
@@ -1117,7 +1134,8 @@ void bench_lan(const Options& o) {
   // No such command: the LAN layer alone (body, token, the request lock, the session's stamp check,
   // the user's scope, the envelope) and the dispatch's lookup.
   const auto lan_unknown = invoke_of("no_such_command", "{\"success\":false");
-  const auto ipc_accounts = ipc_of("get_financial_accounts"), ipc_one_value = ipc_of("get_default_financial_account_id");
+  const auto ipc_accounts = ipc_of("get_financial_accounts"),
+             ipc_one_value = ipc_of("get_default_financial_account_id");
   auto health = [](httplib::Client& c) {
     auto res = c.Get("/api/health");
     if (!res || res->status != 200) fail("LAN health failed");
@@ -1155,7 +1173,8 @@ void bench_lan(const Options& o) {
   line("ratio LAN : /ipc, get_financial_accounts", accounts_ratio, "x");
   line("ratio LAN : /ipc, one value", one_ratio, "x");
   line("ratio get_financial_accounts LAN : health", median(lan_accounts4) / median(health4), "x");
-  line_text("target: LAN at least 0.8x of /ipc (both reads)", accounts_ratio >= 0.8 && one_ratio >= 0.8 ? "met" : "missed");
+  line_text("target: LAN at least 0.8x of /ipc (both reads)",
+            accounts_ratio >= 0.8 && one_ratio >= 0.8 ? "met" : "missed");
 }
 
 // 50 attachments of 2 MiB, recorded as the book's attachments (a backup packs the files its rows
@@ -1210,9 +1229,10 @@ void write_bench_attachments(AppHandle& app, const fs::path& dir) {
     FILE* f = std::fopen((dir / name).c_str(), "wb");
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) fail("cannot write an attachment");
     std::fclose(f);
-    db.conn().execute("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, size_bytes) "
-                      "VALUES ('expense', ?1, ?2, ?2, ?3)",
-                      {int64_t{i + 1}, std::string(name), static_cast<int64_t>(size)});
+    db.conn().execute(
+        "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, size_bytes) "
+        "VALUES ('expense', ?1, ?2, ?2, ?3)",
+        {int64_t{i + 1}, std::string(name), static_cast<int64_t>(size)});
   }
 }
 
@@ -1243,8 +1263,9 @@ void bench_backup(const Options& o) {
     backup_bytes = fs::file_size(archive);
 
     t0 = Clock::now();
-    Child z = Child::spawn({"zip", "-r", "-q", zipped, (app_dir / "varqesh.db").string(), (app_dir / "attachments").string()},
-                           std::nullopt);
+    Child z =
+        Child::spawn({"zip", "-r", "-q", zipped, (app_dir / "varqesh.db").string(), (app_dir / "attachments").string()},
+                     std::nullopt);
     const int status = z.finish(600000);
     const double t_zip = ms_since(t0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("zip -r failed (is the zip package installed?)");
@@ -1274,35 +1295,54 @@ int run(int argc, char** argv) {
       if (i + 1 >= argc) fail("missing value after " + a);
       return argv[++i];
     };
-    if (a == "--book") o.book = value();
-    else if (a == "--page-host") o.page_host = value();
-    else if (a == "--work") o.work = value();
-    else if (a == "--window") o.window = value();
-    else if (a == "--bare-view") o.bare = value();
-    else if (a == "--page-dir") o.page_dir = value();
-    else if (a == "--rounds") o.rounds = std::max(2, std::atoi(value().c_str()));
-    else if (a == "--adds") o.adds = std::max(10, std::atoi(value().c_str()));
-    else which.push_back(a);
+    if (a == "--book")
+      o.book = value();
+    else if (a == "--page-host")
+      o.page_host = value();
+    else if (a == "--work")
+      o.work = value();
+    else if (a == "--window")
+      o.window = value();
+    else if (a == "--bare-view")
+      o.bare = value();
+    else if (a == "--page-dir")
+      o.page_dir = value();
+    else if (a == "--rounds")
+      o.rounds = std::max(2, std::atoi(value().c_str()));
+    else if (a == "--adds")
+      o.adds = std::max(10, std::atoi(value().c_str()));
+    else
+      which.push_back(a);
   }
   if (o.book.empty() || o.page_host.empty() || o.work.empty())
-    fail("usage: varqesh-bench --book FILE --page-host EXE --work DIR [--window EXE [--bare-view EXE --page-dir DIR]] "
-         "[--rounds N] [--adds N] "
-         "[list|add|startup|lan|backup|window|body...]");
+    fail(
+        "usage: varqesh-bench --book FILE --page-host EXE --work DIR [--window EXE [--bare-view EXE --page-dir DIR]] "
+        "[--rounds N] [--adds N] "
+        "[list|add|startup|lan|backup|window|body...]");
   signal(SIGPIPE, SIG_IGN);
   o.book = fs::absolute(o.book);
   o.work = fs::absolute(o.work);
   fs::create_directories(o.work);
   if (which.empty()) which = {"list", "add", "startup", "lan", "backup", "window"};
   for (const std::string& w : which) {
-    if (w == "list") bench_list(o);
-    else if (w == "add") bench_add(o);
-    else if (w == "startup") bench_startup(o);
-    else if (w == "lan") bench_lan(o);
-    else if (w == "backup") bench_backup(o);
-    else if (w == "window") bench_window(o);
-    else if (w == "body") bench_body(o);
-    else if (w == "empty-book") make_empty_book(o.work);  // for the browser benchmark alone
-    else fail("unknown benchmark " + w);
+    if (w == "list")
+      bench_list(o);
+    else if (w == "add")
+      bench_add(o);
+    else if (w == "startup")
+      bench_startup(o);
+    else if (w == "lan")
+      bench_lan(o);
+    else if (w == "backup")
+      bench_backup(o);
+    else if (w == "window")
+      bench_window(o);
+    else if (w == "body")
+      bench_body(o);
+    else if (w == "empty-book")
+      make_empty_book(o.work);  // for the browser benchmark alone
+    else
+      fail("unknown benchmark " + w);
     std::fflush(stdout);
   }
   return 0;

@@ -22,6 +22,7 @@
 // written by SQL (the figures read them as the program writes them); the book is made by the
 // program's first start in a data home of its own under DIR.
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,16 +34,14 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/app.h"
 #include "app/book.h"
 #include "areas/contacts/contact_rows.h"
 #include "db/sqlite.h"
 #include "dispatch/dispatcher.h"
+#include "timing.h"
 #include "util/json.h"
 #include "util/text.h"
-#include "timing.h"
 
 namespace varqesh::bench {
 namespace {
@@ -64,7 +63,8 @@ std::string fill_sql(int contacts) {
   const std::string each = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n + ") ";
   return "BEGIN;" + each +
          "INSERT INTO contacts (id, name, phone_fax) SELECT i, 'طرف‌حساب ' || i || CASE WHEN i % 10 = 0 THEN ' رضایی' "
-         "ELSE ' کریمی' END, '0912' || printf('%07d', i) FROM n;" + each +
+         "ELSE ' کریمی' END, '0912' || printf('%07d', i) FROM n;" +
+         each +
          "INSERT INTO documents (id, contact_id, date, invoice_number, type, document_type, invoice_kind, "
          "payable_amount, paid_amount, remaining_amount, payment_status) "
          "SELECT i * 10, i, '2024-01-' || printf('%02d', 1 + i % 28), 'S' || i, 'sale', 'sale', 'invoice', "
@@ -72,16 +72,20 @@ std::string fill_sql(int contacts) {
          "UNION ALL SELECT i * 10 + 1, i, '2024-02-03', 'P' || i, 'purchase', 'purchase', 'invoice', 400000, 0, "
          "400000, 'unpaid' FROM n WHERE i % 2 = 0 "
          "UNION ALL SELECT i * 10 + 2, i, '2024-02-04', 'F' || i, 'sale', 'sale', 'proforma', 900000, 0, 900000, "
-         "'unpaid' FROM n WHERE i % 10 = 0;" + each +
+         "'unpaid' FROM n WHERE i % 10 = 0;" +
+         each +
          "INSERT INTO document_payments (id, document_id, payment_date, payment_amount, payment_method, status) "
-         "SELECT i * 10, i * 10, '2024-01-20', 300000, 'cash', 'completed' FROM n;" + each +
+         "SELECT i * 10, i * 10, '2024-01-20', 300000, 'cash', 'completed' FROM n;" +
+         each +
          "INSERT INTO installment_sales (id, document_id, total_amount, installment_amount, total_with_profit, "
          "paid_amount, remaining_amount, number_of_installments, start_date, remaining_installments, status) "
          "SELECT i, i * 10, 1000000 + (i % 7) * 1000, 500000, 1000000 + (i % 7) * 1000, 300000, "
-         "700000 + (i % 7) * 1000, 2, '2024-02-01', 2, 'active' FROM n WHERE i % 20 = 0;" + each +
+         "700000 + (i % 7) * 1000, 2, '2024-02-01', 2, 'active' FROM n WHERE i % 20 = 0;" +
+         each +
          "INSERT INTO installments (id, installment_sale_id, document_id, installment_number, due_date, amount, "
          "remaining_amount, status) SELECT i * 10, i, i * 10, 1, '2024-02-01', 500000, 500000, 'unpaid' FROM n "
-         "WHERE i % 20 = 0;" + each +
+         "WHERE i % 20 = 0;" +
+         each +
          "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
          "payment_method, status, is_auto_credit, batch_source_id) "
          "SELECT i * 10, i, 'receive_from_customer', 200000, 0, '2024-03-01', 'cash', 'settled', 0, NULL FROM n "
@@ -90,17 +94,21 @@ std::string fill_sql(int contacts) {
          "UNION ALL SELECT i * 10 + 2, i, 'receive_from_customer', 200000, 200000, '2024-03-02', 'cash', 'active', 1, "
          "i * 10 + 1 FROM n "
          "UNION ALL SELECT i * 10 + 3, i, 'receive_from_customer', 70000, 70000, '2024-03-03', 'card', 'cancelled', "
-         "0, NULL FROM n WHERE i % 5 = 0;" + each +
+         "0, NULL FROM n WHERE i % 5 = 0;" +
+         each +
          "INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, "
          "status) SELECT i * 10, i, 'x', 'payable', 100000, 0, '2024-02-10', 'paid' FROM n "
          "UNION ALL SELECT i * 10 + 1, i, 'x', 'receivable', 50000, 50000, '2024-02-11', 'active' FROM n "
-         "WHERE i % 3 = 0;" + each +
+         "WHERE i % 3 = 0;" +
+         each +
          "INSERT INTO contact_payment_consumptions (payment_id, consumed_kind, consumed_id, amount) "
          "SELECT i * 10 + 1, 'manual_payment', i * 10, 200000 FROM n "
-         "UNION ALL SELECT i * 10 + 1, 'manual_debt', i * 10, 100000 FROM n;" + each +
+         "UNION ALL SELECT i * 10 + 1, 'manual_debt', i * 10, 100000 FROM n;" +
+         each +
          "INSERT INTO cheques_issued (id, cheque_number, bank_name, amount, issue_date, due_date, contact_id, "
          "payee_name, status) SELECT i, 'I' || i, 'ملت', 40000, '2024-04-01', '2024-05-01', i, 'x', 'cashed' "
-         "FROM n WHERE i % 4 = 0;" + each +
+         "FROM n WHERE i % 4 = 0;" +
+         each +
          "INSERT INTO cheques_received (id, cheque_number, bank_name, amount, issue_date, due_date, contact_id, "
          "contact_name, status) SELECT i, 'R' || i, 'ملی', 60000, '2024-04-01', '2024-05-02', i, 'x', 'pending' "
          "FROM n WHERE i % 4 = 1;"
@@ -236,7 +244,8 @@ const char* kSearchFilter =
 std::string parts_of_matches(const std::string& filter) {
   std::string sql = kParts;
   const auto replace_all = [&sql](const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = sql.find(from, at)) != std::string::npos; at += to.size()) sql.replace(at, from.size(), to);
+    for (size_t at = 0; (at = sql.find(from, at)) != std::string::npos; at += to.size())
+      sql.replace(at, from.size(), to);
   };
   replace_all("contact_id IS NOT NULL", "contact_id IN (SELECT id FROM matching)");
   replace_all("FROM contact_manual_payments m  UNION ALL",
@@ -247,7 +256,7 @@ std::string parts_of_matches(const std::string& filter) {
 
 struct PageCase {
   const char* name;
-  std::string search;  // empty: the first page
+  std::string search;         // empty: the first page
   bool after_change = false;  // each round's read follows a change of the book
 };
 
@@ -305,8 +314,7 @@ PageFigures run_page(AppHandle& app, Connection& plain, const PageCase& c, int r
     const double a = ms_since(t0);
     const Json answer = r.answer();
     const Json expected = Json{{"debt", totals[1]}, {"credit", totals[2]}, {"payment", totals[3]}};
-    if (answer["total"].get<int64_t>() != totals[0] || answer["totals"] != expected ||
-        answer["rows"].size() != rows)
+    if (answer["total"].get<int64_t>() != totals[0] || answer["totals"] != expected || answer["rows"].size() != rows)
       fail(std::string(c.name) + ": the page (" + answer["totals"].dump() + ", " + answer["total"].dump() +
            " matches) differs from the statement (" + expected.dump() + ", " + std::to_string(totals[0]) + ")");
     if (round == 0) continue;
@@ -326,26 +334,32 @@ std::string statement_sql(int64_t contact_id, int lines, int64_t base) {
   const auto each = [](int count) {
     return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) + ") ";
   };
-  const std::string day = "'20' || printf('%02d', 20 + i % 5) || '-' || printf('%02d', 1 + i % 12) || '-' || "
-                          "printf('%02d', 1 + i % 28)";
+  const std::string day =
+      "'20' || printf('%02d', 20 + i % 5) || '-' || printf('%02d', 1 + i % 12) || '-' || "
+      "printf('%02d', 1 + i % 28)";
   const int q = lines / 4;
   return "BEGIN; INSERT INTO contacts (id, name) VALUES (" + id + ", 'پرکار " + id + "');" + each(q) +
          "INSERT INTO documents (id, contact_id, date, invoice_number, type, document_type, invoice_kind, "
-         "payable_amount, paid_amount, remaining_amount, payment_status) SELECT " + b + " + i, " + id + ", " + day +
+         "payable_amount, paid_amount, remaining_amount, payment_status) SELECT " +
+         b + " + i, " + id + ", " + day +
          ", 'L' || i, 'sale', 'sale', 'invoice', 500000 + i, 200000, 300000 + i, 'partial' FROM n;" + each(q) +
          "INSERT INTO document_payments (id, document_id, payment_date, payment_amount, payment_method, status, "
-         "description) SELECT " + b + " + i, " + b + " + i, " + day + ", 200000, 'cash', 'completed', "
-         "'دریافت نقدی فاکتور ' || i FROM n;" + each(q) +
+         "description) SELECT " +
+         b + " + i, " + b + " + i, " + day +
+         ", 200000, 'cash', 'completed', "
+         "'دریافت نقدی فاکتور ' || i FROM n;" +
+         each(q) +
          "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
-         "payment_method, status, is_auto_credit, description) SELECT " + b + " + i, " + id +
-         ", 'receive_from_customer', 90000, 90000, " + day + ", 'card', 'active', 0, 'واریز ' || i FROM n;" +
-         each(q / 2) +
+         "payment_method, status, is_auto_credit, description) SELECT " +
+         b + " + i, " + id + ", 'receive_from_customer', 90000, 90000, " + day +
+         ", 'card', 'active', 0, 'واریز ' || i FROM n;" + each(q / 2) +
          "INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, "
-         "status) SELECT " + b + " + i, " + id + ", 'x', 'receivable', 70000, 70000, " + day + ", 'active' FROM n;" +
+         "status) SELECT " +
+         b + " + i, " + id + ", 'x', 'receivable', 70000, 70000, " + day + ", 'active' FROM n;" +
          each(lines - 3 * q - q / 2) +
          "INSERT INTO cheques_issued (id, cheque_number, bank_name, amount, issue_date, due_date, contact_id, "
-         "payee_name, status) SELECT " + b + " + i, 'Q' || i, 'ملت', 40000, " + day + ", " + day + ", " + id +
-         ", 'x', 'issued' FROM n; COMMIT;";
+         "payee_name, status) SELECT " +
+         b + " + i, 'Q' || i, 'ملت', 40000, " + day + ", " + day + ", " + id + ", 'x', 'issued' FROM n; COMMIT;";
 }
 
 // The statements get_contact_transactions runs for the contact, as the sqlite3 tool runs them (its
@@ -361,38 +375,51 @@ std::string statement_queries(int64_t contact_id, bool ledger) {
       " IN ('sale', 'purchase', 'return_sale', 'return_purchase') AND d.contact_id = " + id +
       " ORDER BY d.date DESC, d.id DESC;\n"
       "SELECT dp.id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.description, dp.status, dp.document_id, "
-      "d.invoice_number, " + type + ", dp.manual_payment_id, d.contact_id FROM document_payments dp INNER JOIN "
-      "documents d ON d.id = dp.document_id WHERE " + invoice + " AND d.contact_id = " + id +
+      "d.invoice_number, " +
+      type +
+      ", dp.manual_payment_id, d.contact_id FROM document_payments dp INNER JOIN "
+      "documents d ON d.id = dp.document_id WHERE " +
+      invoice + " AND d.contact_id = " + id +
       " ORDER BY dp.payment_date DESC, dp.id DESC;\n"
       "SELECT m.id, m.payment_type, m.payment_date, m.amount, m.payment_method, m.description, m.status, "
       "m.remaining_amount, m.is_auto_credit, m.batch_source_id, (SELECT SUM(c.amount) FROM "
       "contact_payment_consumptions c WHERE c.payment_id = m.id AND c.consumed_kind IN ('manual_payment', "
       "'manual_debt')), (SELECT SUM(c.amount) FROM contact_payment_consumptions c WHERE c.consumed_id = m.id AND "
       "c.consumed_kind IN ('manual_payment', 'credit')), m.contact_id FROM contact_manual_payments m WHERE "
-      "m.contact_id = " + id + " ORDER BY m.payment_date DESC, m.id DESC;\n"
+      "m.contact_id = " +
+      id +
+      " ORDER BY m.payment_date DESC, m.id DESC;\n"
       "SELECT dp.document_id, d.invoice_number, dp.payment_amount, dp.manual_payment_id FROM document_payments dp "
       "LEFT JOIN documents d ON d.id = dp.document_id WHERE dp.manual_payment_id IN (SELECT id FROM "
-      "contact_manual_payments WHERE contact_id = " + id + ") ORDER BY dp.manual_payment_id ASC, dp.id ASC;\n"
+      "contact_manual_payments WHERE contact_id = " +
+      id +
+      ") ORDER BY dp.manual_payment_id ASC, dp.id ASC;\n"
       "SELECT i.id, i.due_date, i.amount, i.remaining_amount, i.status, i.installment_number, d.id, d.invoice_number "
-      "FROM installments i INNER JOIN documents d ON d.id = i.document_id WHERE d.contact_id = " + id +
+      "FROM installments i INNER JOIN documents d ON d.id = i.document_id WHERE d.contact_id = " +
+      id +
       " ORDER BY i.due_date DESC, i.id DESC;\n"
       "SELECT id, debt_type, amount, remaining_amount, issue_date, due_date, description, status, paid, contact_id "
       "FROM (SELECT m.id, m.debt_type, m.amount, m.remaining_amount, m.issue_date, m.due_date, m.description, "
       "m.status, m.contact_id, (SELECT SUM(c.amount) FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "
       "AND c.consumed_kind IN ('manual_debt', 'credit_debt')) AS paid FROM manual_debts m WHERE m.contact_id = " +
-      id + " LIMIT -1 OFFSET 0) WHERE ((status = 'active' AND remaining_amount > 0) OR paid > 0) "
+      id +
+      " LIMIT -1 OFFSET 0) WHERE ((status = 'active' AND remaining_amount > 0) OR paid > 0) "
       "ORDER BY issue_date DESC, id DESC;\n";
   for (const char* table : {"cheques_received", "cheques_issued"})
-    sql += std::string("SELECT id, cheque_number, bank_name, amount, issue_date, due_date, document_id, "
-                       "document_number, status, description, contact_id FROM ") +
+    sql += std::string(
+               "SELECT id, cheque_number, bank_name, amount, issue_date, due_date, document_id, "
+               "document_number, status, description, contact_id FROM ") +
            table + " WHERE contact_id = " + id + " ORDER BY due_date DESC, id DESC;\n";
   if (ledger)
     sql += std::string(kFewContactsSelectSql) + " WHERE c.id = " + id +
            ";\nSELECT COALESCE(SUM(ist.remaining_amount), 0) FROM installment_sales ist INNER JOIN documents d "
-           "ON d.id = ist.document_id WHERE d.contact_id = " + id + " AND ist.remaining_amount > 0;\n"
+           "ON d.id = ist.document_id WHERE d.contact_id = " +
+           id +
+           " AND ist.remaining_amount > 0;\n"
            "SELECT COALESCE(SUM(CASE WHEN payment_type = 'pay_to_customer' OR is_auto_credit != 0 THEN "
            "remaining_amount WHEN payment_type = 'receive_from_customer' THEN -remaining_amount ELSE 0 END), 0) "
-           "FROM contact_manual_payments WHERE contact_id = " + id + " AND status = 'active';\n";
+           "FROM contact_manual_payments WHERE contact_id = " +
+           id + " AND status = 'active';\n";
   return sql;
 }
 
@@ -436,8 +463,7 @@ struct StatementFigures {
   double ledger_ms = 0, ledger_tool_ms = 0;
 };
 
-StatementFigures run_statement(const fs::path& home, const fs::path& book, int64_t contact_id, int lines,
-                               int rounds) {
+StatementFigures run_statement(const fs::path& home, const fs::path& book, int64_t contact_id, int lines, int rounds) {
   StatementFigures f;
   f.lines = lines;
   const std::string self = self_path();
@@ -451,8 +477,8 @@ StatementFigures run_statement(const fs::path& home, const fs::path& book, int64
       std::fclose(out);
     }
     const std::string command = ledger ? "get_contact_ledger" : "get_contact_transactions";
-    const std::string program = "'" + self + "' --fresh-call '" + home.string() + "' " + command + " " +
-                                std::to_string(contact_id);
+    const std::string program =
+        "'" + self + "' --fresh-call '" + home.string() + "' " + command + " " + std::to_string(contact_id);
     const std::string tool = "sqlite3 -readonly -json '" + book.string() + "' < '" + queries.string() + "'";
     std::vector<double> mine, theirs;
     for (int round = 0; round <= rounds; ++round) {
@@ -495,7 +521,8 @@ Size run_size(const fs::path& work, int contacts, int rounds, bool pages) {
     book = db->query_row("PRAGMA database_list", {}, [](const Row& r) { return r.text(2); });
   }
   sqlite3* bare = nullptr;
-  if (sqlite3_open_v2(book.c_str(), &bare, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) fail("cannot open " + book.string());
+  if (sqlite3_open_v2(book.c_str(), &bare, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    fail("cannot open " + book.string());
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(bare, kGroupBy.c_str(), -1, &stmt, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(bare));
 
@@ -643,8 +670,9 @@ int run(int argc, char** argv) {
     } else if (a == "--lines") {
       lines = size_list(argv[i + 1]);
     } else {
-      fail("usage: varqesh-bench-summaries --work DIR [--rounds N] [--contacts 3000,10000,30000,100000] "
-           "[--pages 3000,30000] [--lines 5000,15000]");
+      fail(
+          "usage: varqesh-bench-summaries --work DIR [--rounds N] [--contacts 3000,10000,30000,100000] "
+          "[--pages 3000,30000] [--lines 5000,15000]");
     }
   }
   if (work.empty() || !work.is_absolute()) fail("--work must name an absolute folder");
@@ -654,14 +682,16 @@ int run(int argc, char** argv) {
   std::sort(sizes.begin(), sizes.end());
   std::vector<Size> results;
   for (const int n : sizes)
-    results.push_back(run_size(work, n, rounds, std::find(page_sizes.begin(), page_sizes.end(), n) != page_sizes.end()));
+    results.push_back(
+        run_size(work, n, rounds, std::find(page_sizes.begin(), page_sizes.end(), n) != page_sizes.end()));
   if (results.size() >= 2) {
     std::printf("== growth of the summaries ==\n");
     for (size_t i = 1; i < results.size(); ++i) {
       const Size& a = results[i - 1];
       const Size& b = results[i];
       const std::string span = " from " + std::to_string(a.contacts) + " to " + std::to_string(b.contacts);
-      line("get_contact_summaries: exponent" + span, exponent_of(a.program_ms, b.program_ms, a.contacts, b.contacts), "");
+      line("get_contact_summaries: exponent" + span, exponent_of(a.program_ms, b.program_ms, a.contacts, b.contacts),
+           "");
       line("GROUP BY: exponent" + span, exponent_of(a.group_by_ms, b.group_by_ms, a.contacts, b.contacts), "");
     }
     const Size& a = results.front();

@@ -81,8 +81,7 @@ std::vector<int64_t> fill_categories(AppHandle& app, const char* side, int want)
     }
     ++child;
     const std::string name = "زیرگروه " + std::to_string(group) + "-" + std::to_string(child);
-    ids.push_back(
-        call(app, add.c_str(), {{"category", {{"name", name}, {"parent_id", parent}}}}).get<int64_t>());
+    ids.push_back(call(app, add.c_str(), {{"category", {{"name", name}, {"parent_id", parent}}}}).get<int64_t>());
   }
   return ids;
 }
@@ -96,9 +95,12 @@ int run(int argc, char** argv) {
   unsigned long long seed = 1403;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
-    if (a == "--expenses") expenses = std::atoll(argv[i + 1]);
-    else if (a == "--incomes") incomes = std::atoll(argv[i + 1]);
-    else if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+    if (a == "--expenses")
+      expenses = std::atoll(argv[i + 1]);
+    else if (a == "--incomes")
+      incomes = std::atoll(argv[i + 1]);
+    else if (a == "--seed")
+      seed = std::strtoull(argv[i + 1], nullptr, 10);
     else {
       std::cerr << "usage: varqesh-bench-gen [--expenses N] [--incomes N] [--seed S]\n";
       return 2;
@@ -115,7 +117,8 @@ int run(int argc, char** argv) {
   install_database_state(app);
   {
     auto db = app.lock_db();
-    const int64_t present = db->query_row("SELECT COUNT(*) FROM expenses", {}, [](const Row& r) { return r.integer(0); });
+    const int64_t present =
+        db->query_row("SELECT COUNT(*) FROM expenses", {}, [](const Row& r) { return r.integer(0); });
     if (present != 0) {
       std::cerr << "[Bench] the book already holds expenses; give an empty data folder\n";
       return 1;
@@ -155,13 +158,18 @@ int run(int argc, char** argv) {
   std::stable_sort(plan.begin(), plan.end(), [](const Planned& a, const Planned& b) { return a.day < b.day; });
 
   static const std::vector<const char*> items = {
-      "خرید لوازم التحریر", "پذیرایی جلسه", "کرایه تاکسی", "تعمیر چاپگر", "خرید آب معدنی", "هزینه پست",
-      "خرید کارتریج", "قبض برق", "قبض آب", "شارژ ساختمان", "خرید چای و قند", "تعمیر کولر", "ایاب و ذهاب",
-      "خرید کاغذ A4", "هزینه پیک", "خرید مواد شوینده", "تعمیر صندلی", "خرید لامپ"};
-  static const std::vector<const char*> suppliers = {
-      "فروشگاه رضایی", "لوازم اداری نوین", "تاکسی سرویس آریا", "خدمات فنی پارس", "سوپرمارکت امید",
-      "پیک موتوری سریع", "نوشت‌افزار مهر", "تاسیسات البرز"};
-  static const std::vector<const char*> methods = {"cash", "cash", "cash", "cash", "cash", "cash",
+      "خرید لوازم التحریر", "پذیرایی جلسه", "کرایه تاکسی", "تعمیر چاپگر",      "خرید آب معدنی",  "هزینه پست",
+      "خرید کارتریج",       "قبض برق",      "قبض آب",      "شارژ ساختمان",     "خرید چای و قند", "تعمیر کولر",
+      "ایاب و ذهاب",        "خرید کاغذ A4", "هزینه پیک",   "خرید مواد شوینده", "تعمیر صندلی",    "خرید لامپ"};
+  static const std::vector<const char*> suppliers = {"فروشگاه رضایی",
+                                                     "لوازم اداری نوین",
+                                                     "تاکسی سرویس آریا",
+                                                     "خدمات فنی پارس",
+                                                     "سوپرمارکت امید",
+                                                     "پیک موتوری سریع",
+                                                     "نوشت‌افزار مهر",
+                                                     "تاسیسات البرز"};
+  static const std::vector<const char*> methods = {"cash", "cash", "cash", "cash",     "cash",     "cash",
                                                    "card", "card", "card", "transfer", "transfer", "cheque"};
   std::lognormal_distribution<double> amount_dist(std::log(450000.0), 1.1);
 
@@ -196,7 +204,8 @@ int run(int argc, char** argv) {
                  {"description", "شارژ تنخواه"},
                  {"payment_method", unit(rng) < 0.8 ? "transfer" : "cash"},
                  {"payment_status", r < 0.95 ? "received" : "pending"}};
-      if (other_account) in["account_id"] = accounts[std::uniform_int_distribution<size_t>(0, accounts.size() - 1)(rng)];
+      if (other_account)
+        in["account_id"] = accounts[std::uniform_int_distribution<size_t>(0, accounts.size() - 1)(rng)];
       call(app, "add_income", {{"income", in}});
     }
     const long long done = next_expense + next_income;
@@ -206,8 +215,7 @@ int run(int argc, char** argv) {
     auto db = app.lock_db();
     db->execute_batch("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA synchronous=FULL");
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("generated %lld expenses, %lld incomes, %zu expense + %zu income categories, %zu accounts in %.1f s\n",
               next_expense, next_income, expense_cats.size(), income_cats.size(), accounts.size(), seconds);
   return 0;

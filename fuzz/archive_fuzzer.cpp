@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path g_root;      // XDG_DATA_HOME of the run
-fs::path g_app_dir;   // the application folder under it
-fs::path g_archive;   // where each input's archive is written
+fs::path g_root;     // XDG_DATA_HOME of the run
+fs::path g_app_dir;  // the application folder under it
+fs::path g_archive;  // where each input's archive is written
 
 [[noreturn]] void fault(const char* what, const std::string& detail) {
   std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
@@ -36,10 +36,28 @@ fs::path g_archive;   // where each input's archive is written
 }
 
 const char* const kNames[] = {
-    "database.db", "attachments/", "attachments/a.png", "attachments/b.pdf", "backup-info.json",
-    "../database.db", "/database.db", "attachments/../database.db", "attachments\\x.png", "C:/x",
-    "attachments/./a", "attachments//a", "attachments/sub/a.png", "./database.db", "database.db/",
-    "attachments/a\x01", "attachments/\xff\xfe", "", "/", "..", "a:b", "attachments/..",
+    "database.db",
+    "attachments/",
+    "attachments/a.png",
+    "attachments/b.pdf",
+    "backup-info.json",
+    "../database.db",
+    "/database.db",
+    "attachments/../database.db",
+    "attachments\\x.png",
+    "C:/x",
+    "attachments/./a",
+    "attachments//a",
+    "attachments/sub/a.png",
+    "./database.db",
+    "database.db/",
+    "attachments/a\x01",
+    "attachments/\xff\xfe",
+    "",
+    "/",
+    "..",
+    "a:b",
+    "attachments/..",
 };
 
 void write_recipe_archive(FuzzedDataProvider& in) {
@@ -98,7 +116,8 @@ void check_unpacked(const UnpackedArchive& u) {
     const fs::path rel = fs::relative(e.path(), u.folder);
     const std::string first = rel.begin()->string();
     if (e.is_symlink()) fault("a symbolic link unpacked", rel.string());
-    if (first != kArchiveDatabaseEntry && first != kArchiveAttachmentsFolder) fault("an unexpected file unpacked", rel.string());
+    if (first != kArchiveDatabaseEntry && first != kArchiveAttachmentsFolder)
+      fault("an unexpected file unpacked", rel.string());
     if (first == kArchiveAttachmentsFolder && std::distance(rel.begin(), rel.end()) > 2) {
       fault("a nested attachment unpacked", rel.string());
     }

@@ -6,8 +6,8 @@
 // the stored-date reading of the cashflow lists as they stand, valid UTF-8 or not.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +45,8 @@ std::optional<T> decode(const Json& args, std::string_view key) {
     return decode_arg<T>(args, kCommand, key);
   } catch (const AppError& e) {
     const std::string prefix = invalid_args_text(kCommand, key, "");
-    if (std::string_view(e.text()).substr(0, prefix.size()) != prefix) fault("a failure without the decoder's prefix", key, e.text());
+    if (std::string_view(e.text()).substr(0, prefix.size()) != prefix)
+      fault("a failure without the decoder's prefix", key, e.text());
     return std::nullopt;
   }
 }
@@ -78,7 +79,8 @@ void check_text(const Json& args, std::string_view key, const std::optional<std:
   if (!got) return;
   const Json* sent = find_arg(args, key);
   if (sent == nullptr || !sent->is_string() || sent->get_ref<const std::string&>() != *got) {
-    fault("a string that is not what was sent", key, sent ? sent->dump(-1, ' ', false, Json::error_handler_t::replace) : "absent");
+    fault("a string that is not what was sent", key,
+          sent ? sent->dump(-1, ' ', false, Json::error_handler_t::replace) : "absent");
   }
 }
 
@@ -148,10 +150,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (args.is_discarded()) return 0;
   decode_all(args);
   // The same value as the only member of an object, and inside a list: the forms a record takes.
-  decode_all(Json{{"expense", args}, {"id", args}, {"contact", args}, {"ids", args}, {"payment", args},
-                  {"transfer", args}, {"period", args}, {"debt", args}, {"account", args}, {"name", args},
-                  {"user", args}, {"task", args}, {"interaction", args}, {"contactParams", args},
-                  {"paymentParams", args}, {"range", args}, {"query", args}});
+  decode_all(Json{{"expense", args},
+                  {"id", args},
+                  {"contact", args},
+                  {"ids", args},
+                  {"payment", args},
+                  {"transfer", args},
+                  {"period", args},
+                  {"debt", args},
+                  {"account", args},
+                  {"name", args},
+                  {"user", args},
+                  {"task", args},
+                  {"interaction", args},
+                  {"contactParams", args},
+                  {"paymentParams", args},
+                  {"range", args},
+                  {"query", args}});
   decode_all(Json{{"expenses", Json::array({args, args})}});
   return 0;
 }

@@ -2,7 +2,6 @@
 // the deletion of one entry in both modes over every kind of source, with the balance invariant
 // after every case and the book unchanged after every refusal.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -12,10 +11,10 @@
 #include <map>
 
 #include "areas/accounts/account_ledger.h"
-#include "areas/cashflow/cashflow.h"
 #include "areas/accounts/ledger.h"
 #include "areas/accounts/ledger_sources.h"
 #include "areas/accounts/transfers.h"
+#include "areas/cashflow/cashflow.h"
 #include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
 #include "util/money.h"
@@ -101,15 +100,17 @@ class AccountLedgerTest : public testing::LedgerBookTest {
   // Every table a deletion may touch, as text, to show that a refusal changed nothing.
   std::string snapshot() {
     std::string out;
-    for (const char* sql :
-         {"SELECT id || ':' || account_id || ':' || amount || ':' || source_type FROM account_ledger_entries",
-          "SELECT id || ':' || balance FROM financial_accounts", "SELECT id || ':' || IFNULL(account_id, '-') FROM expenses",
-          "SELECT id || ':' || IFNULL(account_id, '-') FROM document_payments",
-          "SELECT id || ':' || IFNULL(account_id, '-') || ':' || IFNULL(batch_source_id, '-') FROM contact_manual_payments",
-          "SELECT id FROM manual_debts", "SELECT id || ':' || status FROM cheques_received",
-          "SELECT id FROM account_transfers"})
-      for (const std::string& s : conn().query_rows(std::string(sql) + " ORDER BY 1", {},
-                                                    [](const Row& r) { return r.text(0); }))
+    for (
+        const char* sql :
+        {"SELECT id || ':' || account_id || ':' || amount || ':' || source_type FROM account_ledger_entries",
+         "SELECT id || ':' || balance FROM financial_accounts",
+         "SELECT id || ':' || IFNULL(account_id, '-') FROM expenses",
+         "SELECT id || ':' || IFNULL(account_id, '-') FROM document_payments",
+         "SELECT id || ':' || IFNULL(account_id, '-') || ':' || IFNULL(batch_source_id, '-') FROM contact_manual_payments",
+         "SELECT id FROM manual_debts", "SELECT id || ':' || status FROM cheques_received",
+         "SELECT id FROM account_transfers"})
+      for (const std::string& s :
+           conn().query_rows(std::string(sql) + " ORDER BY 1", {}, [](const Row& r) { return r.text(0); }))
         out += s + ";";
     return out;
   }
@@ -256,10 +257,8 @@ TEST_F(AccountLedgerTest, DetachGivesTheMoneyBackAndLeavesTheSourceWithoutAnAcco
   const std::vector<Case> cases = {
       {"expense", "expenses", "out", [this] { insert_expense(7, bank_); }},
       {"income", "incomes", "in", [this] { insert_income(7, bank_); }},
-      {"document_payment", "document_payments", "in",
-       [this] { insert_document_payment(7, 1, 300, bank_); }},
-      {"manual_payment", "contact_manual_payments", "out",
-       [this] { insert_manual_payment(7, 1, bank_); }},
+      {"document_payment", "document_payments", "in", [this] { insert_document_payment(7, 1, 300, bank_); }},
+      {"manual_payment", "contact_manual_payments", "out", [this] { insert_manual_payment(7, 1, bank_); }},
   };
   post(bank_, 1000, "in", kSourceOpening, std::nullopt);
   for (const Case& c : cases) {
@@ -280,8 +279,9 @@ TEST_F(AccountLedgerTest, EitherEntryOfATransferInEitherModeRemovesTheWholeTrans
     for (const bool cascade : {false, true}) {
       transfer_between_accounts(app_, AccountTransferInput{cash_, bank_, 400, "2024-01-01", std::nullopt});
       const int64_t transfer = count("SELECT MAX(id) FROM account_transfers");
-      const int64_t entry = count("SELECT id FROM account_ledger_entries WHERE source_type = 'transfer' AND account_id = ?1",
-                                  {from_source_side ? cash_ : bank_});
+      const int64_t entry =
+          count("SELECT id FROM account_ledger_entries WHERE source_type = 'transfer' AND account_id = ?1",
+                {from_source_side ? cash_ : bank_});
       delete_account_ledger_entry(app_, entry, cascade);
       EXPECT_EQ(entries_of("transfer", transfer), 0);
       EXPECT_EQ(count("SELECT COUNT(*) FROM account_transfers"), 0);
@@ -310,11 +310,10 @@ TEST_F(AccountLedgerTest, FullDeleteOfAnExpenseOrIncomeRemovesTheRecordItsEntrie
     conn().execute(
         "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) VALUES (?1, ?2, 'a.pdf', ?3)",
         {type, id, stored});
-    const int64_t entry = count("SELECT id FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2",
-                                {type, id});
+    const int64_t entry =
+        count("SELECT id FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2", {type, id});
     delete_account_ledger_entry(app_, entry, true);
-    EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + (expense ? "expenses" : "incomes") + " WHERE id = ?1",
-                    {id}),
+    EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + (expense ? "expenses" : "incomes") + " WHERE id = ?1", {id}),
               0);
     EXPECT_EQ(entries_of(type, id), 0);
     EXPECT_EQ(balance_of(bank_), 0);
@@ -363,7 +362,9 @@ TEST_F(AccountLedgerTest, ChequeCashingIsUndoneOnlyInFullAndOnlyOnItsOwnTable) {
     return conn().query_row(
         std::string("SELECT status, cashed_date, cashed_bank, cashed_reference, cashed_account_id FROM ") + table +
             " WHERE id = 5",
-        {}, [](const Row& r) { return Cheque{r.text(0), r.opt_text(1), r.opt_text(2), r.opt_text(3), r.opt_integer(4)}; });
+        {}, [](const Row& r) {
+          return Cheque{r.text(0), r.opt_text(1), r.opt_text(2), r.opt_text(3), r.opt_integer(4)};
+        });
   };
   EXPECT_EQ(cheque("cheques_received"), (Cheque{"in_hand", std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
   EXPECT_EQ(std::get<0>(cheque("cheques_issued")), "cashed");
@@ -391,8 +392,8 @@ TEST_F(AccountLedgerTest, EntriesWithoutASourceGoInEitherModeAndRefusalsChangeNo
     std::string text;
   };
   const std::vector<Case> cases = {
-      {opening, false, kOpeningEntryNotDeletableText},   {opening, true, kOpeningEntryNotDeletableText},
-      {adjustment, true, kOpeningEntryNotDeletableText}, {unknown, false, unsupported_source_type_text("gift")},
+      {opening, false, kOpeningEntryNotDeletableText},       {opening, true, kOpeningEntryNotDeletableText},
+      {adjustment, true, kOpeningEntryNotDeletableText},     {unknown, false, unsupported_source_type_text("gift")},
       {unknown, true, unsupported_source_type_text("gift")}, {99999, true, kLedgerEntryNotFoundText},
   };
   const std::string before = snapshot();
@@ -420,9 +421,10 @@ TEST_F(AccountLedgerTest, FullDeleteOfAnInvoicePaymentReconcilesTheInvoiceAndRel
   const int64_t entry = post(bank_, 300, "in", "document_payment", 10);
   const int64_t plain = post(bank_, 50, "in", "document_payment", 11);
   const auto unpaid = [&](int64_t document) {
-    return count("SELECT COUNT(*) FROM documents WHERE id = ?1 AND paid_amount = 0 AND remaining_amount = 1000 "
-                 "AND payment_status = 'unpaid'",
-                 {document});
+    return count(
+        "SELECT COUNT(*) FROM documents WHERE id = ?1 AND paid_amount = 0 AND remaining_amount = 1000 "
+        "AND payment_status = 'unpaid'",
+        {document});
   };
 
   delete_account_ledger_entry(app_, entry, true);
@@ -567,10 +569,12 @@ TEST(LedgerSources, EverySourceHasItsOwnersEntryOnce) {
 
 TEST_F(AccountLedgerTest, CommandsRunThroughTheDispatcherWithTheirArgumentKeys) {
   post(cash_, 800, "in", kSourceOpening, std::nullopt);
-  Reply r = run_command_blocking(
-      app_, "transfer_between_accounts",
-      Json{{"transfer",
-            {{"source_account_id", cash_}, {"destination_account_id", bank_}, {"amount", 300}, {"transfer_date", "2024-06-01"}}}});
+  Reply r = run_command_blocking(app_, "transfer_between_accounts",
+                                 Json{{"transfer",
+                                       {{"source_account_id", cash_},
+                                        {"destination_account_id", bank_},
+                                        {"amount", 300},
+                                        {"transfer_date", "2024-06-01"}}}});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_TRUE(r.value.is_null());
 

@@ -95,12 +95,14 @@ TEST_F(AccountsTest, AddFollowsTheDefaultRule) {
       {"not asked, flag only on an inactive account: every flag cleared",
        "INSERT INTO financial_accounts (name, is_default, is_active) VALUES ('off', 1, 0);"
        "UPDATE financial_accounts SET is_default = 0 WHERE name = 'صندوق';",
-       false, {}},
+       false,
+       {}},
       {"not asked, no active account: the new one", "UPDATE financial_accounts SET is_active = 0;", false, {"new"}},
   };
   for (const Case& c : cases) {
-    conn().execute_batch("DELETE FROM financial_accounts; INSERT INTO financial_accounts "
-                         "(name, account_type, is_default, is_active) VALUES ('صندوق', 'cash', 1, 1);");
+    conn().execute_batch(
+        "DELETE FROM financial_accounts; INSERT INTO financial_accounts "
+        "(name, account_type, is_default, is_active) VALUES ('صندوق', 'cash', 1, 1);");
     conn().execute_batch(c.setup);
     FinancialAccountInput in = input("new");
     if (c.asked) in.is_default = true;
@@ -128,7 +130,8 @@ TEST_F(AccountsTest, AddPostsTheOpeningBalanceAsOneEntry) {
   EXPECT_EQ(e[0].entry_date, local_today());
   EXPECT_EQ(e[0].description, std::optional<std::string>("موجودی اولیه"));
 
-  for (std::optional<int64_t> none : {std::optional<int64_t>{0}, std::optional<int64_t>{}, std::optional<int64_t>{-100}}) {
+  for (std::optional<int64_t> none :
+       {std::optional<int64_t>{0}, std::optional<int64_t>{}, std::optional<int64_t>{-100}}) {
     FinancialAccountInput zero = input("z");
     zero.initial_balance = none;
     const int64_t zid = add_financial_account(app_, zero);
@@ -180,8 +183,10 @@ TEST_F(AccountsTest, SummaryOfBalancesPast64BitsIsSaturatedNotRefused) {
   // Balances written before the ceiling, each with its entry: their sum does not fit 64 bits.
   const auto old_account = [&](const char* name, int64_t balance) {
     const int64_t id = add_account_row(name);
-    conn().execute("INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type) "
-                   "VALUES (?1, '2020-01-01', ?2, 'in', 'opening')", {id, balance});
+    conn().execute(
+        "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type) "
+        "VALUES (?1, '2020-01-01', ?2, 'in', 'opening')",
+        {id, balance});
     conn().execute("UPDATE financial_accounts SET balance = ?1 WHERE id = ?2", {balance, id});
     return id;
   };
@@ -214,12 +219,8 @@ TEST_F(AccountsTest, UpdatePostsTheChangeOfTheOpeningBalance) {
     int64_t stored_initial;
     std::optional<std::pair<const char*, int64_t>> entry;  // direction, stored amount
   } steps[] = {
-      {400, 400, {{"out", -600}}},
-      {1000, 1000, {{"in", 600}}},
-      {1000, 1000, std::nullopt},
-      {std::nullopt, 1000, std::nullopt},
-      {300, 300, {{"out", -700}}},
-      {-50, 0, {{"out", -300}}},
+      {400, 400, {{"out", -600}}},        {1000, 1000, {{"in", 600}}}, {1000, 1000, std::nullopt},
+      {std::nullopt, 1000, std::nullopt}, {300, 300, {{"out", -700}}}, {-50, 0, {{"out", -300}}},
   };
   for (const Step& s : steps) {
     const size_t before = entries_of(id).size();
@@ -335,8 +336,9 @@ TEST_F(AccountsTest, CashBoxIsSeededAgainWhenTheTableIsEmptyAtAnOpen) {
 }
 
 TEST_F(AccountsTest, CommandsThroughTheDispatcher) {
-  Reply added = run_command_blocking(
-      app_, "add_financial_account", Json::parse(R"({"account":{"name":"Saman","initial_balance":250,"is_default":true}})"));
+  Reply added =
+      run_command_blocking(app_, "add_financial_account",
+                           Json::parse(R"({"account":{"name":"Saman","initial_balance":250,"is_default":true}})"));
   ASSERT_TRUE(added.ok) << added.error;
   Reply list = run_command_blocking(app_, "get_financial_accounts", Json::object());
   ASSERT_TRUE(list.ok) << list.error;

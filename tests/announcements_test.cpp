@@ -68,16 +68,19 @@ class AnnouncementsTest : public testing::BookTest {
 
   int64_t sync() { return sync_remote_announcements(app_); }
 
-  FakeService service_{[](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); }};
+  FakeService service_{
+      [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); }};
 };
 
 TEST_F(AnnouncementsTest, AsksWithTheQueryKeysInOrderAndTheTwoNoCacheHeaders) {
   serve(200, R"({"data": []})");
-  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto before =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   EXPECT_EQ(sync(), 0);
-  const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto after =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
 
   const auto requests = service_.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -85,7 +88,8 @@ TEST_F(AnnouncementsTest, AsksWithTheQueryKeysInOrderAndTheTwoNoCacheHeaders) {
   EXPECT_EQ(r.method, "GET");
   EXPECT_EQ(r.body, "");
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(r.target, m, std::regex(R"(/wp-json/kpx/v1/announcements\?since_id=0&product_prefix=VRQS&_=(\d+))")))
+  ASSERT_TRUE(std::regex_match(r.target, m,
+                               std::regex(R"(/wp-json/kpx/v1/announcements\?since_id=0&product_prefix=VRQS&_=(\d+))")))
       << r.target;
   const long long stamp = std::stoll(m[1].str());
   EXPECT_GE(stamp, before);
@@ -104,7 +108,9 @@ TEST_F(AnnouncementsTest, AsksWithTheQueryKeysInOrderAndTheTwoNoCacheHeaders) {
   store_setting(conn(), kAnnouncementsBaseUrlKey, service_.base_url() + "// ");
   write_last_seen("-5");
   EXPECT_EQ(sync(), 0);
-  EXPECT_EQ(service_.requests().back().target.rfind("/wp-json/kpx/v1/announcements?since_id=-5&product_prefix=VRQS&_=", 0), 0u)
+  EXPECT_EQ(
+      service_.requests().back().target.rfind("/wp-json/kpx/v1/announcements?since_id=-5&product_prefix=VRQS&_=", 0),
+      0u)
       << service_.requests().back().target;
 }
 
@@ -177,7 +183,8 @@ TEST_F(AnnouncementsTest, NewAnnouncementsBecomeNotificationsOnce) {
                           {"id": 12, "level": "warning", "title": "تعمیرات", "message": null}]})");
   EXPECT_EQ(sync(), 2);
   EXPECT_EQ(read_last_seen(), "12");
-  EXPECT_EQ(rows(), (std::vector<std::string>{"11 info نسخه تازه ببینید https://x.example/a", "12 warning تعمیرات NULL"}));
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{"11 info نسخه تازه ببینید https://x.example/a", "12 warning تعمیرات NULL"}));
   EXPECT_EQ(get_unread_notification_count(app_), 2);
 
   EXPECT_EQ(sync(), 0);
@@ -202,7 +209,9 @@ TEST_F(AnnouncementsTest, OnlyIdsAboveTheLastSeenOneAreStoredInTheReplysOrder) {
 }
 
 TEST_F(AnnouncementsTest, TheTwoIdFormsNameOneAnnouncement) {
-  serve(200, R"({"data": [{"id": "15", "level": "info", "title": "as text"}, {"id": 15, "level": "error", "title": "as number"}]})");
+  serve(
+      200,
+      R"({"data": [{"id": "15", "level": "info", "title": "as text"}, {"id": 15, "level": "error", "title": "as number"}]})");
   EXPECT_EQ(sync(), 1);
   EXPECT_EQ(rows(), std::vector<std::string>{"15 info as text NULL"});
   EXPECT_EQ(read_last_seen(), "15");
@@ -222,9 +231,9 @@ TEST_F(AnnouncementsTest, LevelsOutsideTheFourKnownOnesAreStoredAsInfo) {
                           {"id": 5, "level": "error", "title": "e"}, {"id": 6, "level": "success", "title": "f"},
                           {"id": 7, "level": "warning", "title": "g"}, {"id": 8, "level": "info", "title": "h"}]})");
   EXPECT_EQ(sync(), 8);
-  EXPECT_EQ(rows(), (std::vector<std::string>{"1 info a NULL", "2 info b NULL", "3 info c NULL", "4 info d NULL",
-                                              "5 error e NULL", "6 success f NULL", "7 warning g NULL",
-                                              "8 info h NULL"}));
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{"1 info a NULL", "2 info b NULL", "3 info c NULL", "4 info d NULL",
+                                      "5 error e NULL", "6 success f NULL", "7 warning g NULL", "8 info h NULL"}));
 }
 
 TEST_F(AnnouncementsTest, AStatusOutside200To299AnswersMinusOneAndChangesNothing) {
@@ -250,9 +259,10 @@ TEST_F(AnnouncementsTest, RepliesWithoutAnnouncementsAnswerZeroAndLeaveTheFile) 
 
 TEST_F(AnnouncementsTest, AnInvalidReplyFailsAndStoresNoneOfIt) {
   write_last_seen("4");
-  for (const char* body : {R"({"data": [{"id": 8, "level": "info", "title": "fine"}, {"id": 8.5, "level": "info", "title": "bad"}]})",
-                           R"({"data": null})", R"([{"id": 8, "level": "info", "title": "bare"}])", "",
-                           R"({"data": [{"id": 8, "level": "info", "title": "t"}]} trailing)"}) {
+  for (const char* body :
+       {R"({"data": [{"id": 8, "level": "info", "title": "fine"}, {"id": 8.5, "level": "info", "title": "bad"}]})",
+        R"({"data": null})", R"([{"id": 8, "level": "info", "title": "bare"}])", "",
+        R"({"data": [{"id": 8, "level": "info", "title": "t"}]} trailing)"}) {
     serve(200, body);
     EXPECT_EQ(testing::error_text_of([&] { sync(); }), kInvalidAnnouncementsReplyText) << body;
   }
@@ -279,7 +289,7 @@ TEST_F(AnnouncementsTest, AServiceThatDoesNotAnswerInTimeChangesNothing) {
 TEST_F(AnnouncementsTest, AnAbsentOrRefusedServiceChangesNothing) {
   write_last_seen("4");
   for (const std::string& base : {"http://127.0.0.1:" + std::to_string(testing::closed_local_port()),
-                                 std::string("http://example.com"), std::string("ftp://127.0.0.1")}) {
+                                  std::string("http://example.com"), std::string("ftp://127.0.0.1")}) {
     store_setting(conn(), kAnnouncementsBaseUrlKey, base);
     EXPECT_THROW(sync(), AppError) << base;
   }
@@ -349,21 +359,24 @@ std::vector<RemoteAnnouncement> parsed(const std::string& body) { return parse_a
 
 TEST(AnnouncementsReply, ReadsTheObjectAndArrayFormsAlike) {
   const std::vector<RemoteAnnouncement> two = {{8, "info", "a", std::nullopt}, {-3, "Warn", "b", std::string("m")}};
-  for (const char* body : {
-           R"({"data": [{"id": "+8", "level": "info", "title": "a"}, {"id": "-3", "level": "Warn", "title": "b", "message": "m"}]})",
-           R"({"data": [{"title": "a", "id": 8, "message": null, "level": "info"}, [-3, "Warn", "b", "m"]]})",
-           R"([[[8, "info", "a", null], {"id": -3, "level": "Warn", "title": "b", "message": "m"}]])",
-           // unknown members anywhere, even twice, and known names inside them, are passed over
-           R"({"x": 1, "x": 2, "meta": {"id": 1, "id": 2, "data": [], "data": []},
+  for (
+      const char* body : {
+          R"({"data": [{"id": "+8", "level": "info", "title": "a"}, {"id": "-3", "level": "Warn", "title": "b", "message": "m"}]})",
+          R"({"data": [{"title": "a", "id": 8, "message": null, "level": "info"}, [-3, "Warn", "b", "m"]]})",
+          R"([[[8, "info", "a", null], {"id": -3, "level": "Warn", "title": "b", "message": "m"}]])",
+          // unknown members anywhere, even twice, and known names inside them, are passed over
+          R"({"x": 1, "x": 2, "meta": {"id": 1, "id": 2, "data": [], "data": []},
                "data": [{"id": 8, "level": "info", "title": "a", "extra": [{"id": 1, "id": 2}], "extra": 0},
                         {"id": -3, "level": "Warn", "title": "b", "message": "m", "seen": {"title": 1, "title": 2}}]})",
-       }) {
+      }) {
     EXPECT_EQ(parsed(body), two) << body;
   }
-  EXPECT_EQ(parsed(R"({"data": [{"id": 9223372036854775807, "level": "i", "title": "t"}, {"id": "-9223372036854775808", "level": "i", "title": "t"}, {"id": -9223372036854775808, "level": "i", "title": "t"}]})"),
-            (std::vector<RemoteAnnouncement>{{INT64_MAX, "i", "t", std::nullopt},
-                                             {INT64_MIN, "i", "t", std::nullopt},
-                                             {INT64_MIN, "i", "t", std::nullopt}}));
+  EXPECT_EQ(
+      parsed(
+          R"({"data": [{"id": 9223372036854775807, "level": "i", "title": "t"}, {"id": "-9223372036854775808", "level": "i", "title": "t"}, {"id": -9223372036854775808, "level": "i", "title": "t"}]})"),
+      (std::vector<RemoteAnnouncement>{{INT64_MAX, "i", "t", std::nullopt},
+                                       {INT64_MIN, "i", "t", std::nullopt},
+                                       {INT64_MIN, "i", "t", std::nullopt}}));
   EXPECT_TRUE(parsed("[]").empty());
   EXPECT_TRUE(parsed("[[]]").empty());
   EXPECT_TRUE(parsed("{}").empty());
@@ -372,15 +385,35 @@ TEST(AnnouncementsReply, ReadsTheObjectAndArrayFormsAlike) {
 TEST(AnnouncementsReply, RefusesEveryOtherShape) {
   const char* const bodies[] = {
       // not one JSON value
-      "", "   ", "{\"data\": []} x", "{}{}", "{\"data\": [", "\"data\"",
+      "",
+      "   ",
+      "{\"data\": []} x",
+      "{}{}",
+      "{\"data\": [",
+      "\"data\"",
       // not the reply form
-      "null", "5", "true", R"({"data": null})", R"({"data": {}})", R"({"data": "x"})", R"([{"id": 1, "level": "i", "title": "t"}])",
-      "[[], []]", "[{}]", "[null]", R"({"data": [], "data": []})",
+      "null",
+      "5",
+      "true",
+      R"({"data": null})",
+      R"({"data": {}})",
+      R"({"data": "x"})",
+      R"([{"id": 1, "level": "i", "title": "t"}])",
+      "[[], []]",
+      "[{}]",
+      "[null]",
+      R"({"data": [], "data": []})",
       // not an announcement
-      R"({"data": [5]})", R"({"data": [null]})", R"({"data": ["x"]})", R"({"data": [[1, "i", "t"]]})",
-      R"({"data": [[1, "i", "t", null, 5]]})", R"({"data": [{"level": "i", "title": "t"}]})",
-      R"({"data": [{"id": 1, "title": "t"}]})", R"({"data": [{"id": 1, "level": "i"}]})",
-      R"({"data": [{"id": 1, "level": 5, "title": "t"}]})", R"({"data": [{"id": 1, "level": "i", "title": null}]})",
+      R"({"data": [5]})",
+      R"({"data": [null]})",
+      R"({"data": ["x"]})",
+      R"({"data": [[1, "i", "t"]]})",
+      R"({"data": [[1, "i", "t", null, 5]]})",
+      R"({"data": [{"level": "i", "title": "t"}]})",
+      R"({"data": [{"id": 1, "title": "t"}]})",
+      R"({"data": [{"id": 1, "level": "i"}]})",
+      R"({"data": [{"id": 1, "level": 5, "title": "t"}]})",
+      R"({"data": [{"id": 1, "level": "i", "title": null}]})",
       R"({"data": [{"id": 1, "level": "i", "title": "t", "message": 5}]})",
       R"({"data": [{"id": 1, "level": "i", "title": "t", "message": ["m"]}]})",
       R"({"data": [{"id": 1, "id": 2, "level": "i", "title": "t"}]})",
@@ -388,16 +421,23 @@ TEST(AnnouncementsReply, RefusesEveryOtherShape) {
       R"({"data": [{"id": 1, "level": "i", "title": "t", "message": null, "message": "m"}]})",
       R"([[{"id": 1, "level": "i", "level": "j", "title": "t"}]])",
       // not an id
-      R"({"data": [{"id": " 8", "level": "i", "title": "t"}]})", R"({"data": [{"id": "8 ", "level": "i", "title": "t"}]})",
-      R"({"data": [{"id": "8.0", "level": "i", "title": "t"}]})", R"({"data": [{"id": 8.5, "level": "i", "title": "t"}]})",
-      R"({"data": [{"id": 8.0, "level": "i", "title": "t"}]})", R"({"data": [{"id": 1e3, "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": " 8", "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": "8 ", "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": "8.0", "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": 8.5, "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": 8.0, "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": 1e3, "level": "i", "title": "t"}]})",
       R"({"data": [{"id": 9223372036854775808, "level": "i", "title": "t"}]})",
       R"({"data": [{"id": -9223372036854775809, "level": "i", "title": "t"}]})",
       R"({"data": [{"id": "9223372036854775808", "level": "i", "title": "t"}]})",
-      R"({"data": [{"id": "", "level": "i", "title": "t"}]})", R"({"data": [{"id": "+", "level": "i", "title": "t"}]})",
-      R"({"data": [{"id": "+-8", "level": "i", "title": "t"}]})", R"({"data": [{"id": "0x10", "level": "i", "title": "t"}]})",
-      R"({"data": [{"id": "١٢", "level": "i", "title": "t"}]})", R"({"data": [{"id": null, "level": "i", "title": "t"}]})",
-      R"({"data": [{"id": true, "level": "i", "title": "t"}]})", R"({"data": [{"id": [1], "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": "", "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": "+", "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": "+-8", "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": "0x10", "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": "١٢", "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": null, "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": true, "level": "i", "title": "t"}]})",
+      R"({"data": [{"id": [1], "level": "i", "title": "t"}]})",
       R"({"data": [{"id": {}, "level": "i", "title": "t"}]})",
       // text that is not UTF-8
       "{\"data\": [{\"id\": 1, \"level\": \"i\", \"title\": \"\xff\"}]}",
@@ -421,9 +461,15 @@ TEST(AnnouncementsReply, MutatedRepliesAreReadOrRefusedNeverAnythingElse) {
     for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
       const size_t at = random() % (body.size() + 1);
       switch (random() % 3) {
-        case 0: body.insert(at, 1, alphabet[random() % alphabet.size()]); break;
-        case 1: if (at < body.size()) body.erase(at, 1); break;
-        default: if (at < body.size()) body[at] = alphabet[random() % alphabet.size()]; break;
+        case 0:
+          body.insert(at, 1, alphabet[random() % alphabet.size()]);
+          break;
+        case 1:
+          if (at < body.size()) body.erase(at, 1);
+          break;
+        default:
+          if (at < body.size()) body[at] = alphabet[random() % alphabet.size()];
+          break;
       }
     }
     try {

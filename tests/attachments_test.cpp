@@ -11,10 +11,10 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
-#include <thread>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -91,8 +91,8 @@ TEST(AttachmentNames, SanitizingReplacesNineCharactersThenTrimsBlanksThenDots) {
 
 TEST(AttachmentNames, ExtensionIsAfterTheLastDotUnlessThatDotStartsTheName) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"Report.PDF", "PDF"}, {"README", std::nullopt}, {".bashrc", std::nullopt}, {"a.", ""},
-      {"a.b.c", "c"},        {"..a", "a"},             {"x.   ", "   "},          {"فاکتور.jpeg", "jpeg"},
+      {"Report.PDF", "PDF"}, {"README", std::nullopt}, {".bashrc", std::nullopt}, {"a.", ""}, {"a.b.c", "c"},
+      {"..a", "a"},          {"x.   ", "   "},         {"فاکتور.jpeg", "jpeg"},
   };
   for (const auto& [in, ext] : cases) EXPECT_EQ(file_name_extension(in), ext) << in;
 }
@@ -127,13 +127,13 @@ TEST(AttachmentNames, TheGeneratedFormIsWhatNewStoredNamesLookLike) {
   }
   const char* not_generated[] = {
       "receipt.pdf",
-      "0B7E9C52-3C2D-4F8E-9A41-6D2F1E7C8B90.pdf",   // capitals
-      "0b7e9c52-3c2d-1f8e-9a41-6d2f1e7c8b90.pdf",   // version 1
-      "0b7e9c52-3c2d-4f8e-7a41-6d2f1e7c8b90.pdf",   // not the RFC variant
-      "0b7e9c523c2d4f8e9a416d2f1e7c8b90",           // no hyphens
-      "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b9",        // one digit short
-      "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90x",      // no dot before the extension
-      "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90.",      // an empty extension
+      "0B7E9C52-3C2D-4F8E-9A41-6D2F1E7C8B90.pdf",  // capitals
+      "0b7e9c52-3c2d-1f8e-9a41-6d2f1e7c8b90.pdf",  // version 1
+      "0b7e9c52-3c2d-4f8e-7a41-6d2f1e7c8b90.pdf",  // not the RFC variant
+      "0b7e9c523c2d4f8e9a416d2f1e7c8b90",          // no hyphens
+      "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b9",       // one digit short
+      "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90x",     // no dot before the extension
+      "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90.",     // an empty extension
       "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90.tar.gz",
       "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90. pdf",
       "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90.a:b",
@@ -157,11 +157,8 @@ TEST_F(AttachmentsTest, StoredNameIsAUuidWithTheCleanedExtensionInItsOwnCase) {
     const char* suffix;  // after the UUID
     std::optional<std::string> mime;
   } cases[] = {
-      {"Report.PDF", ".PDF", "application/pdf"},
-      {"README", "", std::nullopt},
-      {".profile", "", std::nullopt},
-      {"ends-in-dot.", "", std::nullopt},
-      {"photo.jpg", ".jpg", "image/jpeg"},
+      {"Report.PDF", ".PDF", "application/pdf"}, {"README", "", std::nullopt},        {".profile", "", std::nullopt},
+      {"ends-in-dot.", "", std::nullopt},        {"photo.jpg", ".jpg", "image/jpeg"},
   };
   for (const auto& c : cases) {
     const Attachment a = add(c.source);
@@ -257,7 +254,8 @@ TEST_F(AttachmentsTest, TheLimitHoldsForTheBytesCopiedNotForWhatTheMetadataSaid)
   EXPECT_FALSE(fs::exists(target));
   EXPECT_GT(copy_attachment_source("/proc/self/status", target, kAttachmentSizeLimit), 16);
   EXPECT_EQ(error_text_of([&] { copy_attachment_source("/proc/self/status", target, kAttachmentSizeLimit); }),
-            testing::without_zwnj("کپی فایل پیوست ناموفق بود: فایلی با همین نام از قبل وجود دارد (File exists, os error 17)"));
+            testing::without_zwnj(
+                "کپی فایل پیوست ناموفق بود: فایلی با همین نام از قبل وجود دارد (File exists, os error 17)"));
   EXPECT_TRUE(fs::exists(target));  // an existing file is never replaced, nor removed by the refusal
 }
 
@@ -343,22 +341,26 @@ TEST_F(AttachmentsTest, StoredNamesThatLeaveTheFolderNeverTouchAFileOutsideIt) {
   const fs::path outside = dir_.parent_path() / "x";
   write_text_file(outside, "keep");
   write_text_file(dir_ / "a\\b", "keep");
-  const int64_t expense = add_cashflow(app_, CashflowKind::Expense, [] {
-    CashflowInput in;
-    in.date = "2024-03-01";
-    in.category_id = 1;
-    in.amount = 10;
-    in.payment_status = "pending";
-    return in;
-  }(), std::nullopt);
+  const int64_t expense = add_cashflow(
+      app_, CashflowKind::Expense,
+      [] {
+        CashflowInput in;
+        in.date = "2024-03-01";
+        in.category_id = 1;
+        in.amount = 10;
+        in.payment_status = "pending";
+        return in;
+      }(),
+      std::nullopt);
   for (const char* evil : {"../x", "/etc/passwd", "a\\b"}) {
     const int64_t id = insert_row("expense", 1, evil);
     EXPECT_EQ(error_text_of([&] { open_attachment(app_, id); }), "فایل پیوست روی دیسک پیدا نشد") << evil;
     delete_attachment(app_, id);
     insert_row("expense", expense, evil);
-    conn().execute("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, created_at) "
-                   "VALUES ('expense', -1, 'f', ?1, datetime('now', '-3 days'))",
-                   {std::string(evil)});
+    conn().execute(
+        "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, created_at) "
+        "VALUES ('expense', -1, 'f', ?1, datetime('now', '-3 days'))",
+        {std::string(evil)});
   }
   delete_cashflow(app_, CashflowKind::Expense, expense);
   cleanup_orphan_attachments(app_, dir_);
@@ -385,7 +387,8 @@ TEST_F(AttachmentsTest, CleanupByAgeKeepsACopyThatALaterRowStillNames) {
   for (const auto& c : cases) {
     write_text_file(dir_ / c.stored, "x");
     conn().execute(std::string("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, "
-                               "created_at) VALUES ('income', ?1, 'f', ?2, ") + c.created + ")",
+                               "created_at) VALUES ('income', ?1, 'f', ?2, ") +
+                       c.created + ")",
                    {c.owner, c.stored});
   }
   cleanup_orphan_attachments(app_, dir_);
@@ -466,8 +469,8 @@ TEST_F(AttachmentsTest, AnAddCutAcrossARestoreKeepsItsCopyBesideTheBookThatHolds
   const fs::path src = source("receipt.pdf", "paper");
   OpeningHold hold(src);
   if (!hold.held()) GTEST_SKIP() << "this file system takes no leases";
-  auto adding = std::async(std::launch::async,
-                           [&] { return add_attachment(app_, "expense", 7, src.string(), std::nullopt); });
+  auto adding =
+      std::async(std::launch::async, [&] { return add_attachment(app_, "expense", 7, src.string(), std::nullopt); });
   ASSERT_TRUE(hold.wait_for_opening());
   restore_database(app_, archive.path);
   hold.release();

@@ -36,7 +36,12 @@ TEST_F(CurrentUser, ScopesAndTheLocalUserOnOneThread) {
   };
   const Case cases[] = {
       {"no login, no scope", [] { return current_user_context(); }, std::nullopt},
-      {"a desktop login", [] { set_local_user(7); return current_user_context(); }, 7},
+      {"a desktop login",
+       [] {
+         set_local_user(7);
+         return current_user_context();
+       },
+       7},
       {"a scope hides the local user",
        [] {
          set_local_user(7);
@@ -69,7 +74,10 @@ TEST_F(CurrentUser, ScopesAndTheLocalUserOnOneThread) {
       {"... and the local user is none after it",
        [] {
          set_local_user(7);
-         { RemoteUserScope scope(3); set_local_user(std::nullopt); }
+         {
+           RemoteUserScope scope(3);
+           set_local_user(std::nullopt);
+         }
          return current_user_context();
        },
        std::nullopt},
@@ -97,14 +105,20 @@ TEST_F(CurrentUser, ScopesAndTheLocalUserOnOneThread) {
       {"a login inside a scope leaves the local user alone",
        [] {
          set_local_user(7);
-         { RemoteUserScope scope(std::nullopt); record_login(5); }
+         {
+           RemoteUserScope scope(std::nullopt);
+           record_login(5);
+         }
          return current_user_context();
        },
        7},
       {"a logout inside a scope leaves the local user alone",
        [] {
          set_local_user(7);
-         { RemoteUserScope scope(3); record_logout(); }
+         {
+           RemoteUserScope scope(3);
+           record_logout();
+         }
          return current_user_context();
        },
        7},
@@ -115,7 +129,12 @@ TEST_F(CurrentUser, ScopesAndTheLocalUserOnOneThread) {
          return current_user_context();
        },
        std::nullopt},
-      {"a desktop login and logout", [] { record_login(8); record_logout(); return current_user_context(); },
+      {"a desktop login and logout",
+       [] {
+         record_login(8);
+         record_logout();
+         return current_user_context();
+       },
        std::nullopt},
       {"a remote command that fails leaves nothing behind",
        [] {
@@ -185,7 +204,8 @@ class CurrentUserOnABook : public testing::BookTest {
                          [](const Row& row) { return row.opt_integer(0); });
   }
   Reply login(const std::string& name) {
-    return run_command_blocking(app_, "login", {{"payload", {{"username", name}, {"password", testing::kKnownPassword}}}});
+    return run_command_blocking(app_, "login",
+                                {{"payload", {{"username", name}, {"password", testing::kKnownPassword}}}});
   }
 
   int64_t desk_ = 0, remote_ = 0, other_ = 0, category_ = 0;

@@ -25,8 +25,8 @@ std::string parse_outcome(const std::string& text) {
   }
 }
 
-const std::string kSalt = "c2FsdHNhbHQ";           // "saltsalt"
-const std::string kTenBytes = "AAAAAAAAAAAAAA";     // 14 characters, 10 bytes
+const std::string kSalt = "c2FsdHNhbHQ";         // "saltsalt"
+const std::string kTenBytes = "AAAAAAAAAAAAAA";  // 14 characters, 10 bytes
 const std::string kPrefix = "$argon2id$v=19$m=19456,t=2,p=1$";
 
 TEST(PhcString, EachFaultHasItsText) {
@@ -57,17 +57,19 @@ TEST(PhcString, EachFaultHasItsText) {
       {"$argon2id$v=4294967295", ""},
       {"$argon2id$v=19,m=1", ""},  // with a comma it is the parameter field
       // the parameters
-      {"$argon2id$m=1" + [] {
-         std::string s;
-         for (int i = 0; i < 31; ++i) s += ",t=1";
-         return s;
-       }(),
+      {"$argon2id$m=1" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 31; ++i) s += ",t=1";
+             return s;
+           }(),
        ""},  // 127 bytes
-      {"$argon2id$m=1" + [] {
-         std::string s;
-         for (int i = 0; i < 31; ++i) s += ",t=1";
-         return s + "1";
-       }(),
+      {"$argon2id$m=1" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 31; ++i) s += ",t=1";
+             return s + "1";
+           }(),
        "maximum number of parameters reached"},
       {"$argon2id$m=1,=2", "invalid parameter name"},
       {"$argon2id$m=1,T=2", "invalid parameter name"},
@@ -147,9 +149,9 @@ std::string argon2_tool(const std::string& password, const std::string& argument
 
 TEST(PasswordHash, HashesOfTheArgon2ToolVerifyByTheirOwnSettings) {
   const std::vector<std::string> settings = {
-      "-id -v 13 -t 2 -k 19456 -p 1", "-id -v 10 -t 2 -k 64 -p 2",  "-id -v 13 -t 1 -k 8 -p 1",
-      "-id -v 13 -t 3 -k 4096 -p 4",  "-i -v 13 -t 1 -k 32 -p 1",   "-i -v 10 -t 4 -k 256 -p 1",
-      "-i -v 13 -t 2 -k 1024 -p 8",   "-d -v 13 -t 1 -k 64 -p 1",   "-id -v 13 -t 1 -k 64 -p 1 -l 10",
+      "-id -v 13 -t 2 -k 19456 -p 1",    "-id -v 10 -t 2 -k 64 -p 2",  "-id -v 13 -t 1 -k 8 -p 1",
+      "-id -v 13 -t 3 -k 4096 -p 4",     "-i -v 13 -t 1 -k 32 -p 1",   "-i -v 10 -t 4 -k 256 -p 1",
+      "-i -v 13 -t 2 -k 1024 -p 8",      "-d -v 13 -t 1 -k 64 -p 1",   "-id -v 13 -t 1 -k 64 -p 1 -l 10",
       "-id -v 13 -t 1 -k 64 -p 1 -l 64", "-id -v 13 -t 10 -k 64 -p 1", "-id -v 13 -t 1 -k 65536 -p 1",
   };
   for (const std::string& s : settings) {
@@ -166,19 +168,19 @@ TEST(PasswordHash, SettingsThatCannotBeComputedDoNotVerify) {
   const std::string tail = tool.substr(std::string("$argon2id$v=19$m=64,t=1,p=1").size());  // "$salt$hash"
   EXPECT_TRUE(verify_password("pw", tool));
   const std::vector<std::string> refused = {
-      "$scrypt$v=19$m=64,t=1,p=1" + tail,         // not an Argon2 name
-      "$argon2id$v=17$m=64,t=1,p=1" + tail,       // no such version
-      "$argon2id$v=19$m=64,t=1,p=1,x=1" + tail,   // no such parameter
-      "$argon2id$v=19$m=7,t=1,p=1" + tail,        // too little memory
-      "$argon2id$v=19$m=64,t=0,p=1" + tail,       // no pass
-      "$argon2id$v=19$m=64,t=1,p=0" + tail,       // no lane
-      "$argon2id$v=19$m=64,t=1,p=9" + tail,       // more lanes than the memory allows, and than the cap
-      "$argon2id$v=19$m=064,t=1,p=1" + tail,      // not a decimal
+      "$scrypt$v=19$m=64,t=1,p=1" + tail,              // not an Argon2 name
+      "$argon2id$v=17$m=64,t=1,p=1" + tail,            // no such version
+      "$argon2id$v=19$m=64,t=1,p=1,x=1" + tail,        // no such parameter
+      "$argon2id$v=19$m=7,t=1,p=1" + tail,             // too little memory
+      "$argon2id$v=19$m=64,t=0,p=1" + tail,            // no pass
+      "$argon2id$v=19$m=64,t=1,p=0" + tail,            // no lane
+      "$argon2id$v=19$m=64,t=1,p=9" + tail,            // more lanes than the memory allows, and than the cap
+      "$argon2id$v=19$m=064,t=1,p=1" + tail,           // not a decimal
       "$argon2id$v=19$m=64,t=1,p=1,data=AAAA" + tail,  // associated data changes the output
       "$argon2id$v=19$m=64,t=1,p=1,data=A.AA" + tail,  // data that is no Base64
       "$argon2id$v=19$m=64,t=1,p=1$c2FsdA$" + tool.substr(tool.rfind('$') + 1),  // a 4-byte salt
-      "$argon2id$v=19$m=64,t=1,p=1$c2FsdHNhbHQ.",  // no hash
-      "$argon2id",                                  // no salt and no hash
+      "$argon2id$v=19$m=64,t=1,p=1$c2FsdHNhbHQ.",                                // no hash
+      "$argon2id",                                                               // no salt and no hash
   };
   for (const std::string& stored : refused) EXPECT_FALSE(verify_password("pw", stored)) << stored;
   // A key identifier takes no part in the computation.

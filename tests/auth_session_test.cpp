@@ -47,9 +47,7 @@ class AuthTest : public testing::BookTest {
     return r.ok ? r.value["permissions"].dump() : "error: " + r.error;
   }
   int64_t count(const std::string& sql, const SqlParams& params = {}) { return conn().query_integer(sql, params); }
-  int64_t permission_id(const std::string& key) {
-    return count("SELECT id FROM permissions WHERE key = ?1", {key});
-  }
+  int64_t permission_id(const std::string& key) { return count("SELECT id FROM permissions WHERE key = ?1", {key}); }
   std::string grants_of(int64_t role) {
     const auto keys = conn().query_rows(
         "SELECT p.key FROM role_permissions rp JOIN permissions p ON p.id = rp.permission_id "
@@ -89,8 +87,9 @@ TEST_F(AuthTest, EveryLoginRefusalInOrder) {
   }
   EXPECT_EQ(run("login", Json::object()),
             "error: invalid args `payload` for command `login`: command login missing required key payload");
-  EXPECT_EQ(run("login", {{"payload", "admin"}}),
-            "error: invalid args `payload` for command `login`: invalid type: string \"admin\", expected struct LoginInput");
+  EXPECT_EQ(
+      run("login", {{"payload", "admin"}}),
+      "error: invalid args `payload` for command `login`: invalid type: string \"admin\", expected struct LoginInput");
   EXPECT_EQ(run("login", {{"payload", {{"username", "admin"}}}}),
             "error: invalid args `payload` for command `login`: missing field `password`");
 
@@ -109,7 +108,8 @@ TEST_F(AuthTest, SessionPermissionsPerRole) {
     const char* permissions;
   };
   const Case cases[] = {
-      {"admin-holder", {kAdmin},
+      {"admin-holder",
+       {kAdmin},
        R"(["accounts.manage","cashflow.manage","customers.manage","settings.backup.create",)"
        R"("settings.backup.restore","settings.manage","settings.update","settings.view","users.manage"])"},
       {"two-roles", {kCashier, kAccountant}, R"(["accounts.manage","cashflow.manage","customers.manage"])"},
@@ -167,7 +167,8 @@ TEST_F(AuthTest, TheAdministratorGrants) {
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM user_roles WHERE user_id = ?1 AND role_id = 1", {admin}), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM user_roles WHERE user_id = ?1", {other}), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM role_permissions WHERE role_id = 1"), count("SELECT COUNT(*) FROM permissions"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM role_permissions WHERE role_id = 1"),
+            count("SELECT COUNT(*) FROM permissions"));
   const int64_t rows = count("SELECT (SELECT COUNT(*) FROM user_roles) + (SELECT COUNT(*) FROM role_permissions)");
   {
     auto db = app_.lock_db();
@@ -223,7 +224,8 @@ TEST_F(AuthTest, RolesAndPermissionsAreListed) {
   Json all = Json::array();
   for (const Json& p : permissions) all.push_back(p["id"]);
   EXPECT_EQ(run("get_role_permission_ids", {{"roleId", 1}}), all.dump());
-  EXPECT_EQ(run("get_role_permission_ids", {{"roleId", kViewer}}), Json::array({permission_id("settings.view")}).dump());
+  EXPECT_EQ(run("get_role_permission_ids", {{"roleId", kViewer}}),
+            Json::array({permission_id("settings.view")}).dump());
   EXPECT_EQ(run("get_role_permission_ids", {{"roleId", 99}}), "[]");
 }
 

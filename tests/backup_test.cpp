@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "areas/attachments/attachments.h"
 #include "app/book.h"
+#include "areas/attachments/attachments.h"
 #include "areas/backup/backup.h"
 #include "areas/backup/backup_files.h"
 #include "db/location.h"
@@ -58,12 +58,12 @@ using testing::write_text_file;
 
 struct RawEntry {
   std::string name;
-  std::string data;               // stored as it is, or deflated when `deflate`
+  std::string data;  // stored as it is, or deflated when `deflate`
   bool deflate = false;
-  uint64_t zeros = 0;             // instead of data: this many zero bytes, deflated
+  uint64_t zeros = 0;                     // instead of data: this many zero bytes, deflated
   std::optional<uint32_t> declared_size;  // the uncompressed size the headers claim
   uint32_t unix_mode = 0100644;
-  std::string extra;              // extra fields, the same in both headers
+  std::string extra;  // extra fields, the same in both headers
 };
 
 RawEntry stored(std::string name, std::string data) {
@@ -340,8 +340,8 @@ TEST(BackupNames, EntryNamesARestoreAccepts) {
   for (const char* ok : {"database.db", "attachments/a.pdf", "attachments/", "notes.txt", "a/b/c", "رسید.jpg"}) {
     EXPECT_TRUE(is_safe_entry_name(ok)) << ok;
   }
-  for (const char* bad : {"", "/etc/passwd", "../x", "attachments/../../x", "a/./b", "a//b", "attachments\\x",
-                          "C:x", "C:/x", "c:\\x", "a/..", "..", "/", "x\x01y", "file:stream"}) {
+  for (const char* bad : {"", "/etc/passwd", "../x", "attachments/../../x", "a/./b", "a//b", "attachments\\x", "C:x",
+                          "C:/x", "c:\\x", "a/..", "..", "/", "x\x01y", "file:stream"}) {
     EXPECT_FALSE(is_safe_entry_name(bad)) << bad;
   }
   EXPECT_FALSE(is_safe_entry_name(std::string("a\0b", 3)));
@@ -415,7 +415,8 @@ TEST_F(BackupTest, RoundTripBringsBackEveryRowAndEveryAttachmentByte) {
   EXPECT_EQ(read_text_file(home_.app_dir() / "database_path.txt"), (restored[0] / "database.db").string());
   EXPECT_EQ(attachments_dir(app_), restored[0] / "attachments");
   for (const auto& [name, bytes] : files) EXPECT_EQ(read_text_file(restored[0] / "attachments" / name), bytes);
-  const Reply listed_after = run_command_blocking(app_, "get_attachments", Json{{"entityType", "expense"}, {"entityId", 1}});
+  const Reply listed_after =
+      run_command_blocking(app_, "get_attachments", Json{{"entityType", "expense"}, {"entityId", 1}});
   ASSERT_TRUE(listed_after.ok) << listed_after.error;
   ASSERT_EQ(listed_after.value.size(), 1u);
   EXPECT_EQ(read_text_file(listed_after.value[0]["full_path"].get<std::string>()),
@@ -429,10 +430,13 @@ TEST_F(BackupTest, TwoRestoresInOneSecondGetTwoFolders) {
   // Through the commands, as the page calls them.
   const Reply backup = run_command_blocking(app_, "backup_database", Json{{"targetPath", (out_ / "b.db").string()}});
   ASSERT_TRUE(backup.ok) << backup.error;
-  EXPECT_EQ(backup.value.dump(), Json({{"path", (out_ / "b.zip").string()}, {"attachmentCount", 0},
-                                        {"sizeBytes", fs::file_size(out_ / "b.zip")}}).dump());
+  EXPECT_EQ(
+      backup.value.dump(),
+      Json({{"path", (out_ / "b.zip").string()}, {"attachmentCount", 0}, {"sizeBytes", fs::file_size(out_ / "b.zip")}})
+          .dump());
   for (int i = 0; i < 2; ++i) {
-    const Reply restore = run_command_blocking(app_, "restore_database", Json{{"sourcePath", (out_ / "b.zip").string()}});
+    const Reply restore =
+        run_command_blocking(app_, "restore_database", Json{{"sourcePath", (out_ / "b.zip").string()}});
     ASSERT_TRUE(restore.ok) << restore.error;
     EXPECT_TRUE(restore.value.is_null());
   }
@@ -463,10 +467,13 @@ TEST_F(BackupTest, FailedBackupLeavesTheEarlierArchiveAndNoTemporaryFile) {
   // gives an input/output error.
   const fs::path attachments = attachments_dir(app_);
   fs::create_symlink("/proc/self/mem", attachments / "unreadable.pdf");
-  conn().execute("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) "
-                 "VALUES ('expense', 1, 'unreadable.pdf', 'unreadable.pdf')");
+  conn().execute(
+      "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) "
+      "VALUES ('expense', 1, 'unreadable.pdf', 'unreadable.pdf')");
   const std::string error = error_text_of([&] { backup_database(app_, target.string()); });
-  EXPECT_EQ(error.rfind(without_zwnj("فشرده‌سازی «attachments/unreadable.pdf» ناموفق بود: "), 0), 0u) << error;
+  EXPECT_EQ(error.rfind(without_zwnj("فشرده‌سازی «attachments/unreadable.pdf» ناموفق بود: "), 0),
+            0u)
+      << error;
   EXPECT_EQ(read_text_file(target), "the earlier archive");
   EXPECT_EQ(read_text_file(out_ / "b.tmp.db"), "a file of the user's that merely has the old snapshot's name");
   EXPECT_EQ(std::distance(fs::directory_iterator(out_), {}), 2);
@@ -504,24 +511,24 @@ TEST_F(BackupTest, LeftoversOfCutOffBackupsGoAndEverythingElseStays) {
     bool removed;
   };
   const Case cases[] = {
-      {".b.Ab3xZ9.tmp.db", File, true},            // a database copy
-      {".b.zip.q1W2e3.part", File, true},          // a partial archive
-      {".b.k9K9k9.tmp.db-journal", File, true},    // what SQLite left beside a copy already gone
+      {".b.Ab3xZ9.tmp.db", File, true},          // a database copy
+      {".b.zip.q1W2e3.part", File, true},        // a partial archive
+      {".b.k9K9k9.tmp.db-journal", File, true},  // what SQLite left beside a copy already gone
       {".b.m1M1m1.tmp.db-wal", File, true},
       {".b.m1M1m1.tmp.db-shm", File, true},
-      {".b.HeLd01.tmp.db", Held, false},           // a running backup's copy and partial archive
-      {".b.HeLd01.tmp.db-wal", File, false},       // beside a copy that is still held
+      {".b.HeLd01.tmp.db", Held, false},      // a running backup's copy and partial archive
+      {".b.HeLd01.tmp.db-wal", File, false},  // beside a copy that is still held
       {".b.zip.HeLd02.part", Held, false},
-      {".b.Ab3xZ.tmp.db", File, false},            // five characters
-      {".b.Ab3xZ99.tmp.db", File, false},          // seven
-      {".b.Ab-xZ9.tmp.db", File, false},           // a character mkostemps never gives
+      {".b.Ab3xZ.tmp.db", File, false},    // five characters
+      {".b.Ab3xZ99.tmp.db", File, false},  // seven
+      {".b.Ab-xZ9.tmp.db", File, false},   // a character mkostemps never gives
       {".b.zip.q1W2e3.part.x", File, false},
-      {"b.Ab3xZ9.tmp.db", File, false},            // no leading dot
-      {".c.Ab3xZ9.tmp.db", File, false},           // another archive's
+      {"b.Ab3xZ9.tmp.db", File, false},   // no leading dot
+      {".c.Ab3xZ9.tmp.db", File, false},  // another archive's
       {".c.zip.q1W2e3.part", File, false},
       {".b.zip.q1W2e3.part-journal", File, false},
       {".b.Ab3xZ9.tmp.db-other", File, false},
-      {".b.Sym123.tmp.db", Link, false},           // a link to a leftover-shaped file elsewhere
+      {".b.Sym123.tmp.db", Link, false},  // a link to a leftover-shaped file elsewhere
       {".b.zip.Dir123.part", Folder, false},
   };
   const fs::path elsewhere = home_.root() / "elsewhere";
@@ -616,7 +623,9 @@ void cut_off(AppHandle& app, const std::function<bool(const Json&)>& when, const
 
 // A stage whose bytes are all done (the copy complete; every byte read and libzip writing the archive).
 std::function<bool(const Json&)> when_done(const char* stage) {
-  return [stage](const Json& p) { return p["stage"] == stage && p["total"].get<uint64_t>() > 0 && p["done"] == p["total"]; };
+  return [stage](const Json& p) {
+    return p["stage"] == stage && p["total"].get<uint64_t>() > 0 && p["done"] == p["total"];
+  };
 }
 std::function<bool(const Json&)> on_entering(const char* stage) {
   return [stage](const Json& p) { return p["stage"] == stage; };
@@ -675,10 +684,11 @@ TEST_F(BackupTest, TheLiveDatabaseAndItsCompanionsAreNeverATarget) {
   const fs::path book = home_.app_dir() / "book.zip";
   write_database_path_file(book.string());
   install_database_state(app_);
-  conn().execute("INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, "
-                 "payment_method, payment_status, description) VALUES ('EXP-1', '2025-01-01', ?1, 5, 5, 'cash', "
-                 "'paid', 'still here')",
-                 {category()});
+  conn().execute(
+      "INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, "
+      "payment_method, payment_status, description) VALUES ('EXP-1', '2025-01-01', ?1, 5, 5, 'cash', "
+      "'paid', 'still here')",
+      {category()});
   for (const std::string& target : {book.string(), book.string() + "-wal", book.string() + "-shm"}) {
     const fs::path t = archive_path_for(target);
     if (t != book) continue;  // -wal and -shm take .zip in place of their extension
@@ -794,7 +804,8 @@ std::set<std::string> rows_of_copy(const std::vector<ArchiveEntry>& entries, con
   EXPECT_FALSE(entries.empty());
   write_text_file(scratch, entries.front().data);
   auto copy = std::make_unique<Connection>(scratch.string(), SQLITE_OPEN_READONLY);
-  const auto names = copy->query_rows("SELECT stored_name FROM attachments", {}, [](const Row& r) { return r.text(0); });
+  const auto names =
+      copy->query_rows("SELECT stored_name FROM attachments", {}, [](const Row& r) { return r.text(0); });
   copy.reset();
   fs::remove(scratch);
   return {names.begin(), names.end()};
@@ -849,9 +860,9 @@ TEST_F(BackupTest, ACopyACutOffBackupHeldUpGoesAtTheNextStart) {
   const std::map<std::string, std::string> files = add_attachments(3, rng);
   const fs::path attachments = attachments_dir(app_);
   auto stored_name = [&](const char* which) {
-    return conn().query_row(std::string("SELECT stored_name FROM attachments WHERE id = (SELECT ") + which +
-                                "(id) FROM attachments)",
-                            {}, [](const Row& r) { return r.text(0); });
+    return conn().query_row(
+        std::string("SELECT stored_name FROM attachments WHERE id = (SELECT ") + which + "(id) FROM attachments)", {},
+        [](const Row& r) { return r.text(0); });
   };
   const int64_t first = conn().query_integer("SELECT MIN(id) FROM attachments");
   const std::string deleted = stored_name("MIN");
@@ -962,8 +973,8 @@ std::map<std::string, std::pair<uint16_t, uint16_t>> entry_methods_and_flags(con
 TEST_F(BackupTest, EntriesAreDeflatedAtTheDefaultLevelAndCompressedKindsFast) {
   std::mt19937 rng(14);
   const std::vector<std::pair<std::string, bool>> kinds = {
-      {"jpg", true}, {"JPEG", true}, {"png", true}, {"pdf", true}, {"zip", true}, {"docx", true},
-      {"xlsx", true}, {"webp", true}, {"gif", true}, {"txt", false}, {"bmp", false}, {"doc", false}, {"xls", false}};
+      {"jpg", true},  {"JPEG", true}, {"png", true},  {"pdf", true},  {"zip", true},  {"docx", true}, {"xlsx", true},
+      {"webp", true}, {"gif", true},  {"txt", false}, {"bmp", false}, {"doc", false}, {"xls", false}};
   std::map<std::string, bool> fast_by_name;
   for (const auto& [ext, fast] : kinds) {
     const fs::path src = home_.root() / "receipts" / ("r." + ext);
@@ -1010,8 +1021,10 @@ TEST_F(BackupTest, AtStartWhatCutOffBackupsAndRestoresLeftGoesAndNothingElse) {
   add_attachments(2, rng);
   const fs::path app_dir = home_.app_dir();
   conn().execute("INSERT OR REPLACE INTO settings (key, value) VALUES ('auto_backup_path', ?1)", {out_.string()});
-  cut_off(app_, when_done("archive"), [&] { backup_database(app_, (out_ / "Varqesh_auto_20250101_000000.zip").string()); });
-  cut_off(app_, when_done("snapshot"), [&] { backup_database(app_, (app_dir / "Varqesh_20250101_000000.zip").string()); });
+  cut_off(app_, when_done("archive"),
+          [&] { backup_database(app_, (out_ / "Varqesh_auto_20250101_000000.zip").string()); });
+  cut_off(app_, when_done("snapshot"),
+          [&] { backup_database(app_, (app_dir / "Varqesh_20250101_000000.zip").string()); });
   const BackupResult archive = backup_database(app_, (out_ / "good.zip").string());
   cut_off(app_, on_entering("extract"), [&] { restore_database(app_, archive.path); });
   cut_off(app_, on_entering("open"), [&] { restore_database(app_, archive.path); });
@@ -1056,8 +1069,8 @@ TEST_F(BackupTest, AtStartWhatCutOffBackupsAndRestoresLeftGoesAndNothingElse) {
     if (name.rfind(".Varqesh_auto_20250101_000000.", 0) != 0) out_kept.insert(name);
   }
   for (const std::string& name : names_in(app_dir)) {
-    const bool cut_off_restore = std::find(cut_off_folders.begin(), cut_off_folders.end(), app_dir / name) !=
-                                 cut_off_folders.end();
+    const bool cut_off_restore =
+        std::find(cut_off_folders.begin(), cut_off_folders.end(), app_dir / name) != cut_off_folders.end();
     // The list of temporary files names what the cut-off backups left; it goes once they are gone.
     const bool listed_leftovers = name == backup_files::kTemporaryFilesList;
     if (name.rfind(".Varqesh_20250101_000000.", 0) != 0 && !cut_off_restore && !listed_leftovers) app_kept.insert(name);
@@ -1157,10 +1170,11 @@ class HostileArchiveTest : public BackupTest {
   void SetUp() override {
     BackupTest::SetUp();
     book_ = resolve_database_path();
-    conn().execute("INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, "
-                   "payment_method, payment_status, description) VALUES ('EXP-1', '2025-01-01', ?1, 5, 5, 'cash', "
-                   "'paid', 'still here')",
-                   {category()});
+    conn().execute(
+        "INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, "
+        "payment_method, payment_status, description) VALUES ('EXP-1', '2025-01-01', ?1, 5, 5, 'cash', "
+        "'paid', 'still here')",
+        {category()});
     // A sound database of its own, to put into archives.
     const BackupResult good = backup_database(app_, (out_ / "good.zip").string());
     good_db_ = read_archive(good.path).front().data;
@@ -1187,12 +1201,15 @@ TEST_F(HostileArchiveTest, NoneWritesOutsideItsFolderAndTheCurrentBookStays) {
     const char* error;    // the start of the refusal
   } cases[] = {
       {"zip-slip entry", build_zip({stored("database.db", good_db_), stored(slip, "x")}), "فایل پشتیبان معتبر نیست: "},
-      {"zip-slip inside attachments", build_zip({stored("database.db", good_db_), stored("attachments/../../x.txt", "x")}),
+      {"zip-slip inside attachments",
+       build_zip({stored("database.db", good_db_), stored("attachments/../../x.txt", "x")}),
        "فایل پشتیبان معتبر نیست: "},
-      {"absolute name", build_zip({stored("database.db", good_db_), stored(absolute, "x")}), "فایل پشتیبان معتبر نیست: "},
+      {"absolute name", build_zip({stored("database.db", good_db_), stored(absolute, "x")}),
+       "فایل پشتیبان معتبر نیست: "},
       {"backslashes", build_zip({stored("database.db", good_db_), stored("attachments\\..\\..\\evil.txt", "x")}),
        "فایل پشتیبان معتبر نیست: "},
-      {"drive letter", build_zip({stored("database.db", good_db_), stored("C:/evil.txt", "x")}), "فایل پشتیبان معتبر نیست: "},
+      {"drive letter", build_zip({stored("database.db", good_db_), stored("C:/evil.txt", "x")}),
+       "فایل پشتیبان معتبر نیست: "},
       // libzip gives this name with a blank for the NUL: it would be unpacked as "attachments/a b.pdf".
       {"NUL in a name",
        build_zip({stored("database.db", good_db_), stored(std::string("attachments/a\0b.pdf", 19), "x")}),
@@ -1202,7 +1219,8 @@ TEST_F(HostileArchiveTest, NoneWritesOutsideItsFolderAndTheCurrentBookStays) {
       {"symbolic link", build_zip({stored("database.db", good_db_), symlink_entry("attachments/link", "/etc/passwd")}),
        "فایل پشتیبان معتبر نیست: "},
       {"not a database", build_zip({stored("database.db", "SQLite? no, just text")}), kNotABackupText},
-      {"damaged database", build_zip({deflated("database.db", damaged)}), "خطا در آماده‌سازی دیتابیس: "},
+      {"damaged database", build_zip({deflated("database.db", damaged)}),
+       "خطا در آماده‌سازی دیتابیس: "},
       {"truncated archive", truncated, "فایل پشتیبان معتبر نیست: "},
       {"not a zip at all", "PK but nothing more", "فایل پشتیبان معتبر نیست: "},
       {"no database", build_zip({stored("attachments/a.pdf", "x")}), "فایل دیتابیس در آرشیو پشتیبان پیدا نشد"},
@@ -1239,21 +1257,23 @@ TEST_F(HostileArchiveTest, NonDatabaseFileLeftExactlyAsItWasAndTheBookStays) {
     EXPECT_FALSE(fs::exists(home_.app_dir() / "database_path.txt"));
     expect_current_book_in_use(book_);
   }
-  EXPECT_EQ(error_text_of([&] { restore_database(app_, (out_ / "missing.zip").string()); }),
-            "فایل پشتیبان یافت نشد");
+  EXPECT_EQ(error_text_of([&] { restore_database(app_, (out_ / "missing.zip").string()); }), "فایل پشتیبان یافت نشد");
 }
 
 TEST_F(HostileArchiveTest, MoreThanTheLimitsAllowIsRefusedBeforeAnythingIsWritten) {
   const fs::path archive = out_ / "big.zip";
-  write_text_file(archive, build_zip({stored("database.db", good_db_), deflated("attachments/a.pdf", std::string(5000, 'a'))}));
+  write_text_file(archive,
+                  build_zip({stored("database.db", good_db_), deflated("attachments/a.pdf", std::string(5000, 'a'))}));
   RestoreLimits limits;
   limits.total_bytes = good_db_.size() + 4999;
   EXPECT_EQ(error_text_of([&] { restore_database(app_, archive.string(), limits); }),
             without_zwnj("فایل پشتیبان معتبر نیست: حجم کل آرشیو بیش از حد مجاز است"));
   limits = RestoreLimits{};
   limits.entries = 1;
-  EXPECT_EQ(error_text_of([&] { restore_database(app_, archive.string(), limits); }),
-            without_zwnj("فایل پشتیبان معتبر نیست: تعداد فایل‌های آرشیو بیش از حد مجاز است"));
+  EXPECT_EQ(
+      error_text_of([&] { restore_database(app_, archive.string(), limits); }),
+      without_zwnj(
+          "فایل پشتیبان معتبر نیست: تعداد فایل‌های آرشیو بیش از حد مجاز است"));
   EXPECT_TRUE(restore_folders().empty());
   expect_current_book_in_use(book_);
   limits = RestoreLimits{};
@@ -1295,7 +1315,10 @@ TEST_F(HostileArchiveTest, ArchivesOfOtherWritersAreReadWhole) {
   } cases[] = {
       {"a comment", [&] { with_libzip(archive, 0, "written elsewhere"); }, "a.pdf"},
       {"ZIP64 end records", [&] { with_libzip(archive, 70000, nullptr); }, "a.pdf"},
-      {"a Unicode path field", [&] { write_text_file(archive, build_zip({stored("database.db", good_db_), named})); },
+      {"a Unicode path field",
+       [&] {
+         write_text_file(archive, build_zip({stored("database.db", good_db_), named}));
+       },
        "رسید.pdf"},
   };
   for (const auto& c : cases) {
@@ -1323,7 +1346,8 @@ TEST_F(HostileArchiveTest, PointerFileThatCannotBeWrittenKeepsTheCurrentBook) {
 TEST_F(HostileArchiveTest, DiskFullStopsCleanly) {
   const fs::path archive = out_ / "large.zip";
   std::mt19937 rng(7);
-  write_text_file(archive, build_zip({stored("database.db", good_db_), stored("attachments/a.pdf", random_bytes(rng, 4 << 20))}));
+  write_text_file(
+      archive, build_zip({stored("database.db", good_db_), stored("attachments/a.pdf", random_bytes(rng, 4 << 20))}));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -1331,7 +1355,8 @@ TEST_F(HostileArchiveTest, DiskFullStopsCleanly) {
     const rlimit limit{1 << 20, 1 << 20};
     setrlimit(RLIMIT_FSIZE, &limit);
     const std::string error = error_text_of([&] { restore_database(app_, archive.string()); });
-    _exit(error.rfind(without_zwnj("استخراج فایل پشتیبان ناموفق بود: فایل بیش از اندازه مجاز بزرگ است (File too large"), 0) == 0
+    _exit(error.rfind(without_zwnj("استخراج فایل پشتیبان ناموفق بود: فایل بیش از اندازه مجاز بزرگ است (File too large"),
+                      0) == 0
               ? 0
               : 1);
   }

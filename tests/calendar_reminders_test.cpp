@@ -68,10 +68,16 @@ TEST_F(RemindersTest, ASparseRecordTakesTheDefaults) {
   EXPECT_EQ(scalar(conn(), "SELECT quote(description) || is_completed FROM calendar_reminders"), "NULL0");
 
   // Null is none; an empty text is kept; nothing is trimmed or checked.
-  const int64_t other = add({{"event_date", "not a date"}, {"title", ""}, {"description", " d "}, {"event_type", ""},
-                             {"color", nullptr}, {"is_completed", nullptr}});
-  EXPECT_EQ(scalar(conn(), "SELECT event_date || '|' || title || '|' || description || '|' || event_type || '|' || "
-                           "color || '|' || is_completed FROM calendar_reminders WHERE id = " + std::to_string(other)),
+  const int64_t other = add({{"event_date", "not a date"},
+                             {"title", ""},
+                             {"description", " d "},
+                             {"event_type", ""},
+                             {"color", nullptr},
+                             {"is_completed", nullptr}});
+  EXPECT_EQ(scalar(conn(),
+                   "SELECT event_date || '|' || title || '|' || description || '|' || event_type || '|' || "
+                   "color || '|' || is_completed FROM calendar_reminders WHERE id = " +
+                       std::to_string(other)),
             "not a date|| d ||#1677ff|0");
 }
 
@@ -81,16 +87,21 @@ TEST_F(RemindersTest, AFaultyRecordIsRefusedAndStoresNothing) {
     Json args;
     const char* error;
   } cases[] = {
-      {"add_calendar_reminder", {{"reminder", {{"event_date", "2024-03-10"}}}},
+      {"add_calendar_reminder",
+       {{"reminder", {{"event_date", "2024-03-10"}}}},
        "invalid args `reminder` for command `add_calendar_reminder`: missing field `title`"},
-      {"add_calendar_reminder", {{"reminder", {{"event_date", "d"}, {"title", "t"}, {"is_completed", 1}}}},
+      {"add_calendar_reminder",
+       {{"reminder", {{"event_date", "d"}, {"title", "t"}, {"is_completed", 1}}}},
        "invalid args `reminder` for command `add_calendar_reminder`: invalid type: integer `1`, expected a boolean"},
-      {"update_calendar_reminder", {{"id", 1}, {"reminder", Json::object()}},
+      {"update_calendar_reminder",
+       {{"id", 1}, {"reminder", Json::object()}},
        "invalid args `reminder` for command `update_calendar_reminder`: missing field `event_date`"},
-      {"toggle_calendar_reminder", {{"id", 1}},
+      {"toggle_calendar_reminder",
+       {{"id", 1}},
        "invalid args `isCompleted` for command `toggle_calendar_reminder`: command toggle_calendar_reminder missing "
        "required key isCompleted"},
-      {"get_calendar_reminders", {{"endDate", "2024-03-31"}},
+      {"get_calendar_reminders",
+       {{"endDate", "2024-03-31"}},
        "invalid args `startDate` for command `get_calendar_reminders`: command get_calendar_reminders missing "
        "required key startDate"},
   };
@@ -105,8 +116,12 @@ TEST_F(RemindersTest, AFaultyRecordIsRefusedAndStoresNothing) {
 }
 
 TEST_F(RemindersTest, AnUpdateRewritesEveryFieldAndStampsOnlyUpdatedAt) {
-  const int64_t id = add({{"event_date", "2024-03-10"}, {"title", "t"}, {"description", "d"},
-                          {"event_type", "meeting"}, {"color", "#ff0000"}, {"is_completed", true}});
+  const int64_t id = add({{"event_date", "2024-03-10"},
+                          {"title", "t"},
+                          {"description", "d"},
+                          {"event_type", "meeting"},
+                          {"color", "#ff0000"},
+                          {"is_completed", true}});
   age(id);
   const std::string before = now();
   // A listed reminder sent back with other keys, as the program reads it (the tests' own reading
@@ -152,14 +167,14 @@ TEST_F(RemindersTest, AnIdThatNamesNoReminderSucceedsAndChangesNothing) {
 
 TEST_F(RemindersTest, TheRangeIncludesBothEndsAndListsByDayThenNewestFirst) {
   const auto on = [&](const char* date) { return add({{"event_date", date}, {"title", date}}); };
-  on("2024-02-29");                      // 1: the day before
-  on("2024-03-31");                      // 2: the last day
-  on("2024-03-01");                      // 3: the first day
-  on("2024-03-15");                      // 4
-  on("2024-03-15");                      // 5
-  on("2024-03-15");                      // 6
-  on("2024-04-01");                      // 7: the day after
-  on("2024-03-31 08:00");                // 8: a time after the last day
+  on("2024-02-29");        // 1: the day before
+  on("2024-03-31");        // 2: the last day
+  on("2024-03-01");        // 3: the first day
+  on("2024-03-15");        // 4
+  on("2024-03-15");        // 5
+  on("2024-03-15");        // 6
+  on("2024-04-01");        // 7: the day after
+  on("2024-03-31 08:00");  // 8: a time after the last day
   EXPECT_EQ(ids("2024-03-01", "2024-03-31"), "3 6 5 4 2");
   EXPECT_EQ(ids("2024-03-31", "2024-03-01"), "");
   run("delete_calendar_reminder", {{"id", 5}});

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <set>
@@ -36,10 +36,10 @@ TEST(JalaliCalendar, KnownDaysBothWays) {
   };
   const Pair pairs[] = {
       {{1403, 12, 30}, {2025, 3, 20}},  // the last day of a leap year
-      {{1404, 1, 1}, {2025, 3, 21}},    {{1404, 10, 15}, {2026, 1, 5}}, {{1405, 8, 15}, {2026, 11, 6}},
-      {{1403, 1, 1}, {2024, 3, 20}},    {{1399, 12, 30}, {2021, 3, 20}}, {{1400, 1, 1}, {2021, 3, 21}},
-      {{1402, 12, 29}, {2024, 3, 19}},  {{1403, 11, 10}, {2025, 1, 29}}, {{1403, 12, 10}, {2025, 2, 28}},
-      {{1378, 10, 11}, {2000, 1, 1}},   {{1408, 12, 30}, {2030, 3, 20}},
+      {{1404, 1, 1}, {2025, 3, 21}},   {{1404, 10, 15}, {2026, 1, 5}},  {{1405, 8, 15}, {2026, 11, 6}},
+      {{1403, 1, 1}, {2024, 3, 20}},   {{1399, 12, 30}, {2021, 3, 20}}, {{1400, 1, 1}, {2021, 3, 21}},
+      {{1402, 12, 29}, {2024, 3, 19}}, {{1403, 11, 10}, {2025, 1, 29}}, {{1403, 12, 10}, {2025, 2, 28}},
+      {{1378, 10, 11}, {2000, 1, 1}},  {{1408, 12, 30}, {2030, 3, 20}},
   };
   for (const Pair& p : pairs) {
     SCOPED_TRACE(iso_day_text(p.gregorian));
@@ -131,10 +131,10 @@ TEST(RecordDay, OfEveryStoredForm) {
 // A key that pins a year, and perhaps a month and a day, gives one run of days: exactly the days of
 // the years around it whose Jalali text holds the key, found here by writing every day's text.
 TEST(JalaliCalendar, DaysStartingWithAKeyAreTheDaysWhoseTextHoldsIt) {
-  const char* const keys[] = {"1403", "1403/", "1403/0", "1403/1", "1403/2", "1403/05", "1403/05/", "1403/05/0",
-                              "1403/05/3", "1403/06/3", "1403/07/3", "1403/12/3", "1404/12/3", "1404/12/29",
-                              "1404/12/30", "1403/13", "1403/00", "1403/05/00", "1403/05/32", "1403/05/09",
-                              "1399/12/30"};
+  const char* const keys[] = {"1403",       "1403/",      "1403/0",     "1403/1",    "1403/2",    "1403/05",
+                              "1403/05/",   "1403/05/0",  "1403/05/3",  "1403/06/3", "1403/07/3", "1403/12/3",
+                              "1404/12/3",  "1404/12/29", "1404/12/30", "1403/13",   "1403/00",   "1403/05/00",
+                              "1403/05/32", "1403/05/09", "1399/12/30"};
   std::vector<CivilDay> days;  // every day from 1398 to 1406, in order
   for (CivilDay g = jalali_to_gregorian({1398, 1, 1}); gregorian_to_jalali(g).year < 1407;) {
     days.push_back(g);
@@ -257,15 +257,24 @@ TEST(SearchKey, EveryCharacterOfTheArabicBlock) {
     std::string ch;
     append_utf8(ch, cp);
     std::string expected;
-    if (cp >= 0x06F0 && cp <= 0x06F9) expected = std::string(1, static_cast<char>('0' + (cp - 0x06F0)));
-    else if (cp >= 0x0660 && cp <= 0x0669) expected = std::string(1, static_cast<char>('0' + (cp - 0x0660)));
-    else if (cp == 0x066C || cp == 0x0640 || (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670) expected = "";
-    else if (cp == 0x064A || cp == 0x0649 || cp == 0x0626) expected = "\u06CC";
-    else if (cp == 0x0643) expected = "\u06A9";
-    else if (cp == 0x0623 || cp == 0x0625 || cp == 0x0671) expected = "\u0627";
-    else if (cp == 0x0624) expected = "\u0648";
-    else if (cp == 0x0629) expected = "\u0647";
-    else expected = ch;
+    if (cp >= 0x06F0 && cp <= 0x06F9)
+      expected = std::string(1, static_cast<char>('0' + (cp - 0x06F0)));
+    else if (cp >= 0x0660 && cp <= 0x0669)
+      expected = std::string(1, static_cast<char>('0' + (cp - 0x0660)));
+    else if (cp == 0x066C || cp == 0x0640 || (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670)
+      expected = "";
+    else if (cp == 0x064A || cp == 0x0649 || cp == 0x0626)
+      expected = "\u06CC";
+    else if (cp == 0x0643)
+      expected = "\u06A9";
+    else if (cp == 0x0623 || cp == 0x0625 || cp == 0x0671)
+      expected = "\u0627";
+    else if (cp == 0x0624)
+      expected = "\u0648";
+    else if (cp == 0x0629)
+      expected = "\u0647";
+    else
+      expected = ch;
     SCOPED_TRACE(static_cast<unsigned>(cp));
     EXPECT_EQ(search_key(ch), expected);
     EXPECT_EQ(search_key("\u0628" + ch + "\u0628"), "\u0628" + expected + "\u0628");
@@ -306,12 +315,12 @@ class CashflowPageTest : public testing::LedgerBookTest {
   }
   void expense(int64_t id, const char* date, int64_t category, const char* supplier, const char* description,
                const char* method, const char* status, int64_t total) {
-    conn().execute("INSERT INTO expenses (id, expense_number, expense_date, category_id, amount, total_amount, "
-                   "supplier_name, description, payment_method, payment_status) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9)",
-                   {id, "EXP-00000" + std::to_string(id), date, category, total,
-                    supplier ? SqlValue(supplier) : SqlValue(), description ? SqlValue(description) : SqlValue(),
-                    method, status});
+    conn().execute(
+        "INSERT INTO expenses (id, expense_number, expense_date, category_id, amount, total_amount, "
+        "supplier_name, description, payment_method, payment_status) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9)",
+        {id, "EXP-00000" + std::to_string(id), date, category, total, supplier ? SqlValue(supplier) : SqlValue(),
+         description ? SqlValue(description) : SqlValue(), method, status});
   }
 
   // The page the query should answer: the whole list's rows with those ids, in list order, cut by
@@ -375,7 +384,10 @@ TEST_F(CashflowPageTest, EachFilterAloneAndCombined) {
       {"a day's digits beside text", search_for("1403 ali", true), {}},
       {"category", with([&](CashflowQuery& q) { q.category_ids = std::vector<int64_t>{taxi_}; }), {1, 5}},
       {"category with its child",
-       with([&](CashflowQuery& q) { q.category_ids = std::vector<int64_t>{transport_, taxi_}; }), {1, 3, 5}},
+       with([&](CashflowQuery& q) {
+         q.category_ids = std::vector<int64_t>{transport_, taxi_};
+       }),
+       {1, 3, 5}},
       {"no category", with([](CashflowQuery& q) { q.category_ids = std::vector<int64_t>{}; }), {}},
       {"a category without its row", with([](CashflowQuery& q) { q.category_ids = std::vector<int64_t>{9999}; }), {}},
       {"method", with([](CashflowQuery& q) { q.payment_method = "card"; }), {2}},
@@ -418,8 +430,9 @@ TEST_F(CashflowPageTest, OffsetAndLimitCutThePage) {
   struct Case {
     std::optional<int64_t> offset, limit;
   };
-  const Case cases[] = {{0, 1}, {0, 2}, {2, 2}, {5, 2}, {5, std::nullopt}, {6, 1}, {100, std::nullopt},
-                        {std::nullopt, 1000}, {3, std::nullopt}};
+  const Case cases[] = {
+      {0, 1},           {0, 2}, {2, 2}, {5, 2}, {5, std::nullopt}, {6, 1}, {100, std::nullopt}, {std::nullopt, 1000},
+      {3, std::nullopt}};
   const std::set<int64_t> all = {1, 2, 3, 4, 5, 7};
   for (const Case& c : cases) {
     CashflowQuery q;
@@ -485,10 +498,11 @@ TEST_F(CashflowPageTest, CommandsAnswerThePageAndSingleRecords) {
 TEST_F(CashflowPageTest, IncomesSearchTheirOwnParty) {
   conn().execute("INSERT INTO income_categories (name) VALUES ('Fees')");
   const int64_t fees = conn().last_insert_rowid();
-  conn().execute("INSERT INTO incomes (id, income_number, income_date, category_id, amount, total_amount, "
-                 "customer_name) VALUES (1, 'INC-000001', '1403/05/09', ?1, 10, 10, 'Sara'), "
-                 "(2, 'INC-000002', '2024-07-31', ?1, 20, 20, 'Omid')",
-                 {fees});
+  conn().execute(
+      "INSERT INTO incomes (id, income_number, income_date, category_id, amount, total_amount, "
+      "customer_name) VALUES (1, 'INC-000001', '1403/05/09', ?1, 10, 10, 'Sara'), "
+      "(2, 'INC-000002', '2024-07-31', ?1, 20, 20, 'Omid')",
+      {fees});
   CashflowQuery q = search_for("SARA");
   EXPECT_EQ(cashflow_page_text(app_, kIncome, q, KeyOrder::Declared).text,
             expected_page(kIncome, {1}, q, KeyOrder::Declared));
@@ -508,7 +522,7 @@ TEST_F(CashflowPageTest, UnfilteredFirstPageSortsNothing) {
   auto on_profile = [](unsigned, void* context, void* statement, void*) -> int {
     auto* stmt = static_cast<sqlite3_stmt*>(statement);
     static_cast<Traced*>(context)->statements.emplace_back(sqlite3_sql(stmt),
-                                                          sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 0));
+                                                           sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 0));
     return 0;
   };
   sqlite3_trace_v2(conn().handle(), SQLITE_TRACE_PROFILE, on_profile, &traced);
@@ -603,7 +617,6 @@ TEST_F(CashflowPageTest, WritersKeepTheDayOfTheDate) {
   new_day.date_from = new_day.date_to = "2025-03-21";
   EXPECT_EQ(cashflow_page_text(app_, kExpense, new_day, KeyOrder::Declared).text,
             expected_page(kExpense, {2, 3, 5, expense}, new_day, KeyOrder::Declared));
-
 }
 
 // The steps of a statement's plan, its parameters left unbound.
@@ -647,9 +660,9 @@ TEST_F(CashflowPageTest, PeriodFilterReadsTheDayIndex) {
       if (sql.rfind("SELECT", 0) != 0) continue;
       ++reads;
       const std::string plan = query_plan(conn(), sql);
-      EXPECT_NE(plan.find(kind == kExpense ? "INDEX idx_expenses_day " : "INDEX idx_incomes_day "),
-                std::string::npos)
-          << sql << "\n" << plan;
+      EXPECT_NE(plan.find(kind == kExpense ? "INDEX idx_expenses_day " : "INDEX idx_incomes_day "), std::string::npos)
+          << sql << "\n"
+          << plan;
       EXPECT_EQ(plan.find("SCAN e"), std::string::npos) << sql << "\n" << plan;
     }
     EXPECT_EQ(reads, 3);  // the count, the period's place among the days, the page
@@ -709,7 +722,9 @@ TEST_F(CashflowPageTest, PeriodPageChoosesAsTheWholeCountDidCountingLess) {
   auto counted_choice = [&](const std::string& from, const std::string& to) {
     const auto [from_first, after] = conn().query_row(
         "SELECT COUNT(*), COUNT(CASE WHEN expense_day > ?2 THEN 1 END) FROM expenses WHERE expense_day >= ?1",
-        {from, to}, [](const Row& r) { return std::pair{r.integer(0), r.integer(1)}; });
+        {from, to}, [](const Row& r) {
+          return std::pair{r.integer(0), r.integer(1)};
+        });
     return after < from_first - after;
   };
   struct Read {

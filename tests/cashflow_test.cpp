@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "areas/cashflow/cashflow.h"
 #include "areas/accounts/ledger.h"
+#include "areas/cashflow/cashflow.h"
 #include "areas/cashflow/record_numbers.h"
 #include "db/schema.h"
 #include "dispatch/dispatcher.h"
@@ -44,15 +44,19 @@ class CashflowTest : public testing::LedgerBookTest {
     return in;
   }
   int64_t rows(const char* table) {
-    return conn().query_row(std::string("SELECT COUNT(*) FROM ") + table, {}, [](const Row& r) { return r.integer(0); });
+    return conn().query_row(std::string("SELECT COUNT(*) FROM ") + table, {},
+                            [](const Row& r) { return r.integer(0); });
   }
   std::optional<int64_t> stored_account(const char* table, int64_t id) {
     return conn().query_row(std::string("SELECT account_id FROM ") + table + " WHERE id = ?1", {id},
                             [](const Row& r) { return r.opt_integer(0); });
   }
   std::vector<std::pair<int64_t, int64_t>> entries_of(const char* source, int64_t id) {
-    return conn().query_rows("SELECT account_id, amount FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2",
-                             {source, id}, [](const Row& r) { return std::pair{r.integer(0), r.integer(1)}; });
+    return conn().query_rows(
+        "SELECT account_id, amount FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2", {source, id},
+        [](const Row& r) {
+          return std::pair{r.integer(0), r.integer(1)};
+        });
   }
   void TearDown() override {
     EXPECT_TRUE(testing::cashflow_postings_follow_records(conn()));
@@ -69,8 +73,8 @@ TEST_F(CashflowTest, AddNumbersTheRecordOrKeepsTheTypedNumber) {
   CashflowInput blank = record(kExpense, 100);
   blank.number = "   ";
   add_cashflow(app_, kExpense, blank, std::nullopt);
-  const auto numbers = conn().query_rows("SELECT expense_number FROM expenses ORDER BY id", {},
-                                         [](const Row& r) { return r.text(0); });
+  const auto numbers =
+      conn().query_rows("SELECT expense_number FROM expenses ORDER BY id", {}, [](const Row& r) { return r.text(0); });
   EXPECT_EQ(numbers, (std::vector<std::string>{"EXP-000001", "X-7", "EXP-000003"}));
   EXPECT_EQ(generate_cashflow_number(app_, kIncome), "INC-000001");
   (void)a;
@@ -122,14 +126,18 @@ TEST_F(CashflowTest, EverySeriesNumbersPastItsHighestNumberInUse) {
       {"largest value that fits", {"EXP-9223372036854775806"}, "9223372036854775807"},
       {"a number without a representable next takes no part", {"EXP-9223372036854775807", "EXP-000040"}, "000041"},
       {"alone it leaves the count", {"EXP-9223372036854775807"}, "000002"},
-      {"the largest value taken after the one below it: the count", {"EXP-9223372036854775806",
-       "EXP-9223372036854775807"}, "000003"},
-      {"...or after the highest number that can be followed", {"EXP-000040", "EXP-000041", "EXP-000043",
-       "EXP-9223372036854775806", "EXP-9223372036854775807"}, "000044"},
-      {"the largest value with leading zeros is no other number", {"EXP-9223372036854775806",
-       "EXP-09223372036854775807"}, "9223372036854775807"},
+      {"the largest value taken after the one below it: the count",
+       {"EXP-9223372036854775806", "EXP-9223372036854775807"},
+       "000003"},
+      {"...or after the highest number that can be followed",
+       {"EXP-000040", "EXP-000041", "EXP-000043", "EXP-9223372036854775806", "EXP-9223372036854775807"},
+       "000044"},
+      {"the largest value with leading zeros is no other number",
+       {"EXP-9223372036854775806", "EXP-09223372036854775807"},
+       "9223372036854775807"},
       {"runs too long for 64 bits are no numbers", {"EXP-9223372036854775808", "EXP-123456789012345678901"}, "000003"},
-      {"other prefixes, cases and shapes are no numbers", {"exp-000050", "EXP-00007a", "X-EXP-000090", "EXP-", "EXP- 12"},
+      {"other prefixes, cases and shapes are no numbers",
+       {"exp-000050", "EXP-00007a", "X-EXP-000090", "EXP-", "EXP- 12"},
        "000006"},
   };
   struct Series {
@@ -144,13 +152,16 @@ TEST_F(CashflowTest, EverySeriesNumbersPastItsHighestNumberInUse) {
       for (std::string number : c.stored) {
         if (number.rfind("EXP-", 0) == 0) number.replace(0, 4, s.prefix);
         if (s.series == RecordSeries::ImprestPeriod)
-          conn().execute("INSERT INTO imprest_periods (period_number, title, start_date, cap_amount) "
-                         "VALUES (?1, 't', '2024-01-01', 0)", {number});
+          conn().execute(
+              "INSERT INTO imprest_periods (period_number, title, start_date, cap_amount) "
+              "VALUES (?1, 't', '2024-01-01', 0)",
+              {number});
         else
-          conn().execute(std::string("INSERT INTO ") + s.table + " (" + s.column + ", " +
-                             (s.series == RecordSeries::Expense ? "expense_date" : "income_date") +
-                             ", category_id, amount, total_amount, payment_status) VALUES (?1, '2024-01-01', ?2, 1, 1, 'pending')",
-                         {number, s.series == RecordSeries::Expense ? expense_category_ : income_category_});
+          conn().execute(
+              std::string("INSERT INTO ") + s.table + " (" + s.column + ", " +
+                  (s.series == RecordSeries::Expense ? "expense_date" : "income_date") +
+                  ", category_id, amount, total_amount, payment_status) VALUES (?1, '2024-01-01', ?2, 1, 1, 'pending')",
+              {number, s.series == RecordSeries::Expense ? expense_category_ : income_category_});
       }
       EXPECT_EQ(next_record_number(conn(), s.series), std::string(s.prefix) + c.next) << s.table << ": " << c.label;
     }
@@ -183,8 +194,7 @@ TEST_F(CashflowTest, TheHighestNumberIsReadFromTheSeriesIndexNotTheTable) {
     const auto plan = conn().query_rows("EXPLAIN QUERY PLAN " + highest_number_sql(*series), {},
                                         [](const Row& r) { return r.text(3); });
     ASSERT_EQ(plan.size(), 1u) << series->table;
-    EXPECT_NE(plan[0].find(series->index), std::string::npos)
-        << series->table << ": " << plan[0];
+    EXPECT_NE(plan[0].find(series->index), std::string::npos) << series->table << ": " << plan[0];
   }
 }
 
@@ -236,7 +246,8 @@ TEST_F(CashflowTest, PostingRuleOverStatusMethodAndAccount) {
   for (const Case& c : cases) {
     const char* table = c.kind == kExpense ? "expenses" : "incomes";
     const char* source = c.kind == kExpense ? "expense" : "income";
-    const std::string label = std::string(table) + " " + (c.status ? c.status : "-") + " " + (c.method ? c.method : "-");
+    const std::string label =
+        std::string(table) + " " + (c.status ? c.status : "-") + " " + (c.method ? c.method : "-");
     CashflowInput in = record(c.kind, 100, c.status, c.method);
     in.total_amount = 150;
     in.account_id = c.account;
@@ -324,14 +335,17 @@ TEST_F(CashflowTest, CommandChecksComeFirstAndInOrder) {
       if (field == 0) huge.amount = beyond;
       if (field == 1) huge.total_amount = beyond;
       if (field == 2) huge.tax_amount = beyond;
-      const std::string expected = field == 0 && beyond < 0 ? "مبلغ باید بیشتر از صفر باشد" : without_zwnj(kAmountTooLargeText);
-      EXPECT_EQ(error_text_of([&] { add_cashflow(app_, kExpense, huge, std::nullopt); }), expected) << beyond << " " << field;
+      const std::string expected =
+          field == 0 && beyond < 0 ? "مبلغ باید بیشتر از صفر باشد" : without_zwnj(kAmountTooLargeText);
+      EXPECT_EQ(error_text_of([&] { add_cashflow(app_, kExpense, huge, std::nullopt); }), expected)
+          << beyond << " " << field;
       EXPECT_EQ(error_text_of([&] { update_cashflow(app_, kIncome, 1, huge); }), expected) << beyond << " " << field;
     }
   }
   CashflowInput negative_tax = record(kExpense, 10, "pending");
   negative_tax.tax_amount = -kMaxMoneyAmount;
-  EXPECT_NO_THROW(conn().execute("DELETE FROM expenses WHERE id = ?1", {add_cashflow(app_, kExpense, negative_tax, std::nullopt)}));
+  EXPECT_NO_THROW(
+      conn().execute("DELETE FROM expenses WHERE id = ?1", {add_cashflow(app_, kExpense, negative_tax, std::nullopt)}));
   const int64_t id = add_cashflow(app_, kExpense, record(kExpense, 10), std::nullopt);
   CashflowInput no_number = record(kExpense, 10);
   no_number.number = "  ";
@@ -357,8 +371,10 @@ TEST_F(CashflowTest, EditMovesRemovesAndReplacesThePosting) {
   update_cashflow(app_, kExpense, id, in);
   EXPECT_EQ(entries_of("expense", id), (std::vector<std::pair<int64_t, int64_t>>{{cash_, -700}}));
   EXPECT_EQ(balance_of(cash_), -700);
-  const auto cleared = conn().query_row("SELECT description, imprest_period_id, tax_amount FROM expenses WHERE id = ?1", {id},
-                                        [](const Row& r) { return std::tuple{r.opt_text(0), r.opt_integer(1), r.integer(2)}; });
+  const auto cleared = conn().query_row("SELECT description, imprest_period_id, tax_amount FROM expenses WHERE id = ?1",
+                                        {id}, [](const Row& r) {
+                                          return std::tuple{r.opt_text(0), r.opt_integer(1), r.integer(2)};
+                                        });
   EXPECT_EQ(cleared, std::tuple(std::optional<std::string>{}, std::optional<int64_t>{}, int64_t{0}));
 
   in.account_id = other;
@@ -370,7 +386,9 @@ TEST_F(CashflowTest, EditMovesRemovesAndReplacesThePosting) {
   in.amount = 1;
   EXPECT_EQ(error_text_of([&] { update_cashflow(app_, kExpense, id, in); }), "حساب یافت نشد");
   EXPECT_EQ(balance_of(other), -700);
-  EXPECT_EQ(conn().query_row("SELECT amount FROM expenses WHERE id = ?1", {id}, [](const Row& r) { return r.integer(0); }), 700);
+  EXPECT_EQ(
+      conn().query_row("SELECT amount FROM expenses WHERE id = ?1", {id}, [](const Row& r) { return r.integer(0); }),
+      700);
 
   for (const char* status : {"pending", "cancelled"}) {
     CashflowInput off = in;
@@ -403,11 +421,13 @@ TEST_F(CashflowTest, DeleteGivesTheMoneyBackAndRemovesAttachmentsInOneStep) {
   std::filesystem::create_directories(folder);
   testing::write_text_file(folder / "a1.pdf", "x");
   testing::write_text_file(folder / "other.pdf", "y");
-  conn().execute_batch(
-      "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) VALUES ('expense', " + std::to_string(id) +
-      ", 'a.pdf', 'a1.pdf'), ('expense', " + std::to_string(id) + ", 'gone.pdf', 'missing.pdf'), ('expense', " +
-      std::to_string(id) + ", 'evil', '../other.pdf'), ('expense', " + std::to_string(id) + ", 'twin.pdf', 'other.pdf'), "
-      "('income', " + std::to_string(id) + ", 'b.pdf', 'other.pdf');");
+  conn().execute_batch("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) VALUES ('expense', " +
+                       std::to_string(id) + ", 'a.pdf', 'a1.pdf'), ('expense', " + std::to_string(id) +
+                       ", 'gone.pdf', 'missing.pdf'), ('expense', " + std::to_string(id) +
+                       ", 'evil', '../other.pdf'), ('expense', " + std::to_string(id) +
+                       ", 'twin.pdf', 'other.pdf'), "
+                       "('income', " +
+                       std::to_string(id) + ", 'b.pdf', 'other.pdf');");
   EXPECT_EQ(balance_of(cash_), -290);
 
   delete_cashflow(app_, kExpense, id);
@@ -427,14 +447,16 @@ TEST_F(CashflowTest, DeleteGivesTheMoneyBackAndRemovesAttachmentsInOneStep) {
 TEST_F(CashflowTest, DeleteThatFailsLeavesTheLedgerAsItWas) {
   const int64_t id = add_cashflow(app_, kExpense, record(kExpense, 250), std::nullopt);
   // A trigger makes the final delete fail after the reversal has run.
-  conn().execute_batch("CREATE TEMP TRIGGER refuse BEFORE DELETE ON expenses BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  conn().execute_batch(
+      "CREATE TEMP TRIGGER refuse BEFORE DELETE ON expenses BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   EXPECT_EQ(error_text_of([&] { delete_cashflow(app_, kExpense, id); }), "refused");
   EXPECT_EQ(balance_of(cash_), -250);
   EXPECT_EQ(entries_of("expense", id).size(), 1u);
 }
 
 TEST_F(CashflowTest, ListOrderAndFields) {
-  conn().execute("INSERT INTO expense_categories (name, parent_id, sort_order) VALUES ('child', ?1, 0)", {expense_category_});
+  conn().execute("INSERT INTO expense_categories (name, parent_id, sort_order) VALUES ('child', ?1, 0)",
+                 {expense_category_});
   const int64_t child = conn().last_insert_rowid();
   CashflowInput old_in = record(kExpense, 5);
   old_in.date = "2023-12-31";
@@ -445,8 +467,9 @@ TEST_F(CashflowTest, ListOrderAndFields) {
   const int64_t first = add_cashflow(app_, kExpense, in, std::nullopt);
   const int64_t second = add_cashflow(app_, kExpense, in, std::nullopt);
   // A row whose category is gone (written with the foreign keys off) stays out of the list.
-  conn().execute_batch("PRAGMA foreign_keys = OFF; INSERT INTO expenses (expense_number, expense_date, category_id, "
-                       "amount, total_amount) VALUES ('orphan', '2025-01-01', 424242, 1, 1); PRAGMA foreign_keys = ON;");
+  conn().execute_batch(
+      "PRAGMA foreign_keys = OFF; INSERT INTO expenses (expense_number, expense_date, category_id, "
+      "amount, total_amount) VALUES ('orphan', '2025-01-01', 424242, 1, 1); PRAGMA foreign_keys = ON;");
   const auto list = list_cashflow(app_, kExpense);
   std::vector<int64_t> ids;
   for (const auto& r : list) ids.push_back(r.id);
@@ -456,10 +479,13 @@ TEST_F(CashflowTest, ListOrderAndFields) {
 }
 
 TEST_F(CashflowTest, AddThenListThroughTheDispatcher) {
-  Reply added = run_command_blocking(
-      app_, "add_expense",
-      Json{{"expense", {{"expense_date", "2024-02-02"}, {"category_id", expense_category_}, {"amount", 1200},
-                        {"description", "  taxi "}, {"payment_method", "کارت به کارت"}}}});
+  Reply added = run_command_blocking(app_, "add_expense",
+                                     Json{{"expense",
+                                           {{"expense_date", "2024-02-02"},
+                                            {"category_id", expense_category_},
+                                            {"amount", 1200},
+                                            {"description", "  taxi "},
+                                            {"payment_method", "کارت به کارت"}}}});
   ASSERT_TRUE(added.ok) << added.error;
   Reply list = run_command_blocking(app_, "get_expenses", Json::object());
   ASSERT_TRUE(list.ok) << list.error;
@@ -468,11 +494,26 @@ TEST_F(CashflowTest, AddThenListThroughTheDispatcher) {
   const Json& row = rows[0];
   std::vector<std::string> keys;
   for (auto it = row.begin(); it != row.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "expense_number", "expense_date", "category_id", "category_name",
-                                            "amount", "total_amount", "description", "payment_method", "payment_status",
-                                            "reference_number", "receipt_number", "supplier_name", "supplier_phone",
-                                            "supplier_address", "tax_amount", "notes", "created_at",
-                                            "imprest_period_id", "account_id"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"id",
+                                            "expense_number",
+                                            "expense_date",
+                                            "category_id",
+                                            "category_name",
+                                            "amount",
+                                            "total_amount",
+                                            "description",
+                                            "payment_method",
+                                            "payment_status",
+                                            "reference_number",
+                                            "receipt_number",
+                                            "supplier_name",
+                                            "supplier_phone",
+                                            "supplier_address",
+                                            "tax_amount",
+                                            "notes",
+                                            "created_at",
+                                            "imprest_period_id",
+                                            "account_id"}));
   EXPECT_EQ(row["id"], added.value);
   EXPECT_EQ(row["expense_number"], "EXP-000001");
   EXPECT_EQ(row["description"], "taxi");
@@ -488,7 +529,9 @@ TEST_F(CashflowTest, AddThenListThroughTheDispatcher) {
   EXPECT_EQ(lan.size(), 20u);
 
   Reply bad = run_command_blocking(app_, "add_income", Json{{"income", Json::array({nullptr})}});
-  EXPECT_EQ(bad.error, "invalid args `income` for command `add_income`: invalid length 1, expected struct IncomeInput with 17 elements");
+  EXPECT_EQ(
+      bad.error,
+      "invalid args `income` for command `add_income`: invalid length 1, expected struct IncomeInput with 17 elements");
 }
 
 class CategoryTest : public testing::LedgerBookTest {
@@ -541,14 +584,18 @@ TEST_F(CategoryTest, RefusalTexts) {
     const char* text;
   } cases[] = {
       {"blank name", [&] { insert_category(app_, kExpense, cat(" \n ")); }, "نام سرفصل الزامی است"},
-      {"same name at the top", [&] { insert_category(app_, kExpense, cat("top")); }, "سرفصلی با این نام در همین سطح وجود دارد"},
-      {"under a sub-category", [&] { insert_category(app_, kExpense, cat("x", sub)); }, "زیرسرفصل نمیتواند خودش زیرسرفصل داشته باشد"},
+      {"same name at the top", [&] { insert_category(app_, kExpense, cat("top")); },
+       "سرفصلی با این نام در همین سطح وجود دارد"},
+      {"under a sub-category", [&] { insert_category(app_, kExpense, cat("x", sub)); },
+       "زیرسرفصل نمیتواند خودش زیرسرفصل داشته باشد"},
       {"under no row", [&] { insert_category(app_, kExpense, cat("x", 0)); }, "سرفصل والد پیدا نشد"},
-      {"own parent", [&] { update_category(app_, kExpense, top, cat("top", top)); }, "یک سرفصل نمیتواند والد خودش باشد"},
+      {"own parent", [&] { update_category(app_, kExpense, top, cat("top", top)); },
+       "یک سرفصل نمیتواند والد خودش باشد"},
       {"parent with children moved", [&] { update_category(app_, kExpense, top, cat("top", other)); },
        "این سرفصل زیرسرفصل دارد و نمیتواند خودش زیرسرفصل شود"},
       {"change of no row", [&] { update_category(app_, kExpense, 9999, cat("x")); }, "سرفصل پیدا نشد"},
-      {"delete with children", [&] { delete_category(app_, kExpense, top); }, "ابتدا زیرسرفصلهای این سرفصل را حذف کنید"},
+      {"delete with children", [&] { delete_category(app_, kExpense, top); },
+       "ابتدا زیرسرفصلهای این سرفصل را حذف کنید"},
       {"delete of no row", [&] { delete_category(app_, kExpense, 9999); }, "سرفصل پیدا نشد"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_text_of(c.run), c.text) << c.label;

@@ -101,14 +101,16 @@ std::string contract_of(std::vector<CommandEntry> entries) {
 // and read functions, each member typed from its C++ type.
 TEST(CommandContract, TypesFollowTheDeclaration) {
   const std::string contract = contract_of({
-      async_command("probe_add", [](AppHandle&, const ProbeInput&) { return int64_t{1}; },
-                    param<ProbeInput>("probe"))
+      async_command(
+          "probe_add", [](AppHandle&, const ProbeInput&) { return int64_t{1}; }, param<ProbeInput>("probe"))
           .lan("probes.manage"),
-      async_command("probe_rows", [](AppHandle&, std::optional<int64_t>) { return std::vector<ProbeRow>{}; },
-                    param<std::optional<int64_t>>("limit"))
+      async_command(
+          "probe_rows", [](AppHandle&, std::optional<int64_t>) { return std::vector<ProbeRow>{}; },
+          param<std::optional<int64_t>>("limit"))
           .local_only(),
-      sync_command("probe_one", [](AppHandle&, int64_t, bool) { return std::optional<ProbeRow>{}; }, param<int64_t>("id"),
-                   param<bool>("hardDelete").lan_default(false))
+      sync_command(
+          "probe_one", [](AppHandle&, int64_t, bool) { return std::optional<ProbeRow>{}; }, param<int64_t>("id"),
+          param<bool>("hardDelete").lan_default(false))
           .lan_open(),
       async_command("probe_clear", [](AppHandle&) {}),
       async_command("probe_text", [](AppHandle&) { return JsonText{"[]"}; }).answers<TsPageOf<ProbeRow>>(),
@@ -172,7 +174,8 @@ TEST(CommandContract, UnnamedShapesAreUntyped) {
   table.add(async_command("probe_text", [](AppHandle&) { return JsonText{"[]"}; }));
   table.add(async_command("probe_named", [](AppHandle&) { return JsonText{"[]"}; }).answers<TsListOf<ProbeRow>>());
   table.add(async_command("probe_opaque", [](AppHandle&) { return Opaque{}; }));
-  table.add(async_command("probe_takes", [](AppHandle&, const Json&) {}, param<Json>("value")));
+  table.add(async_command(
+      "probe_takes", [](AppHandle&, const Json&) {}, param<Json>("value")));
   EXPECT_EQ(untyped_commands(table),
             (std::vector<std::string>{"probe_json", "probe_opaque", "probe_takes", "probe_text"}));
 }

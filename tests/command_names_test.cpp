@@ -37,8 +37,7 @@ TEST(CommandNames, LanSides) {
   for (const CommandEntry* entry : CommandTable::global().all()) {
     if (entry->lan_side != LanSide::Served) continue;
     EXPECT_TRUE(static_cast<bool>(entry->lan_fn)) << entry->name;
-    EXPECT_EQ(entry->lan_key.empty(),
-              entry->lan_form == LanParamForm::None || entry->lan_form == LanParamForm::Params)
+    EXPECT_EQ(entry->lan_key.empty(), entry->lan_form == LanParamForm::None || entry->lan_form == LanParamForm::Params)
         << entry->name;
   }
   // The login route signs in; opening a file would open it on the server PC's screen.
@@ -61,10 +60,10 @@ TEST(CommandNames, ADeclarationTheLanCannotServeIsAProgramError) {
   EXPECT_NO_THROW(table.add(deferred_command("probe_local_dialog", dialog).local_only()));
   auto body = [](AppHandle&, bool) {};
   EXPECT_THROW(async_command("probe_single", body, param<bool>("flag").lan_default(false)), std::logic_error);
-  const CommandEntry set =
-      async_command("probe_set", [](AppHandle&, int64_t, bool) {}, param<int64_t>("id"),
-                    param<bool>("hardDelete").lan_default(false))
-          .lan_open();
+  const CommandEntry set = async_command(
+                               "probe_set", [](AppHandle&, int64_t, bool) {}, param<int64_t>("id"),
+                               param<bool>("hardDelete").lan_default(false))
+                               .lan_open();
   EXPECT_EQ(set.lan_defaults, "hard_delete=false");
   EXPECT_EQ(table.find("probe_dialog"), nullptr);
 }
@@ -103,8 +102,8 @@ class CommandArguments : public testing::BookTest {};
 // Parameters whose record has no required field, so that an empty object reads as a record: for
 // them the value no type takes is a one-element array whose element no first field takes.
 bool reads_an_empty_object(const std::string& command, const std::string& key) {
-  return key == "query" && (command == "get_expenses_page" || command == "get_incomes_page" ||
-                            command == "get_contacts_page");
+  return key == "query" &&
+         (command == "get_expenses_page" || command == "get_incomes_page" || command == "get_contacts_page");
 }
 
 // Every registered command decodes its parameters in their declared order, under their declared

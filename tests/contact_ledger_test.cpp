@@ -190,9 +190,8 @@ TEST_F(ContactLedgerTest, EverySourceGivesItsLinesNewestFirstInSourceOrder) {
 
   // Nothing of contact 2 and nothing of a contact that does not exist.
   EXPECT_TRUE(statement(99).empty());
-  for (const ContactTransaction& t : statement(2)) EXPECT_TRUE(t.row_key == "doc-16" || t.row_key == "manual-35" ||
-                                                              t.row_key == "mdebt-53")
-      << t.row_key;
+  for (const ContactTransaction& t : statement(2))
+    EXPECT_TRUE(t.row_key == "doc-16" || t.row_key == "manual-35" || t.row_key == "mdebt-53") << t.row_key;
 }
 
 TEST_F(ContactLedgerTest, TheSummaryFoldsTheStatementIntoItsFigures) {

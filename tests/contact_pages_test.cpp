@@ -41,9 +41,7 @@ class ContactPagesTest : public testing::BookTest {
     return id;
   }
 
-  Json page(const std::string& query) {
-    return get_contacts_page(app_, read_value<ContactQuery>(Json::parse(query)));
-  }
+  Json page(const std::string& query) { return get_contacts_page(app_, read_value<ContactQuery>(Json::parse(query))); }
   std::vector<int64_t> ids(const std::string& query) {
     std::vector<int64_t> out;
     const Json answer = page(query);
@@ -68,21 +66,21 @@ TEST_F(ContactPagesTest, SearchAndTagsKeepTheContactsTheListShows) {
       {"{}", {ali_, bahram_, kazem_, parsa_}},
       {R"({"search":"   "})", {ali_, bahram_, kazem_, parsa_}},
       {R"({"search":"ali"})", {ali_}},
-      {R"({"search":"vip"})", {ali_, bahram_}},             // a tag name, in another case
-      {R"({"search":"خرده"})", {bahram_, parsa_}},          // inside a tag name that holds "|"
-      {R"({"search":"0912"})", {ali_, bahram_}},            // the main phone
-      {R"({"search":"۰۹۳۵"})", {parsa_}},                   // Persian digits typed and stored
-      {R"({"search":"0935 111"})", {}},                    // the phone's own blanks count
-      {R"({"search":"0777"})", {}},                        // only the main phone, not the other slots
-      {R"({"search":"کرج"})", {ali_}},                      // the city
-      {R"({"search":"كرج"})", {ali_}},                      // typed with the Arabic kaf
-      {R"({"search":"شهرستان"})", {ali_}},                  // the address line's label
+      {R"({"search":"vip"})", {ali_, bahram_}},     // a tag name, in another case
+      {R"({"search":"خرده"})", {bahram_, parsa_}},  // inside a tag name that holds "|"
+      {R"({"search":"0912"})", {ali_, bahram_}},    // the main phone
+      {R"({"search":"۰۹۳۵"})", {parsa_}},           // Persian digits typed and stored
+      {R"({"search":"0935 111"})", {}},             // the phone's own blanks count
+      {R"({"search":"0777"})", {}},                 // only the main phone, not the other slots
+      {R"({"search":"کرج"})", {ali_}},              // the city
+      {R"({"search":"كرج"})", {ali_}},              // typed with the Arabic kaf
+      {R"({"search":"شهرستان"})", {ali_}},          // the address line's label
       {R"({"search":"استان: البرز"})", {ali_}},
       {R"({"search":"کد پستی: 3131"})", {ali_}},
       {R"({"search":"آزادی"})", {parsa_}},
-      {R"({"search":"٠٠١٢٣"})", {ali_}},                    // the national id in Arabic-Indic digits
+      {R"({"search":"٠٠١٢٣"})", {ali_}},  // the national id in Arabic-Indic digits
       {R"({"search":"777"})", {ali_}},
-      {R"({"search":"کاظم یزدی"})", {kazem_}},              // Persian letters find the Arabic ones
+      {R"({"search":"کاظم یزدی"})", {kazem_}},  // Persian letters find the Arabic ones
       {R"({"search":"021"})", {kazem_}},
       {R"({"search":"zzz"})", {}},
       {R"({"tags":["VIP"]})", {ali_, bahram_}},
@@ -142,10 +140,10 @@ TEST_F(ContactPagesTest, OrdersAndThePagesCut) {
 TEST_F(ContactPagesTest, FiguresBesideEachRowAndTheirTotalsOverEveryMatch) {
   // Ali is owed 3,000 (a debt of the business); Bahram was paid 500 by hand, which he now owes
   // back as a receipt would; Parsa is owed 1,000 and Kazem nothing.
-  run("create_manual_debt_command", R"({"debt":{"contact_id":)" + std::to_string(ali_) +
-                                        R"(,"amount":3000,"issue_date":"2024-03-01"}})");
-  run("create_manual_debt_command", R"({"debt":{"contact_id":)" + std::to_string(parsa_) +
-                                        R"(,"amount":1000,"issue_date":"2024-03-01"}})");
+  run("create_manual_debt_command",
+      R"({"debt":{"contact_id":)" + std::to_string(ali_) + R"(,"amount":3000,"issue_date":"2024-03-01"}})");
+  run("create_manual_debt_command",
+      R"({"debt":{"contact_id":)" + std::to_string(parsa_) + R"(,"amount":1000,"issue_date":"2024-03-01"}})");
   run("apply_contact_payment_out_command",
       R"({"contactId":)" + std::to_string(bahram_) +
           R"(,"payment":{"payment_date":"2024-03-10","payment_amount":500,"payment_method":"cash"}})");
@@ -194,7 +192,7 @@ TEST(PersianOrder, SortsAsAPersianReaderDoes) {
     std::vector<const char*> texts;
   } runs[] = {
       {false, {"آب", "ابر", "بابا", "پدر", "تاج", "چای", "خانه", "ژاله", "سیب", "گل", "یاس"}},
-      {false, {"كتاب", "کتاب"}},              // one letter either way: then by their bytes
+      {false, {"كتاب", "کتاب"}},                      // one letter either way: then by their bytes
       {false, {"علی", "علیرضا", "علی‌رضا"}},  // the non-joiner is passed over, then the bytes decide
       {false, {"", " x", "1", "۱", "12", "2", "Apple", "apple", "banana"}},
       {false, {"زهرا", "Zahra"}},

@@ -97,9 +97,10 @@ class ContactPaymentsTest : public testing::LedgerBookTest {
 
   // What the payment was spread over, as the rows that record it say, with the credit it left.
   int64_t accounted_for(int64_t payment_id) {
-    return number("SELECT COALESCE(SUM(amount), 0) FROM contact_payment_consumptions WHERE payment_id = ?1 "
-                  "AND consumed_kind IN ('manual_payment', 'manual_debt')",
-                  {payment_id}) +
+    return number(
+               "SELECT COALESCE(SUM(amount), 0) FROM contact_payment_consumptions WHERE payment_id = ?1 "
+               "AND consumed_kind IN ('manual_payment', 'manual_debt')",
+               {payment_id}) +
            number("SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE manual_payment_id = ?1",
                   {payment_id}) +
            number("SELECT COALESCE(SUM(amount), 0) FROM contact_manual_payments WHERE batch_source_id = ?1",
@@ -138,12 +139,15 @@ std::string pools_after(ContactPaymentsTest& t, int64_t payment_id) {
   return t.joined(
              "SELECT id || '=' || remaining_amount || ':' || status FROM contact_manual_payments "
              "WHERE id IN (11, 12, 13, 14, 15) ORDER BY id") +
-         " | " + t.joined("SELECT id || '=' || remaining_amount || ':' || status FROM manual_debts ORDER BY id") + " | " +
-         t.joined("SELECT document_id || '=' || payment_amount FROM document_payments WHERE manual_payment_id = ?1 "
-                  "ORDER BY id",
-                  {payment_id}) +
-         " | " + t.joined("SELECT amount || ':' || status FROM contact_manual_payments WHERE batch_source_id = ?1",
-                          {payment_id});
+         " | " + t.joined("SELECT id || '=' || remaining_amount || ':' || status FROM manual_debts ORDER BY id") +
+         " | " +
+         t.joined(
+             "SELECT document_id || '=' || payment_amount FROM document_payments WHERE manual_payment_id = ?1 "
+             "ORDER BY id",
+             {payment_id}) +
+         " | " +
+         t.joined("SELECT amount || ':' || status FROM contact_manual_payments WHERE batch_source_id = ?1",
+                  {payment_id});
 }
 
 TEST_F(ContactPaymentsTest, APaymentIsSpreadOldestFirstAndEveryUnitIsAccountedFor) {
@@ -172,14 +176,13 @@ TEST_F(ContactPaymentsTest, APaymentIsSpreadOldestFirstAndEveryUnitIsAccountedFo
     std::string expected = c.after;
     expected.replace(expected.find("%s"), 2, untouched);
     EXPECT_EQ(pools_after(*this, paid), expected) << c.amount;
-    EXPECT_EQ(result, c.credit_is_result ? number("SELECT id FROM contact_manual_payments WHERE batch_source_id = ?1",
-                                                  {paid})
-                                         : paid)
+    EXPECT_EQ(result, c.credit_is_result
+                          ? number("SELECT id FROM contact_manual_payments WHERE batch_source_id = ?1", {paid})
+                          : paid)
         << c.amount;
     EXPECT_EQ(accounted_for(paid), c.amount) << c.amount;
     // Each consumption is exactly what its receipt or debt lost.
-    EXPECT_EQ(number("SELECT COALESCE(SUM(amount), 0) FROM contact_payment_consumptions WHERE payment_id = ?1",
-                     {paid}),
+    EXPECT_EQ(number("SELECT COALESCE(SUM(amount), 0) FROM contact_payment_consumptions WHERE payment_id = ?1", {paid}),
               number("SELECT 400 - SUM(remaining_amount) FROM contact_manual_payments WHERE id IN (11, 12)") +
                   number("SELECT 500 - remaining_amount FROM manual_debts WHERE id = 21"))
         << c.amount;
@@ -204,8 +207,9 @@ TEST_F(ContactPaymentsTest, APaymentIsSpreadOldestFirstAndEveryUnitIsAccountedFo
 
 TEST_F(ContactPaymentsTest, MethodsAccountsDatesAndDescriptions) {
   conn().execute_batch(kPools);
-  conn().execute_batch("UPDATE contact_manual_payments SET status = 'settled' WHERE id IN (11, 12);"
-                       "UPDATE manual_debts SET status = 'paid' WHERE id = 21;");
+  conn().execute_batch(
+      "UPDATE contact_manual_payments SET status = 'settled' WHERE id IN (11, 12);"
+      "UPDATE manual_debts SET status = 'paid' WHERE id = 21;");
   // A cheque needs no account at all, posts nothing and its invoice payments carry no account.
   conn().execute("UPDATE financial_accounts SET is_active = 0");
   ManualPaymentInput cheque = payment(100, " چک ", "");
@@ -258,11 +262,13 @@ TEST_F(ContactPaymentsTest, RefusalsAndFailuresLeaveNothingBehind) {
   blank_date.payment_date = " \t ";
   const std::vector<Case> cases = {
       {"zero", kContact, payment(0), "مبلغ باید بیشتر از صفر باشد"},
-      {"negative, with a blank date too", kContact, [] {
+      {"negative, with a blank date too", kContact,
+       [] {
          ManualPaymentInput p = payment(-5);
          p.payment_date = "";
          return p;
-       }(), "مبلغ باید بیشتر از صفر باشد"},
+       }(),
+       "مبلغ باید بیشتر از صفر باشد"},
       {"beyond the money ceiling", kContact, payment(9007199254740992), "مبلغ بیش از حد مجاز است"},
       {"blank date", kContact, blank_date, "تاریخ پرداخت الزامی است"},
       {"unknown contact", 99, payment(10), "شخص یافت نشد"},
@@ -341,9 +347,9 @@ TEST_F(ContactPaymentsTest, ACreditAnotherPaymentUsedHoldsBackItsCancellation) {
   create_manual_debt(conn(), ManualDebtInput{kContact, 300, "2024-03-11", {}, {}, {}});
   apply_contact_payment_out(conn(), kContact, payment(100));
   const int64_t second = number("SELECT MAX(id) FROM contact_manual_payments WHERE payment_type = 'pay_to_customer'");
-  EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = ?1",
-                   {used_credit}),
-            "700:active");
+  EXPECT_EQ(
+      joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = ?1", {used_credit}),
+      "700:active");
   EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM manual_debts"), "0:paid");
 
   const std::string used = snapshot();
@@ -362,9 +368,9 @@ TEST_F(ContactPaymentsTest, ACreditAnotherPaymentUsedHoldsBackItsCancellation) {
   // Once the later payment is cancelled, the credit and the debt are as they were and the first
   // payment can go too.
   cancel_manual_payment(conn(), second, true);
-  EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = ?1",
-                   {used_credit}),
-            "1000:active");
+  EXPECT_EQ(
+      joined("SELECT remaining_amount || ':' || status FROM contact_manual_payments WHERE id = ?1", {used_credit}),
+      "1000:active");
   EXPECT_EQ(joined("SELECT remaining_amount || ':' || status FROM manual_debts"), "300:active");
   cancel_manual_payment(conn(), payer, false);
   EXPECT_EQ(number("SELECT COUNT(*) FROM contact_manual_payments WHERE status != 'cancelled'"), 0);
@@ -392,22 +398,37 @@ TEST_F(ContactPaymentsTest, PayingWhileACreditIsOpenMovesTheNetByTheAmountPaid) 
   struct Case {
     const char* what;
     std::vector<Step> steps;
-    int64_t net;             // after the steps
-    const char* invoices;    // "paid/remaining:status" of each invoice, lowest id first
-    const char* allocations; // "payer=amount" of every invoice payment, payer "credit" or "payment"
-    const char* open;        // "remaining:status" of the open credits, "|", and of every debt
+    int64_t net;              // after the steps
+    const char* invoices;     // "paid/remaining:status" of each invoice, lowest id first
+    const char* allocations;  // "payer=amount" of every invoice payment, payer "credit" or "payment"
+    const char* open;         // "remaining:status" of the open credits, "|", and of every debt
   };
   const std::vector<Case> cases = {
       {"two payments with nothing owed", {{"pay", 100}, {"pay", 100}}, 200, "", "", "100:active 100:active|"},
       {"a credit, then an invoice, then the rest of it paid",
-       {{"pay", 300}, {"invoice", 500}, {"pay", 200}}, 0, "500/0:paid", "credit=300 payment=200", "|"},
+       {{"pay", 300}, {"invoice", 500}, {"pay", 200}},
+       0,
+       "500/0:paid",
+       "credit=300 payment=200",
+       "|"},
       {"a credit beyond the invoice, then a small payment",
-       {{"pay", 800}, {"invoice", 500}, {"pay", 50}}, 350, "500/0:paid", "credit=500", "300:active 50:active|"},
+       {{"pay", 800}, {"invoice", 500}, {"pay", 50}},
+       350,
+       "500/0:paid",
+       "credit=500",
+       "300:active 50:active|"},
       {"a credit and a debt, then a small payment",
-       {{"pay", 300}, {"debt", 200}, {"pay", 50}}, 150, "", "", "100:active 50:active|0:paid"},
+       {{"pay", 300}, {"debt", 200}, {"pay", 50}},
+       150,
+       "",
+       "",
+       "100:active 50:active|0:paid"},
       {"a credit smaller than the debt and the invoice",
-       {{"pay", 100}, {"debt", 300}, {"invoice", 400}, {"pay", 450}}, -150, "250/150:partial",
-       "payment=250", "|0:paid"},
+       {{"pay", 100}, {"debt", 300}, {"invoice", 400}, {"pay", 450}},
+       -150,
+       "250/150:partial",
+       "payment=250",
+       "|0:paid"},
   };
   for (const Case& c : cases) {
     conn().execute_batch(
@@ -430,8 +451,9 @@ TEST_F(ContactPaymentsTest, PayingWhileACreditIsOpenMovesTheNetByTheAmountPaid) 
     }
     EXPECT_EQ(balance_of(cash_box_id()), -paid) << c.what;
     EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, c.net) << c.what;
-    EXPECT_EQ(joined("SELECT paid_amount || '/' || remaining_amount || ':' || payment_status FROM documents ORDER BY id"),
-              c.invoices)
+    EXPECT_EQ(
+        joined("SELECT paid_amount || '/' || remaining_amount || ':' || payment_status FROM documents ORDER BY id"),
+        c.invoices)
         << c.what;
     EXPECT_EQ(joined("SELECT CASE WHEN m.is_auto_credit != 0 THEN 'credit' ELSE 'payment' END || '=' || "
                      "dp.payment_amount FROM document_payments dp JOIN contact_manual_payments m "
@@ -485,9 +507,10 @@ TEST_F(ContactPaymentsTest, RandomPaymentsAndCancellationsMoveTheNetByExactlyWha
     const int64_t amount = pick(1, 20) * 50;
     const int64_t op = pick(0, 8);
     if (op <= 4) {
-      const bool credit_open = number("SELECT COUNT(*) FROM contact_manual_payments WHERE contact_id = ?1 AND "
-                                      "is_auto_credit != 0 AND status = 'active' AND remaining_amount > 0",
-                                      {contact}) > 0;
+      const bool credit_open = number(
+                                   "SELECT COUNT(*) FROM contact_manual_payments WHERE contact_id = ?1 AND "
+                                   "is_auto_credit != 0 AND status = 'active' AND remaining_amount > 0",
+                                   {contact}) > 0;
       const bool cheque = pick(0, 4) == 0;
       apply_contact_payment_out(conn(), contact, payment(amount, cheque ? "cheque" : "cash"));
       ++payments;
@@ -536,8 +559,8 @@ TEST_F(ContactPaymentsTest, RandomPaymentsAndCancellationsMoveTheNetByExactlyWha
   // The sequences reach the cases that matter: payments while a credit is open, and refusals.
   EXPECT_GT(payments, 50);
   EXPECT_GT(with_credit, 10);
-  std::cout << "[ContactPayments] " << payments << " payments, " << with_credit << " with a credit open, "
-            << refusals << " cancellations refused" << std::endl;
+  std::cout << "[ContactPayments] " << payments << " payments, " << with_credit << " with a credit open, " << refusals
+            << " cancellations refused" << std::endl;
 }
 
 // A contact with a line of every source, and payments that paid a receipt, debts and invoices, left
@@ -603,7 +626,8 @@ INSERT INTO cheques_issued (id, cheque_number, bank_name, amount, issue_date, du
   EXPECT_EQ(lines[key("manual-", first)], without_zwnj("600000|debit|پرداخت به مشتری|600000|-"));
   EXPECT_EQ(lines[key("manual-", first + 1)], without_zwnj("1000000|debit|پرداخت به مشتری|500000|-"));
   EXPECT_EQ(lines[key("manual-", credit)], without_zwnj("300000|neutral|" + std::string(kAutoCreditText) + "|-|-"));
-  EXPECT_EQ(lines[key("mdebt-", debt)], without_zwnj("600000|credit|سند بدهی (قرض گرفته‌شده)|600000|-"));
+  EXPECT_EQ(lines[key("mdebt-", debt)],
+            without_zwnj("600000|credit|سند بدهی (قرض گرفته‌شده)|600000|-"));
   EXPECT_EQ(lines["manual-90"], without_zwnj("200000|credit|دریافت از مشتری|200000|-"));
   EXPECT_EQ(lines["inst-88"].substr(0, 14), "850000|neutral");
   EXPECT_EQ(lines.count("doc-85"), 0u);
@@ -615,9 +639,10 @@ TEST_F(ContactPaymentsTest, AFailedCancellationChangesNothing) {
   const int64_t paid = number("SELECT batch_source_id FROM contact_manual_payments WHERE id = ?1", {credit});
   const std::string paid_state = snapshot();
   for (const char* trigger :
-       {"BEFORE DELETE ON document_payments", "BEFORE UPDATE ON manual_debts", "BEFORE DELETE ON contact_manual_payments",
-        "BEFORE UPDATE OF status ON contact_manual_payments"}) {
-    conn().execute_batch(std::string("CREATE TRIGGER fail ") + trigger + " BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+       {"BEFORE DELETE ON document_payments", "BEFORE UPDATE ON manual_debts",
+        "BEFORE DELETE ON contact_manual_payments", "BEFORE UPDATE OF status ON contact_manual_payments"}) {
+    conn().execute_batch(std::string("CREATE TRIGGER fail ") + trigger +
+                         " BEGIN SELECT RAISE(ABORT, 'injected'); END;");
     EXPECT_EQ(error_text_of([&] { cancel_manual_payment(conn(), paid, false); }), "injected") << trigger;
     EXPECT_EQ(snapshot(), paid_state) << trigger;
     conn().execute_batch("DROP TRIGGER fail;");
@@ -645,13 +670,16 @@ TEST_F(ContactPaymentsTest, ManualDebtsAsTheExpenseFormRecordsThem) {
     const char* error;
   };
   const std::vector<Case> cases = {
-      {"zero, whatever the date", {{"contact_id", 1}, {"amount", 0}, {"issue_date", " "}},
+      {"zero, whatever the date",
+       {{"contact_id", 1}, {"amount", 0}, {"issue_date", " "}},
        "مبلغ باید بیشتر از صفر باشد"},
-      {"beyond the ceiling", {{"contact_id", 1}, {"amount", 9007199254740992}, {"issue_date", "2024-01-01"}},
+      {"beyond the ceiling",
+       {{"contact_id", 1}, {"amount", 9007199254740992}, {"issue_date", "2024-01-01"}},
        "مبلغ بیش از حد مجاز است"},
       {"blank date", {{"contact_id", 1}, {"amount", 1}, {"issue_date", " \n"}}, "تاریخ الزامی است"},
       {"unknown contact", {{"contact_id", 99}, {"amount", 1}, {"issue_date", "2024-01-01"}}, "شخص یافت نشد"},
-      {"missing amount", {{"contact_id", 1}, {"issue_date", "2024-01-01"}},
+      {"missing amount",
+       {{"contact_id", 1}, {"issue_date", "2024-01-01"}},
        "invalid args `debt` for command `create_manual_debt_command`: missing field `amount`"},
   };
   for (const Case& c : cases) {
@@ -661,18 +689,20 @@ TEST_F(ContactPaymentsTest, ManualDebtsAsTheExpenseFormRecordsThem) {
   }
   EXPECT_EQ(number("SELECT COUNT(*) FROM manual_debts"), 0);
 
-  const Reply r = run_command_blocking(
-      app_, "create_manual_debt_command",
-      Json{{"debt",
-            {{"contact_id", 1}, {"amount", 1200}, {"issue_date", " 2024-03-01 "}, {"due_date", nullptr},
-             {"description", "   "}}}});
+  const Reply r = run_command_blocking(app_, "create_manual_debt_command",
+                                       Json{{"debt",
+                                             {{"contact_id", 1},
+                                              {"amount", 1200},
+                                              {"issue_date", " 2024-03-01 "},
+                                              {"due_date", nullptr},
+                                              {"description", "   "}}}});
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(without_zwnj(joined(
-                "SELECT contact_id || ':' || contact_name || ':' || debt_type || ':' || amount || ':' || "
-                "remaining_amount || ':' || issue_date || ':' || IFNULL(due_date, '-') || ':' || "
-                "IFNULL(description, '-') || ':' || status FROM manual_debts WHERE id = ?1",
-                {r.value.get<int64_t>()})),
-            without_zwnj("1:تأمین‌کننده:payable:1200:1200:2024-03-01:-:-:active"));
+  EXPECT_EQ(
+      without_zwnj(joined("SELECT contact_id || ':' || contact_name || ':' || debt_type || ':' || amount || ':' || "
+                          "remaining_amount || ':' || issue_date || ':' || IFNULL(due_date, '-') || ':' || "
+                          "IFNULL(description, '-') || ':' || status FROM manual_debts WHERE id = ?1",
+                          {r.value.get<int64_t>()})),
+      without_zwnj("1:تأمین‌کننده:payable:1200:1200:2024-03-01:-:-:active"));
   EXPECT_EQ(number("SELECT COUNT(*) FROM account_ledger_entries"), 0);
   // The debt is what the business owes: a credit of the contact's ledger, paid first by a payment.
   EXPECT_EQ(build_contact_ledger(conn(), kContact).net_balance, -1200);
@@ -700,9 +730,15 @@ TEST_F(ContactPaymentsTest, APaymentSpentWhollyOnDebtsIsALineOfItsOwn) {
   EXPECT_EQ(line["row_key"], "manual-" + std::to_string(paid));
   EXPECT_EQ(without_zwnj(line["title"].get<std::string>()), without_zwnj("پرداخت به مشتری"));
   EXPECT_EQ(without_zwnj(line["status"].get<std::string>()), "settled (مانده: 0)");
-  for (const auto& [member, value] : std::vector<std::pair<const char*, Json>>{
-           {"amount", 900}, {"flow", "debit"}, {"remaining_amount", 0}, {"paid_amount", 900}, {"manual_payment_id", paid},
-           {"manual_payment_type", "pay_to_customer"}, {"allocations", nullptr}, {"credit_portion", nullptr}})
+  for (const auto& [member, value] :
+       std::vector<std::pair<const char*, Json>>{{"amount", 900},
+                                                 {"flow", "debit"},
+                                                 {"remaining_amount", 0},
+                                                 {"paid_amount", 900},
+                                                 {"manual_payment_id", paid},
+                                                 {"manual_payment_type", "pay_to_customer"},
+                                                 {"allocations", nullptr},
+                                                 {"credit_portion", nullptr}})
     EXPECT_EQ(line[member], value) << member;
   ContactLedgerSummary s = build_contact_ledger(conn(), kContact);
   EXPECT_EQ(s.net_balance, 0);
@@ -710,9 +746,8 @@ TEST_F(ContactPaymentsTest, APaymentSpentWhollyOnDebtsIsALineOfItsOwn) {
   expect_ledger_and_summaries_agree();
 
   // The id the line carries cancels it: both debts are owed again and the line is gone.
-  const Reply r = run_command_blocking(
-      app_, "cancel_contact_manual_payment",
-      Json{{"paymentId", line["manual_payment_id"]}, {"hardDelete", false}});
+  const Reply r = run_command_blocking(app_, "cancel_contact_manual_payment",
+                                       Json{{"paymentId", line["manual_payment_id"]}, {"hardDelete", false}});
   ASSERT_TRUE(r.ok) << r.error;
   rows = build_contact_transactions(conn(), kContact);
   std::string keys;
@@ -976,9 +1011,8 @@ TEST_F(ContactPaymentsTest, FoldOfManyStatementsTakesThePaymentsRecordsAsEachCon
   for (const auto& c : cases) {
     Transaction undone(conn());  // rolled back after each case
     conn().execute_batch(c.sql);
-    const std::string own = outcome([&](int64_t id) {
-      return summarize_contact_transactions(build_contact_transactions(conn(), id));
-    });
+    const std::string own =
+        outcome([&](int64_t id) { return summarize_contact_transactions(build_contact_transactions(conn(), id)); });
     for (const bool listed : {false, true}) {
       const std::vector<int64_t> contacts = {1, 2, 3, 4, 5, 6, 7, 8};
       std::unordered_map<int64_t, ContactTransactionTotals> totals;
@@ -1004,11 +1038,17 @@ TEST_F(ContactPaymentsTest, ContactPagesShowTheSummariesFigures) {
   const auto page = [&](const std::string& query) {
     return get_contacts_page(app_, read_value<ContactQuery>(Json::parse(query)));
   };
-  const std::vector<std::string> queries = {
-      R"({})", R"({"limit":2})", R"({"limit":2,"offset":3})", R"({"search":"c"})", R"({"search":"c","limit":1})",
-      R"({"sort":"debt"})", R"({"sort":"debt","descending":true,"limit":3})", R"({"sort":"credit","limit":2})",
-      R"({"sort":"credit","descending":true})", R"({"sort":"payment","descending":true,"limit":2})",
-      R"({"sort":"payment","search":"c"})"};
+  const std::vector<std::string> queries = {R"({})",
+                                            R"({"limit":2})",
+                                            R"({"limit":2,"offset":3})",
+                                            R"({"search":"c"})",
+                                            R"({"search":"c","limit":1})",
+                                            R"({"sort":"debt"})",
+                                            R"({"sort":"debt","descending":true,"limit":3})",
+                                            R"({"sort":"credit","limit":2})",
+                                            R"({"sort":"credit","descending":true})",
+                                            R"({"sort":"payment","descending":true,"limit":2})",
+                                            R"({"sort":"payment","search":"c"})"};
   // An instalment sale and its invoice with figures that reconciling rewrites (invoice 46 has a
   // payment of 50 the figures leave out).
   const char* stale_sql =
@@ -1051,7 +1091,8 @@ TEST_F(ContactPaymentsTest, ContactPagesShowTheSummariesFigures) {
         const std::string by = q["sort"].get<std::string>();
         const bool descending = q.value("descending", false);
         std::stable_sort(ids.begin(), ids.end(), [&](int64_t a, int64_t b) {
-          return descending ? figure(a, by.c_str()) > figure(b, by.c_str()) : figure(a, by.c_str()) < figure(b, by.c_str());
+          return descending ? figure(a, by.c_str()) > figure(b, by.c_str())
+                            : figure(a, by.c_str()) < figure(b, by.c_str());
         });
         std::vector<int64_t> shown;
         for (const Json& row : answer["rows"]) shown.push_back(row["id"].get<int64_t>());
@@ -1082,9 +1123,9 @@ TEST_F(ContactPaymentsTest, ContactPagesNeverShowTheFiguresOfABookThatChanged) {
     const Json summaries = run_command_blocking(app_, "get_contact_summaries", Json::object()).value;
     Json totals = {{"debt", 0}, {"credit", 0}, {"payment", 0}};
     int64_t most = -1, most_debt = -1;
-    for (const auto& [id, name] : conn().query_rows(
-             "SELECT id, name FROM contacts ORDER BY name, id", {},
-             [](const Row& r) { return std::pair<int64_t, std::string>(r.integer(0), r.text(1)); })) {
+    for (const auto& [id, name] :
+         conn().query_rows("SELECT id, name FROM contacts ORDER BY name, id", {},
+                           [](const Row& r) { return std::pair<int64_t, std::string>(r.integer(0), r.text(1)); })) {
       if (name.find(part) == std::string::npos) continue;
       const std::string key = std::to_string(id);
       const int64_t net = summaries.contains(key) ? summaries[key]["net_balance"].get<int64_t>() : 0;
@@ -1098,8 +1139,9 @@ TEST_F(ContactPaymentsTest, ContactPagesNeverShowTheFiguresOfABookThatChanged) {
   };
   const auto debt_of = [](int64_t contact, int64_t amount) {
     return "INSERT INTO manual_debts (contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, "
-           "status) VALUES (" + std::to_string(contact) + ", 'c', 'receivable', " + std::to_string(amount) + ", " +
-           std::to_string(amount) + ", '2024-06-01', 'active')";
+           "status) VALUES (" +
+           std::to_string(contact) + ", 'c', 'receivable', " + std::to_string(amount) + ", " + std::to_string(amount) +
+           ", '2024-06-01', 'active')";
   };
   const struct {
     const char* what;
@@ -1107,15 +1149,25 @@ TEST_F(ContactPaymentsTest, ContactPagesNeverShowTheFiguresOfABookThatChanged) {
   } changes[] = {
       {"nothing", [] {}},
       {"a debt of this program", [&] { conn().execute(debt_of(5, 7000)); }},
-      {"a contact added, owing", [&] {
+      {"a contact added, owing",
+       [&] {
          conn().execute("INSERT INTO contacts (id, name) VALUES (9, 'c9')");
          conn().execute(debt_of(9, 500));
        }},
-      {"a contact deleted", [&] { conn().execute_batch("DELETE FROM manual_debts WHERE contact_id = 9; DELETE FROM contacts WHERE id = 9"); }},
+      {"a contact deleted",
+       [&] {
+         conn().execute_batch("DELETE FROM manual_debts WHERE contact_id = 9; DELETE FROM contacts WHERE id = 9");
+       }},
       {"a debt of another connection", [&] { Connection(path, SQLITE_OPEN_READWRITE).execute(debt_of(3, 9000)); }},
-      {"a change rolled back", [&] { Transaction tx(conn()); conn().execute("DELETE FROM manual_debts"); }},
+      {"a change rolled back",
+       [&] {
+         Transaction tx(conn());
+         conn().execute("DELETE FROM manual_debts");
+       }},
       {"a payment cancelled by another connection",
-       [&] { Connection(path, SQLITE_OPEN_READWRITE).execute("UPDATE contact_manual_payments SET status = 'cancelled'"); }},
+       [&] {
+         Connection(path, SQLITE_OPEN_READWRITE).execute("UPDATE contact_manual_payments SET status = 'cancelled'");
+       }},
       {"the book opened anew after another connection's change",
        [&] {
          Connection(path, SQLITE_OPEN_READWRITE).execute(debt_of(8, 11000));

@@ -139,9 +139,10 @@ TEST_F(ContactsTest, ListIsByNameAndReadsTheStoredFormsLeniently) {
   const int64_t upper = add_contact(app_, input_of(R"({"name":"Z"})"), std::nullopt);
   const int64_t a = add_contact(app_, input_of(R"({"name":"a"})"), std::nullopt);
   // Rows of older versions: the main phone only in the older column, lists that do not read.
-  conn().execute("UPDATE contacts SET phone_fax = '  ', phone = '021', phones = '[1,2]', bank_accounts = 'x' "
-                 "WHERE id = ?1",
-                 {a});
+  conn().execute(
+      "UPDATE contacts SET phone_fax = '  ', phone = '021', phones = '[1,2]', bank_accounts = 'x' "
+      "WHERE id = ?1",
+      {a});
   conn().execute("UPDATE contacts SET bank_accounts = NULL, phones = '[\"1\"] tail' WHERE id = ?1", {b});
 
   const std::vector<Contact> list = get_contacts(app_);
@@ -175,8 +176,9 @@ TEST_F(ContactsTest, ListThroughTheDispatcherWritesTheDeclaredKeys) {
                                             "address_detail", "postal_code", "registration_number", "phone_fax",
                                             "phones", "bank_accounts", "tags", "created_at", "created_by"}));
   EXPECT_EQ(c["id"], added.value);
-  EXPECT_EQ(c["bank_accounts"].dump(),
-            R"([{"bank_name":null,"holder_name":null,"card_number":"6037","sheba_number":null,"account_number":null}])");
+  EXPECT_EQ(
+      c["bank_accounts"].dump(),
+      R"([{"bank_name":null,"holder_name":null,"card_number":"6037","sheba_number":null,"account_number":null}])");
   EXPECT_EQ(c["tags"].dump(), "[]");
   EXPECT_TRUE(c["created_by"].is_null());
 
@@ -229,10 +231,11 @@ TEST_F(ContactsTest, DeleteRefusesWhileAnythingNamesTheContact) {
     for (size_t at; (at = rows.find("?1")) != std::string::npos;) rows.replace(at, 2, std::to_string(id));
     conn().execute_batch(rows);
     const auto referring = [&] {
-      return count("SELECT (SELECT COUNT(*) FROM documents) + (SELECT COUNT(*) FROM contact_manual_payments) + "
-                   "(SELECT COUNT(*) FROM manual_debts) + (SELECT COUNT(*) FROM cheques_received WHERE contact_id "
-                   "IS NOT NULL OR transferred_to_contact_id IS NOT NULL) + (SELECT COUNT(*) FROM cheques_issued "
-                   "WHERE contact_id IS NOT NULL) + (SELECT COUNT(*) FROM imprest_periods)");
+      return count(
+          "SELECT (SELECT COUNT(*) FROM documents) + (SELECT COUNT(*) FROM contact_manual_payments) + "
+          "(SELECT COUNT(*) FROM manual_debts) + (SELECT COUNT(*) FROM cheques_received WHERE contact_id "
+          "IS NOT NULL OR transferred_to_contact_id IS NOT NULL) + (SELECT COUNT(*) FROM cheques_issued "
+          "WHERE contact_id IS NOT NULL) + (SELECT COUNT(*) FROM imprest_periods)");
     };
     const int64_t before = referring();
     EXPECT_EQ(error_text_of([&] { delete_contact(app_, id); }), c.refusal) << c.what;
@@ -246,10 +249,16 @@ TEST_F(ContactsTest, DeleteRefusesWhileAnythingNamesTheContact) {
 
 TEST_F(ContactsTest, DeleteTakesTheTagLinksAndNotesAndKeepsTheTags) {
   const int64_t id = add_contact(app_, input_of(R"({"name":"a"})"), std::nullopt);
-  conn().execute_batch("INSERT INTO tags (id, name) VALUES (5, 'vip');"
-                       "INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (" + std::to_string(id) + ", 5, 1);"
-                       "INSERT INTO crm_interactions (contact_id) VALUES (" + std::to_string(id) + ");"
-                       "INSERT INTO crm_tasks (contact_id, title) VALUES (" + std::to_string(id) + ", 't');");
+  conn().execute_batch(
+      "INSERT INTO tags (id, name) VALUES (5, 'vip');"
+      "INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (" +
+      std::to_string(id) +
+      ", 5, 1);"
+      "INSERT INTO crm_interactions (contact_id) VALUES (" +
+      std::to_string(id) +
+      ");"
+      "INSERT INTO crm_tasks (contact_id, title) VALUES (" +
+      std::to_string(id) + ", 't');");
   delete_contact(app_, id);
   EXPECT_EQ(count("SELECT COUNT(*) FROM contacts"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM contact_tags") + count("SELECT COUNT(*) FROM crm_interactions"), 0);

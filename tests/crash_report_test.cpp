@@ -1,7 +1,4 @@
-#include "util/crash_report.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+
+#include "util/crash_report.h"
 
 namespace {
 
@@ -20,8 +19,9 @@ TEST(CrashReport, AFaultIsReportedAndStillEndsTheProcessByItsSignal) {
     int signal;
     const char* report;
   };
-  for (const Case& c : {Case{SIGSEGV, "\\[Crash\\] tester stopped on SIGSEGV \\(a bad memory access\\); the calls that led there:"},
-                        Case{SIGABRT, "\\[Crash\\] tester stopped on SIGABRT \\(aborted\\); the calls that led there:"}}) {
+  for (const Case& c :
+       {Case{SIGSEGV, "\\[Crash\\] tester stopped on SIGSEGV \\(a bad memory access\\); the calls that led there:"},
+        Case{SIGABRT, "\\[Crash\\] tester stopped on SIGABRT \\(aborted\\); the calls that led there:"}}) {
     EXPECT_EXIT(
         {
           varqesh::install_crash_report("tester");

@@ -75,18 +75,30 @@ TEST_F(CrmTest, AnInteractionIsStoredTrimmedWithItsNullsKept) {
     Json input;
     Json expected;  // title, body, next_contact_date, reminder_enabled, interaction_type as listed
   } cases[] = {
-      {"all given", {{"interaction_type", " call "}, {"title", "  پیگیری  "}, {"body", "\tمتن\n"},
-                     {"next_contact_date", " 2025-01-05 "}, {"reminder_enabled", true}},
+      {"all given",
+       {{"interaction_type", " call "},
+        {"title", "  پیگیری  "},
+        {"body", "\tمتن\n"},
+        {"next_contact_date", " 2025-01-05 "},
+        {"reminder_enabled", true}},
        {"پیگیری", "متن", "2025-01-05", true, "call"}},
       {"left out", {{"interaction_type", "note"}}, {nullptr, nullptr, nullptr, false, "note"}},
-      {"nulls", {{"interaction_type", "sms"}, {"title", nullptr}, {"body", nullptr}, {"next_contact_date", nullptr},
-                 {"reminder_enabled", nullptr}},
+      {"nulls",
+       {{"interaction_type", "sms"},
+        {"title", nullptr},
+        {"body", nullptr},
+        {"next_contact_date", nullptr},
+        {"reminder_enabled", nullptr}},
        {nullptr, nullptr, nullptr, false, "sms"}},
       {"blanks: texts kept empty, the date dropped, the flag kept",
-       {{"interaction_type", "  "}, {"title", " \u00a0 "}, {"body", ""}, {"next_contact_date", "   "},
+       {{"interaction_type", "  "},
+        {"title", " \u00a0 "},
+        {"body", ""},
+        {"next_contact_date", "   "},
         {"reminder_enabled", true}},
        {"", "", nullptr, true, ""}},
-      {"any type is taken", {{"interaction_type", "visit"}, {"reminder_enabled", false}},
+      {"any type is taken",
+       {{"interaction_type", "visit"}, {"reminder_enabled", false}},
        {nullptr, nullptr, nullptr, false, "visit"}},
   };
   for (const auto& tc : cases) {
@@ -106,8 +118,8 @@ TEST_F(CrmTest, AnInteractionIsStoredTrimmedWithItsNullsKept) {
 
 TEST_F(CrmTest, AReminderLivesFromItsSavingUntilItIsDismissedEditedOffOrDeleted) {
   const int64_t c = contact("a");
-  const Json with_reminder = {{"contact_id", c}, {"interaction_type", "call"}, {"next_contact_date", "2025-02-01"},
-                              {"reminder_enabled", true}};
+  const Json with_reminder = {
+      {"contact_id", c}, {"interaction_type", "call"}, {"next_contact_date", "2025-02-01"}, {"reminder_enabled", true}};
   const int64_t id = add_interaction(with_reminder);
   EXPECT_EQ(reminder_ids(), std::vector<int64_t>{id});
 
@@ -123,12 +135,9 @@ TEST_F(CrmTest, AReminderLivesFromItsSavingUntilItIsDismissedEditedOffOrDeleted)
     Json changes;
     bool active;
   } steps[] = {
-      {"flag set again", {}, true},
-      {"flag left out", {{"reminder_enabled", nullptr}}, false},
-      {"flag on again", {}, true},
-      {"date blanked", {{"next_contact_date", " "}}, false},
-      {"date back", {}, true},
-      {"date removed", {{"next_contact_date", nullptr}}, false},
+      {"flag set again", {}, true}, {"flag left out", {{"reminder_enabled", nullptr}}, false},
+      {"flag on again", {}, true},  {"date blanked", {{"next_contact_date", " "}}, false},
+      {"date back", {}, true},      {"date removed", {{"next_contact_date", nullptr}}, false},
   };
   for (const auto& step : steps) {
     Json input = with_reminder;
@@ -150,12 +159,17 @@ TEST_F(CrmTest, RemindersOfAllContactsComeEarliestDateFirst) {
     int64_t contact;
     const char* date;
     bool on;
-  } rows[] = {{a, "2025-01-05", true}, {b, "2024-12-30", true}, {a, "2025-01-01", true},
-              {b, "2020-01-01", false}, {a, "2999-12-31", true}};
+  } rows[] = {{a, "2025-01-05", true},
+              {b, "2024-12-30", true},
+              {a, "2025-01-01", true},
+              {b, "2020-01-01", false},
+              {a, "2999-12-31", true}};
   std::vector<int64_t> added;
   for (const auto& r : rows) {
-    added.push_back(add_interaction(
-        {{"contact_id", r.contact}, {"interaction_type", "note"}, {"next_contact_date", r.date}, {"reminder_enabled", r.on}}));
+    added.push_back(add_interaction({{"contact_id", r.contact},
+                                     {"interaction_type", "note"},
+                                     {"next_contact_date", r.date},
+                                     {"reminder_enabled", r.on}}));
   }
   // Past and future dates alike; the one without the flag is left out.
   EXPECT_EQ(reminder_ids(), (std::vector<int64_t>{added[1], added[2], added[0], added[4]}));
@@ -178,8 +192,11 @@ TEST_F(CrmTest, InteractionsAreListedPerContactNewestFirst) {
 
 TEST_F(CrmTest, IdsThatNameNothingChangeNothing) {
   const int64_t c = contact("a");
-  const int64_t i = add_interaction({{"contact_id", c}, {"interaction_type", "note"}, {"title", "t"},
-                                     {"next_contact_date", "2025-01-01"}, {"reminder_enabled", true}});
+  const int64_t i = add_interaction({{"contact_id", c},
+                                     {"interaction_type", "note"},
+                                     {"title", "t"},
+                                     {"next_contact_date", "2025-01-01"},
+                                     {"reminder_enabled", true}});
   const int64_t t = add_task({{"title", "t"}});
   const std::string before = scalar(conn(), "SELECT group_concat(title || reminder_enabled) FROM crm_interactions") +
                              scalar(conn(), "SELECT group_concat(title || status) FROM crm_tasks");
@@ -207,10 +224,12 @@ TEST_F(CrmTest, RefusedArgumentsAndMissingContactsStoreNothing) {
       {"add_crm_interaction", {{"interaction", {{"interaction_type", "note"}}}}, "missing field `contact_id`"},
       {"add_crm_interaction", {{"interaction", {{"contact_id", 1}}}}, "missing field `interaction_type`"},
       {"add_crm_interaction", {{"interaction", "note"}}, "struct CrmInteractionInput"},
-      {"add_crm_interaction", {{"interaction", {{"contact_id", "1"}, {"interaction_type", "note"}}}},
+      {"add_crm_interaction",
+       {{"interaction", {{"contact_id", "1"}, {"interaction_type", "note"}}}},
        "invalid type: string \"1\", expected i64"},
       {"add_crm_interaction", Json::object(), "interaction"},
-      {"add_crm_interaction", {{"interaction", {{"contact_id", 404}, {"interaction_type", "note"}}}},
+      {"add_crm_interaction",
+       {{"interaction", {{"contact_id", 404}, {"interaction_type", "note"}}}},
        "FOREIGN KEY constraint failed"},
       {"add_crm_task", {{"task", {{"description", "d"}}}}, "missing field `title`"},
       {"add_crm_task", {{"task", 5}}, "struct CrmTaskInput"},
@@ -242,7 +261,9 @@ TEST_F(CrmTest, TheAuthorIsTheUserSignedInWhenTheRowWasMadeAndStays) {
 TEST_F(CrmTest, DeletingAContactTakesItsInteractionsAndFreesItsTasks) {
   const int64_t c = contact("a");
   const int64_t kept = contact("b");
-  add_interaction({{"contact_id", c}, {"interaction_type", "note"}, {"next_contact_date", "2025-01-01"},
+  add_interaction({{"contact_id", c},
+                   {"interaction_type", "note"},
+                   {"next_contact_date", "2025-01-01"},
                    {"reminder_enabled", true}});
   const int64_t other = add_interaction({{"contact_id", kept}, {"interaction_type", "note"}});
   const int64_t t = add_task({{"title", "t"}, {"contact_id", c}});
@@ -262,11 +283,12 @@ TEST_F(CrmTest, ATaskKeepsItsDateAndStatusAsGivenAndTrimsItsTexts) {
     Json expected;  // title, description, due_date, status as listed
   } cases[] = {
       {"title only", {{"title", " تماس "}}, {"تماس", nullptr, nullptr, "pending"}},
-      {"nulls", {{"title", "t"}, {"description", nullptr}, {"due_date", nullptr}, {"status", nullptr}},
+      {"nulls",
+       {{"title", "t"}, {"description", nullptr}, {"due_date", nullptr}, {"status", nullptr}},
        {"t", nullptr, nullptr, "pending"}},
       {"blanks", {{"title", "   "}, {"description", "  "}, {"due_date", ""}, {"status", ""}}, {"", "", "", ""}},
-      {"date and status untouched", {{"title", "t"}, {"description", " d "}, {"due_date", " 2025-01-01 "},
-                                     {"status", " Done "}},
+      {"date and status untouched",
+       {{"title", "t"}, {"description", " d "}, {"due_date", " 2025-01-01 "}, {"status", " Done "}},
        {"t", "d", " 2025-01-01 ", " Done "}},
   };
   for (const auto& tc : cases) {
@@ -289,16 +311,16 @@ TEST_F(CrmTest, TasksAreListedByStatusRankThenDueDate) {
     const char* status;  // nullptr: left out
     std::optional<std::string> due;
   } rows[] = {
-      {"done", "2025-01-01"},      // 0
-      {"pending", "2025-03-01"},   // 1
-      {"someday", std::nullopt},   // 2
-      {"overdue", "2025-02-01"},   // 3
-      {nullptr, std::nullopt},     // 4: pending, undated
-      {"pending", "2025-01-15"},   // 5
-      {"Pending", "2000-01-01"},   // 6: not "pending"
-      {"", "1999-01-01"},          // 7
-      {"pending", ""},             // 8: the empty date sorts after no date
-      {"done", std::nullopt},      // 9
+      {"done", "2025-01-01"},     // 0
+      {"pending", "2025-03-01"},  // 1
+      {"someday", std::nullopt},  // 2
+      {"overdue", "2025-02-01"},  // 3
+      {nullptr, std::nullopt},    // 4: pending, undated
+      {"pending", "2025-01-15"},  // 5
+      {"Pending", "2000-01-01"},  // 6: not "pending"
+      {"", "1999-01-01"},         // 7
+      {"pending", ""},            // 8: the empty date sorts after no date
+      {"done", std::nullopt},     // 9
   };
   std::vector<int64_t> id;
   for (const auto& r : rows) {
@@ -318,18 +340,12 @@ TEST_F(CrmTest, OverdueMarkingComparesTheDueDateWithToday) {
     std::optional<std::string> due;
     const char* after;
   } cases[] = {
-      {"2025-03-10", "pending", "2025-03-09", "overdue"},
-      {"2025-03-10", "pending", "2025-03-10", "pending"},
-      {"2025-03-10", "pending", "2025-03-11", "pending"},
-      {"2025-03-10", "pending", std::nullopt, "pending"},
-      {"2025-03-10", "pending", "", "overdue"},
-      {"2025-03-10", "done", "2025-01-01", "done"},
-      {"2025-03-10", "Pending", "2025-01-01", "Pending"},
-      {"2025-03-10", "", "2025-01-01", ""},
-      {"2025-03-10", "overdue", "2025-12-01", "overdue"},
-      {"2025-01-01", "pending", "2024-12-31", "overdue"},
-      {"2025-01-01", "pending", "2025-01-01", "pending"},
-      {"2024-03-01", "pending", "2024-02-29", "overdue"},
+      {"2025-03-10", "pending", "2025-03-09", "overdue"}, {"2025-03-10", "pending", "2025-03-10", "pending"},
+      {"2025-03-10", "pending", "2025-03-11", "pending"}, {"2025-03-10", "pending", std::nullopt, "pending"},
+      {"2025-03-10", "pending", "", "overdue"},           {"2025-03-10", "done", "2025-01-01", "done"},
+      {"2025-03-10", "Pending", "2025-01-01", "Pending"}, {"2025-03-10", "", "2025-01-01", ""},
+      {"2025-03-10", "overdue", "2025-12-01", "overdue"}, {"2025-01-01", "pending", "2024-12-31", "overdue"},
+      {"2025-01-01", "pending", "2025-01-01", "pending"}, {"2024-03-01", "pending", "2024-02-29", "overdue"},
   };
   for (const auto& tc : cases) {
     conn().execute("DELETE FROM crm_tasks");
@@ -354,8 +370,7 @@ TEST_F(CrmTest, TheOverdueListHoldsTheOpenTasksUndatedFirst) {
     FixedToday today("2025-03-10");
     const Json open = run("get_overdue_crm_tasks");
     EXPECT_EQ(ids(open), (std::vector<int64_t>{undated, late, due_today}));
-    EXPECT_EQ((Json{open[0]["status"], open[1]["status"], open[2]["status"]}),
-              (Json{"pending", "overdue", "pending"}));
+    EXPECT_EQ((Json{open[0]["status"], open[1]["status"], open[2]["status"]}), (Json{"pending", "overdue", "pending"}));
   }
   // Nothing turns an overdue task back by itself, even on a day before its due date.
   FixedToday earlier("2025-01-01");
@@ -367,10 +382,10 @@ TEST_F(CrmTest, TheOverdueListHoldsTheOpenTasksUndatedFirst) {
 TEST(CrmLan, NoCrmCommandIsServedToLanClients) {
   varqesh::testing::TempHome home;
   AppHandle app;
-  for (const char* name : {"get_crm_interactions", "add_crm_interaction", "update_crm_interaction",
-                           "delete_crm_interaction", "get_crm_interaction_reminders",
-                           "dismiss_crm_interaction_reminder", "get_crm_tasks", "add_crm_task", "update_crm_task",
-                           "delete_crm_task", "get_overdue_crm_tasks"}) {
+  for (const char* name :
+       {"get_crm_interactions", "add_crm_interaction", "update_crm_interaction", "delete_crm_interaction",
+        "get_crm_interaction_reminders", "dismiss_crm_interaction_reminder", "get_crm_tasks", "add_crm_task",
+        "update_crm_task", "delete_crm_task", "get_overdue_crm_tasks"}) {
     const Reply r = lan_dispatch(app, name, Json::object());
     EXPECT_FALSE(r.ok) << name;
     EXPECT_EQ(r.error, unknown_command_text(name)) << name;

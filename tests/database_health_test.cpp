@@ -232,7 +232,8 @@ TEST_F(DatabaseHealthTest, UnreadablePagesAreProblemsNeverAHealthyAnswer) {
 
 TEST_F(DatabaseHealthTest, ACheckThatStopsBeforeItsFirstRowIsNeverHealthy) {
   // The engine gives up on the check's very first step (as on an interruption or a read error).
-  sqlite3_progress_handler(conn().handle(), 1, [](void*) { return 1; }, nullptr);
+  sqlite3_progress_handler(
+      conn().handle(), 1, [](void*) { return 1; }, nullptr);
   const DatabaseHealth stopped = get_database_health(app_);
   sqlite3_progress_handler(conn().handle(), 0, nullptr, nullptr);
   EXPECT_TRUE(stopped.can_connect);
@@ -250,12 +251,12 @@ class ReclaimTest : public DatabaseHealthTest {
     std::vector<std::string> tables = known_tables();
     tables.push_back("sqlite_sequence");
     for (const std::string& table : tables) {
-      const std::vector<std::string> columns = table == "sqlite_sequence"
-                                                   ? std::vector<std::string>{"name", "seq"}
-                                                   : table_column_names(conn(), table);
+      const std::vector<std::string> columns =
+          table == "sqlite_sequence" ? std::vector<std::string>{"name", "seq"} : table_column_names(conn(), table);
       std::string select = "SELECT '" + table + "'";
       for (const std::string& c : columns) select += " || '|' || quote(\"" + c + "\")";
-      for (auto& row : conn().query_rows(select + " FROM \"" + table + "\"", {}, [](const Row& r) { return r.text(0); }))
+      for (auto& row :
+           conn().query_rows(select + " FROM \"" + table + "\"", {}, [](const Row& r) { return r.text(0); }))
         rows.push_back(std::move(row));
     }
     std::sort(rows.begin(), rows.end());

@@ -75,7 +75,7 @@ TEST(DesktopPageFiles, RequestsResolveThroughTheFallbacks) {
       {"", "/index.html", "text/html"},
       {"/", "/index.html", "text/html"},
       {"/index.html", "/index.html", "text/html"},
-      {"/index", "/index.html", "text/html"},  // the ".html" step
+      {"/index", "/index.html", "text/html"},     // the ".html" step
       {"/settings", "/index.html", "text/html"},  // a route of the page
       {"/expenses/12/edit", "/index.html", "text/html"},
       {"/assets/", "/index.html", "text/html"},  // trailing "/" dropped, no file "/assets"
@@ -85,8 +85,8 @@ TEST(DesktopPageFiles, RequestsResolveThroughTheFallbacks) {
       {"\\assets\\app.js", "/assets/app.js", "text/javascript"},
       {"/assets/fonts/Vazirmatn%20FD.ttf", "/assets/fonts/Vazirmatn FD.ttf", "font/ttf"},
       {"/assets/fonts/Vazirmatn%2", "/index.html", "text/html"},  // a cut escape stays as it is
-      {"/guide", "/guide/index.html", "text/html"},  // the "/index.html" step
-      {"/../index.html", "/index.html", "text/html"},  // ".." names no stored file: the page itself
+      {"/guide", "/guide/index.html", "text/html"},               // the "/index.html" step
+      {"/../index.html", "/index.html", "text/html"},             // ".." names no stored file: the page itself
       {"/%2e%2e/%2e%2e/etc/passwd", "/index.html", "text/html"},
       {"/%FF%FE.js", "/index.html", "text/html"},  // invalid UTF-8 is replaced, then not found
       {"/broken.js", "/index.html", "text/html"},  // a damaged stream is never served
@@ -119,8 +119,8 @@ TEST(DesktopPageFiles, WithoutAStoredPageAnUnknownPathFails) {
 
 TEST(DesktopPageFiles, TableKeysDropEmptyAndDotParts) {
   const std::pair<const char*, const char*> cases[] = {
-      {"index.html", "/index.html"}, {"//a///b/", "/a/b"}, {"./a/./b", "/a/b"},
-      {"a\\b", "/a/b"},              {"", "/"},            {"a/../b", "/a/../b"},
+      {"index.html", "/index.html"}, {"//a///b/", "/a/b"}, {"./a/./b", "/a/b"}, {"a\\b", "/a/b"}, {"", "/"},
+      {"a/../b", "/a/../b"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(page_table_key(in), out) << in;
 }
@@ -128,11 +128,11 @@ TEST(DesktopPageFiles, TableKeysDropEmptyAndDotParts) {
 TEST(DesktopPageFileCache, AnswersByteForByteWhatTheRequestHandlerAnswers) {
   const PageTable t;
   const PageFileTable tables[] = {t.table(), t.without_index()};
+  // A route is the page itself, or nothing without a stored page; a damaged stream falls through as
+  // before.
   const char* const requests[] = {
-      "/",         "/assets/app.js", "/assets/fonts/Vazirmatn%20FD.ttf", "/assets/Logo-B9KV.png",
-      "/settings",  // a route: the page itself, or nothing without a stored page
-      "/guide",    "/index",         "/broken.js",  // a damaged stream falls through as before
-  };
+      "/",      "/assets/app.js", "/assets/fonts/Vazirmatn%20FD.ttf", "/assets/Logo-B9KV.png", "/settings", "/guide",
+      "/index", "/broken.js"};
   for (const PageFileTable& table : tables) {
     PageFileCache cache(table);
     for (const char* request : requests) {
@@ -221,8 +221,7 @@ TEST(DesktopPageFileCache, RequestsDuringTheWarmUpShareItsUnpacking) {
 TEST(DesktopPageFiles, FirstScreenFilesAreTheAssetsAnIndexLoads) {
   using Names = std::vector<std::string>;
   const std::pair<std::string, Names> cases[] = {
-      {kFirstScreenIndex,
-       {"/assets/app.js", "/assets/app.css", "/assets/fonts/Vazirmatn%20FD.ttf", "/assets/gone.js"}},
+      {kFirstScreenIndex, {"/assets/app.js", "/assets/app.css", "/assets/fonts/Vazirmatn%20FD.ttf", "/assets/gone.js"}},
       {"<script src='/assets/a.js'></script>", {"/assets/a.js"}},
       {"<script\nsrc=\"/assets/a.js?v=2#x\"></script> <link href=\"/assets/a.js\">", {"/assets/a.js"}},
       {"<img data-src=\"/assets/lazy.png\"> <a href=\"https://example.com/assets/x.js\">", {}},

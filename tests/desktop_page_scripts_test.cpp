@@ -56,7 +56,8 @@ TEST(PageHostScript, StandsFirstInTheHead) {
     std::string expected;
   } cases[] = {
       {"<!doctype html><html><head><title>t</title><script type=\"module\" src=\"/a.js\"></script></head></html>",
-       "<!doctype html><html><head>" + tag + "<title>t</title><script type=\"module\" src=\"/a.js\"></script></head></html>"},
+       "<!doctype html><html><head>" + tag +
+           "<title>t</title><script type=\"module\" src=\"/a.js\"></script></head></html>"},
       {"<html><head lang=\"fa\">\n<meta charset=\"utf-8\"></head></html>",
        "<html><head lang=\"fa\">" + tag + "\n<meta charset=\"utf-8\"></head></html>"},
       // A <header> element is not the head.
@@ -175,10 +176,9 @@ TEST(BridgeMessage, ByteListsAreKeptAsBytesAndDecodeAsThePlainList) {
       {"an object", files(R"([1,{"a":2}])"), false},
       {"no list", files(R"("AQID")"), false},
       {"another member is no byte list", R"({"cmd":"write_file_bytes","args":{"path":[1,2],"bytes":[1]}})", true},
-      {"the name after the arguments",
-       R"({"args":{"path":"/tmp/x","bytes":[1,2]},"cmd":"write_file_bytes"})", false},
-      {"a second name after the arguments",
-       R"({"cmd":"write_file_bytes","args":{"bytes":[1,2]},"cmd":"get_tags"})", false},
+      {"the name after the arguments", R"({"args":{"path":"/tmp/x","bytes":[1,2]},"cmd":"write_file_bytes"})", false},
+      {"a second name after the arguments", R"({"cmd":"write_file_bytes","args":{"bytes":[1,2]},"cmd":"get_tags"})",
+       false},
       {"the key repeated", R"({"cmd":"write_file_bytes","args":{"bytes":[1,2],"path":"p","bytes":[3,300]}})", false},
       {"another command", R"({"cmd":"get_tags","args":{"bytes":[1,2]}})", false},
       {"a byte list deeper down", R"({"cmd":"write_file_bytes","args":{"x":{"bytes":[1,2]}}})", false},

@@ -61,8 +61,7 @@ TEST(DesktopPermissions, PluginCommandsAgainstTheTable) {
 
 TEST(DesktopPermissions, OnlyOurOwnPageInAWindowIsGranted) {
   EXPECT_TRUE(check_page_permission("plugin:shell|open", "main", true) == std::nullopt);
-  EXPECT_EQ(check_page_permission("plugin:shell|open", "main", false),
-            "Command plugin:shell|open not allowed by ACL");
+  EXPECT_EQ(check_page_permission("plugin:shell|open", "main", false), "Command plugin:shell|open not allowed by ACL");
   EXPECT_TRUE(check_page_permission("plugin:shell|open", "", true).has_value());
 }
 

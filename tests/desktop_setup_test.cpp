@@ -46,13 +46,15 @@ TEST_F(DesktopAttachmentsCleanup, RemovesOnlyStaleTemporaryFilesByPlainName) {
   for (const Row& r : rows) {
     write_text_file(dir / r.stored, "x");
     conn().execute(std::string("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, created_at)"
-                               " VALUES ('expense', ?1, 'f.pdf', ?2, ") + r.created + ")",
+                               " VALUES ('expense', ?1, 'f.pdf', ?2, ") +
+                       r.created + ")",
                    {r.entity_id, r.stored});
   }
   // A stored name that is not a plain file name never reaches outside the folder.
   write_text_file(dir.parent_path() / "outside.txt", "keep");
-  conn().execute("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, created_at)"
-                 " VALUES ('expense', -1, 'f', '../outside.txt', datetime('now', '-3 days'))");
+  conn().execute(
+      "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, created_at)"
+      " VALUES ('expense', -1, 'f', '../outside.txt', datetime('now', '-3 days'))");
 
   cleanup_orphan_attachments(app_, dir);
 
@@ -65,7 +67,7 @@ TEST_F(DesktopAttachmentsCleanup, RemovesOnlyStaleTemporaryFilesByPlainName) {
 
 TEST(DesktopAttachmentsName, PlainFileNames) {
   const std::pair<const char*, bool> cases[] = {
-      {"a.pdf", true}, {"", false}, {".", false}, {"..", false}, {"../a", false},
+      {"a.pdf", true}, {"", false},     {".", false},           {"..", false}, {"../a", false},
       {"a/b", false},  {"a\\b", false}, {"/etc/passwd", false}, {"..a", true},
   };
   for (const auto& [name, plain] : cases) EXPECT_EQ(is_plain_file_name(name), plain) << name;
@@ -137,8 +139,7 @@ TEST(DesktopSetup, FailedCleanupIsReportedAndSetupGoesOn) {
   ::testing::internal::CaptureStderr();
   setup_app(app, recorder(call));
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("[Attachments] cleanup failed: cannot modify attachments because it is a view"),
-            std::string::npos)
+  EXPECT_NE(err.find("[Attachments] cleanup failed: cannot modify attachments because it is a view"), std::string::npos)
       << err;
   EXPECT_TRUE(call.called);
 }

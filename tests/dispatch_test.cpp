@@ -107,8 +107,8 @@ class DispatchTest : public ::testing::Test {
     probes_.add(sync_command("probe_tags", [](AppHandle&) { return std::string("tags"); }));
     probes_.add(sync_command("abcd", [](AppHandle&) { return 1; }));
     probes_.add(sync_command(std::string(40, 'x'), [](AppHandle&) { return 1; }));
-    probes_.add(sync_command("probe_args", &echo_args, param<int64_t>("contactId"),
-                             param<std::optional<bool>>("hardDelete")));
+    probes_.add(
+        sync_command("probe_args", &echo_args, param<int64_t>("contactId"), param<std::optional<bool>>("hardDelete")));
     probes_.add(async_command("probe_nothing", [](AppHandle&) {}));
     probes_.add(async_command("probe_fails", [](AppHandle&) { throw AppError("هزینه یافت نشد"); }));
     probes_.add(sync_command("probe_throws", [](AppHandle&) { throw std::runtime_error("database is locked"); }));
@@ -122,7 +122,8 @@ class DispatchTest : public ::testing::Test {
       }).detach();
     }));
     // Drops its callback without answering after throwing.
-    probes_.add(deferred_command("probe_later_throws", [](AppHandle&, ReplyFn) { throw AppError("Dialog cancelled"); }));
+    probes_.add(
+        deferred_command("probe_later_throws", [](AppHandle&, ReplyFn) { throw AppError("Dialog cancelled"); }));
   }
 
   Reply run_sync(const std::string& name, const Json& args) {
@@ -382,7 +383,8 @@ TEST(ProgramEnd, ACommandUnderWayEndsBeforeWhatItUsesIsDestroyed) {
     void (*end)(AppHandle&);
   };
   const Case cases[] = {
-      {"main returns", [](AppHandle&) {
+      {"main returns",
+       [](AppHandle&) {
          stop_running_commands();
          std::exit(0);
        }},

@@ -54,11 +54,13 @@ class ExpenseDebtTest : public testing::LedgerBookTest {
   // A new pending expense and the debt the form records from it, as the page calls them.
   int64_t add_pending_expense_with_debt() {
     const int64_t id = add_cashflow(app_, CashflowKind::Expense, expense("pending"), std::nullopt);
-    const Reply r = run_command_blocking(
-        app_, "create_manual_debt_command",
-        Json{{"debt",
-              {{"contact_id", kSupplier}, {"amount", kAmount}, {"issue_date", "2026-12-01"},
-               {"description", "هزینه EXP-000001"}, {"expense_id", id}}}});
+    const Reply r = run_command_blocking(app_, "create_manual_debt_command",
+                                         Json{{"debt",
+                                               {{"contact_id", kSupplier},
+                                                {"amount", kAmount},
+                                                {"issue_date", "2026-12-01"},
+                                                {"description", "هزینه EXP-000001"},
+                                                {"expense_id", id}}}});
     EXPECT_TRUE(r.ok) << r.error;
     return id;
   }
@@ -108,7 +110,8 @@ class ExpenseDebtTest : public testing::LedgerBookTest {
 
 TEST_F(ExpenseDebtTest, TheExpensesMoneyLeavesOnceWhicheverWayItIsPaid) {
   const int64_t id = add_pending_expense_with_debt();
-  EXPECT_EQ(state(), "pending | debt 6300000:active | cash 0 bank 0 | pending 1:6300000 | calendar pending | owed 6300000");
+  EXPECT_EQ(state(),
+            "pending | debt 6300000:active | cash 0 bank 0 | pending 1:6300000 | calendar pending | owed 6300000");
   expect_books_hold("recorded");
 
   // Paid in full through the payment wizard from the bank: the expense is paid by that payment.
@@ -129,7 +132,8 @@ TEST_F(ExpenseDebtTest, TheExpensesMoneyLeavesOnceWhicheverWayItIsPaid) {
 
   // Cancelling the payment gives the expense back its pending state and the bank its money.
   cancel_manual_payment(conn(), payment, false);
-  EXPECT_EQ(state(), "pending | debt 6300000:active | cash 0 bank 0 | pending 1:6300000 | calendar pending | owed 6300000");
+  EXPECT_EQ(state(),
+            "pending | debt 6300000:active | cash 0 bank 0 | pending 1:6300000 | calendar pending | owed 6300000");
   expect_books_hold("payment cancelled");
 
   // Marked paid while nothing of its debt is paid: it posts from the cash box and settles the debt.
@@ -139,14 +143,19 @@ TEST_F(ExpenseDebtTest, TheExpensesMoneyLeavesOnceWhicheverWayItIsPaid) {
 
   // Pending again: the posting is reversed and the debt is owed again whole.
   mark(id, "pending");
-  EXPECT_EQ(state(), "pending | debt 6300000:active | cash 0 bank 0 | pending 1:6300000 | calendar pending | owed 6300000");
+  EXPECT_EQ(state(),
+            "pending | debt 6300000:active | cash 0 bank 0 | pending 1:6300000 | calendar pending | owed 6300000");
   expect_books_hold("pending again");
 
   // Part of it paid to the contact: the expense stays pending, and marking it paid is refused.
   pay_supplier(2000000);
-  EXPECT_EQ(state(), "pending | debt 4300000:active | cash 0 bank -2000000 | pending 1:6300000 | calendar pending | owed 4300000");
+  EXPECT_EQ(
+      state(),
+      "pending | debt 4300000:active | cash 0 bank -2000000 | pending 1:6300000 | calendar pending | owed 4300000");
   EXPECT_NE(error_text_of([&] { mark(id, "paid"); }), "");
-  EXPECT_EQ(state(), "pending | debt 4300000:active | cash 0 bank -2000000 | pending 1:6300000 | calendar pending | owed 4300000");
+  EXPECT_EQ(
+      state(),
+      "pending | debt 4300000:active | cash 0 bank -2000000 | pending 1:6300000 | calendar pending | owed 4300000");
   expect_books_hold("part paid");
 
   // The rest paid: now it reads paid, and the bank has paid the expense once.
@@ -162,7 +171,8 @@ TEST_F(ExpenseDebtTest, ADebtNamesOnlyAPendingExpense) {
   for (const int64_t expense_id : {paid, paid + 100}) {
     const Reply r = run_command_blocking(
         app_, "create_manual_debt_command",
-        Json{{"debt", {{"contact_id", kSupplier}, {"amount", 10}, {"issue_date", "2026-12-01"}, {"expense_id", expense_id}}}});
+        Json{{"debt",
+              {{"contact_id", kSupplier}, {"amount", 10}, {"issue_date", "2026-12-01"}, {"expense_id", expense_id}}}});
     EXPECT_FALSE(r.ok) << expense_id;
     EXPECT_EQ(without_zwnj(r.error), without_zwnj(kDebtExpenseNotPendingText)) << expense_id;
   }

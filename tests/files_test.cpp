@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -58,7 +58,7 @@ class FilesTest : public ::testing::Test {
 TEST_F(FilesTest, DialogsAskForTheirFixedFilters) {
   using K = FileDialogKind;
   const std::vector<std::string> attachment = {"png", "jpg", "jpeg", "webp", "gif", "bmp",
-                                               "pdf", "txt", "doc", "docx", "xls", "xlsx"};
+                                               "pdf", "txt", "doc",  "docx", "xls", "xlsx"};
   const struct {
     const char* command;
     FileDialogRequest expected;
@@ -91,7 +91,11 @@ TEST_F(FilesTest, DialogAnswersAndArguments) {
   } cases[] = {
       {FileDialogAnswer::cancelled(), "{}", "null"},
       {FileDialogAnswer::failed(), "{}", "Dialog cancelled"},
-      {FileDialogAnswer::chosen("/tmp/a\xff" "b.zip"), "{}", "\"/tmp/a\xEF\xBF\xBD" "b.zip\""},
+      {FileDialogAnswer::chosen("/tmp/a\xff"
+                                "b.zip"),
+       "{}",
+       "\"/tmp/a\xEF\xBF\xBD"
+       "b.zip\""},
       {FileDialogAnswer::chosen("/tmp/\xe2\x82.zip"), "{}", "\"/tmp/\xEF\xBF\xBD.zip\""},
       {FileDialogAnswer::chosen("/tmp/x"), R"({"defaultPath":null})", R"("/tmp/x")"},
   };
@@ -201,15 +205,21 @@ TEST_F(FilesTest, WritesAndReadsWholeFiles) {
     Json args;
     const char* error;
   } failures[] = {
-      {"write_file_bytes", {{"path", (dir_ / "missing" / "x").string()}, {"bytes", {1}}},
+      {"write_file_bytes",
+       {{"path", (dir_ / "missing" / "x").string()}, {"bytes", {1}}},
        "چنین فایل یا پوشه‌ای وجود ندارد (No such file or directory, os error 2)"},
-      {"write_file_bytes", {{"path", target.string()}, {"bytes", {1, 256}}},
+      {"write_file_bytes",
+       {{"path", target.string()}, {"bytes", {1, 256}}},
        "invalid args `bytes` for command `write_file_bytes`: invalid value: integer `256`, expected u8"},
-      {"write_file_bytes", {{"path", target.string()}, {"bytes", "aGk="}},
+      {"write_file_bytes",
+       {{"path", target.string()}, {"bytes", "aGk="}},
        R"(invalid args `bytes` for command `write_file_bytes`: invalid type: string "aGk=", expected a sequence)"},
-      {"read_file_bytes", {{"path", (dir_ / "none").string()}}, "چنین فایل یا پوشه‌ای وجود ندارد (No such file or directory, os error 2)"},
+      {"read_file_bytes",
+       {{"path", (dir_ / "none").string()}},
+       "چنین فایل یا پوشه‌ای وجود ندارد (No such file or directory, os error 2)"},
       {"read_file_bytes", {{"path", dir_.string()}}, "این مسیر یک پوشه است، نه فایل (Is a directory, os error 21)"},
-      {"read_file_bytes", {{"path", 5}},
+      {"read_file_bytes",
+       {{"path", 5}},
        "invalid args `path` for command `read_file_bytes`: invalid type: integer `5`, expected a string"},
   };
   for (const auto& f : failures) EXPECT_EQ(answer(f.command, f.args), f.error) << f.args.dump();
@@ -245,7 +255,7 @@ TEST_F(FilesTest, WritesGoThroughSymbolicLinksToTheFileTheyName) {
   const struct {
     const char* what;
     std::vector<std::pair<std::string, std::string>> links;  // link name -> what it points at, in order
-    std::string written;                                      // the name that must end up holding "hi"
+    std::string written;                                     // the name that must end up holding "hi"
   } cases[] = {
       {"a link to a file", {{"a.lnk", "a.txt"}}, "a.txt"},
       {"a dangling link: the file it names is made", {{"b.lnk", "b.txt"}}, "b.txt"},
@@ -264,8 +274,9 @@ TEST_F(FilesTest, WritesGoThroughSymbolicLinksToTheFileTheyName) {
   }
   fs::create_symlink("loop2.lnk", dir_ / "loop1.lnk");
   fs::create_symlink("loop1.lnk", dir_ / "loop2.lnk");
-  EXPECT_EQ(answer("write_file_bytes", {{"path", (dir_ / "loop1.lnk").string()}, {"bytes", {1}}}),
-            "پیوندهای این مسیر بی‌پایان به هم می‌رسند (Too many levels of symbolic links, os error 40)");
+  EXPECT_EQ(
+      answer("write_file_bytes", {{"path", (dir_ / "loop1.lnk").string()}, {"bytes", {1}}}),
+      "پیوندهای این مسیر بی‌پایان به هم می‌رسند (Too many levels of symbolic links, os error 40)");
   EXPECT_TRUE(fs::is_symlink(dir_ / "loop1.lnk"));
 }
 
@@ -298,7 +309,9 @@ TEST_F(FilesTest, WhatIsNoRegularFileIsNeitherWrittenNorRead) {
       {"write_file_bytes", dir_, "این مسیر یک پوشه است، نه فایل (Is a directory, os error 21)"},
       {"read_file_bytes", fifo, refusal},
       {"read_file_bytes", dir_ / "pipe.lnk", refusal},
-      {"read_file_bytes", socket_path, plain("این مسیر به دستگاهی در دسترس اشاره نمی‌کند (No such device or address, os error 6)")},
+      {"read_file_bytes", socket_path,
+       plain(
+           "این مسیر به دستگاهی در دسترس اشاره نمی‌کند (No such device or address, os error 6)")},
       {"read_file_bytes", "/dev/null", refusal},
       {"read_file_bytes", "/dev/zero", refusal},
   };
@@ -316,7 +329,7 @@ TEST_F(FilesTest, WhatIsNoRegularFileIsNeitherWrittenNorRead) {
   }
   ::close(writer);
   ::close(sock);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   ASSERT_EQ(::lstat(socket_path.c_str(), &st), 0);
@@ -366,8 +379,10 @@ TEST_F(FilesTest, ATargetTheUserMayNotWriteIsRefusedAsAWriteInPlaceWouldBe) {
     std::string out;
     for (const bool base64 : {false, true}) {
       try {
-        if (base64) write_file_base64(app_, read_only.string(), "aGk=");
-        else write_file_bytes(app_, read_only.string(), {104, 105});
+        if (base64)
+          write_file_base64(app_, read_only.string(), "aGk=");
+        else
+          write_file_bytes(app_, read_only.string(), {104, 105});
         out += "written\n";
       } catch (const AppError& e) {
         out += plain(e.text()) + "\n";
@@ -420,10 +435,14 @@ TEST_F(FilesTest, TheNextWriteRemovesItsOwnLeftoversOnly) {
 
   // Beside it: what only looks like a leftover, and one a writer still holds.
   const std::string kept_files[] = {
-      ".report.xlsx.varqesh-tmp-0123456789ABCDEF", ".report.xlsx.varqesh-tmp-0123456789abcde",
-      ".report.xlsx.varqesh-tmp-0123456789abcdef0", ".report.xlsx.varqesh-tmp-0123456789abcdef.bak",
-      "report.xlsx.varqesh-tmp-0123456789abcdef",  ".other.xlsx.varqesh-tmp-0123456789abcdef",
-      ".report.xlsx.tmp-12345",                     ".report.xls.varqesh-tmp-0123456789abcdef",
+      ".report.xlsx.varqesh-tmp-0123456789ABCDEF",
+      ".report.xlsx.varqesh-tmp-0123456789abcde",
+      ".report.xlsx.varqesh-tmp-0123456789abcdef0",
+      ".report.xlsx.varqesh-tmp-0123456789abcdef.bak",
+      "report.xlsx.varqesh-tmp-0123456789abcdef",
+      ".other.xlsx.varqesh-tmp-0123456789abcdef",
+      ".report.xlsx.tmp-12345",
+      ".report.xls.varqesh-tmp-0123456789abcdef",
   };
   for (const auto& name : kept_files) write_text_file(dir_ / name, "keep");
   fs::create_directory(dir_ / ".report.xlsx.varqesh-tmp-aaaaaaaaaaaaaaaa");

@@ -192,7 +192,8 @@ TEST_F(FinancialEventsTest, TheMonthOfTheFixtureBook) {
   const std::vector<std::string> got = lines("2024-03-01", "2024-03-31");
   EXPECT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {
-    EXPECT_EQ(i < got.size() ? got[i] : "(none)", i < expected.size() ? without_zwnj(expected[i]) : "(none)") << "event " << i;
+    EXPECT_EQ(i < got.size() ? got[i] : "(none)", i < expected.size() ? without_zwnj(expected[i]) : "(none)")
+        << "event " << i;
   }
 }
 

@@ -68,9 +68,24 @@ int full_fetch(sqlite3_file*, sqlite3_int64, int, void** out) {
 int full_unfetch(sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; }
 
 const sqlite3_io_methods kFullMethods = {
-    3,           full_close,      full_read,    full_write,   full_truncate,   full_sync,
-    full_size,   full_lock,       full_unlock,  full_check,   full_control,    full_sector,
-    full_device, full_shm_map,    full_shm_lock, full_shm_barrier, full_shm_unmap, full_fetch,
+    3,
+    full_close,
+    full_read,
+    full_write,
+    full_truncate,
+    full_sync,
+    full_size,
+    full_lock,
+    full_unlock,
+    full_check,
+    full_control,
+    full_sector,
+    full_device,
+    full_shm_map,
+    full_shm_lock,
+    full_shm_barrier,
+    full_shm_unmap,
+    full_fetch,
     full_unfetch,
 };
 

@@ -61,9 +61,9 @@ TEST(HttpsClient, SendsTheRequestAsGivenAndReadsTheWholeReply) {
 TEST(HttpsClient, RefusesAddressesOtherThanHttpsOrPlainHttpToThisComputer) {
   FakeService service(answer_ok);
   const std::string port = std::to_string(service.port());
-  for (const std::string& url : std::vector<std::string>{"http://example.com/x", "ftp://127.0.0.1:" + port + "/", "file:///etc/passwd",
-                                "not an address", "http://127.0.0.1.example:" + port + "/",
-                                "http://localhost@example.com:" + port + "/", ""}) {
+  for (const std::string& url : std::vector<std::string>{
+           "http://example.com/x", "ftp://127.0.0.1:" + port + "/", "file:///etc/passwd", "not an address",
+           "http://127.0.0.1.example:" + port + "/", "http://localhost@example.com:" + port + "/", ""}) {
     const HttpsResponse got = https_exchange(request_to(url));
     EXPECT_EQ(got.failure, HttpsFailure::AddressRefused) << url;
     EXPECT_EQ(got.status, 0) << url;
@@ -75,7 +75,8 @@ TEST(HttpsClient, RefusesAddressesOtherThanHttpsOrPlainHttpToThisComputer) {
 }
 
 TEST(HttpsClient, TellsLoopbackHostsFromOthers) {
-  for (const char* host : {"127.0.0.1", "::1", "[::1]", "localhost", "LocalHost"}) EXPECT_TRUE(is_loopback_host(host)) << host;
+  for (const char* host : {"127.0.0.1", "::1", "[::1]", "localhost", "LocalHost"})
+    EXPECT_TRUE(is_loopback_host(host)) << host;
   for (const char* host : {"127.0.0.2", "localhost.example", "0.0.0.0", "example.com", ""}) {
     EXPECT_FALSE(is_loopback_host(host)) << host;
   }
@@ -83,9 +84,11 @@ TEST(HttpsClient, TellsLoopbackHostsFromOthers) {
 
 TEST(HttpsClient, RefusesALineBreakOrNulInAHeaderBeforeSending) {
   FakeService service(answer_ok);
-  const std::pair<std::string, std::string> headers[] = {
-      {"X-Key", "abc\r\nX-Injected: 1"}, {"X-Key", "abc\ndef"}, {"X-Key", std::string("abc\0def", 7)},
-      {"X-Key\r\nX-Injected", "1"}, {"X-Key\r", "1"}};
+  const std::pair<std::string, std::string> headers[] = {{"X-Key", "abc\r\nX-Injected: 1"},
+                                                         {"X-Key", "abc\ndef"},
+                                                         {"X-Key", std::string("abc\0def", 7)},
+                                                         {"X-Key\r\nX-Injected", "1"},
+                                                         {"X-Key\r", "1"}};
   for (const auto& header : headers) {
     HttpsRequest request = request_to(service.base_url() + "/");
     request.headers = {header};
@@ -141,7 +144,8 @@ TEST(HttpsClient, GoesToThisComputerPastAnyProxy) {
   FakeService service(answer_ok);
   const std::string proxy = "http://127.0.0.1:" + std::to_string(testing::closed_local_port());
   const ProxyEnvironment environment(proxy);
-  for (const std::string& url : {service.base_url() + "/", "http://localhost:" + std::to_string(service.port()) + "/"}) {
+  for (const std::string& url :
+       {service.base_url() + "/", "http://localhost:" + std::to_string(service.port()) + "/"}) {
     EXPECT_EQ(https_exchange(request_to(url)).status, 200) << url;
   }
   EXPECT_EQ(service.requests().size(), 2u);
@@ -204,7 +208,8 @@ TEST(HttpsClient, AReplyWhoseBodyStopsComingIsIncomplete) {
 }
 
 TEST(HttpsClient, AServiceNobodyListensAtGivesNoReply) {
-  const HttpsResponse got = https_exchange(request_to("http://127.0.0.1:" + std::to_string(testing::closed_local_port())));
+  const HttpsResponse got =
+      https_exchange(request_to("http://127.0.0.1:" + std::to_string(testing::closed_local_port())));
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.failure, HttpsFailure::Transport);
   EXPECT_FALSE(got.error.empty());
@@ -223,11 +228,20 @@ TEST(HttpsClient, ServiceSettingsFallBackWhenTheyLeaveNothingUsable) {
   struct Case {
     std::optional<std::string> setting;
     long expected;
-  } cases[] = {{none, 77},         {std::string("250"), 250},   {std::string("1"), 1},
-               {std::string("600000"), 600000}, {std::string("600001"), 77}, {std::string("0"), 77},
-               {std::string("-5"), 77},         {std::string(" 250"), 77},   {std::string("2.5"), 77},
-               {std::string(""), 77},           {std::string("99999999999"), 77},
-               {std::string("0600000"), 600000}, {std::string("000000000250"), 250}, {std::string("0000"), 77},
+  } cases[] = {{none, 77},
+               {std::string("250"), 250},
+               {std::string("1"), 1},
+               {std::string("600000"), 600000},
+               {std::string("600001"), 77},
+               {std::string("0"), 77},
+               {std::string("-5"), 77},
+               {std::string(" 250"), 77},
+               {std::string("2.5"), 77},
+               {std::string(""), 77},
+               {std::string("99999999999"), 77},
+               {std::string("0600000"), 600000},
+               {std::string("000000000250"), 250},
+               {std::string("0000"), 77},
                {std::string("00600001"), 77}};
   for (const Case& c : cases) EXPECT_EQ(service_timeout_ms(c.setting, 77), c.expected) << c.setting.value_or("(none)");
 }

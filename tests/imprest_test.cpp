@@ -250,9 +250,9 @@ TEST_F(ImprestTest, RecordJsonKeepsEveryKeyInOrderWithNulls) {
   const Json e = get_imprest_period_expenses(app_, id).at(0).to_json();
   keys.clear();
   for (const auto& [key, value] : e.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "expense_number", "expense_date", "category_name", "amount",
-                                            "total_amount", "description", "supplier_name", "payment_method",
-                                            "payment_status"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"id", "expense_number", "expense_date", "category_name", "amount", "total_amount",
+                                      "description", "supplier_name", "payment_method", "payment_status"}));
   EXPECT_TRUE(e["supplier_name"].is_null());
   EXPECT_EQ(e["category_name"], "test-exp");
 }
@@ -275,8 +275,7 @@ TEST_F(ImprestTest, IssuedNumberFollowsTheLargerOfCountAndHighestNumber) {
       {"issued numbers in sequence", {"IMP-000001", "IMP-000002", "IMP-000003"}, "IMP-000004"},
       {"highest beats the count", {"IMP-000010"}, "IMP-000011"},
       {"more digits are kept", {"IMP-999999"}, "IMP-1000000"},
-      {"other prefixes and non-digits are not numbers", {"imp-000050", "IMP-00007a", "X-IMP-000090"},
-       "IMP-000004"},
+      {"other prefixes and non-digits are not numbers", {"imp-000050", "IMP-00007a", "X-IMP-000090"}, "IMP-000004"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,8 +315,7 @@ TEST_F(ImprestTest, GivenNumberIsTrimmedBlankIsIssuedDuplicateIsRefused) {
   f.period_number = " \t ";
   EXPECT_EQ(get_imprest_period(app_, add_imprest_period(app_, f)).period_number.value_or(""), "IMP-000002");
   f.period_number = "MY-7";
-  EXPECT_EQ(error_of([&] { add_imprest_period(app_, f); }),
-            "UNIQUE constraint failed: imprest_periods.period_number");
+  EXPECT_EQ(error_of([&] { add_imprest_period(app_, f); }), "UNIQUE constraint failed: imprest_periods.period_number");
   EXPECT_EQ(count("SELECT COUNT(*) FROM imprest_periods"), 2);
 }
 
@@ -336,8 +334,7 @@ TEST_F(ImprestTest, AddRefusesBadInputAndWritesNothing) {
       {"blank title", with([](auto& f) { f.title = " \u3000 "; }), "عنوان دوره الزامی است"},
       {"blank start", with([](auto& f) { f.start_date = "  "; }), "تاریخ شروع الزامی است"},
       {"negative cap", with([](auto& f) { f.cap_amount = -1; }), "سقف تنخواه نمیتواند منفی باشد"},
-      {"cap above the page's range", with([](auto& f) { f.cap_amount = 9007199254740992; }),
-       "مبلغ بیش از حد مجاز است"},
+      {"cap above the page's range", with([](auto& f) { f.cap_amount = 9007199254740992; }), "مبلغ بیش از حد مجاز است"},
       {"opening above the page's range", with([](auto& f) { f.opening_amount = 9007199254740992; }),
        "مبلغ بیش از حد مجاز است"},
       {"opening below the page's range", with([](auto& f) { f.opening_amount = -9007199254740992; }),
@@ -451,12 +448,12 @@ TEST_F(ImprestTest, LifecycleRefusals) {
   const std::vector<Case> cases = {
       {"settle without a date", [&] { settle_imprest_period(app_, id, " \n", 5); }, "تاریخ تسویه الزامی است"},
       {"settle an unknown id", [&] { settle_imprest_period(app_, 404, "2024-01-01", 5); }, "دوره باز پیدا نشد"},
-      {"settle above the page's range",
-       [&] { settle_imprest_period(app_, id, "2024-01-01", 9007199254740992); }, "مبلغ بیش از حد مجاز است"},
+      {"settle above the page's range", [&] { settle_imprest_period(app_, id, "2024-01-01", 9007199254740992); },
+       "مبلغ بیش از حد مجاز است"},
       {"settle far below zero", [&] { settle_imprest_period(app_, id, "2024-01-01", INT64_MIN); },
        "مبلغ بیش از حد مجاز است"},
-      {"edit with an opening far below zero", [&] { update_imprest_period(app_, id, fields("p", "2024-01-01", INT64_MIN)); },
-       "مبلغ بیش از حد مجاز است"},
+      {"edit with an opening far below zero",
+       [&] { update_imprest_period(app_, id, fields("p", "2024-01-01", INT64_MIN)); }, "مبلغ بیش از حد مجاز است"},
       {"edit with a cap far below zero",
        [&] {
          ImprestPeriodInput f = fields("p", "2024-01-01");
@@ -479,8 +476,7 @@ TEST_F(ImprestTest, FailingGuardQueriesRefuseInsteadOfGuessing) {
   conn().execute("ALTER TABLE expenses RENAME TO expenses_away");
   // A failed count must not let the delete orphan the linked expense, nor a failed sum settle at 0.
   EXPECT_EQ(error_of([&] { delete_imprest_period(app_, id); }), "no such table: expenses");
-  EXPECT_EQ(error_of([&] { settle_imprest_period(app_, id, "2024-02-01", std::nullopt); }),
-            "no such table: expenses");
+  EXPECT_EQ(error_of([&] { settle_imprest_period(app_, id, "2024-02-01", std::nullopt); }), "no such table: expenses");
   EXPECT_EQ(count("SELECT COUNT(*) FROM imprest_periods WHERE status = 'open'"), 1);
 }
 

@@ -133,7 +133,8 @@ TEST(InputTables, ReadAsTheSameFieldsReadByHand) {
     EXPECT_EQ(input_fields_outcome<TableRecord>(text), input_fields_outcome<HandRecord>(text)) << text;
   }
   // The length a short array is told of is the table's.
-  EXPECT_EQ(input_fields_outcome<TableRecord>(R"([null,"d"])"), "invalid length 2, expected struct Twin with 8 elements");
+  EXPECT_EQ(input_fields_outcome<TableRecord>(R"([null,"d"])"),
+            "invalid length 2, expected struct Twin with 8 elements");
 
   const TableRecord v = read_value<TableRecord>(
       Json::parse(R"({"number":"n","date":"d","amount":-3,"flag":false,"secret":"s","ids":[2,1],"leaves":[["x"]]})"));
@@ -191,9 +192,11 @@ TEST(InputTables, CashflowSidesReadUnderTheirOwnKeys) {
   const std::vector<std::string> expense = keys(ExpenseInput::fields());
   const std::vector<std::string> income = keys(IncomeInput::fields());
   ASSERT_EQ(expense.size(), income.size());
-  const std::vector<std::pair<std::string, std::string>> renamed = {
-      {"expense_number", "income_number"}, {"expense_date", "income_date"}, {"supplier_name", "customer_name"},
-      {"supplier_phone", "customer_phone"}, {"supplier_address", "customer_address"}};
+  const std::vector<std::pair<std::string, std::string>> renamed = {{"expense_number", "income_number"},
+                                                                    {"expense_date", "income_date"},
+                                                                    {"supplier_name", "customer_name"},
+                                                                    {"supplier_phone", "customer_phone"},
+                                                                    {"supplier_address", "customer_address"}};
   size_t differing = 0;
   for (size_t i = 0; i < expense.size(); ++i) {
     if (expense[i] == income[i]) continue;
@@ -248,9 +251,10 @@ struct StoredNote {
         input<&N::body>("body", store_cleaned).column("text"),
         input<&N::amount>("amount"),
         input<&N::parent_id>("parent_id"),
-        defaulted(input<&N::tags>("tags", [](const std::vector<std::string>& t) -> SqlValue {
-          return static_cast<int64_t>(t.size());
-        })).column("tag_count"),
+        defaulted(
+            input<&N::tags>(
+                "tags", [](const std::vector<std::string>& t) -> SqlValue { return static_cast<int64_t>(t.size()); }))
+            .column("tag_count"),
         input<&N::typed_number>("number").unstored(),
     });
     return table;
@@ -271,10 +275,11 @@ TEST(InputTables, WriteTheirInsertAndUpdate) {
       "CREATE TABLE notes(id INTEGER PRIMARY KEY, title TEXT, text TEXT, amount INTEGER, parent_id INTEGER, "
       "tag_count INTEGER, number TEXT, day TEXT)");
   auto row = [&] {
-    return db.query_row("SELECT title || '|' || COALESCE(text, 'NULL') || '|' || amount || '|' || "
-                        "COALESCE(parent_id, 'NULL') || '|' || tag_count || '|' || number || '|' || COALESCE(day, '') "
-                        "FROM notes WHERE id = 1",
-                        {}, [](const Row& r) { return r.text(0); });
+    return db.query_row(
+        "SELECT title || '|' || COALESCE(text, 'NULL') || '|' || amount || '|' || "
+        "COALESCE(parent_id, 'NULL') || '|' || tag_count || '|' || number || '|' || COALESCE(day, '') "
+        "FROM notes WHERE id = 1",
+        {}, [](const Row& r) { return r.text(0); });
   };
   const StoredNote note = read_value<StoredNote>(
       Json::parse(R"({"title":"  ab c ","body":"   ","amount":7,"parent_id":null,"tags":["x","y"],"number":"N"})"));
@@ -313,7 +318,8 @@ TEST(InputTables, RefuseTwoFieldsOfOneKeyOrColumnAndStoringAListWithoutStoredFor
   EXPECT_EQ(read_value_by(read_only, R"({"a":1,"list":[2]})").list, (std::vector<int64_t>{2}));
   EXPECT_THROW(read_only.insert_sql("t"), std::logic_error);
   EXPECT_THROW(read_only.params(K{}), std::logic_error);
-  EXPECT_NO_THROW(InputTable<K>({input<&K::list>("list").unstored(), input<&K::b>("b").column("list")}).insert_sql("t"));
+  EXPECT_NO_THROW(
+      InputTable<K>({input<&K::list>("list").unstored(), input<&K::b>("b").column("list")}).insert_sql("t"));
 }
 
 }  // namespace

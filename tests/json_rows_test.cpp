@@ -23,7 +23,8 @@ using testing::kAwkward;
 
 TEST(JsonTextTest, StringsAndNumbersAreWrittenAsTheLibraryDumpsThem) {
   const std::string with_nul("a\0b", 3);
-  for (const std::string& text : {std::string(), kAwkward, with_nul, std::string("plain ascii"), std::string(200, '"')}) {
+  for (const std::string& text :
+       {std::string(), kAwkward, with_nul, std::string("plain ascii"), std::string(200, '"')}) {
     std::string out;
     append_json_string(out, text);
     EXPECT_EQ(out, Json(text).dump()) << text;
@@ -59,12 +60,12 @@ class JsonListsTest : public BookTest {
   // One record with every optional column null and the smallest amounts, one with every column
   // set to awkward text and the largest integers, and one with empty texts; the last has the
   // largest id.
-  void add_cashflow_rows(const char* table, const char* number, const char* date, const char* party,
-                         int64_t category) {
+  void add_cashflow_rows(const char* table, const char* number, const char* date, const char* party, int64_t category) {
     const std::string p = party;
     const std::string columns = std::string(" (id, ") + number + ", " + date +
                                 ", category_id, amount, total_amount, description, payment_method, payment_status, "
-                                "reference_number, receipt_number, " + p + "_name, " + p + "_phone, " + p +
+                                "reference_number, receipt_number, " +
+                                p + "_name, " + p + "_phone, " + p +
                                 "_address, tax_amount, notes, created_at, imprest_period_id, account_id) VALUES ";
     const int64_t max = std::numeric_limits<int64_t>::max(), min = std::numeric_limits<int64_t>::min();
     const std::string insert = std::string("INSERT INTO ") + table + columns +

@@ -69,9 +69,10 @@ class LanDispatchTest : public testing::LedgerBookTest {
 };
 
 TEST_F(LanDispatchTest, NamesOutsideTheServedListAreUnknown) {
-  const char* names[] = {"GET_EXPENSES", " get_expenses", "get_expenses ", "login", "force_exit",
-                         "get_imprest_periods", "get_notifications", "sync_remote_announcements", "get_crm_tasks",
-                         "open_attachment", "get_sms_settings", "", "show_open_dialog"};
+  const char* names[] = {"GET_EXPENSES",    " get_expenses",       "get_expenses ",     "login",
+                         "force_exit",      "get_imprest_periods", "get_notifications", "sync_remote_announcements",
+                         "get_crm_tasks",   "open_attachment",     "get_sms_settings",  "",
+                         "show_open_dialog"};
   for (const char* name : names) {
     EXPECT_EQ(run(name, Json{{"id", 1}}), std::string("error: Unknown command: ") + name) << name;
   }
@@ -185,11 +186,12 @@ TEST_F(LanDispatchTest, ParameterFormsAndTheirTexts) {
 TEST_F(LanDispatchTest, ContactLedgerParametersAndAnOptionalHardDelete) {
   const Json contact = Json::parse(run("add_contact", Json{{"contact", {{"name", "Supplier"}}}}));
   const Json payment = {{"payment_date", "1403/05/02"}, {"payment_amount", 700}, {"payment_method", "cash"}};
-  const std::string paid = run("apply_contact_payment_out_command", Json{{"contact_id", contact}, {"payment", payment}});
+  const std::string paid =
+      run("apply_contact_payment_out_command", Json{{"contact_id", contact}, {"payment", payment}});
   ASSERT_NE(paid.rfind("error: ", 0), 0u) << paid;
   // The command answers the contact's open credit; the payment itself is the credit's source.
-  const int64_t payment_id = conn().query_integer(
-      "SELECT batch_source_id FROM contact_manual_payments WHERE id = ?1", {Json::parse(paid).get<int64_t>()});
+  const int64_t payment_id = conn().query_integer("SELECT batch_source_id FROM contact_manual_payments WHERE id = ?1",
+                                                  {Json::parse(paid).get<int64_t>()});
   auto status = [&] {
     return conn().query_row(
         "SELECT COUNT(*), MAX(status) FROM contact_manual_payments WHERE id = ?1", {payment_id},
@@ -206,8 +208,8 @@ TEST_F(LanDispatchTest, ContactLedgerParametersAndAnOptionalHardDelete) {
   EXPECT_EQ(status(), "0 -");
 
   // A payment by position, its record by position too.
-  const Json by_position = Json::array(
-      {contact, Json::array({"1403/05/03", 100, "cash", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr})});
+  const Json by_position = Json::array({contact, Json::array({"1403/05/03", 100, "cash", nullptr, nullptr, nullptr,
+                                                              nullptr, nullptr, nullptr, nullptr})});
   ASSERT_NE(run("apply_contact_payment_out_command", by_position).rfind("error: ", 0), 0u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments WHERE contact_id = " + contact.dump() +
                   " AND amount = 100 AND is_auto_credit = 0"),
@@ -284,7 +286,8 @@ TEST_F(LanDispatchTest, AnAttachmentFromASourcePathIsRefusedOverTheLan) {
   for (const std::string& path : {readable.string(), std::string("/etc/passwd"),
                                   (home_.app_dir() / "varqesh.db").string(), std::string("no such file")}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(run("add_attachment", Json{{"entity_type", "expense"}, {"entity_id", 4}, {"source_path", path}}), refused);
+    EXPECT_EQ(run("add_attachment", Json{{"entity_type", "expense"}, {"entity_id", 4}, {"source_path", path}}),
+              refused);
     EXPECT_EQ(run("add_attachment", Json::array({"income", -2, path, nullptr})), refused);
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM attachments"), 0);
@@ -294,7 +297,8 @@ TEST_F(LanDispatchTest, AnAttachmentFromASourcePathIsRefusedOverTheLan) {
   EXPECT_EQ(run("add_attachment", Json{{"entity_type", "expense"}}),
             "error: Invalid parameters: missing field `entity_id`");
   const int64_t viewer = add_user_row(conn(), "viewer", {testing::kViewerRole});
-  EXPECT_NE(run_as(viewer, "add_attachment", Json{{"entity_type", "expense"}, {"entity_id", 4}, {"source_path", "/etc/passwd"}}),
+  EXPECT_NE(run_as(viewer, "add_attachment",
+                   Json{{"entity_type", "expense"}, {"entity_id", 4}, {"source_path", "/etc/passwd"}}),
             refused);
 }
 
@@ -313,13 +317,14 @@ TEST_F(LanDispatchTest, LongListsAreTheirRecordsLanForm) {
         std::tuple{"incomes", "income_number", "income_date", "customer", income_category}}) {
     const std::string p = party;
     const std::string insert = std::string("INSERT INTO ") + table + " (id, " + number + ", " + date +
-                               ", category_id, amount, total_amount, description, " + p + "_name, tax_amount, "
+                               ", category_id, amount, total_amount, description, " + p +
+                               "_name, tax_amount, "
                                "notes, imprest_period_id, account_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
                                "?10, ?11, ?12)";
-    conn().execute(insert, {1, "N-1", "1403/01/01", category, min, min, nullptr, nullptr, 0, nullptr, nullptr,
-                            nullptr});
-    conn().execute(insert, {max, awkward, "1403/01/02", category, max, max, awkward, awkward, max, awkward, nullptr,
-                            cash});
+    conn().execute(insert,
+                   {1, "N-1", "1403/01/01", category, min, min, nullptr, nullptr, 0, nullptr, nullptr, nullptr});
+    conn().execute(insert,
+                   {max, awkward, "1403/01/02", category, max, max, awkward, awkward, max, awkward, nullptr, cash});
   }
   const std::string ledger =
       "INSERT INTO account_ledger_entries (id, account_id, entry_date, amount, direction, source_type, source_id, "
@@ -337,18 +342,20 @@ TEST_F(LanDispatchTest, LongListsAreTheirRecordsLanForm) {
       "(9, 7, '1403/01/01', ?1, 'purchase', 'purchase', 'invoice', ?2, 0, ?2, 'unpaid'), "
       "(10, 7, '1403/01/02', NULL, 'sale', 'sale', 'invoice', ?3, 0, 0, 'paid')",
       {awkward, max, min});
-  conn().execute("INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, "
-                 "payment_date, payment_method, description, status, is_auto_credit) VALUES "
-                 "(8, 7, 'pay_to_customer', 3, 1, '1403/01/03', 'cash', ?1, 'active', 0)",
-                 {awkward});
+  conn().execute(
+      "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, "
+      "payment_date, payment_method, description, status, is_auto_credit) VALUES "
+      "(8, 7, 'pay_to_customer', 3, 1, '1403/01/03', 'cash', ?1, 'active', 0)",
+      {awkward});
   conn().execute_batch(
       "INSERT INTO document_payments (id, document_id, payment_date, payment_amount, payment_method, status, "
       "manual_payment_id) VALUES (20, 9, '1403/01/03', 1, 'cash', 'completed', 8), "
       "(21, 10, '1403/01/03', 1, 'cash', 'completed', 8);");
-  conn().execute("INSERT INTO cheques_received (id, cheque_number, bank_name, amount, issue_date, due_date, "
-                 "contact_id, contact_name, document_id, document_number, status, description) VALUES "
-                 "(60, ?1, ?1, 5, '1403/01/01', '1403/02/01', 7, 'x', 9, ?1, 'pending', NULL)",
-                 {awkward});
+  conn().execute(
+      "INSERT INTO cheques_received (id, cheque_number, bank_name, amount, issue_date, due_date, "
+      "contact_id, contact_name, document_id, document_number, status, description) VALUES "
+      "(60, ?1, ?1, 5, '1403/01/01', '1403/02/01', 7, 'x', 9, ?1, 'pending', NULL)",
+      {awkward});
   const Json statement = run_command_blocking(app_, "get_contact_transactions", Json{{"contactId", 7}}).answer();
   ASSERT_EQ(statement.size(), 4u);
   ASSERT_EQ(statement[1]["allocations"].size(), 2u);

@@ -16,8 +16,8 @@
 #include "dispatch/dispatcher.h"
 #include "server/lan_server.h"
 #include "support/ledger_invariant.h"
-#include "support/users.h"
 #include "support/loopback_server.h"
+#include "support/users.h"
 
 namespace varqesh {
 namespace {
@@ -71,8 +71,9 @@ class LanRoundTripTest : public testing::LedgerBookTest {
   }
   // An expense as the page's store sends it: camelCase keys.
   Json expense_payload(int64_t amount) const {
-    return Json{{"expense", {{"expenseDate", "1403/05/01"}, {"categoryId", category_}, {"amount", amount},
-                             {"description", "taxi"}}}};
+    return Json{
+        {"expense",
+         {{"expenseDate", "1403/05/01"}, {"categoryId", category_}, {"amount", amount}, {"description", "taxi"}}}};
   }
   std::optional<int64_t> created_by_of(int64_t amount) {
     return conn().query_row("SELECT created_by FROM expenses WHERE amount = ?1", {amount},
@@ -126,13 +127,19 @@ TEST_F(LanRoundTripTest, ClientModePagesTheExpenseList) {
   const std::string viewer = login("viewer");
   ASSERT_FALSE(viewer.empty());
   for (int64_t amount : {100, 200, 300}) {
-    conn().execute("INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, "
-                   "description, payment_status) VALUES (?1, '1403/05/01', ?2, ?3, ?3, ?4, 'pending')",
-                   {"EXP-" + std::to_string(amount), category_, amount, amount == 200 ? "Taxi" : "paper"});
+    conn().execute(
+        "INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, "
+        "description, payment_status) VALUES (?1, '1403/05/01', ?2, ?3, ?3, ?4, 'pending')",
+        {"EXP-" + std::to_string(amount), category_, amount, amount == 200 ? "Taxi" : "paper"});
   }
   const Json page = invoke(viewer, "get_expenses_page",
-                           Json{{"query", {{"search", "TAXI"}, {"category_ids", {category_}}, {"offset", 0},
-                                           {"limit", 20}, {"matchDate", false}, {"dateFrom", "2024-07-01"}}}});
+                           Json{{"query",
+                                 {{"search", "TAXI"},
+                                  {"category_ids", {category_}},
+                                  {"offset", 0},
+                                  {"limit", 20},
+                                  {"matchDate", false},
+                                  {"dateFrom", "2024-07-01"}}}});
   ASSERT_EQ(page["success"], true) << page.dump();
   EXPECT_EQ(page["data"]["total"], 1);
   ASSERT_EQ(page["data"]["rows"].size(), 1u);
@@ -160,7 +167,8 @@ TEST_F(LanRoundTripTest, ViewersWriteIsRefusedWithNothingWritten) {
   const std::string token = login("viewer");
   ASSERT_FALSE(token.empty());
   const Json refused = invoke(token, "add_expense", expense_payload(100));
-  EXPECT_EQ(refused.dump(), R"({"success":false,"error":")" + std::string("دسترسی مدیریت هزینه و شارژ تنخواه ندارید") + "\"}");
+  EXPECT_EQ(refused.dump(),
+            R"({"success":false,"error":")" + std::string("دسترسی مدیریت هزینه و شارژ تنخواه ندارید") + "\"}");
   EXPECT_EQ(conn().query_integer("SELECT COUNT(*) FROM expenses"), 0);
   EXPECT_EQ(invoke(token, "get_expenses")["success"], true);
 }

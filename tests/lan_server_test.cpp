@@ -33,10 +33,10 @@
 #include "server/request_lock.h"
 #include "server/throttle.h"
 #include "support/ledger_invariant.h"
-#include "support/temp_home.h"
-#include "support/users.h"
 #include "support/loopback_server.h"
 #include "support/raw_connection.h"
+#include "support/temp_home.h"
+#include "support/users.h"
 #include "util/error.h"
 
 namespace varqesh {
@@ -174,7 +174,8 @@ class LanServerTest : public testing::BookTest {
     return reply_of(client()->Post(path.c_str(), headers, body, content_type));
   }
   HttpReply invoke(const Json& request, const std::string& token) {
-    return post("/api/invoke", request.dump(), token.empty() ? httplib::Headers{} : httplib::Headers{{"X-Session-Token", token}});
+    return post("/api/invoke", request.dump(),
+                token.empty() ? httplib::Headers{} : httplib::Headers{{"X-Session-Token", token}});
   }
   HttpReply login_reply(const std::string& username, const std::string& password = kKnownPassword) {
     return post("/api/auth/login", Json{{"username", username}, {"password", password}}.dump());
@@ -293,7 +294,8 @@ TEST_F(LanServerTest, CrossOriginRequestsOnlyFromThePageAndTheTestHost) {
   }
   // A refused origin never reaches a route: the login is not even tried.
   add_user_row(conn(), "clerk", {kCashierRole});
-  const HttpReply r = post("/api/auth/login", R"({"username":"clerk","password":"pass word"})", {{"Origin", "http://evil.example"}});
+  const HttpReply r =
+      post("/api/auth/login", R"({"username":"clerk","password":"pass word"})", {{"Origin", "http://evil.example"}});
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(server_->session_count(), 0u);
 }
@@ -311,7 +313,8 @@ TEST_F(LanServerTest, LoginGivesASessionWithTheUsersInfoAndANewTokenEachTime) {
   EXPECT_EQ(r.header("Content-Type"), "application/json");
   const Json body = Json::parse(r.body);
   const std::string token = body["data"]["token"].get<std::string>();
-  EXPECT_TRUE(std::regex_match(token, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+  EXPECT_TRUE(
+      std::regex_match(token, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << token;
   // The envelope keeps its order; everything inside "data" comes in ascending key order.
   const std::string prefix = R"({"success":true,"data":{"session":{"permissions":)";
@@ -326,7 +329,8 @@ TEST_F(LanServerTest, LoginGivesASessionWithTheUsersInfoAndANewTokenEachTime) {
   EXPECT_FALSE(second.empty());
   EXPECT_NE(second, token);
   EXPECT_EQ(server_->session_count(), 2u);
-  for (const std::string& t : {token, second}) EXPECT_EQ(invoke({{"command", "whoami"}}, t).body, R"({"success":true,"data":)" + std::to_string(clerk) + "}");
+  for (const std::string& t : {token, second})
+    EXPECT_EQ(invoke({{"command", "whoami"}}, t).body, R"({"success":true,"data":)" + std::to_string(clerk) + "}");
   // The desktop's login is untouched by a LAN login.
   EXPECT_EQ(current_user_context(), std::optional<int64_t>(desktop_user));
 }
@@ -346,7 +350,8 @@ TEST_F(LanServerTest, RefusedLoginsAnswer401WithTheCheckText) {
       {"the password is not trimmed", "clerk", " pass word ", "نام کاربری یا رمز عبور نادرست است"},
       {"no such user", "nobody", kKnownPassword, "نام کاربری یا رمز عبور نادرست است"},
       {"inactive user", "idle", kKnownPassword, "کاربر غیرفعال است"},
-      {"inactive user, wrong password: the account is not given away", "idle", "wrong", "نام کاربری یا رمز عبور نادرست است"},
+      {"inactive user, wrong password: the account is not given away", "idle", "wrong",
+       "نام کاربری یا رمز عبور نادرست است"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -363,9 +368,11 @@ TEST_F(LanServerTest, LogoutEndsOnlyTheNamedSessionAndAlwaysAnswersLoggedOut) {
   const std::string first = login("clerk");
   const std::string second = login("clerk");
   const std::string logged_out = R"({"success":true,"data":{"logged_out":true}})";
-  const std::vector<httplib::Headers> harmless = {
-      {}, {{"X-Session-Token", ""}}, {{"X-Session-Token", "caf\xc3\xa9"}}, {{"X-Session-Token", "unknown"}},
-      {{"X-Session-Token", first.substr(0, 35)}}};
+  const std::vector<httplib::Headers> harmless = {{},
+                                                  {{"X-Session-Token", ""}},
+                                                  {{"X-Session-Token", "caf\xc3\xa9"}},
+                                                  {{"X-Session-Token", "unknown"}},
+                                                  {{"X-Session-Token", first.substr(0, 35)}}};
   for (const httplib::Headers& h : harmless) {
     const HttpReply r = post("/api/auth/logout", "", h, "text/plain");
     EXPECT_EQ(r.status, 200);
@@ -449,18 +456,29 @@ TEST_F(LanServerTest, InvokeStepsRunInOrderLocalOnlyThenTokenThenTheCommandAsThe
   const std::string whoami = R"({"success":true,"data":)" + std::to_string(clerk) + "}";
   const Case cases[] = {
       {"local-only without a token", {{"command", "backup_database"}}, "", 200, kLocalOnly},
-      {"local-only with a valid token", {{"command", "set_server_port"}, {"payload", {{"port", 1}}}}, token, 200, kLocalOnly},
+      {"local-only with a valid token",
+       {{"command", "set_server_port"}, {"payload", {{"port", 1}}}},
+       token,
+       200,
+       kLocalOnly},
       {"a dialog the page keeps on its own PC", {{"command", "pick_attachment_file"}}, token, 200, kLocalOnly},
       {"a name that is no command of this program", {{"command", "connect_database"}}, token, 200, kLocalOnly},
       {"another letter case is not local-only", {{"command", "Backup_Database"}}, "", 401, kAuthRequired},
       {"unknown name without a token", {{"command", "no_such_command"}}, "", 401, kAuthRequired},
-      {"a token that names no session", {{"command", "whoami"}}, "f0f0f0f0-0000-4000-8000-000000000000", 401, kAuthRequired},
+      {"a token that names no session",
+       {{"command", "whoami"}},
+       "f0f0f0f0-0000-4000-8000-000000000000",
+       401,
+       kAuthRequired},
       {"token letter case matters", {{"command", "whoami"}}, upper, 401, kAuthRequired},
       {"a token with a byte outside visible ASCII", {{"command", "whoami"}}, token + "\x7f", 401, kAuthRequired},
       {"the command runs as the session's user", {{"command", "whoami"}}, token, 200, whoami},
       {"a command without a result", {{"command", "nothing"}}, token, 200, R"({"success":true,"data":null})"},
       {"a command's error text", {{"command", "fail"}}, token, 200, R"({"success":false,"error":"رکورد یافت نشد"})"},
-      {"a fault's own text never reaches the client", {{"command", "throw"}}, token, 200,
+      {"a fault's own text never reaches the client",
+       {{"command", "throw"}},
+       token,
+       200,
        R"({"success":false,"error":"Internal server error"})"},
   };
   for (const Case& c : cases) {
@@ -489,7 +507,8 @@ TEST_F(LanServerTest, InvokeRewritesThePayloadsKeysToSnakeCase) {
       {"keys at every depth, texts untouched",
        R"({"command":"whoami","payload":{"contactId":5,"list":[{"fooBar":"camelCase"}],"deep":{"userID":{"URL":1}}}})",
        R"({"contact_id":5,"deep":{"user_i_d":{"u_r_l":1}},"list":[{"foo_bar":"camelCase"}]})"},
-      {"the snake_case twin wins", R"({"command":"whoami","payload":{"contact_id":1,"contactId":2}})", R"({"contact_id":1})"},
+      {"the snake_case twin wins", R"({"command":"whoami","payload":{"contact_id":1,"contactId":2}})",
+       R"({"contact_id":1})"},
       {"no payload is null", R"({"command":"whoami"})", "null"},
       {"an array payload", R"({"command":"whoami","payload":[{"aB":1},2]})", R"([{"a_b":1},2])"},
       {"the array form of the body", R"(["whoami",{"aB":1}])", R"({"a_b":1})"},
@@ -628,15 +647,28 @@ class ResetProbe {
       saved_ = *real;
       CommandTable::global().remove(kName);
     }
-    CommandEntry probe{kName, CommandKind::Async, {"payload"},
+    CommandEntry probe{kName,
+                       CommandKind::Async,
+                       {"payload"},
                        [this](AppHandle&, const Json& args) -> Reply {
                          std::lock_guard<std::mutex> lock(mutex_);
                          seen_args_ = args;
                          seen_user_ = current_user_context();
-                         if (args["payload"]["recovery_code"] != "GOOD-CODE-123") throw AppError("کد بازیابی نامعتبر است");
+                         if (args["payload"]["recovery_code"] != "GOOD-CODE-123")
+                           throw AppError("کد بازیابی نامعتبر است");
                          return Reply(true, nullptr, {});
                        },
-                       nullptr, LanParamForm::Wrapper, "payload", nullptr, {}, LanSide::Unserved, nullptr, {}, {}, {}, nullptr};
+                       nullptr,
+                       LanParamForm::Wrapper,
+                       "payload",
+                       nullptr,
+                       {},
+                       LanSide::Unserved,
+                       nullptr,
+                       {},
+                       {},
+                       {},
+                       nullptr};
     CommandTable::global().add(std::move(probe));
   }
   ~ResetProbe() {
@@ -833,7 +865,12 @@ TEST(RequestLock, AFreeLockRunsTheTurnOnTheCallingThreadAndQueuedTurnsWaitForIt)
   EXPECT_EQ(ran_on, std::this_thread::get_id());
 
   // Held by a turn run at once: a queued turn waits for it, and nobody runs one at once meanwhile.
-  std::thread holder([&] { EXPECT_TRUE(lock.run_if_free([&] { hold_until_released(); note("first"); })); });
+  std::thread holder([&] {
+    EXPECT_TRUE(lock.run_if_free([&] {
+      hold_until_released();
+      note("first");
+    }));
+  });
   ASSERT_TRUE(wait_until([&] {
     std::lock_guard<std::mutex> guard(m);
     return held;

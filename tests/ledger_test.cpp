@@ -41,9 +41,9 @@ TEST_F(LedgerTest, SignRuleNegatesOnlyTheExactDirectionOut) {
     EXPECT_EQ(stored_amount_of_last_entry(), c.stored) << c.direction;
     EXPECT_EQ(balance_of(a), expected_balance) << c.direction;
   }
-  const std::string direction = conn().query_row(
-      "SELECT direction FROM account_ledger_entries WHERE amount = 5 ORDER BY id LIMIT 1", {},
-      [](const Row& r) { return r.text(0); });
+  const std::string direction =
+      conn().query_row("SELECT direction FROM account_ledger_entries WHERE amount = 5 ORDER BY id LIMIT 1", {},
+                       [](const Row& r) { return r.text(0); });
   EXPECT_EQ(direction, "OUT");  // stored as given
 }
 
@@ -81,8 +81,10 @@ TEST_F(LedgerTest, BalancePastTheMoneyCeilingIsRefusedAndNothingIsWritten) {
 TEST_F(LedgerTest, BalanceAlreadyPastTheCeilingMayOnlyMoveTowardZero) {
   // A book written before the ceiling: the entry and the balance agree, both far past it.
   const int64_t a = add_account_row("Old");
-  conn().execute("INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type) "
-                 "VALUES (?1, '2020-01-01', ?2, 'in', 'opening')", {a, INT64_MAX - 5});
+  conn().execute(
+      "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type) "
+      "VALUES (?1, '2020-01-01', ?2, 'in', 'opening')",
+      {a, INT64_MAX - 5});
   conn().execute("UPDATE financial_accounts SET balance = ?1 WHERE id = ?2", {INT64_MAX - 5, a});
   struct Case {
     int64_t amount;
@@ -111,7 +113,8 @@ TEST_F(LedgerTest, RewritingAnEntrysAmountMovesItsBalanceByTheDifferenceOrRefuse
 
   post(a, kMaxMoneyAmount, "in", "opening", std::nullopt);  // balance kMaxMoneyAmount - 200
   for (const int64_t amount : {int64_t{1000}, INT64_MAX, INT64_MIN}) {
-    EXPECT_EQ(error_text_of([&] { set_ledger_entry_amount(conn(), entry, amount); }), without_zwnj(kBalanceOverflowText));
+    EXPECT_EQ(error_text_of([&] { set_ledger_entry_amount(conn(), entry, amount); }),
+              without_zwnj(kBalanceOverflowText));
     EXPECT_EQ(balance_of(a), kMaxMoneyAmount - 200);
   }
   set_ledger_entry_amount(conn(), entry, 0);  // up to the ceiling exactly
@@ -145,9 +148,10 @@ TEST_F(LedgerTest, ReversalRestoresEveryBalanceOfTheSourceOnly) {
 TEST_F(LedgerTest, ReversalWithAnUnreadableEntryChangesNothing) {
   const int64_t a = add_account_row("A");
   post(a, 400, "out", "expense", 9);
-  conn().execute("INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
-                 "VALUES (?1, '2024-01-05', 12.5, 'in', 'expense', 9)",
-                 {a});
+  conn().execute(
+      "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
+      "VALUES (?1, '2024-01-05', 12.5, 'in', 'expense', 9)",
+      {a});
   EXPECT_EQ(error_text_of([&] { reverse_ledger_entries(conn(), "expense", 9); }),
             "Invalid column type Real at index: 2, name: amount");
   EXPECT_EQ(entry_count(), 2);
@@ -164,11 +168,17 @@ TEST_F(LedgerTest, DefaultAccountResolution) {
     const char* error;
   } cases[] = {
       {"flagged active default wins", {{false, true}, {true, true}}, std::nullopt, 1, nullptr},
-      {"flag on an inactive account falls back to lowest active", {{true, false}, {false, true}, {false, true}},
-       std::nullopt, 1, nullptr},
+      {"flag on an inactive account falls back to lowest active",
+       {{true, false}, {false, true}, {false, true}},
+       std::nullopt,
+       1,
+       nullptr},
       {"no flag falls back to lowest active", {{false, false}, {false, true}}, std::nullopt, 1, nullptr},
       {"given active account is taken", {{true, true}, {false, true}}, 1, 1, nullptr},
-      {"given inactive account fails even with a default", {{true, true}, {false, false}}, 1, std::nullopt,
+      {"given inactive account fails even with a default",
+       {{true, true}, {false, false}},
+       1,
+       std::nullopt,
        kAccountNotFoundText},
       {"no active account at all", {{true, false}, {false, false}}, std::nullopt, std::nullopt, kNoActiveAccountText},
   };
@@ -207,12 +217,24 @@ TEST(LedgerVocabulary, PaymentMethods) {
     const char* text;
     const char* method;
   } cases[] = {
-      {"card", "card"},          {"card_to_card", "card"},         {"کارت به کارت", "card"},
-      {"cheque", "cheque"},      {"  چک \t", "cheque"},            {"other", "other"},
-      {"سایر", "other"},         {"credit", "credit"},             {"اعتباری", "credit"},
-      {"transfer", "transfer"},  {"bank_transfer", "transfer"},    {"واریز بانکی", "transfer"},
-      {"cash", "cash"},          {"", "cash"},                     {"   ", "cash"},
-      {"Cheque", "cash"},        {"bank transfer", "cash"},        {"card to card", "cash"},
+      {"card", "card"},
+      {"card_to_card", "card"},
+      {"کارت به کارت", "card"},
+      {"cheque", "cheque"},
+      {"  چک \t", "cheque"},
+      {"other", "other"},
+      {"سایر", "other"},
+      {"credit", "credit"},
+      {"اعتباری", "credit"},
+      {"transfer", "transfer"},
+      {"bank_transfer", "transfer"},
+      {"واریز بانکی", "transfer"},
+      {"cash", "cash"},
+      {"", "cash"},
+      {"   ", "cash"},
+      {"Cheque", "cash"},
+      {"bank transfer", "cash"},
+      {"card to card", "cash"},
       {"كارت به كارت", "cash"},  // Arabic kaf
       {"واریز\u200cبانکی", "cash"},
   };

@@ -163,12 +163,15 @@ TEST_F(MaintenanceTest, SampleDatesCountFromTodaysLocalDate) {
     for (int n : list) out += (out.empty() ? "" : ",") + date_days_ago(today, n);
     return out;
   };
-  EXPECT_EQ(scalar(conn(), "SELECT group_concat(expense_date, ',') FROM (SELECT expense_date FROM expenses ORDER BY id)"),
-            days({10, 7, 4, 1}));
-  EXPECT_EQ(scalar(conn(), "SELECT (SELECT start_date FROM imprest_periods) || ',' || (SELECT income_date FROM incomes)"),
-            days({14, 14}));
-  EXPECT_EQ(scalar(conn(), "SELECT group_concat(event_date, ',') FROM (SELECT event_date FROM calendar_reminders "
-                           "ORDER BY id)"),
+  EXPECT_EQ(
+      scalar(conn(), "SELECT group_concat(expense_date, ',') FROM (SELECT expense_date FROM expenses ORDER BY id)"),
+      days({10, 7, 4, 1}));
+  EXPECT_EQ(
+      scalar(conn(), "SELECT (SELECT start_date FROM imprest_periods) || ',' || (SELECT income_date FROM incomes)"),
+      days({14, 14}));
+  EXPECT_EQ(scalar(conn(),
+                   "SELECT group_concat(event_date, ',') FROM (SELECT event_date FROM calendar_reminders "
+                   "ORDER BY id)"),
             days({-2, -7}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM account_ledger_entries e JOIN expenses x ON x.id = e.source_id "
                   "AND e.source_type = 'expense' WHERE e.entry_date = x.expense_date"),
@@ -198,7 +201,8 @@ TEST_F(MaintenanceTest, SampleDataIsRefusedWhileTheBookHoldsAnyRecord) {
     const std::string before = testing::dump_database(db_path());
     EXPECT_EQ(run("create_sample_data"), kRefusal) << record;
     EXPECT_EQ(testing::dump_database(db_path()), before) << record;
-    conn().execute_batch("DELETE FROM contacts; DELETE FROM expenses; DELETE FROM incomes; DELETE FROM imprest_periods;");
+    conn().execute_batch(
+        "DELETE FROM contacts; DELETE FROM expenses; DELETE FROM incomes; DELETE FROM imprest_periods;");
   }
 }
 
@@ -226,11 +230,13 @@ TEST_F(MaintenanceTest, CategoriesTagsAndAccountsDoNotCountAndSampleNamesAreReus
 
 TEST_F(MaintenanceTest, ANewSampleCategoryGoesToTheEndOfTheTopLevel) {
   ASSERT_EQ(run("create_sample_data"), kSampleAnswer);
-  EXPECT_EQ(without_zwnj(scalar(conn(), "SELECT name || '/' || sort_order || '/' || description || '/' || is_active "
-                                        "FROM expense_categories WHERE id = (SELECT category_id FROM expenses LIMIT 1)")),
+  EXPECT_EQ(without_zwnj(scalar(conn(),
+                                "SELECT name || '/' || sort_order || '/' || description || '/' || is_active "
+                                "FROM expense_categories WHERE id = (SELECT category_id FROM expenses LIMIT 1)")),
             "هزینههای نمونه/900/سرفصل دادههای آزمایشی/1");
-  EXPECT_EQ(without_zwnj(scalar(conn(), "SELECT name || '/' || sort_order FROM income_categories WHERE id = "
-                                        "(SELECT category_id FROM incomes)")),
+  EXPECT_EQ(without_zwnj(scalar(conn(),
+                                "SELECT name || '/' || sort_order FROM income_categories WHERE id = "
+                                "(SELECT category_id FROM incomes)")),
             "شارژ نمونه/900");
 }
 
@@ -285,8 +291,9 @@ void fill_every_cleared_table(Connection& conn) {
              "SELECT name, upper(type) FROM pragma_table_info(?1) WHERE \"notnull\" AND dflt_value IS NULL AND NOT pk",
              {table}, [](const Row& r) { return std::make_pair(r.text(0), r.text(1)); })) {
       columns += (columns.empty() ? "" : ", ") + name;
-      values += (values.empty() ? "" : ", ") +
-                std::string(type.find("INT") != std::string::npos ? "1" : type == "REAL" ? "1.5" : "'x'");
+      values += (values.empty() ? "" : ", ") + std::string(type.find("INT") != std::string::npos ? "1"
+                                                           : type == "REAL"                      ? "1.5"
+                                                                                                 : "'x'");
     }
     // A table the sample set has filled already may refuse the row as a duplicate; it holds one anyway.
     conn.execute(columns.empty() ? "INSERT OR IGNORE INTO " + table + " DEFAULT VALUES"
@@ -356,13 +363,15 @@ TEST_F(MaintenanceTest, ClearingRemovesOnlyTheProgramsCopiesFromTheFolder) {
   // A copy an older release named by hand, a copy no row names any more, and a row that would reach
   // outside the folder.
   write_text_file(dir_ / "old receipt.pdf", "old");
-  conn().execute("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) "
-                 "VALUES ('expense', 3, 'old receipt.pdf', 'old receipt.pdf')");
+  conn().execute(
+      "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) "
+      "VALUES ('expense', 3, 'old receipt.pdf', 'old receipt.pdf')");
   const std::string stray = "0b7e9c52-3c2d-4f8e-9a41-6d2f1e7c8b90.png";
   write_text_file(dir_ / stray, "stray");
   write_text_file(home_.root() / "outside.txt", "outside");
-  conn().execute("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) "
-                 "VALUES ('expense', 4, 'o', '../outside.txt')");
+  conn().execute(
+      "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) "
+      "VALUES ('expense', 4, 'o', '../outside.txt')");
   // The user's own things.
   write_text_file(dir_ / "my notes.txt", "mine");
   write_text_file(dir_ / "0B7E9C52-3C2D-4F8E-9A41-6D2F1E7C8B90.png", "capitals are not ours");

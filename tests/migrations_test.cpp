@@ -17,20 +17,24 @@ void expect_figures(Connection& conn, const Figures& figures) {
 TEST_F(SchemaTest, OldDocumentsTableIsRebuiltKeepingIdsAndLines) {
   run_sql(db_path(), schema_fixture("old_documents.sql"));
   auto conn = open_database(db_path());
-  expect_figures(*conn, {
-      {"SELECT group_concat(id || ':' || type || ':' || document_type, ',') FROM documents", "3:sale:sale,7:sale:sale"},
-      {"SELECT invoice_kind || '/' || payment_type || '/' || adjustment_scope FROM documents WHERE id = 3",
-       "invoice/cash/invoice"},
-      {"SELECT description || '/' || total_amount || '/' || created_at || '/' || contact_id FROM documents WHERE id = 3",
-       "first/1500/2023-05-01 10:00:00/1"},
-      {"SELECT instr(lower(sql), 'check') FROM sqlite_master WHERE name = 'documents'", "0"},
-      // The line survives the drop of its old table (no cascade) and got its total.
-      {"SELECT document_id || ':' || line_total FROM document_items", "3:1500"},
-      {"SELECT COUNT(*) FROM pragma_foreign_key_check", "0"},
-      {"SELECT seq FROM sqlite_sequence WHERE name = 'documents'", "7"},
-      {"SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idx_documents_date', 'idx_documents_invoice_number')", "2"},
-      {"PRAGMA user_version", "1"},
-  });
+  expect_figures(
+      *conn,
+      {
+          {"SELECT group_concat(id || ':' || type || ':' || document_type, ',') FROM documents",
+           "3:sale:sale,7:sale:sale"},
+          {"SELECT invoice_kind || '/' || payment_type || '/' || adjustment_scope FROM documents WHERE id = 3",
+           "invoice/cash/invoice"},
+          {"SELECT description || '/' || total_amount || '/' || created_at || '/' || contact_id FROM documents WHERE id = 3",
+           "first/1500/2023-05-01 10:00:00/1"},
+          {"SELECT instr(lower(sql), 'check') FROM sqlite_master WHERE name = 'documents'", "0"},
+          // The line survives the drop of its old table (no cascade) and got its total.
+          {"SELECT document_id || ':' || line_total FROM document_items", "3:1500"},
+          {"SELECT COUNT(*) FROM pragma_foreign_key_check", "0"},
+          {"SELECT seq FROM sqlite_sequence WHERE name = 'documents'", "7"},
+          {"SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idx_documents_date', 'idx_documents_invoice_number')",
+           "2"},
+          {"PRAGMA user_version", "1"},
+      });
   conn->execute("INSERT INTO documents (date) VALUES ('2024-01-01')");
   EXPECT_EQ(conn->last_insert_rowid(), 8);
 }
@@ -40,11 +44,13 @@ TEST_F(SchemaTest, OldDocumentWithoutDateIsRebuiltWithAnEmptyDate) {
   run_sql(db_path(), schema_fixture("old_documents.sql"));
   run_sql(db_path(), "INSERT INTO documents (id, type, date) VALUES (9, 'out', NULL)");
   auto conn = open_database(db_path());
-  expect_figures(*conn, {
-      {"SELECT group_concat(id || ':' || quote(date), ',') FROM (SELECT id, date FROM documents ORDER BY id)",
-       "3:'2023-05-01',7:'2023-06-01',9:''"},
-      {"SELECT instr(lower(sql), 'check') FROM sqlite_master WHERE name = 'documents'", "0"},
-  });
+  expect_figures(
+      *conn,
+      {
+          {"SELECT group_concat(id || ':' || quote(date), ',') FROM (SELECT id, date FROM documents ORDER BY id)",
+           "3:'2023-05-01',7:'2023-06-01',9:''"},
+          {"SELECT instr(lower(sql), 'check') FROM sqlite_master WHERE name = 'documents'", "0"},
+      });
 }
 
 TEST_F(SchemaTest, DocumentsRebuildRunsOnlyOnTheOldCheck) {
@@ -78,16 +84,17 @@ TEST_F(SchemaTest, DocumentsRebuildRunsOnlyOnTheOldCheck) {
 TEST_F(SchemaTest, GloballyUniqueCategoryTableIsRebuiltToNamesPerParent) {
   run_sql(db_path(), schema_fixture("old_categories.sql"));
   auto conn = open_database(db_path());
-  expect_figures(*conn, {
-      {"SELECT name || '/' || description || '/' || is_active || '/' || created_at || '/' || "
-       "COALESCE(parent_id, 'NULL') || '/' || sort_order FROM expense_categories WHERE id = 5",
-       "Fuel/car/0/2022-01-01 00:00:00/NULL/0"},
-      {"SELECT name || '/' || created_at FROM expense_categories WHERE id = 9", "Rent/2022-02-02 00:00:00"},
-      {"SELECT instr(lower(sql), 'unique') FROM sqlite_master WHERE name = 'expense_categories'", "0"},
-      {"SELECT category_id FROM expenses WHERE id = 1", "5"},
-      {"SELECT COUNT(*) FROM pragma_foreign_key_check", "0"},
-      {"SELECT COUNT(*) FROM expense_categories", "53"},  // the two old rows and the default tree
-  });
+  expect_figures(
+      *conn, {
+                 {"SELECT name || '/' || description || '/' || is_active || '/' || created_at || '/' || "
+                  "COALESCE(parent_id, 'NULL') || '/' || sort_order FROM expense_categories WHERE id = 5",
+                  "Fuel/car/0/2022-01-01 00:00:00/NULL/0"},
+                 {"SELECT name || '/' || created_at FROM expense_categories WHERE id = 9", "Rent/2022-02-02 00:00:00"},
+                 {"SELECT instr(lower(sql), 'unique') FROM sqlite_master WHERE name = 'expense_categories'", "0"},
+                 {"SELECT category_id FROM expenses WHERE id = 1", "5"},
+                 {"SELECT COUNT(*) FROM pragma_foreign_key_check", "0"},
+                 {"SELECT COUNT(*) FROM expense_categories", "53"},  // the two old rows and the default tree
+             });
   conn->execute("INSERT INTO expense_categories (name, parent_id) VALUES ('Fuel', 9)");
   EXPECT_THROW(conn->execute("INSERT INTO expense_categories (name) VALUES ('Fuel')"), AppError);
   EXPECT_THROW(conn->execute("INSERT INTO expense_categories (name, parent_id) VALUES ('Fuel', 9)"), AppError);
@@ -107,7 +114,8 @@ TEST_F(SchemaTest, CategoryRebuildNeedsTheExactOldText) {
   for (const Case& c : cases) {
     auto conn = raw_connection(":memory:");
     conn->execute_batch(std::string("CREATE TABLE income_categories (id INTEGER PRIMARY KEY AUTOINCREMENT, ") +
-                        c.name_column + ", sort_order INTEGER, created_at TEXT);"
+                        c.name_column +
+                        ", sort_order INTEGER, created_at TEXT);"
                         "INSERT INTO income_categories (id, name, sort_order) VALUES (4, 'Top-up', NULL);");
     migrate_category_table(*conn, "income_categories");
     const auto cols = conn->query_rows("SELECT name FROM pragma_table_info('income_categories')", {},
@@ -117,8 +125,9 @@ TEST_F(SchemaTest, CategoryRebuildNeedsTheExactOldText) {
     EXPECT_EQ(scalar(*conn, "SELECT COALESCE(sort_order, 'NULL') || '/' || name FROM income_categories"),
               c.rebuilt ? "0/Top-up" : "NULL/Top-up")
         << c.name_column;
-    EXPECT_EQ(scalar(*conn, "SELECT COUNT(*) FROM sqlite_master WHERE name IN "
-                            "('idx_income_categories_name', 'idx_income_categories_parent')"),
+    EXPECT_EQ(scalar(*conn,
+                     "SELECT COUNT(*) FROM sqlite_master WHERE name IN "
+                     "('idx_income_categories_name', 'idx_income_categories_parent')"),
               "2");
   }
   auto conn = raw_connection(":memory:");
@@ -129,9 +138,10 @@ TEST_F(SchemaTest, CategoryRebuildNeedsTheExactOldText) {
 
 // "slot:name" of every link of contact `id`, in slot order.
 std::string links_of(Connection& conn, int id) {
-  return scalar(conn, "SELECT COALESCE(group_concat(slot || ':' || name, ','), '') FROM (SELECT ct.slot, t.name "
-                      "FROM contact_tags ct JOIN tags t ON t.id = ct.tag_id WHERE ct.contact_id = " +
-                          std::to_string(id) + " ORDER BY ct.slot)");
+  return scalar(conn,
+                "SELECT COALESCE(group_concat(slot || ':' || name, ','), '') FROM (SELECT ct.slot, t.name "
+                "FROM contact_tags ct JOIN tags t ON t.id = ct.tag_id WHERE ct.contact_id = " +
+                    std::to_string(id) + " ORDER BY ct.slot)");
 }
 
 TEST_F(SchemaTest, LegacyTagListsMoveIntoSlots) {
@@ -158,9 +168,10 @@ TEST_F(SchemaTest, LegacyTagListsMoveIntoSlots) {
       raw->execute("INSERT INTO contacts (id, name, tags) VALUES (?1, 'c', ?2)", {id++, c.json});
     }
     // A contact that already has a link keeps exactly that link.
-    raw->execute_batch("INSERT INTO contacts (id, name, tags) VALUES (100, 'linked', '[\"Other\"]');"
-                       "INSERT INTO tags (id, name) VALUES (50, 'Kept');"
-                       "INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (100, 50, 3);");
+    raw->execute_batch(
+        "INSERT INTO contacts (id, name, tags) VALUES (100, 'linked', '[\"Other\"]');"
+        "INSERT INTO tags (id, name) VALUES (50, 'Kept');"
+        "INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (100, 50, 3);");
   }
   auto conn = open_database(db_path());
   int id = 1;
@@ -188,16 +199,18 @@ TEST_F(SchemaTest, StockRepairGivesServiceProductsTheirStockAndMovements) {
   open_database(db_path());
   run_sql(db_path(), schema_fixture("stock_repair.sql"));
   auto conn = open_database(db_path());
-  expect_figures(*conn, {
-      {"SELECT item_type || '/' || current_stock FROM products WHERE id = 1", "good/2.0"},
-      {"SELECT item_type FROM products WHERE id = 2", "service"},
-      {"SELECT current_stock FROM products WHERE id = 3", "7.0"},
-      {"SELECT group_concat(document_id || '|' || movement_date || '|' || movement_type || '|' || quantity || '|' || "
-       "unit_price || '|' || balance_after || '|' || reference_number || '|' || description, ';') "
-       "FROM (SELECT * FROM stock_movements ORDER BY id)",
-       "1|2024-01-01|sale|3.0|200|-3.0|1024|فروش — 1024;2|2024-01-02|purchase|5.0|150|2.0||خرید — سند #2"},
-      {"PRAGMA user_version", "1"},
-  });
+  expect_figures(
+      *conn,
+      {
+          {"SELECT item_type || '/' || current_stock FROM products WHERE id = 1", "good/2.0"},
+          {"SELECT item_type FROM products WHERE id = 2", "service"},
+          {"SELECT current_stock FROM products WHERE id = 3", "7.0"},
+          {"SELECT group_concat(document_id || '|' || movement_date || '|' || movement_type || '|' || quantity || '|' || "
+           "unit_price || '|' || balance_after || '|' || reference_number || '|' || description, ';') "
+           "FROM (SELECT * FROM stock_movements ORDER BY id)",
+           "1|2024-01-01|sale|3.0|200|-3.0|1024|فروش — 1024;2|2024-01-02|purchase|5.0|150|2.0||خرید — سند #2"},
+          {"PRAGMA user_version", "1"},
+      });
 }
 
 TEST_F(SchemaTest, StockRepairRunsOnlyWhileUserVersionIsBelowOne) {
@@ -220,19 +233,20 @@ TEST_F(SchemaTest, StockRepairSignsLinesAndSkipsPairsThatHaveMovements) {
     PRAGMA user_version = 0;
   )SQL");
   auto conn = open_database(db_path());
-  expect_figures(*conn, {
-      // return_purchase of -2 adds 2; the return_sale lines add 4 and 1.
-      {"SELECT current_stock FROM products WHERE id = 1", "7.0"},
-      // Document 1 had a movement already; document 2 gets one, for its first line, after both count.
-      {"SELECT group_concat(document_id || '|' || movement_type || '|' || quantity || '|' || "
-       "COALESCE(balance_after, 'NULL'), ';') FROM (SELECT * FROM stock_movements ORDER BY id)",
-       "1|manual|2.0|NULL;2|return_sale|4.0|6.0"},
-  });
+  expect_figures(*conn,
+                 {
+                     // return_purchase of -2 adds 2; the return_sale lines add 4 and 1.
+                     {"SELECT current_stock FROM products WHERE id = 1", "7.0"},
+                     // Document 1 had a movement already; document 2 gets one, for its first line, after both count.
+                     {"SELECT group_concat(document_id || '|' || movement_type || '|' || quantity || '|' || "
+                      "COALESCE(balance_after, 'NULL'), ';') FROM (SELECT * FROM stock_movements ORDER BY id)",
+                      "1|manual|2.0|NULL;2|return_sale|4.0|6.0"},
+                 });
 }
 
 struct InjectedFault {
   const char* name;
-  const char* fixture;   // laid out on an empty file, or on a current book when `on_book`
+  const char* fixture;  // laid out on an empty file, or on a current book when `on_book`
   bool on_book;
   const char* fault_sql;
   const char* error_part;

@@ -42,8 +42,8 @@ TEST_F(NotificationsTest, ALevelOutsideTheFourIsStoredAsInfo) {
   const struct {
     const char* given;
     const char* stored;
-  } cases[] = {{"info", "info"},      {"error", "error"}, {"success", "success"}, {"warning", "warning"},
-               {"Warning", "info"},   {" info", "info"},  {"", "info"},           {"critical", "info"}};
+  } cases[] = {{"info", "info"},    {"error", "error"}, {"success", "success"}, {"warning", "warning"},
+               {"Warning", "info"}, {" info", "info"},  {"", "info"},           {"critical", "info"}};
   for (const auto& c : cases) {
     const int64_t id = add_notification(app_, c.given, "t", std::nullopt);
     EXPECT_EQ(scalar(conn(), "SELECT level FROM notifications WHERE id = " + std::to_string(id)), c.stored)
@@ -71,13 +71,16 @@ TEST_F(NotificationsTest, MissingOrWrongArgumentsAreRefusedBeforeAnyRowIsStored)
     Json args;
     const char* error;
   } cases[] = {
-      {"add_notification", {{"title", "t"}},
+      {"add_notification",
+       {{"title", "t"}},
        "invalid args `level` for command `add_notification`: command add_notification missing required key level"},
-      {"add_notification", {{"level", "info"}, {"title", 5}},
+      {"add_notification",
+       {{"level", "info"}, {"title", 5}},
        "invalid args `title` for command `add_notification`: invalid type: integer `5`, expected a string"},
       {"mark_notification_read", Json::object(),
        "invalid args `id` for command `mark_notification_read`: command mark_notification_read missing required key id"},
-      {"get_notifications", {{"limit", "5"}},
+      {"get_notifications",
+       {{"limit", "5"}},
        "invalid args `limit` for command `get_notifications`: invalid type: string \"5\", expected i64"},
   };
   for (const auto& c : cases) {
@@ -173,8 +176,9 @@ TEST(NotificationsMigration, AnOlderTableKeepsItsRowsAndGainsTheRemoteIdAndItsIn
       ('warning', 'قدیمی', NULL, 1, '2023-05-01 10:00:00'), ('info', 'دوم', 'm', 0, '2023-05-02 10:00:00');
   )");
   auto conn = open_database(path);
-  EXPECT_EQ(scalar(*conn, "SELECT group_concat(id || ':' || title || ':' || is_read || ':' || "
-                                   "COALESCE(remote_id, '-'), ' ') FROM notifications"),
+  EXPECT_EQ(scalar(*conn,
+                   "SELECT group_concat(id || ':' || title || ':' || is_read || ':' || "
+                   "COALESCE(remote_id, '-'), ' ') FROM notifications"),
             "1:قدیمی:1:- 2:دوم:0:-");
   EXPECT_EQ(scalar(*conn, "SELECT sql FROM sqlite_master WHERE name = 'idx_notifications_remote_id'"),
             "CREATE UNIQUE INDEX idx_notifications_remote_id ON notifications(remote_id) WHERE remote_id IS NOT NULL");

@@ -4,7 +4,6 @@
 // and of a manual payment from an account's ledger. Every case ends with every account's balance
 // equal to the sum of its entries.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <string>
@@ -41,8 +40,10 @@ class PaymentsTest : public testing::LedgerBookTest {
   // fixture's ledger entries are written as rows; each account's balance is then set to their sum.
   void fixture(std::string sql) {
     const std::vector<std::pair<std::string, std::string>> words = {
-        {"{FULL}", kFullPaymentAtIssueText}, {"{INITIAL}", kInitialPaymentAtIssueText},
-        {"{DOWN}", kInstallmentDownPaymentText}, {"{DOWN_NO_ZWNJ}", without_zwnj(kInstallmentDownPaymentText)}};
+        {"{FULL}", kFullPaymentAtIssueText},
+        {"{INITIAL}", kInitialPaymentAtIssueText},
+        {"{DOWN}", kInstallmentDownPaymentText},
+        {"{DOWN_NO_ZWNJ}", without_zwnj(kInstallmentDownPaymentText)}};
     for (const auto& [token, text] : words)
       for (size_t at = sql.find(token); at != std::string::npos; at = sql.find(token, at))
         sql.replace(at, token.size(), text);
@@ -85,8 +86,7 @@ class PaymentsTest : public testing::LedgerBookTest {
   }
   // "id:remaining:status" of every manual payment.
   std::string manual_payments() {
-    return joined(
-        "SELECT id || ':' || remaining_amount || ':' || status FROM contact_manual_payments ORDER BY id");
+    return joined("SELECT id || ':' || remaining_amount || ':' || status FROM contact_manual_payments ORDER BY id");
   }
   int64_t count(const std::string& sql, const SqlParams& params = {}) {
     return conn().query_row(sql, params, [](const Row& r) { return r.integer(0); });
@@ -122,8 +122,7 @@ TEST_F(PaymentsTest, AManualPaymentPostsOnceInFullOnItsAccountUnlessItIsACheque)
       "(1, 1, 'pay_to_customer', 500, '2024-01-01'), (2, 1, 'receive_from_customer', 80, '2024-01-02'),"
       "(3, 1, 'pay_to_customer', 70, '2024-01-03');");
   post_manual_payment_to_ledger(conn(), 1, kPayToCustomer, "cash", std::nullopt, "2024-01-01", 500, "d");
-  post_manual_payment_to_ledger(conn(), 2, kReceiveFromCustomer, "کارت به کارت", cash_, "2024-01-02", 80,
-                                std::nullopt);
+  post_manual_payment_to_ledger(conn(), 2, kReceiveFromCustomer, "کارت به کارت", cash_, "2024-01-02", 80, std::nullopt);
   EXPECT_EQ(joined("SELECT id || ':' || IFNULL(account_id, '-') FROM contact_manual_payments ORDER BY id"),
             "1:5 2:" + std::to_string(cash_) + " 3:-");
   EXPECT_EQ(joined("SELECT source_id || ':' || account_id || ':' || amount || ':' || direction || ':' || "
@@ -159,8 +158,13 @@ TEST_F(PaymentsTest, DirectionsAndKindsOfDocuments) {
     const char* kind;
     const char* direction;
   };
-  for (const Case& c : std::vector<Case>{{"purchase", "out"}, {"return_sale", "out"}, {" purchase\n", "out"},
-                                         {"sale", "in"}, {"return_purchase", "in"}, {"Purchase", "in"}, {"", "in"}})
+  for (const Case& c : std::vector<Case>{{"purchase", "out"},
+                                         {"return_sale", "out"},
+                                         {" purchase\n", "out"},
+                                         {"sale", "in"},
+                                         {"return_purchase", "in"},
+                                         {"Purchase", "in"},
+                                         {"", "in"}})
     EXPECT_STREQ(document_payment_direction(c.kind), c.direction) << c.kind;
   EXPECT_STREQ(manual_payment_direction("pay_to_customer"), "out");
   EXPECT_STREQ(manual_payment_direction(" pay_to_customer"), "in");
@@ -491,8 +495,9 @@ constexpr const char* kPaidInvoices =
 
 TEST_F(PaymentsTest, FullDeleteOfAnInvoicePaymentGivesTheInvoiceItsRemainderBack) {
   fixture(kPaidInvoices);
-  delete_account_ledger_entry(app_, count("SELECT id FROM account_ledger_entries WHERE source_id = 1 AND "
-                                          "source_type = 'document_payment'"),
+  delete_account_ledger_entry(app_,
+                              count("SELECT id FROM account_ledger_entries WHERE source_id = 1 AND "
+                                    "source_type = 'document_payment'"),
                               true);
   EXPECT_EQ(payments_of(10), "2:300");
   EXPECT_EQ(invoice_of(10), "300/700/partial/credit");
@@ -503,8 +508,9 @@ TEST_F(PaymentsTest, FullDeleteOfAnInvoicePaymentGivesTheInvoiceItsRemainderBack
 
 TEST_F(PaymentsTest, FullDeleteOfAPaymentMadeByAManualPaymentReleasesItsAmountThere) {
   fixture(kPaidInvoices);
-  delete_account_ledger_entry(app_, count("SELECT id FROM account_ledger_entries WHERE source_id = 4 AND "
-                                          "source_type = 'document_payment'"),
+  delete_account_ledger_entry(app_,
+                              count("SELECT id FROM account_ledger_entries WHERE source_id = 4 AND "
+                                    "source_type = 'document_payment'"),
                               true);
   EXPECT_EQ(payments_of(12), "");
   EXPECT_EQ(invoice_of(12), "0/300/unpaid/credit");

@@ -99,7 +99,8 @@ TEST_F(PresenceTest, ConnectionStatusNamesTheBookAndWhetherItsFileIsThere) {
   const std::filesystem::path book = home_.app_dir() / "varqesh.db";
   Reply r = run_command_blocking(app_, "get_connection_status", Json::object());
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.value.dump(), Json({{"database_path", book.string()}, {"file_exists", true}, {"active_users", 1}}).dump());
+  EXPECT_EQ(r.value.dump(),
+            Json({{"database_path", book.string()}, {"file_exists", true}, {"active_users", 1}}).dump());
 
   // The file deleted under the open connection: reported missing, still counted from the connection.
   std::filesystem::remove(book);

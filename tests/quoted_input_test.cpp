@@ -27,7 +27,8 @@ TEST(QuotedInput, AtMost200CharactersThenTheCutMark) {
       {"short", "get_tags", "get_tags"},
       {"exactly 200", std::string(200, 'x'), std::string(200, 'x')},
       {"201", std::string(201, 'x'), std::string(200, 'x') + "…"},
-      {"characters, not bytes", [&] {
+      {"characters, not bytes",
+       [&] {
          std::string s;
          for (int i = 0; i < 41; ++i) s += persian;
          return s;

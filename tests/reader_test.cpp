@@ -87,7 +87,8 @@ TEST(RecordReader, FailureMessages) {
       // Keys inside a record are matched exactly: a camelCase key names no field.
       {R"({"date":"d","categoryId":1,"amount":1})", "missing field `category_id`"},
       {R"({"date":"d","category_id":1,"amount":1,"flag":1})", "invalid type: integer `1`, expected a boolean"},
-      {R"({"date":"d","category_id":1,"amount":1,"flag":"true"})", R"(invalid type: string "true", expected a boolean)"},
+      {R"({"date":"d","category_id":1,"amount":1,"flag":"true"})",
+       R"(invalid type: string "true", expected a boolean)"},
       {R"({"date":"d","category_id":1,"amount":1,"tags":"a"})", R"(invalid type: string "a", expected a sequence)"},
       {R"({"date":"d","category_id":1,"amount":1,"tags":null})", "invalid type: null, expected a sequence"},
       {R"({"date":"d","category_id":1,"amount":1,"tags":["a",2]})", "invalid type: integer `2`, expected a string"},
@@ -117,8 +118,8 @@ TEST(RecordReader, ObjectAndArrayShapesDecodeAlike) {
   const Sample a = read_value<Sample>(Json::parse(
       R"({"tags":["t","t"],"amount":9223372036854775807,"category_id":-9223372036854775808,"date":"",
           "number":null,"zzz":[1,{"q":null}],"leaves":[{"a":"x","other":5},["y"],[]]})"));
-  const Sample b = read_value<Sample>(Json::parse(
-      R"([null,"",-9223372036854775808,9223372036854775807,null,[{"a":"x"},["y"],{}],["t","t"]])"));
+  const Sample b = read_value<Sample>(
+      Json::parse(R"([null,"",-9223372036854775808,9223372036854775807,null,[{"a":"x"},["y"],{}],["t","t"]])"));
   for (const Sample* s : {&a, &b}) {
     EXPECT_FALSE(s->number.has_value());
     EXPECT_EQ(s->date, "");
@@ -185,10 +186,10 @@ TEST(RecordReader, UnknownKeysRefusedOnlyUnderTheSwitch) {
       {R"({"date":"d","category_id":1,"amount":1,"recipt_number":"7"})",
        std::string("unknown field `recipt_number`, ") + kSampleFields, "<decoded>"},
       // Of two unknown keys, the lower in byte order, whatever order they were sent in.
-      {R"({"zeta":1,"date":"d","category_id":1,"amount":1,"beta":2})", std::string("unknown field `beta`, ") + kSampleFields,
-       "<decoded>"},
-      {R"({"date":"d","category_id":1,"amount":1,"a_b":1,"Zed":2})", std::string("unknown field `Zed`, ") + kSampleFields,
-       "<decoded>"},
+      {R"({"zeta":1,"date":"d","category_id":1,"amount":1,"beta":2})",
+       std::string("unknown field `beta`, ") + kSampleFields, "<decoded>"},
+      {R"({"date":"d","category_id":1,"amount":1,"a_b":1,"Zed":2})",
+       std::string("unknown field `Zed`, ") + kSampleFields, "<decoded>"},
       // Beside a bad value: the lower key's failure, as among bad values.
       {R"({"date":"d","category_id":1,"amount":"x","zeta":1})", R"(invalid type: string "x", expected i64)",
        R"(invalid type: string "x", expected i64)"},
@@ -259,8 +260,10 @@ TEST(RecordReader, UnknownKeysOfCommandArguments) {
   EXPECT_EQ(lan([] { lan_record<Single>(Json::parse(R"({"single":{"id":1,"extra":1}})"), "single"); }),
             "Invalid parameters: unknown field `extra`, expected `id` in struct Single");
   EXPECT_EQ(lan([] { lan_record<Single>(Json::parse(R"({"id":1,"other_param":1})"), "single"); }), "<decoded>");
-  EXPECT_EQ(lan([] { lan_record<Sample>(Json::parse(R"({"date":"d","category_id":1,"amount":1,"leaves":[{"q":1}]})"),
-                                        "sample"); }),
+  EXPECT_EQ(lan([] {
+              lan_record<Sample>(Json::parse(R"({"date":"d","category_id":1,"amount":1,"leaves":[{"q":1}]})"),
+                                 "sample");
+            }),
             std::string("Invalid parameters: unknown field `q`, ") + kLeafFields);
   // A single value, and a parameter set: the set's own keys unexamined, its records' refused.
   EXPECT_EQ(lan([] { lan_param<std::vector<Single>>(Json::parse(R"({"items":[{"id":1,"x":1}]})"), "items"); }),

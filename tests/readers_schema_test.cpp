@@ -10,8 +10,8 @@
 #include "areas/auth/auth_rows.h"
 #include "areas/contact_ledger/contact_ledger_rows.h"
 #include "areas/contacts/contact_rows.h"
-#include "areas/sms/sms_rows.h"
 #include "areas/payments/payment_rows.h"
+#include "areas/sms/sms_rows.h"
 #include "areas/users/users_rows.h"
 #include "db/readers.h"
 #include "support/temp_home.h"
@@ -72,7 +72,10 @@ TEST_F(ReadersOnBook, EveryQueryRunsOnTheRealTables) {
       {"collect_user_roles", [&] { collect_user_roles(db, 1); }},
       {"collect_users", [&] { collect_users(db); }},
       {"collect_activity_report_users", [&] { collect_activity_report_users(db); }},
-      {"collect_campaign_contacts", [&] { collect_campaign_contacts(db, {1, 2}); }},
+      {"collect_campaign_contacts",
+       [&] {
+         collect_campaign_contacts(db, {1, 2});
+       }},
       {"collect_contacts_with_legacy_tags", [&] { collect_contacts_with_legacy_tags(db); }},
       {"collect_service_products_with_document_lines", [&] { collect_service_products_with_document_lines(db); }},
       {"collect_product_document_lines", [&] { collect_product_document_lines(db, 1); }},

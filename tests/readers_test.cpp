@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "areas/accounts/account_rows.h"
 #include "areas/accounts/account_records.h"
+#include "areas/accounts/account_rows.h"
 #include "areas/auth/auth_rows.h"
 #include "areas/cashflow/category_records.h"
 #include "areas/contact_ledger/contact_ledger_rows.h"
 #include "areas/contacts/contact_rows.h"
 #include "areas/crm/crm_records.h"
-#include "areas/sms/sms_rows.h"
 #include "areas/imprest/imprest_records.h"
-#include "areas/tags/tag_records.h"
 #include "areas/notifications/notification_records.h"
 #include "areas/payments/payment_rows.h"
+#include "areas/sms/sms_rows.h"
+#include "areas/tags/tag_records.h"
 #include "areas/users/users_rows.h"
 #include "db/readers.h"
 
@@ -43,8 +43,10 @@ std::string outcome(const std::function<std::string()>& read) {
 
 template <class T>
 Json as_json(const T& v) {
-  if constexpr (requires { v.to_json(); }) return v.to_json();
-  else return Json(v);
+  if constexpr (requires { v.to_json(); })
+    return v.to_json();
+  else
+    return Json(v);
 }
 
 template <class T>
@@ -131,10 +133,11 @@ TEST(SingleRowReaders, ValuesAndOutcomes) {
        },
        "5 absent cash 1403/01/02 absent absent"},
       {"payment made by a manual payment",
-       [&] { return show(query_document_payment_manual_payment(db, 9)) + show(query_document_payment_manual_payment(db, 7)); },
+       [&] {
+         return show(query_document_payment_manual_payment(db, 9)) + show(query_document_payment_manual_payment(db, 7));
+       },
        "3absent"},
-      {"payment for ledger, NULL method",
-       [&] { return query_document_payment_for_ledger(db, 8).payment_method; },
+      {"payment for ledger, NULL method", [&] { return query_document_payment_for_ledger(db, 8).payment_method; },
        "error: Invalid column type Null at index: 2, name: payment_method"},
       {"document type falls back to type", [&] { return query_document_type(db, 5); }, "purchase"},
       {"document type falls back to sale", [&] { return query_document_type(db, 6); }, "sale"},
@@ -174,7 +177,9 @@ TEST(SingleRowReaders, ValuesAndOutcomes) {
       {"admin roles", [&] { return n(count_user_admin_roles(db, 5)) + n(count_user_admin_roles(db, 1)); }, "10"},
       {"first admin-named user", [&] { return n(query_admin_user_id(db)); }, "5"},
       {"user management right",
-       [&] { return n(count_user_permission(db, 5, "users.manage")) + n(count_user_permission(db, 1, "users.manage")); },
+       [&] {
+         return n(count_user_permission(db, 5, "users.manage")) + n(count_user_permission(db, 1, "users.manage"));
+       },
        "10"},
       {"sms setting", [&] { return show(query_sms_setting_value(db, "sender")); }, "3000"},
       {"sms setting NULL", [&] { return show(query_sms_setting_value(db, "api_key")); }, "absent"},
@@ -218,17 +223,15 @@ TEST(ContactRows, ReadThroughTheSharedQuery) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {1,
-       R"({"id":1,"name":"علی","economic_number":"123","national_id":null,"province":"تهران","city":null,)"
-       R"("address_detail":null,"postal_code":null,"registration_number":null,"phone_fax":"021-555",)"
-       R"("phones":["0912","0935"],"bank_accounts":[{"bank_name":"ملت","holder_name":null,"card_number":"6104",)"
-       R"("sheba_number":null,"account_number":null}],"tags":["supplier","vip"],)"
-       R"("created_at":"2024-01-01 10:00:00","created_by":3})"},
+      {1, R"({"id":1,"name":"علی","economic_number":"123","national_id":null,"province":"تهران","city":null,)"
+          R"("address_detail":null,"postal_code":null,"registration_number":null,"phone_fax":"021-555",)"
+          R"("phones":["0912","0935"],"bank_accounts":[{"bank_name":"ملت","holder_name":null,"card_number":"6104",)"
+          R"("sheba_number":null,"account_number":null}],"tags":["supplier","vip"],)"
+          R"("created_at":"2024-01-01 10:00:00","created_by":3})"},
       // Unreadable lists and missing tags read as empty lists.
-      {2,
-       R"({"id":2,"name":"Bita","economic_number":null,"national_id":null,"province":null,"city":null,)"
-       R"("address_detail":null,"postal_code":null,"registration_number":null,"phone_fax":null,"phones":[],)"
-       R"("bank_accounts":[],"tags":[],"created_at":"2024-01-02","created_by":null})"},
+      {2, R"({"id":2,"name":"Bita","economic_number":null,"national_id":null,"province":null,"city":null,)"
+          R"("address_detail":null,"postal_code":null,"registration_number":null,"phone_fax":null,"phones":[],)"
+          R"("bank_accounts":[],"tags":[],"created_at":"2024-01-02","created_by":null})"},
       {3, "error: Invalid column type Null at index: 1, name: name"},
       {4, "error: Invalid column type Null at index: 13, name: created_at"},
       {9, "error: Query returned no rows"},
@@ -243,8 +246,8 @@ TEST(ContactRows, ReadThroughTheSharedQuery) {
   // The form for a few contacts reads each as the whole list's form does.
   const auto rows_of = [&](const char* select) {
     std::string out;
-    for (const Contact& c : db.query_rows(std::string(select) + " WHERE c.id < 3 ORDER BY c.id", {},
-                                          contact_fields().reader()))
+    for (const Contact& c :
+         db.query_rows(std::string(select) + " WHERE c.id < 3 ORDER BY c.id", {}, contact_fields().reader()))
       out += c.to_json().dump();
     return out;
   };
@@ -295,8 +298,9 @@ TEST(ContactLists, BankAccountsStrictAndLenient) {
     EXPECT_EQ(lenient, c.strict == "error" ? "[]" : c.strict) << *c.text;
   }
   EXPECT_TRUE(parse_contact_bank_accounts(std::nullopt).empty());
-  EXPECT_EQ(outcome([] { return dump_list(parse_bank_accounts_json(R"([{"sheba_number":"1","sheba_number":null}])")); }),
-            "error: duplicate field `sheba_number`");
+  EXPECT_EQ(
+      outcome([] { return dump_list(parse_bank_accounts_json(R"([{"sheba_number":"1","sheba_number":null}])")); }),
+      "error: duplicate field `sheba_number`");
 
   // Written and read back: the same list, absent values included.
   const std::vector<BankAccount> accounts = {{"ملت", std::nullopt, "6104", std::nullopt, "12\"3"},
@@ -312,14 +316,10 @@ TEST(ContactLists, PhonesAndTagNames) {
     std::vector<std::string> expected;
   };
   const std::vector<PhoneCase> phones = {
-      {std::nullopt, {}},
-      {R"(["0912", " 021 "])", {"0912", " 021 "}},
-      {"[]  \n", {}},
-      {"[1, 2]", {}},
-      {R"(["a", null])", {}},
-      {"not json", {}},
-      {R"(["a"] ["b"])", {}},
-      {R"({"a":"b"})", {}},
+      {std::nullopt, {}},     {R"(["0912", " 021 "])", {"0912", " 021 "}},
+      {"[]  \n", {}},         {"[1, 2]", {}},
+      {R"(["a", null])", {}}, {"not json", {}},
+      {R"(["a"] ["b"])", {}}, {R"({"a":"b"})", {}},
   };
   for (const auto& c : phones) EXPECT_EQ(parse_contact_phones(c.text), c.expected) << c.text.value_or("NULL");
 
@@ -385,8 +385,10 @@ TEST(IteratedReaders, RecordsAndFirstFailure) {
        R"({"id":2,"name":"نان","description":"d","parent_id":1,"parent_name":"خوراک","sort_order":3,"is_active":false},)"
        R"({"id":3,"name":"x","description":null,"parent_id":null,"parent_name":null,"sort_order":1,"is_active":true}])"},
       {"category is_active beyond 32 bits", "UPDATE cat SET is_active = 4294967296 WHERE id = 3",
-       [&] { return iterate(db, cat_sql, category_fields().reader()); }, "error: Integer 4294967296 out of range at index 6"},
-      {"no rows is an empty list", "", [&] { return iterate(db, inc_sql, imprest_period_income_fields().reader()); }, "[]"},
+       [&] { return iterate(db, cat_sql, category_fields().reader()); },
+       "error: Integer 4294967296 out of range at index 6"},
+      {"no rows is an empty list", "", [&] { return iterate(db, inc_sql, imprest_period_income_fields().reader()); },
+       "[]"},
       {"income", "INSERT INTO inc VALUES (1, 'INC-1', '1403/01/01', 'تنخواه', 500, 500, NULL, 'cash', 'paid')",
        [&] { return iterate(db, inc_sql, imprest_period_income_fields().reader()); },
        R"([{"id":1,"income_number":"INC-1","income_date":"1403/01/01","category_name":"تنخواه","amount":500,)"
@@ -550,7 +552,8 @@ TEST(CollectedReaders, UnreadableRowsLeftOut) {
       {"payment rows ascending keep absent descriptions",
        [&] {
          S out;
-         for (const auto& p : collect_document_payment_rows_asc(db, 5)) out += std::to_string(p.id) + show(p.description) + " ";
+         for (const auto& p : collect_document_payment_rows_asc(db, 5))
+           out += std::to_string(p.id) + show(p.description) + " ";
          return out;
        },
        "1absent 3y "},
@@ -585,7 +588,8 @@ TEST(CollectedReaders, UnreadableRowsLeftOut) {
       {"contact invoices: no proforma, trading types, NULL status left out",
        [&] {
          S out;
-         for (const auto& d : collect_contact_invoice_rows(db, 4)) out += std::to_string(d.id) + ":" + d.document_type + " ";
+         for (const auto& d : collect_contact_invoice_rows(db, 4))
+           out += std::to_string(d.id) + ":" + d.document_type + " ";
          return out;
        },
        "7:purchase 5:sale 9:purchase "},

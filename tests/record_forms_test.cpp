@@ -73,8 +73,8 @@ class RecordFormsTest : public BookTest {
         "payment_method, payment_status, reference_number, receipt_number, supplier_name, supplier_phone, "
         "supplier_address, tax_amount, notes, created_at, imprest_period_id, account_id) "
         "VALUES (?1, ?2, ?3, 900, ?4, ?4, ?5, ?6, ?7, ?5, ?5, ?5, ?5, ?5, ?4, ?5, ?8, ?9, ?10)";
-    conn().execute(expense, {1, "N-1", "2024-01-01", kMin, nullptr, "cash", "paid", "2024-01-01 10:00:00", nullptr,
-                             nullptr});
+    conn().execute(expense,
+                   {1, "N-1", "2024-01-01", kMin, nullptr, "cash", "paid", "2024-01-01 10:00:00", nullptr, nullptr});
     conn().execute(expense, {kMax, kAwkward, "2024-01-02", kMax, kAwkward, kAwkward, kAwkward, kAwkward, kMax, 60});
     conn().execute(
         "INSERT INTO incomes (id, income_number, income_date, category_id, amount, total_amount, description, "
@@ -108,8 +108,9 @@ class RecordFormsTest : public BookTest {
     conn().execute(notification, {11, "error", "", kAwkward, 7, "2024-01-02"});
 
     conn().execute("INSERT INTO sms_campaigns (id, title) VALUES (?1, ?2)", {kMax, kAwkward});
-    const std::string sms = "INSERT INTO sms_log (id, contact_id, phone, message, direction, status, campaign_id, "
-                            "response, sent_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+    const std::string sms =
+        "INSERT INTO sms_log (id, contact_id, phone, message, direction, status, campaign_id, "
+        "response, sent_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
     conn().execute(sms, {1, nullptr, "0912", "سلام", "outbound", "sent", nullptr, nullptr, "2024-01-01 10:00:00"});
     conn().execute(sms, {kMax, 7, kAwkward, kAwkward, kAwkward, kAwkward, kMax, kAwkward, "2024-01-02 10:00:00"});
   }
@@ -156,9 +157,9 @@ std::vector<ContactTransaction> statement_lines() {
 TEST_F(RecordFormsTest, EachRecordsFormsAreItsLiteral) {
   struct Case {
     const char* kind;
-    std::function<Json()> records;                  // the area's own read, as JSON forms
-    std::function<std::string(KeyOrder)> text;      // the text written straight
-    std::string expected;                           // with @ for the awkward text
+    std::function<Json()> records;              // the area's own read, as JSON forms
+    std::function<std::string(KeyOrder)> text;  // the text written straight
+    std::string expected;                       // with @ for the awkward text
   };
   const std::vector<Case> cases = {
       {"expenses", [&] { return json_array_of(CashflowKind::Expense); },
@@ -252,9 +253,10 @@ TEST_F(RecordFormsTest, AColumnMissingOrHeldTwiceIsAProgramFaultNotAnUnreadableR
     EXPECT_THROW(query_json_rows(conn(), sql + " WHERE 0", {}, fields, KeyOrder::Declared), std::logic_error);
   }
   // Columns the table does not read may stand beside its own, in any order.
-  EXPECT_EQ(conn().query_rows("SELECT 'x' AS remote, created_at, is_read, message, title, level, id FROM notifications "
-                              "WHERE id = 10",
-                              {}, fields.reader())
+  EXPECT_EQ(conn()
+                .query_rows("SELECT 'x' AS remote, created_at, is_read, message, title, level, id FROM notifications "
+                            "WHERE id = 10",
+                            {}, fields.reader())
                 .at(0)
                 .to_json()
                 .dump(),
@@ -272,26 +274,31 @@ TEST_F(RecordFormsTest, EachListedRecordIsItsLiteral) {
       "reminder_enabled, created_at, created_by) VALUES (?1, 7, ?2, ?3, ?3, ?4, ?5, ?6, ?7)";
   conn().execute(interaction, {1, "call", nullptr, nullptr, nullptr, "2024-01-01", nullptr});
   conn().execute(interaction, {kMax, kAwkward, kAwkward, kAwkward, 1, kAwkward, kMin});
-  const std::string task = "INSERT INTO crm_tasks (id, contact_id, title, description, due_date, status, created_at, "
-                           "created_by) VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7)";
+  const std::string task =
+      "INSERT INTO crm_tasks (id, contact_id, title, description, due_date, status, created_at, "
+      "created_by) VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7)";
   conn().execute(task, {kMin, nullptr, "", nullptr, "pending", "2024-01-01", nullptr});
   conn().execute(task, {kMax, 7, kAwkward, kAwkward, kAwkward, kAwkward, kMax});
 
   // SMS: settings, templates, the log's campaign with every column set and one with nothing
   // optional, and its recipients, one without a contact.
   conn().execute("INSERT INTO sms_settings (key, value) VALUES (?1, NULL), ('sender', ?1)", {kAwkward});
-  conn().execute("INSERT INTO sms_templates (id, name, body, created_at) VALUES (?1, ?2, ?2, ?2), "
-                 "(1, 'خوش‌آمد', '', '2024-01-01')",
-                 {kMax, kAwkward});
-  conn().execute("UPDATE sms_campaigns SET template_id = ?1, message_text = ?2, status = ?2, recipient_count = ?1, "
-                 "sent_count = ?3, failed_count = 0, created_at = '2024-01-02', scheduled_at = ?2 WHERE id = ?1",
-                 {kMax, kAwkward, kMin});
-  conn().execute("INSERT INTO sms_campaigns (id, title, template_id, message_text, status, recipient_count, "
-                 "sent_count, failed_count, created_at, scheduled_at) "
-                 "VALUES (1, 'ساده', NULL, NULL, 'pending', 0, 0, 0, '2024-01-01', NULL)");
-  conn().execute("INSERT INTO sms_campaign_recipients (id, campaign_id, contact_id, phone, status, error_message, "
-                 "sent_at) VALUES (1, ?1, NULL, '0912', 'sent', NULL, NULL), (?1, ?1, 7, ?2, 'failed', ?2, ?2)",
-                 {kMax, kAwkward});
+  conn().execute(
+      "INSERT INTO sms_templates (id, name, body, created_at) VALUES (?1, ?2, ?2, ?2), "
+      "(1, 'خوش‌آمد', '', '2024-01-01')",
+      {kMax, kAwkward});
+  conn().execute(
+      "UPDATE sms_campaigns SET template_id = ?1, message_text = ?2, status = ?2, recipient_count = ?1, "
+      "sent_count = ?3, failed_count = 0, created_at = '2024-01-02', scheduled_at = ?2 WHERE id = ?1",
+      {kMax, kAwkward, kMin});
+  conn().execute(
+      "INSERT INTO sms_campaigns (id, title, template_id, message_text, status, recipient_count, "
+      "sent_count, failed_count, created_at, scheduled_at) "
+      "VALUES (1, 'ساده', NULL, NULL, 'pending', 0, 0, 0, '2024-01-01', NULL)");
+  conn().execute(
+      "INSERT INTO sms_campaign_recipients (id, campaign_id, contact_id, phone, status, error_message, "
+      "sent_at) VALUES (1, ?1, NULL, '0912', 'sent', NULL, NULL), (?1, ?1, 7, ?2, 'failed', ?2, ?2)",
+      {kMax, kAwkward});
 
   // The book's own roles and permissions make way for one plain and one awkward of each.
   conn().execute_batch("DELETE FROM permissions; DELETE FROM roles;");
@@ -303,11 +310,12 @@ TEST_F(RecordFormsTest, EachListedRecordIsItsLiteral) {
   // Contact 7 with nothing optional and a phone list that does not read; one with every text
   // awkward, two phones, a bank account and two tags, one of them padded.
   conn().execute("UPDATE contacts SET created_at = '2024-01-01', phones = 'not json' WHERE id = 7");
-  conn().execute("INSERT INTO contacts (id, name, economic_number, national_id, province, city, address_detail, "
-                 "postal_code, registration_number, phone_fax, phone, phones, bank_accounts, created_at, created_by) "
-                 "VALUES (?1, ?2, ?2, ?2, ?2, ?2, ?2, ?2, ?2, '  ', ?2, ?3, ?4, ?2, ?5)",
-                 {kMax, kAwkward, write_contact_phones_json({kAwkward, "0912"}),
-                  write_bank_accounts_json({{"ملت", kAwkward, "6104", std::nullopt, kAwkward}}), kMin});
+  conn().execute(
+      "INSERT INTO contacts (id, name, economic_number, national_id, province, city, address_detail, "
+      "postal_code, registration_number, phone_fax, phone, phones, bank_accounts, created_at, created_by) "
+      "VALUES (?1, ?2, ?2, ?2, ?2, ?2, ?2, ?2, ?2, '  ', ?2, ?3, ?4, ?2, ?5)",
+      {kMax, kAwkward, write_contact_phones_json({kAwkward, "0912"}),
+       write_bank_accounts_json({{"ملت", kAwkward, "6104", std::nullopt, kAwkward}}), kMin});
   conn().execute("INSERT INTO tags (id, name) VALUES (50, 'تأمین \"الف\"'), (51, ' vip ')");
   conn().execute("INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (?1, 50, 2), (?1, 51, 1)", {kMax});
 
@@ -374,13 +382,15 @@ TEST_F(RecordFormsTest, EachListedRecordIsItsLiteral) {
 // leave it with nothing remaining.
 TEST_F(RecordFormsTest, EachTableReadRecordIsItsLiteral) {
   // The book's own categories and accounts would only lengthen the literals.
-  conn().execute_batch("DELETE FROM expense_categories WHERE id < 900; DELETE FROM income_categories WHERE id < 900;"
-                       "DELETE FROM financial_accounts WHERE id < 60;");
+  conn().execute_batch(
+      "DELETE FROM expense_categories WHERE id < 900; DELETE FROM income_categories WHERE id < 900;"
+      "DELETE FROM financial_accounts WHERE id < 60;");
   conn().execute("INSERT INTO tags (id, name, created_at) VALUES (1, ?1, ?1), (?2, '', '2024-01-01')",
                  {kAwkward, kMax});
-  conn().execute("INSERT INTO expense_categories (id, name, description, parent_id, sort_order, is_active) "
-                 "VALUES (902, 'نان', ?1, 900, ?2, 0), (903, 'x', NULL, NULL, ?3, NULL)",
-                 {kAwkward, kMax, kMin});
+  conn().execute(
+      "INSERT INTO expense_categories (id, name, description, parent_id, sort_order, is_active) "
+      "VALUES (902, 'نان', ?1, 900, ?2, 0), (903, 'x', NULL, NULL, ?3, NULL)",
+      {kAwkward, kMax, kMin});
   conn().execute("UPDATE expense_categories SET is_active = 7 WHERE id = 900");
   conn().execute(
       "UPDATE financial_accounts SET account_type = ?1, initial_balance = ?2, balance = ?3, bank_name = ?1, "
@@ -388,27 +398,32 @@ TEST_F(RecordFormsTest, EachTableReadRecordIsItsLiteral) {
       "created_at = ?1 WHERE id = 61",
       {kAwkward, kMin, kMax});
   conn().execute("UPDATE financial_accounts SET account_type = 'cash', created_at = '2024-01-01' WHERE id = 60");
-  conn().execute("INSERT INTO calendar_reminders (id, event_date, title, description, event_type, color, "
-                 "is_completed, created_at, updated_at) VALUES (?1, '1403/01/01', ?2, ?2, ?2, ?2, 7, ?2, ?2), "
-                 "(1, '1403/01/01', 'یادآوری', NULL, 'reminder', '#1677ff', 0, '2024-01-01', '2024-01-02')",
-                 {kMax, kAwkward});
-  conn().execute("INSERT INTO attachments (id, entity_type, entity_id, file_name, stored_name, mime_type, size_bytes, "
-                 "description, created_at) VALUES (1, 'expense', ?1, 'a.pdf', 'a.pdf', NULL, 0, NULL, NULL), "
-                 "(?2, 'expense', ?1, ?3, ?4, ?3, ?2, ?3, ?3)",
-                 {kMin, kMax, kAwkward, "ب \"ج\".pdf"});
-  conn().execute("INSERT INTO imprest_periods (id, period_number, title, holder_contact_id, holder_name, account_id, "
-                 "start_date, end_date, cap_amount, opening_amount, status, settled_at, settlement_amount, notes, "
-                 "created_at) VALUES (?1, ?2, ?2, 7, ?2, 60, ?2, ?2, ?1, ?1, ?2, ?2, ?3, ?2, ?2), "
-                 "(1, NULL, 'تنخواه', NULL, NULL, NULL, '1403/01/01', NULL, 0, ?3, 'open', NULL, NULL, NULL, NULL)",
-                 {kMax, kAwkward, kMin});
-  conn().execute("INSERT INTO expenses (id, expense_number, expense_date, category_id, amount, total_amount, "
-                 "payment_method, payment_status, imprest_period_id) "
-                 "VALUES (2, 'EXP-2', '2024-01-03', 900, 0, ?1, 'cash', 'paid', ?1)",
-                 {kMax});
-  conn().execute("INSERT INTO incomes (id, income_number, income_date, category_id, amount, total_amount, "
-                 "description, payment_method, payment_status, imprest_period_id) "
-                 "VALUES (4, ?1, '2024-01-04', 901, ?2, ?3, NULL, ?1, ?1, ?3)",
-                 {kAwkward, kMin, kMax});
+  conn().execute(
+      "INSERT INTO calendar_reminders (id, event_date, title, description, event_type, color, "
+      "is_completed, created_at, updated_at) VALUES (?1, '1403/01/01', ?2, ?2, ?2, ?2, 7, ?2, ?2), "
+      "(1, '1403/01/01', 'یادآوری', NULL, 'reminder', '#1677ff', 0, '2024-01-01', '2024-01-02')",
+      {kMax, kAwkward});
+  conn().execute(
+      "INSERT INTO attachments (id, entity_type, entity_id, file_name, stored_name, mime_type, size_bytes, "
+      "description, created_at) VALUES (1, 'expense', ?1, 'a.pdf', 'a.pdf', NULL, 0, NULL, NULL), "
+      "(?2, 'expense', ?1, ?3, ?4, ?3, ?2, ?3, ?3)",
+      {kMin, kMax, kAwkward, "ب \"ج\".pdf"});
+  conn().execute(
+      "INSERT INTO imprest_periods (id, period_number, title, holder_contact_id, holder_name, account_id, "
+      "start_date, end_date, cap_amount, opening_amount, status, settled_at, settlement_amount, notes, "
+      "created_at) VALUES (?1, ?2, ?2, 7, ?2, 60, ?2, ?2, ?1, ?1, ?2, ?2, ?3, ?2, ?2), "
+      "(1, NULL, 'تنخواه', NULL, NULL, NULL, '1403/01/01', NULL, 0, ?3, 'open', NULL, NULL, NULL, NULL)",
+      {kMax, kAwkward, kMin});
+  conn().execute(
+      "INSERT INTO expenses (id, expense_number, expense_date, category_id, amount, total_amount, "
+      "payment_method, payment_status, imprest_period_id) "
+      "VALUES (2, 'EXP-2', '2024-01-03', 900, 0, ?1, 'cash', 'paid', ?1)",
+      {kMax});
+  conn().execute(
+      "INSERT INTO incomes (id, income_number, income_date, category_id, amount, total_amount, "
+      "description, payment_method, payment_status, imprest_period_id) "
+      "VALUES (4, ?1, '2024-01-04', 901, ?2, ?3, NULL, ?1, ?1, ?3)",
+      {kAwkward, kMin, kMax});
 
   struct Case {
     const char* kind;
@@ -476,8 +491,8 @@ TEST_F(RecordFormsTest, EachTableReadRecordIsItsLiteral) {
   const RecordTable<ImprestPeriod>& periods = imprest_period_fields();
   EXPECT_THROW(conn().query_rows("SELECT *, 0 AS spent, 0 AS charged FROM imprest_periods", {}, periods.reader()),
                std::logic_error);
-  EXPECT_THROW(query_json_rows(conn(), "SELECT *, 0 AS spent, 0 AS charged, 0 AS cnt FROM imprest_periods", {},
-                               periods, KeyOrder::Declared),
+  EXPECT_THROW(query_json_rows(conn(), "SELECT *, 0 AS spent, 0 AS charged, 0 AS cnt FROM imprest_periods", {}, periods,
+                               KeyOrder::Declared),
                std::logic_error);
 }
 

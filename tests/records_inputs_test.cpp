@@ -7,13 +7,13 @@
 #include <ostream>
 #include <string>
 
+#include "areas/auth/user_records.h"
 #include "areas/calendar/calendar_records.h"
 #include "areas/contacts/contact_inputs.h"
-#include "areas/tags/tag_records.h"
+#include "areas/crm/crm_records.h"
 #include "areas/payments/payment_records.h"
 #include "areas/sms/sms_records.h"
-#include "areas/crm/crm_records.h"
-#include "areas/auth/user_records.h"
+#include "areas/tags/tag_records.h"
 
 namespace varqesh {
 namespace {
@@ -73,8 +73,7 @@ const Case kCases[] = {
     {"contact name only", as<ContactInput>(), R"({"name":"a"})", ""},
     {"contact empty", as<ContactInput>(), R"({})", "missing field `name`"},
     {"contact all but name", as<ContactInput>(),
-     R"({"economic_number":null,"phones":[],"bank_accounts":[],"tags":[],"phone_fax":"1"})",
-     "missing field `name`"},
+     R"({"economic_number":null,"phones":[],"bank_accounts":[],"tags":[],"phone_fax":"1"})", "missing field `name`"},
     {"contact type key skipped", as<ContactInput>(), R"({"name":"a","type":{"x":[1]}})", ""},
     {"contact null phones", as<ContactInput>(), R"({"name":"a","phones":null})",
      "invalid type: null, expected a sequence"},
@@ -103,7 +102,8 @@ const Case kCases[] = {
     {"tags empty", as<ContactTagInput>(), R"({})", "missing field `contact_id`"},
     {"tags text element", as<ContactTagInput>(), R"({"contact_id":1,"tag_ids":["2"]})",
      "invalid type: string \"2\", expected i64"},
-    {"tags one element", as<ContactTagInput>(), R"([1])", "invalid length 1, expected struct ContactTagInput with 2 elements"},
+    {"tags one element", as<ContactTagInput>(), R"([1])",
+     "invalid length 1, expected struct ContactTagInput with 2 elements"},
 
     // ManualPaymentInput
     {"payment three keys", as<ManualPaymentInput>(),
@@ -153,7 +153,8 @@ const Case kCases[] = {
      "invalid length 5, expected struct CalendarReminderInput with 6 elements"},
     {"reminder 7 elements", as<CalendarReminderInput>(), R"(["d","t",null,null,null,null,null])",
      "invalid length 7, expected fewer elements in array"},
-    {"reminder null", as<CalendarReminderInput>(), R"(null)", "invalid type: null, expected struct CalendarReminderInput"},
+    {"reminder null", as<CalendarReminderInput>(), R"(null)",
+     "invalid type: null, expected struct CalendarReminderInput"},
 
     // Users and sign-in
     {"user full", as<UserInput>(), R"({"username":"u","full_name":null,"password":"p","role_ids":[2,2],"id":9})", ""},
@@ -162,13 +163,14 @@ const Case kCases[] = {
     {"user roles as number", as<UserInput>(), R"({"username":"u","password":"p","role_ids":2})",
      "invalid type: integer `2`, expected a sequence"},
     {"user empty", as<UserInput>(), R"({})", "missing field `username`"},
-    {"user 3 elements", as<UserInput>(), R"(["u",null,"p"])", "invalid length 3, expected struct UserInput with 4 elements"},
+    {"user 3 elements", as<UserInput>(), R"(["u",null,"p"])",
+     "invalid length 3, expected struct UserInput with 4 elements"},
     {"update user without password", as<UpdateUserInput>(),
      R"({"id":2,"username":"u","is_active":false,"role_ids":[]})", ""},
     {"update user without is_active", as<UpdateUserInput>(), R"({"id":2,"username":"u","role_ids":[2]})",
      "missing field `is_active`"},
-    {"update user is_active null", as<UpdateUserInput>(),
-     R"({"id":2,"username":"u","is_active":null,"role_ids":[2]})", "invalid type: null, expected a boolean"},
+    {"update user is_active null", as<UpdateUserInput>(), R"({"id":2,"username":"u","is_active":null,"role_ids":[2]})",
+     "invalid type: null, expected a boolean"},
     {"update user empty", as<UpdateUserInput>(), R"({})", "missing field `id`"},
     {"update user 5 elements", as<UpdateUserInput>(), R"([2,"u",null,true,[2]])",
      "invalid length 5, expected struct UpdateUserInput with 6 elements"},
@@ -236,8 +238,8 @@ TEST(InputRecordValues, ContactDefaultsAndBankAccountShapes) {
 }
 
 TEST(InputRecordValues, ArrayShapeMatchesObjectShape) {
-  const auto a = read_value<ManualPaymentInput>(
-      Json::parse(R"(["2024-03-01",250,"card","R1",null,null,null,null,"d",7])"));
+  const auto a =
+      read_value<ManualPaymentInput>(Json::parse(R"(["2024-03-01",250,"card","R1",null,null,null,null,"d",7])"));
   const auto o = read_value<ManualPaymentInput>(Json::parse(
       R"({"account_id":7,"description":"d","payment_method":"card","payment_amount":250,"reference_number":"R1","payment_date":"2024-03-01"})"));
   for (const auto* p : {&a, &o}) {

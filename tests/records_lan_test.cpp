@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "areas/auth/user_records.h"
 #include "areas/payments/payment_records.h"
 #include "records/lan_params.h"
-#include "areas/auth/user_records.h"
 
 namespace varqesh {
 namespace {
@@ -16,7 +16,7 @@ TEST(SnakeCaseKey, RewritesByTheCapitalRule) {
   const std::pair<const char*, const char*> cases[] = {
       {"contactId", "contact_id"},
       {"contact_id", "contact_id"},
-      {"ContactId", "contact_id"},      // the first character gets no underscore
+      {"ContactId", "contact_id"},  // the first character gets no underscore
       {"hardDelete", "hard_delete"},
       {"fromEntityID", "from_entity_i_d"},
       {"a__B", "a___b"},
@@ -34,8 +34,9 @@ TEST(SnakeCaseKeys, RewritesEveryDepthAndKeepsValues) {
   const Json in = Json::parse(
       R"({"contactId":1,"payment":{"paymentDate":"aB","bankAccounts":[{"cardNumber":"X"},["keepMe"]]},"s":"camelCase"})");
   const Json out = snake_case_keys(in);
-  EXPECT_EQ(out.dump(),
-            R"({"contact_id":1,"payment":{"bank_accounts":[{"card_number":"X"},["keepMe"]],"payment_date":"aB"},"s":"camelCase"})");
+  EXPECT_EQ(
+      out.dump(),
+      R"({"contact_id":1,"payment":{"bank_accounts":[{"card_number":"X"},["keepMe"]],"payment_date":"aB"},"s":"camelCase"})");
 }
 
 TEST(SnakeCaseKeys, CollisionKeepsTheLaterKeyInByteOrder) {
@@ -77,7 +78,8 @@ TEST(LanParamForms, SingleKey) {
       {R"([7])", "Invalid param (id): invalid type: null, expected i64"},
       {R"({"id":"5"})", "Invalid param (id): invalid type: string \"5\", expected i64"},
       {R"({"id":7.0})", "Invalid param (id): invalid type: floating point `7.0`, expected i64"},
-      {R"({"id":9223372036854775808})", "Invalid param (id): invalid value: integer `9223372036854775808`, expected i64"},
+      {R"({"id":9223372036854775808})",
+       "Invalid param (id): invalid value: integer `9223372036854775808`, expected i64"},
   };
   for (const auto& [payload, expected] : cases) {
     EXPECT_EQ(lan_outcome([&] { lan_param<int64_t>(Json::parse(payload), "id"); }), expected) << payload;
@@ -90,7 +92,8 @@ TEST(LanParamForms, SingleKey) {
 TEST(LanParamForms, WrapperKeyOrWholePayload) {
   const auto wrapped = lan_record<ManualDebtInput>(
       Json::parse(R"({"debt":{"contact_id":3,"amount":10,"issue_date":"d"},"contact_id":99})"), "debt");
-  const auto whole = lan_record<ManualDebtInput>(Json::parse(R"({"contact_id":3,"amount":10,"issue_date":"d"})"), "debt");
+  const auto whole =
+      lan_record<ManualDebtInput>(Json::parse(R"({"contact_id":3,"amount":10,"issue_date":"d"})"), "debt");
   EXPECT_EQ(wrapped.contact_id, 3);
   EXPECT_EQ(whole.contact_id, 3);
   EXPECT_EQ(lan_outcome([] { lan_record<ManualDebtInput>(Json::parse(R"({"debt":null,"contact_id":3})"), "debt"); }),

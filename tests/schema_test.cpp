@@ -111,15 +111,15 @@ std::vector<std::string> columns_of(Connection& conn, const std::string& table) 
 
 Golden read_book(Connection& conn) {
   Golden g;
-  for (const auto& [name, sql] : conn.query_rows(
-           "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", {},
-           [](const Row& r) { return std::make_pair(r.text(0), r.text(1)); })) {
+  for (const auto& [name, sql] :
+       conn.query_rows("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", {},
+                       [](const Row& r) { return std::make_pair(r.text(0), r.text(1)); })) {
     g.tables[name] = columns_of(conn, name);
     g.definitions[name] = table_definitions(sql);
   }
-  for (const std::string& sql : conn.query_rows(
-           "SELECT sql FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'", {},
-           [](const Row& r) { return r.text(0); })) {
+  for (const std::string& sql :
+       conn.query_rows("SELECT sql FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'", {},
+                       [](const Row& r) { return r.text(0); })) {
     add_index(g, sql);
   }
   return g;
@@ -144,8 +144,8 @@ TEST_F(SchemaTest, NewBookHasExactlyTheGoldenTablesColumnsAndIndexes) {
 TEST_F(SchemaTest, ConnectionSettingsHold) {
   auto conn = open_database(db_path());
   const std::pair<const char*, const char*> cases[] = {
-      {"PRAGMA journal_mode", "wal"},     {"PRAGMA foreign_keys", "1"}, {"PRAGMA synchronous", "2"},
-      {"PRAGMA busy_timeout", "5000"},    {"PRAGMA temp_store", "2"},   {"PRAGMA cache_size", "-20000"},
+      {"PRAGMA journal_mode", "wal"},        {"PRAGMA foreign_keys", "1"}, {"PRAGMA synchronous", "2"},
+      {"PRAGMA busy_timeout", "5000"},       {"PRAGMA temp_store", "2"},   {"PRAGMA cache_size", "-20000"},
       {"PRAGMA wal_autocheckpoint", "1000"}, {"PRAGMA user_version", "1"},
   };
   for (const auto& [sql, value] : cases) EXPECT_EQ(scalar(*conn, sql), value) << sql;
@@ -201,8 +201,8 @@ TEST_F(SchemaTest, FolderThatCannotBeMadeGivesInvalidPath) {
 TEST_F(SchemaTest, UnusablePathsAreRefusedBeforeAnythingIsOpened) {
   const std::string base = home_.root().string();
   const std::pair<std::string, std::string> cases[] = {
-      {base + std::string("/bo\0ok.db", 8), "nul byte found in provided data at position: " +
-                                                  std::to_string(base.size() + 3)},
+      {base + std::string("/bo\0ok.db", 8),
+       "nul byte found in provided data at position: " + std::to_string(base.size() + 3)},
       {base + "/\xff.db", "Invalid path: " + base + "/\xff.db"},
   };
   for (const auto& [path, error] : cases) {
@@ -227,9 +227,8 @@ TEST_F(SchemaTest, OldLayoutGainsEveryColumnAndKeepsItsRows) {
   run_sql(db_path(), schema_fixture("old_layout.sql"));
   auto conn = open_database(db_path());
   const Golden expected = read_golden();
-  for (const char* table : {"products", "contacts", "documents", "document_items", "installment_sales",
-                            "notifications", "expense_categories", "cheques_issued",
-                            "contact_payment_consumptions"}) {
+  for (const char* table : {"products", "contacts", "documents", "document_items", "installment_sales", "notifications",
+                            "expense_categories", "cheques_issued", "contact_payment_consumptions"}) {
     const auto cols = columns_of(*conn, table);
     const auto& want = expected.tables.at(table);
     EXPECT_EQ(std::set<std::string>(cols.begin(), cols.end()), std::set<std::string>(want.begin(), want.end()))
@@ -263,7 +262,8 @@ TEST_F(SchemaTest, FailingStepEndsTheOpenWithTheEngineTextAndChangesNothing) {
       // An index holds the name, so the notifications table is never made and the add-column fails.
       {"missing table", "DROP TABLE notifications; CREATE TABLE misc (x); CREATE INDEX notifications ON misc(x);",
        "no such table: notifications"},
-      {"view in place of a table", "DROP TABLE notifications; CREATE VIEW notifications AS SELECT 1 AS id;", "Cannot add a column to a view"},
+      {"view in place of a table", "DROP TABLE notifications; CREATE VIEW notifications AS SELECT 1 AS id;",
+       "Cannot add a column to a view"},
   };
   for (const FailingOpen& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,7 +326,7 @@ TEST_F(SchemaTest, ColumnAndEmptinessHelpers) {
   EXPECT_EQ(scalar(*conn, "SELECT COUNT(*) FROM tags"), "1");
 
   const std::vector<std::string> cols = table_column_names(*conn, "tags");
-  EXPECT_EQ(pick_column_name(cols, "id", "NULL"), "id");      // stored as "Id": the caller's spelling
+  EXPECT_EQ(pick_column_name(cols, "id", "NULL"), "id");  // stored as "Id": the caller's spelling
   EXPECT_EQ(pick_column_name(cols, "NAME", "NULL"), "NAME");
   EXPECT_EQ(pick_column_name(cols, "slot", "0"), "0");
   EXPECT_EQ(pick_column_name({}, "id", "CURRENT_TIMESTAMP"), "CURRENT_TIMESTAMP");
@@ -366,8 +366,9 @@ TEST_F(SchemaTest, FillStatementsGiveTheExpectedFigures) {
 TEST_F(SchemaTest, RecordsOfABookWithoutTheirDayGetIt) {
   open_database(db_path());
   run_sql(db_path(), schema_fixture("fills.sql"));
-  run_sql(db_path(), "DROP INDEX idx_expenses_day; ALTER TABLE expenses DROP COLUMN expense_day;"
-                     "DROP INDEX idx_incomes_day; ALTER TABLE incomes DROP COLUMN income_day;");
+  run_sql(db_path(),
+          "DROP INDEX idx_expenses_day; ALTER TABLE expenses DROP COLUMN expense_day;"
+          "DROP INDEX idx_incomes_day; ALTER TABLE incomes DROP COLUMN income_day;");
   auto conn = open_database(db_path());
   const std::pair<const char*, const char*> figures[] = {
       {"SELECT group_concat(id || '=' || expense_day, ' ') FROM (SELECT * FROM expenses ORDER BY id)",
@@ -434,16 +435,17 @@ TEST_F(SchemaTest, DamagedPagesUnderTheDayFillOfAnOlderBookDoNotStopTheStart) {
     ASSERT_NO_THROW(setup_app(app, no_server));
     {
       auto guard = app.lock_db();
-      EXPECT_EQ(scalar(guard.conn(), "SELECT group_concat(COALESCE(expense_day, '-')) FROM expenses WHERE id IN (1, 3000)"),
-                "-,-");
+      EXPECT_EQ(
+          scalar(guard.conn(), "SELECT group_concat(COALESCE(expense_day, '-')) FROM expenses WHERE id IN (1, 3000)"),
+          "-,-");
       EXPECT_EQ(scalar(guard.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_expenses_day'"), "0");
     }
     const Reply health = run_command_blocking(app, "get_database_health", Json::object());
     ASSERT_TRUE(health.ok) << health.error;
     EXPECT_EQ(health.value["integrityOk"], false);
     EXPECT_EQ(health.value["integrityErrors"], Json::parse(R"(["database disk image is malformed"])"));
-    const Reply backup = run_command_blocking(app, "backup_database",
-                                              Json{{"targetPath", (home_.root() / "damaged.zip").string()}});
+    const Reply backup =
+        run_command_blocking(app, "backup_database", Json{{"targetPath", (home_.root() / "damaged.zip").string()}});
     EXPECT_TRUE(backup.ok) << backup.error;
   }
   // A sound backup taken elsewhere puts a sound book in its place.

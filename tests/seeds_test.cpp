@@ -62,7 +62,8 @@ TEST_F(SchemaTest, NewBookHoldsTheDefaultRows) {
 
 TEST_F(SchemaTest, DefaultChequeLayoutKeepsItsMemberOrder) {
   auto conn = open_database(db_path());
-  EXPECT_EQ(scalar(*conn, "SELECT width || 'x' || height || '/' || is_default FROM cheque_print_templates"), "170x85/1");
+  EXPECT_EQ(scalar(*conn, "SELECT width || 'x' || height || '/' || is_default FROM cheque_print_templates"),
+            "170x85/1");
   const std::string items = scalar(*conn, "SELECT items FROM cheque_print_templates");
   EXPECT_EQ(items.size(), 809u);
 
@@ -74,10 +75,14 @@ TEST_F(SchemaTest, DefaultChequeLayoutKeepsItsMemberOrder) {
     int font_size;
   };
   const Item expected[] = {
-      {"amount_text", 100, 50, "مبلغ به حروف", true, 14},      {"amount_digit", 500, 50, "مبلغ فارسی", true, 14},
-      {"amount_digit_english", 500, 80, "مبلغ انگلیسی", false, 16}, {"receiver", 100, 100, "در وجه", true, 14},
-      {"national_id", 400, 100, "کد ملی", false, 12},           {"date_text", 300, 20, "تاریخ به حروف", true, 12},
-      {"date_digit", 500, 20, "تاریخ به عدد", true, 14},         {"description", 100, 150, "بابت", true, 12},
+      {"amount_text", 100, 50, "مبلغ به حروف", true, 14},
+      {"amount_digit", 500, 50, "مبلغ فارسی", true, 14},
+      {"amount_digit_english", 500, 80, "مبلغ انگلیسی", false, 16},
+      {"receiver", 100, 100, "در وجه", true, 14},
+      {"national_id", 400, 100, "کد ملی", false, 12},
+      {"date_text", 300, 20, "تاریخ به حروف", true, 12},
+      {"date_digit", 500, 20, "تاریخ به عدد", true, 14},
+      {"description", 100, 150, "بابت", true, 12},
       {"sayadi_id", 50, 250, "شناسه صیادی", false, 16},
   };
   const Json parsed = Json::parse(items);
@@ -185,9 +190,10 @@ TEST_F(SchemaTest, CategorySeedRefillsClearedTablesAndFailsWhole) {
       "DELETE FROM expense_categories; DELETE FROM income_categories;"
       "DELETE FROM settings WHERE key = 'default_categories_seeded';");
   seed_default_categories(*conn);
-  EXPECT_EQ(scalar(*conn, "SELECT (SELECT COUNT(*) FROM expense_categories) || '/' || "
-                          "(SELECT COUNT(*) FROM income_categories) || '/' || "
-                          "(SELECT value FROM settings WHERE key = 'default_categories_seeded')"),
+  EXPECT_EQ(scalar(*conn,
+                   "SELECT (SELECT COUNT(*) FROM expense_categories) || '/' || "
+                   "(SELECT COUNT(*) FROM income_categories) || '/' || "
+                   "(SELECT value FROM settings WHERE key = 'default_categories_seeded')"),
             "51/13/true");
 
   // When the income tree cannot be written, neither the expense tree nor the flag is left behind.

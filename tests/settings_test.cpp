@@ -34,8 +34,8 @@ TEST_F(SettingsTest, AnyKeyIsStoredAsItComesAndReadBack) {
 
   // Nothing is checked: an empty key, an empty value and an unknown key are kept, and text is kept
   // byte for byte.
-  for (const auto& [key, value] : {std::pair<std::string, std::string>{"", "x"}, {"no_part_reads_this", ""},
-                                   {" padded ", " تومان\u200c "}}) {
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{"", "x"}, {"no_part_reads_this", ""}, {" padded ", " تومان\u200c "}}) {
     Reply set = run("set_setting", {{"key", key}, {"value", value}});
     ASSERT_TRUE(set.ok) << set.error;
     EXPECT_TRUE(set.value.is_null());
@@ -108,9 +108,9 @@ TEST_F(SettingsTest, NetworkConfigurationReadsAsTheStartUpReadsIt) {
 
 TEST_F(SettingsTest, ServerPortTextsParseAsPlainDecimalUpTo65535) {
   const std::pair<const char*, int> cases[] = {
-      {"8080", 8080},    {"+8080", 8080},  {"0", 0},          {"00080", 80},    {"65535", 65535},
-      {" 8080", 19311},  {"8080 ", 19311}, {"-1", 19311},     {"65536", 19311}, {"80a0", 19311},
-      {"", 19311},       {"+", 19311},     {"++80", 19311},   {"8080\n", 19311}, {"99999999999", 19311},
+      {"8080", 8080},   {"+8080", 8080},  {"0", 0},        {"00080", 80},     {"65535", 65535},
+      {" 8080", 19311}, {"8080 ", 19311}, {"-1", 19311},   {"65536", 19311},  {"80a0", 19311},
+      {"", 19311},      {"+", 19311},     {"++80", 19311}, {"8080\n", 19311}, {"99999999999", 19311},
   };
   for (const auto& [text, port] : cases) {
     ASSERT_TRUE(run("set_setting", {{"key", "server_port"}, {"value", text}}).ok);

@@ -83,7 +83,8 @@ TEST(SmsGateway, TheBulkSendPostsTheFourKeysWithTheKeyHeaderAndNothingElse) {
 }
 
 TEST(SmsGateway, TheCreditQueryIsAGetWithOnlyTheKeyHeader) {
-  FakeGateway fake([](const GatewayRequest&, size_t) { GatewayAnswer a;
+  FakeGateway fake([](const GatewayRequest&, size_t) {
+    GatewayAnswer a;
     a.body = R"({"data":1500})";
     return a;
   });
@@ -223,7 +224,8 @@ TEST(SmsGateway, AKeyWithALineBreakAndAPlainAddressBeyondThisPcAreRefusedUnsent)
   }
   EXPECT_TRUE(fake.requests().empty());
 
-  for (const char* base : {"http://192.0.2.1", "http://example.invalid", "ftp://127.0.0.1", "file:///etc", "127.0.0.1"}) {
+  for (const char* base :
+       {"http://192.0.2.1", "http://example.invalid", "ftp://127.0.0.1", "file:///etc", "127.0.0.1"}) {
     GatewayEndpoint e;
     e.base_url = base;
     e.timeout_ms = 500;
@@ -260,7 +262,8 @@ TEST(SmsGateway, AKeyOfBlanksOnlyIsSentAsAnEmptyHeader) {
 }
 
 TEST(SmsGateway, ARefusedKeyOrAddressIsToldInTheGatewaysOwnWords) {
-  const std::string key_text = "کلید API نویسه‌ای دارد که در سرآیند درخواست مجاز نیست";
+  const std::string key_text =
+      "کلید API نویسه‌ای دارد که در سرآیند درخواست مجاز نیست";
   const std::string address_text = "نشانی سرویس باید با https آغاز شود (http فقط برای همین رایانه پذیرفته است)";
   FakeGateway fake;
   GatewayEndpoint beyond;

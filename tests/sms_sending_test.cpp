@@ -152,8 +152,9 @@ TEST_F(SmsSendingTest, AnAcceptedSendLogsEveryNumberWithItsContactByPosition) {
             R"({"lineNumber":"3000505","messageText":"  سلام {name}  ","mobiles":["989121112222","989121112222",)"
             R"("98935"],"sendDateTime":null})");
   const std::string s = std::to_string(seven);
-  EXPECT_EQ(log_rows(), (std::vector<std::string>{s + "|989121112222|سلام {name}|sent|-|-",
-                                                  "-|989121112222|سلام {name}|sent|-|-", "-|98935|سلام {name}|sent|-|-"}));
+  EXPECT_EQ(log_rows(),
+            (std::vector<std::string>{s + "|989121112222|سلام {name}|sent|-|-", "-|989121112222|سلام {name}|sent|-|-",
+                                      "-|98935|سلام {name}|sent|-|-"}));
 }
 
 TEST_F(SmsSendingTest, ARefusedSendIsANormalAnswerWithFailedRows) {
@@ -198,7 +199,8 @@ TEST_F(SmsSendingTest, ASilentGatewayEndsTheSendWithTheTimeOutText) {
   use_gateway(fake, 300);
   save_credentials();
   const Json result = send({{"phones", {"0912"}}, {"message", "m"}});
-  const std::string expected = std::string("خطا در اتصال به سرویس ") + kSmsGatewayDisplayName + ": " + kGatewayTimeoutText;
+  const std::string expected =
+      std::string("خطا در اتصال به سرویس ") + kSmsGatewayDisplayName + ": " + kGatewayTimeoutText;
   EXPECT_EQ(result["success"], false);
   EXPECT_EQ(result["message"], expected);
   EXPECT_EQ(log_rows(), (std::vector<std::string>{"-|98912|m|failed|-|" + expected}));
@@ -368,7 +370,8 @@ TEST_F(SmsSendingTest, RecipientsWithOneFilledTextShareTheirChunks) {
   use_gateway(fake);
   save_credentials();
   std::vector<int64_t> ids;
-  for (int i = 0; i < 60; ++i) ids.push_back(add_contact(i % 2 ? "زهرا" : "مریم", "0912000" + std::to_string(1000 + i)));
+  for (int i = 0; i < 60; ++i)
+    ids.push_back(add_contact(i % 2 ? "زهرا" : "مریم", "0912000" + std::to_string(1000 + i)));
   campaign({{"title", "t"}, {"message_text", "سلام {name}"}, {"contact_ids", ids}});
   std::vector<std::pair<std::string, size_t>> requests;
   for (const GatewayRequest& r : fake.requests()) {
@@ -384,7 +387,8 @@ TEST_F(SmsSendingTest, TheBookIsFreeWhileAChunkIsOut) {
   std::atomic<int> seen_sending{0};
   FakeGateway fake([&](const GatewayRequest&, size_t) {
     const Reply r = run_command_blocking(app_, "get_sms_campaigns", Json::object());
-    if (r.ok && r.value.size() == 1 && r.value[0]["status"] == "sending" && r.value[0]["sent_count"] == 0) ++seen_sending;
+    if (r.ok && r.value.size() == 1 && r.value[0]["status"] == "sending" && r.value[0]["sent_count"] == 0)
+      ++seen_sending;
     return GatewayAnswer{};
   });
   use_gateway(fake, 5000);
@@ -405,19 +409,21 @@ TEST_F(SmsSendingTest, ContactsWithoutAPhoneAreLeftOutAndNoneLeftRefusesTheCampa
   const int64_t blank = add_contact("blank", " ", "  ");
   const int64_t letters = add_contact("letters", "n/a");
 
-  EXPECT_EQ(failure("create_sms_campaign", {{"campaign", {{"title", "t"}, {"message_text", "m"}, {"contact_ids", Json::array()}}}}),
+  EXPECT_EQ(failure("create_sms_campaign",
+                    {{"campaign", {{"title", "t"}, {"message_text", "m"}, {"contact_ids", Json::array()}}}}),
             "هیچ مخاطب معتبری یافت نشد");
-  EXPECT_EQ(failure("create_sms_campaign", {{"campaign", {{"title", "t"}, {"message_text", "m"}, {"contact_ids", {998, 999}}}}}),
+  EXPECT_EQ(failure("create_sms_campaign",
+                    {{"campaign", {{"title", "t"}, {"message_text", "m"}, {"contact_ids", {998, 999}}}}}),
             "هیچ مخاطب معتبری یافت نشد");
-  EXPECT_EQ(without_zwnj(failure("create_sms_campaign",
-                                 {{"campaign", {{"title", "t"}, {"message_text", "m"}, {"contact_ids", {none, blank}}}}})),
-            "هیچکدام از مخاطبین شماره موبایل معتبر ندارند");
+  EXPECT_EQ(
+      without_zwnj(failure("create_sms_campaign",
+                           {{"campaign", {{"title", "t"}, {"message_text", "m"}, {"contact_ids", {none, blank}}}}})),
+      "هیچکدام از مخاطبین شماره موبایل معتبر ندارند");
   EXPECT_EQ(value("SELECT COUNT(*) FROM sms_campaigns"), "0");
   EXPECT_TRUE(fake.requests().empty());
 
-  const int64_t id = campaign({{"title", ""},
-                               {"message_text", ""},
-                               {"contact_ids", {fax, fallback, empty_fax, none, blank, letters, fax}}});
+  const int64_t id = campaign(
+      {{"title", ""}, {"message_text", ""}, {"contact_ids", {fax, fallback, empty_fax, none, blank, letters, fax}}});
   std::set<std::string> phones;
   for (const Json& r : run("get_sms_campaign_recipients", {{"campaignId", id}})) phones.insert(r["phone"]);
   EXPECT_EQ(phones, (std::set<std::string>{"98912111", "98936", "98937", "98"}));
@@ -453,8 +459,9 @@ TEST_F(SmsSendingTest, AFailedRowInsertLeavesNoCampaignBehind) {
   conn().execute_batch(
       "CREATE TRIGGER refuse_third BEFORE INSERT ON sms_campaign_recipients "
       "WHEN NEW.phone = '989120000003' BEGIN SELECT RAISE(ABORT, 'recipient refused'); END;");
-  EXPECT_EQ(failure("create_sms_campaign", {{"campaign", {{"title", "t"}, {"message_text", "m"}, {"contact_ids", ids}}}}),
-            "recipient refused");
+  EXPECT_EQ(
+      failure("create_sms_campaign", {{"campaign", {{"title", "t"}, {"message_text", "m"}, {"contact_ids", ids}}}}),
+      "recipient refused");
   EXPECT_EQ(value("SELECT COUNT(*) FROM sms_campaigns"), "0");
   EXPECT_EQ(value("SELECT COUNT(*) FROM sms_campaign_recipients"), "0");
   EXPECT_TRUE(fake.requests().empty());
@@ -472,7 +479,8 @@ TEST_F(SmsSendingTest, DeletingACampaignKeepsItsLogRowsWithoutIt) {
   use_gateway(fake);
   save_credentials();
   const int64_t t = run("add_sms_template", {{"template", {{"name", "n"}, {"body", "b"}}}}).get<int64_t>();
-  const int64_t id = campaign({{"title", "t"}, {"template_id", t}, {"message_text", "m"}, {"contact_ids", contacts(2)}});
+  const int64_t id =
+      campaign({{"title", "t"}, {"template_id", t}, {"message_text", "m"}, {"contact_ids", contacts(2)}});
   EXPECT_EQ(campaign_row(id)["template_id"], t);
   EXPECT_TRUE(run("delete_sms_campaign", {{"id", id}}).is_null());
   EXPECT_TRUE(run("delete_sms_campaign", {{"id", 999}}).is_null());

@@ -58,8 +58,9 @@ TEST_F(SmsSettingsTest, TheApiKeyIsStoredSealedAndListedOnlyAsSet) {
   const std::string stored = stored_key();
   EXPECT_EQ(stored.rfind(kSealedApiKeyPrefix, 0), 0u) << stored;
   EXPECT_EQ(stored.find("my-secret-key"), std::string::npos);
-  EXPECT_EQ(run("get_sms_settings"), Json::parse(R"([{"key":"api_key","value":"••••••••"},)"
-                                                 R"({"key":"line_number","value":" 3000505 "},{"key":"other","value":""}])"));
+  EXPECT_EQ(run("get_sms_settings"),
+            Json::parse(R"([{"key":"api_key","value":"••••••••"},)"
+                        R"({"key":"line_number","value":" 3000505 "},{"key":"other","value":""}])"));
   EXPECT_EQ(read_sms_credentials(app_).api_key, "my-secret-key");
   EXPECT_EQ(read_sms_credentials(app_).line_number, " 3000505 ");
 
@@ -195,7 +196,8 @@ TEST_F(SmsSettingsTest, TheGatewaySettingsAreRefusedOverTheLan) {
 TEST_F(SmsSettingsTest, TemplatesAreTrimmedAndListedByNameInCodePointOrder) {
   EXPECT_EQ(run("get_sms_templates"), Json::array());
   for (const char* name : {"ب", "آ", "Z"}) run("add_sms_template", {{"template", {{"name", name}, {"body", "x"}}}});
-  const Json id = run("add_sms_template", {{"template", {{"name", " \n\u00a0خوشامد\u200c\t"}, {"body", "\n سلام {name} "}}}});
+  const Json id =
+      run("add_sms_template", {{"template", {{"name", " \n\u00a0خوشامد\u200c\t"}, {"body", "\n سلام {name} "}}}});
   EXPECT_TRUE(id.is_number_integer());
   std::vector<std::string> names;
   const Json list = run("get_sms_templates");
@@ -216,19 +218,21 @@ TEST_F(SmsSettingsTest, TemplatesAreTrimmedAndListedByNameInCodePointOrder) {
 }
 
 TEST_F(SmsSettingsTest, ATemplateWithoutItsFieldsIsRefusedUntouched) {
-  EXPECT_EQ(failure("add_sms_template"),
-            "invalid args `template` for command `add_sms_template`: command add_sms_template missing required key template");
+  EXPECT_EQ(
+      failure("add_sms_template"),
+      "invalid args `template` for command `add_sms_template`: command add_sms_template missing required key template");
   EXPECT_EQ(failure("add_sms_template", {{"template", {{"name", "n"}}}}),
             "invalid args `template` for command `add_sms_template`: missing field `body`");
-  EXPECT_EQ(failure("add_sms_template", {{"template", "n"}}),
-            "invalid args `template` for command `add_sms_template`: invalid type: string \"n\", expected struct SmsTemplateInput");
+  EXPECT_EQ(
+      failure("add_sms_template", {{"template", "n"}}),
+      "invalid args `template` for command `add_sms_template`: invalid type: string \"n\", expected struct SmsTemplateInput");
   EXPECT_EQ(value("SELECT COUNT(*) FROM sms_templates"), "0");
 }
 
 TEST_F(SmsSettingsTest, DeletingATemplateLeavesItsCampaignsWithoutOne) {
   const int64_t t = run("add_sms_template", {{"template", {{"name", "n"}, {"body", "b"}}}}).get<int64_t>();
-  conn().execute("INSERT INTO sms_campaigns (title, template_id, message_text, status) VALUES ('c', ?1, 'متن', 'completed')",
-                 {t});
+  conn().execute(
+      "INSERT INTO sms_campaigns (title, template_id, message_text, status) VALUES ('c', ?1, 'متن', 'completed')", {t});
   run("delete_sms_template", {{"id", t}});
   const Json campaigns = run("get_sms_campaigns");
   ASSERT_EQ(campaigns.size(), 1u);

@@ -27,8 +27,10 @@ std::string read_value(Connection& db, const std::string& expr, const std::funct
 template <class T>
 std::string show(const std::optional<T>& v) {
   if (!v) return "absent";
-  if constexpr (std::is_same_v<T, std::string>) return *v;
-  else return std::to_string(*v);
+  if constexpr (std::is_same_v<T, std::string>)
+    return *v;
+  else
+    return std::to_string(*v);
 }
 
 }  // namespace
@@ -143,7 +145,8 @@ TEST(NamedBinding, BindsEachNameOnceAndRefusesWhatDoesNotMatch) {
   const std::vector<std::pair<NamedParams, std::string>> refusals = {
       {NamedParams{{"a", 1}}, "Invalid parameter name: :b"},
       {NamedParams{{"a", 1}, {"b", 2}, {"c", 3}}, "Invalid parameter name: the statement has no parameter :c"},
-      {NamedParams{{"a", 1}, {"b", 2}, {"a", 3}}, "Wrong number of parameters passed to query: the value of :a is given twice"},
+      {NamedParams{{"a", 1}, {"b", 2}, {"a", 3}},
+       "Wrong number of parameters passed to query: the value of :a is given twice"},
   };
   for (const auto& [params, text] : refusals) {
     try {
@@ -224,16 +227,16 @@ TEST(KeptStatements, AWriteOfLongValuesReadsBackWholeAndTheNextUseTakesItsOwn) {
       SqlParams values{id, text_of(n, c), blob_of(n + 1, static_cast<unsigned char>(id))};
       EXPECT_EQ(db.execute(by_position, values), 1);
     } else {
-      EXPECT_EQ(db.execute(by_name, NamedParams{{"id", id}, {"v", text_of(n, c)},
-                                                  {"b", blob_of(n + 1, static_cast<unsigned char>(id))}}),
+      EXPECT_EQ(db.execute(by_name, NamedParams{{"id", id},
+                                                {"v", text_of(n, c)},
+                                                {"b", blob_of(n + 1, static_cast<unsigned char>(id))}}),
                 1);
     }
   }
   for (int64_t id = 1; id <= 4; ++id) {
     const auto n = static_cast<size_t>(200000 * id);
-    const auto [v, b] = db.query_row("SELECT v, b FROM t WHERE id = ?1", {id}, [](const Row& r) {
-      return std::make_pair(r.text(0), r.blob(1));
-    });
+    const auto [v, b] = db.query_row("SELECT v, b FROM t WHERE id = ?1", {id},
+                                     [](const Row& r) { return std::make_pair(r.text(0), r.blob(1)); });
     EXPECT_EQ(v, text_of(n, static_cast<char>('a' + id))) << id;
     EXPECT_EQ(b, blob_of(n + 1, static_cast<unsigned char>(id))) << id;
   }
@@ -280,7 +283,12 @@ TEST(BookStamp, MovesWithEveryChangeOfTheBook) {
       {"nothing", [] {}, false},
       {"a read of another connection", [&] { b.query_integer("SELECT count(*) FROM t"); }, false},
       {"a row of its own", [&] { a.execute("INSERT INTO t VALUES (2)"); }, true},
-      {"a row rolled back", [&] { Transaction tx(a); a.execute("DELETE FROM t"); }, true},
+      {"a row rolled back",
+       [&] {
+         Transaction tx(a);
+         a.execute("DELETE FROM t");
+       },
+       true},
       {"an update that matches nothing", [&] { a.execute("UPDATE t SET v = 0 WHERE v > 99"); }, false},
       {"a commit of another connection", [&] { b.execute("UPDATE t SET v = 5"); }, true},
       {"a table added by another connection", [&] { b.execute_batch("CREATE TABLE u(w)"); }, true},
@@ -310,20 +318,15 @@ TEST(Transaction, RollsBackUnlessCommitted) {
     db.execute("INSERT INTO t VALUES (?1)", {2});
     tx.commit();
   }
-  EXPECT_EQ(db.query_rows("SELECT v FROM t", {}, [](const Row& r) { return r.integer(0); }),
-            (std::vector<int64_t>{2}));
+  EXPECT_EQ(db.query_rows("SELECT v FROM t", {}, [](const Row& r) { return r.integer(0); }), (std::vector<int64_t>{2}));
 }
 
 TEST(NormalizeOptionalText, TrimsUnicodeWhiteSpaceOnly) {
   const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases = {
-      {std::nullopt, std::nullopt},
-      {"", std::nullopt},
-      {" \t\r\n\v\f", std::nullopt},
-      {"\u00a0\u3000متن\u3000\u00a0", "متن"},
-      {"\u200c", "\u200c"},
-      {"\ufeff", "\ufeff"},
-      {"  a  b  ", "a  b"},
-      {"\u2028x\u205f\u202f\u1680\u0085", "x"},
+      {std::nullopt, std::nullopt},  {"", std::nullopt},
+      {" \t\r\n\v\f", std::nullopt}, {"\u00a0\u3000متن\u3000\u00a0", "متن"},
+      {"\u200c", "\u200c"},          {"\ufeff", "\ufeff"},
+      {"  a  b  ", "a  b"},          {"\u2028x\u205f\u202f\u1680\u0085", "x"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(normalize_optional_text(in), out) << in.value_or("<absent>");
 }
@@ -350,8 +353,8 @@ TEST(WideSum, TotalsAreExactPast64Bits) {
   for (const Case& c : cases) {
     ++group;
     if (*c.values) {
-      db.execute_batch("INSERT INTO t (v) VALUES " + std::string(c.values) + "; UPDATE t SET g = " +
-                       std::to_string(group) + " WHERE g IS NULL");
+      db.execute_batch("INSERT INTO t (v) VALUES " + std::string(c.values) +
+                       "; UPDATE t SET g = " + std::to_string(group) + " WHERE g IS NULL");
     }
     const std::string sql = "SELECT wide_sum(v), typeof(wide_sum(v)) FROM t WHERE g = " + std::to_string(group);
     const auto [total, type] =
@@ -400,6 +403,7 @@ TEST(EngineFailures, FileAndMachineFailuresAreToldInPersianWithTheEnginesWordsBe
   EXPECT_EQ(failure_of([&] { db.execute("SELECT missing FROM t"); }), "no such column: missing");
   EXPECT_EQ(database_error_text(SQLITE_FULL, "database or disk is full"),
             "فضای دیسک برای دیتابیس کافی نیست (database or disk is full)");
-  EXPECT_EQ(database_error_text(SQLITE_IOERR_WRITE, "disk I/O error"),
-            "خواندن یا نوشتن فایل دیتابیس روی دیسک با خطا روبه‌رو شد (disk I/O error)");
+  EXPECT_EQ(
+      database_error_text(SQLITE_IOERR_WRITE, "disk I/O error"),
+      "خواندن یا نوشتن فایل دیتابیس روی دیسک با خطا روبه‌رو شد (disk I/O error)");
 }

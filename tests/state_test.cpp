@@ -34,8 +34,9 @@ class SettingsReadersTest : public BookTest {};
 
 TEST_F(SettingsReadersTest, ServerPortOverStoredTexts) {
   const std::vector<std::pair<SqlValue, uint16_t>> cases = {
-      {"8080", 8080}, {"+8080", 8080}, {" 8080", 19311}, {"8080 ", 19311}, {"-1", 19311}, {"+", 19311},
-      {"", 19311},    {"65536", 19311}, {"65535", 65535}, {"0", 0},       {nullptr, 19311}, {SqlValue::Blob{0x38, 0x30}, 19311},
+      {"8080", 8080},   {"+8080", 8080}, {" 8080", 19311}, {"8080 ", 19311},
+      {"-1", 19311},    {"+", 19311},    {"", 19311},      {"65536", 19311},
+      {"65535", 65535}, {"0", 0},        {nullptr, 19311}, {SqlValue::Blob{0x38, 0x30}, 19311},
   };
   for (const auto& [value, port] : cases) {
     { store_setting(conn(), "server_port", value); }
@@ -47,7 +48,11 @@ TEST_F(SettingsReadersTest, ServerPortOverStoredTexts) {
 
 TEST_F(SettingsReadersTest, NetworkModeGivenBackAsStored) {
   const std::vector<std::pair<SqlValue, std::string>> cases = {
-      {"server", "server"}, {"Server", "Server"}, {" server", " server"}, {nullptr, "local"}, {SqlValue::Blob{0x73}, "local"},
+      {"server", "server"},
+      {"Server", "Server"},
+      {" server", " server"},
+      {nullptr, "local"},
+      {SqlValue::Blob{0x73}, "local"},
   };
   for (const auto& [value, mode] : cases) {
     store_setting(conn(), "network_mode", value);

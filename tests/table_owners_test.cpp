@@ -131,7 +131,8 @@ std::vector<SqlText> sql_texts(const std::string& source) {
   for (size_t k = 0; k < literals.size(); ++k) {
     if (k > 0) {
       const std::string gap = src.substr(literals[k - 1].end, literals[k].begin - literals[k - 1].end);
-      const bool blank = std::all_of(gap.begin(), gap.end(), [](char g) { return std::isspace(static_cast<unsigned char>(g)); });
+      const bool blank =
+          std::all_of(gap.begin(), gap.end(), [](char g) { return std::isspace(static_cast<unsigned char>(g)); });
       const bool plus = gap.find('+') != std::string::npos && gap.find_first_of(";{}") == std::string::npos;
       if (blank) {
         out.back().text += literals[k].text;
@@ -290,7 +291,8 @@ TEST(TableOwners, TheScanFindsWritesAcrossLinesAndNoMore) {
   )src";
   std::vector<std::string> found;
   for (const SqlText& sql : sql_texts(source))
-    for (const Write& w : writes_in(sql)) found.push_back((w.table.empty() ? "?" : w.table) + "@" + std::to_string(w.line));
+    for (const Write& w : writes_in(sql))
+      found.push_back((w.table.empty() ? "?" : w.table) + "@" + std::to_string(w.line));
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{"?@7", "crm_tasks@19", "financial_accounts@5", "notifications@17",
                                              "settings@8", "tags@10"}));

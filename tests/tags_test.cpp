@@ -53,10 +53,7 @@ TEST_F(TagsTest, NamesAreTrimmedRequiredAndUnique) {
   EXPECT_EQ(all_tag_names(), (std::vector<std::string>{"VIP", "a|b", "vip", "تأمین‌کننده"}));
 
   const std::vector<Case> renames = {
-      {"  ", "نام برچسب الزامی است"},
-      {"vip", kTagNameTakenText},
-      {" Gold ", ""},
-      {" Gold", ""},  // its own name again
+      {"  ", "نام برچسب الزامی است"}, {"vip", kTagNameTakenText}, {" Gold ", ""}, {" Gold", ""},  // its own name again
   };
   for (const Case& c : renames) EXPECT_EQ(error_text_of([&] { update_tag(app_, vip, c.name); }), c.outcome) << c.name;
   update_tag(app_, 999, "nobody");  // no such tag: no error, no change
@@ -102,9 +99,12 @@ TEST_F(TagsTest, ContactListIsReplacedWholeInSlotOrder) {
   const std::vector<Refusal> refusals = {
       {"seven tags", {c, {t[0], t[1], t[2], t[3], t[4], t[5], t[6]}}, "حداکثر 6 برچسب برای هر شخص مجاز است"},
       {"seven tags of a contact that does not exist: the count is checked first",
-       {999, {t[0], t[1], t[2], t[3], t[4], t[5], t[6]}}, "حداکثر 6 برچسب برای هر شخص مجاز است"},
+       {999, {t[0], t[1], t[2], t[3], t[4], t[5], t[6]}},
+       "حداکثر 6 برچسب برای هر شخص مجاز است"},
       {"a contact that does not exist", {999, {t[0]}}, "شخص مورد نظر یافت نشد"},
-      {"a tag named twice", {c, {t[3], t[3]}}, "UNIQUE constraint failed: contact_tags.contact_id, contact_tags.tag_id"},
+      {"a tag named twice",
+       {c, {t[3], t[3]}},
+       "UNIQUE constraint failed: contact_tags.contact_id, contact_tags.tag_id"},
       {"a tag that does not exist", {c, {t[0], 12345}}, "FOREIGN KEY constraint failed"},
   };
   for (const Refusal& r : refusals) {
@@ -164,8 +164,8 @@ TEST_F(TagsTest, CommandsThroughTheDispatcher) {
   const int64_t c = contact("a");
   Reply added = run_command_blocking(app_, "add_tag", Json::parse(R"({"name":" vip "})"));
   ASSERT_TRUE(added.ok) << added.error;
-  const std::string payload = R"({"payload":{"contact_id":)" + std::to_string(c) + R"(,"tag_ids":[)" +
-                              added.value.dump() + "]}}";
+  const std::string payload =
+      R"({"payload":{"contact_id":)" + std::to_string(c) + R"(,"tag_ids":[)" + added.value.dump() + "]}}";
   Reply set = run_command_blocking(app_, "set_contact_tags", Json::parse(payload));
   ASSERT_TRUE(set.ok) << set.error;
   EXPECT_TRUE(set.value.is_null());

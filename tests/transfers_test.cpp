@@ -68,12 +68,10 @@ TEST_F(TransfersTest, MovesBothBalancesWithAPairOfEntriesAndCancelGivesThemBack)
 
   const int64_t id = count("SELECT id FROM account_transfers");
   const auto row = conn().query_row(
-      "SELECT source_account_id, destination_account_id, amount, transfer_date, description FROM account_transfers",
-      {}, [](const Row& r) {
-        return std::make_tuple(r.integer(0), r.integer(1), r.integer(2), r.text(3), r.opt_text(4));
-      });
-  EXPECT_EQ(row, std::make_tuple(cash_, bank_, int64_t{400}, std::string("2024-05-01"),
-                                 std::optional<std::string>("اجاره")));
+      "SELECT source_account_id, destination_account_id, amount, transfer_date, description FROM account_transfers", {},
+      [](const Row& r) { return std::make_tuple(r.integer(0), r.integer(1), r.integer(2), r.text(3), r.opt_text(4)); });
+  EXPECT_EQ(
+      row, std::make_tuple(cash_, bank_, int64_t{400}, std::string("2024-05-01"), std::optional<std::string>("اجاره")));
 
   const auto entries = transfer_entries();
   ASSERT_EQ(entries.size(), 2u);

@@ -34,8 +34,9 @@ class UserAccountsTest : public testing::UsersBookTest {
     UsersBookTest::SetUp();
     admin_ = add_user_row(conn(), "admin", {kAdminRole});
     // A manager who is no administrator: the cashier role granted users.manage.
-    conn().execute("INSERT INTO role_permissions (role_id, permission_id) "
-                   "SELECT 3, id FROM permissions WHERE key = 'users.manage'");
+    conn().execute(
+        "INSERT INTO role_permissions (role_id, permission_id) "
+        "SELECT 3, id FROM permissions WHERE key = 'users.manage'");
     manager_ = add_user_row(conn(), "manager", {kCashierRole});
     clerk_ = add_user_row(conn(), "clerk", {kSalesOperatorRole});
   }
@@ -94,10 +95,12 @@ TEST_F(UserAccountsTest, TheListCarriesEveryAccountWithItsRoles) {
 TEST_F(UserAccountsTest, CreationRefusalsInOrderWriteNothing) {
   const std::string taken = refusal("این نام کاربری قبلاً ثبت شده است");
   const std::string one_role = refusal("دقیقاً یک نقش باید انتخاب شود");
-  const std::string no_admin_role = refusal("نمی‌توان نقش مدیر را به کاربر جدید اختصاص داد");
+  const std::string no_admin_role =
+      refusal("نمی‌توان نقش مدیر را به کاربر جدید اختصاص داد");
   const std::string short_password = refusal("رمز عبور باید حداقل ۴ کاراکتر باشد");
   const std::string blank = refusal("نام کاربری نمی‌تواند خالی باشد");
-  const std::string reserved = refusal("فقط مدیر می‌تواند نام کاربری admin را به حسابی بدهد");
+  const std::string reserved =
+      refusal("فقط مدیر می‌تواند نام کاربری admin را به حسابی بدهد");
   struct Case {
     const char* what;
     int64_t as;
@@ -138,15 +141,16 @@ TEST_F(UserAccountsTest, CreationStoresTheTrimmedNameAndThePasswordAsGiven) {
   ASSERT_EQ(id, "4");
   EXPECT_EQ(stored("username", 4) + stored("full_name", 4) + stored("is_active", 4), "'علی''  علی رضایی '1");
   EXPECT_EQ(roles_of(4), "[5]");
-  const std::string hash = conn().query_row("SELECT password_hash FROM users WHERE id = 4", {},
-                                            [](const Row& r) { return r.text(0); });
+  const std::string hash =
+      conn().query_row("SELECT password_hash FROM users WHERE id = 4", {}, [](const Row& r) { return r.text(0); });
   EXPECT_TRUE(verify_password(" رمزی ", hash));
   EXPECT_FALSE(verify_password("رمزی", hash));
 
   // An empty display name is kept empty, an absent one is NULL; Persian names compare exactly.
-  EXPECT_EQ(run("create_user", {{"payload", {{"username", "علي"}, {"full_name", ""}, {"password", "four"},
-                                             {"role_ids", {kViewerRole}}}}}),
-            "5");
+  EXPECT_EQ(
+      run("create_user",
+          {{"payload", {{"username", "علي"}, {"full_name", ""}, {"password", "four"}, {"role_ids", {kViewerRole}}}}}),
+      "5");
   EXPECT_EQ(run("create_user", user_input("viewer", "four", {kViewerRole})), "6");
   EXPECT_EQ(stored("full_name", 5) + stored("full_name", 6), "''NULL");
 }
@@ -155,7 +159,8 @@ TEST_F(UserAccountsTest, TheNameAdminIsAnAdministratorsToGive) {
   // A book whose administrator is not named admin: whoever is named admin later gets the
   // administrator role from the grants batch, so a mere manager may not hand that name out.
   conn().execute("UPDATE users SET username = 'boss' WHERE id = ?1", {admin_});
-  const std::string reserved = refusal("فقط مدیر می‌تواند نام کاربری admin را به حسابی بدهد");
+  const std::string reserved =
+      refusal("فقط مدیر می‌تواند نام کاربری admin را به حسابی بدهد");
   act_as(manager_);
   EXPECT_EQ(run("create_user", user_input(" Admin", "secret", {kCashierRole})), reserved);
   EXPECT_EQ(update({{"id", manager_}, {"username", "ADMIN"}, {"is_active", true}, {"role_ids", {kCashierRole}}}),
@@ -197,10 +202,12 @@ TEST_F(UserAccountsTest, ChangeRefusalsInOrderWriteNothing) {
        refusal("یک نقش بیش از یک بار انتخاب شده است")},
       {"a role that does not exist", manager_, update_input(clerk_, "clerk", true, {2, 99}),
        refusal("نقش انتخاب‌شده وجود ندارد")},
-      {"a blank name", manager_, update_input(clerk_, "\u3000", true, {2}), refusal("نام کاربری نمی‌تواند خالی باشد")},
+      {"a blank name", manager_, update_input(clerk_, "\u3000", true, {2}),
+       refusal("نام کاربری نمی‌تواند خالی باشد")},
       {"another account's name", manager_, update_input(clerk_, " Manager ", true, {2}),
        refusal("این نام کاربری قبلاً ثبت شده است")},
-      {"a short new password", manager_, [&] {
+      {"a short new password", manager_,
+       [&] {
          Json p = update_input(clerk_, "clerk", true, {2});
          p["password"] = " ab ";
          return p;
@@ -235,8 +242,8 @@ TEST_F(UserAccountsTest, AChangeReplacesNameRolesFlagAndOnlyAGivenPassword) {
   payload["password"] = "new secret";
   payload["full_name"] = "تازه";
   EXPECT_EQ(update(payload), "null");
-  EXPECT_TRUE(verify_password("new secret", conn().query_row("SELECT password_hash FROM users WHERE id = ?1",
-                                                             {clerk_}, [](const Row& r) { return r.text(0); })));
+  EXPECT_TRUE(verify_password("new secret", conn().query_row("SELECT password_hash FROM users WHERE id = ?1", {clerk_},
+                                                             [](const Row& r) { return r.text(0); })));
   EXPECT_EQ(stored("full_name", clerk_), "'تازه'");
 
   // The administrator may keep the administrator account as it is and give others role 1.
@@ -278,7 +285,8 @@ TEST_F(UserAccountsTest, AFailureInsideAChangeLeavesEverythingAsItWas) {
 
 TEST_F(UserAccountsTest, Deletion) {
   act_as(manager_);
-  EXPECT_EQ(run("delete_user", {{"userId", manager_}}), refusal("نمی‌توانید خودتان را حذف کنید"));
+  EXPECT_EQ(run("delete_user", {{"userId", manager_}}),
+            refusal("نمی‌توانید خودتان را حذف کنید"));
   EXPECT_EQ(run("delete_user", {{"userId", admin_}}), refusal("کاربر مدیر قابل حذف نیست"));
   const std::string before = accounts_dump();
   EXPECT_EQ(run("delete_user", {{"userId", 99}}), "null");

@@ -36,8 +36,8 @@ TEST_F(ActivityReportTest, FiguresPerAccountInIdOrder) {
   const int64_t gone = add_user_row(conn(), "gone", {kCashierRole});
 
   add_row("expenses", clerk, 100, 0);
-  add_row("expenses", clerk, 20, 29);             // inside the window
-  add_row("expenses", clerk, 3, 31);              // outside it
+  add_row("expenses", clerk, 20, 29);                // inside the window
+  add_row("expenses", clerk, 3, 31);                 // outside it
   add_row("expenses", clerk, 4000, 1, "cancelled");  // every status counts
   add_row("incomes", clerk, 50000, 400);
   add_row("incomes", clerk, 600000, 0, "pending");
@@ -87,8 +87,9 @@ TEST_F(ActivityReportTest, AFigureThatCannotBeReadIsZero) {
 }
 
 TEST_F(ActivityReportTest, OnlyAUserManagerReadsIt) {
-  conn().execute("INSERT INTO role_permissions (role_id, permission_id) "
-                 "SELECT 3, id FROM permissions WHERE key = 'users.manage'");
+  conn().execute(
+      "INSERT INTO role_permissions (role_id, permission_id) "
+      "SELECT 3, id FROM permissions WHERE key = 'users.manage'");
   const int64_t manager = add_user_row(conn(), "manager", {kCashierRole});
   const int64_t viewer = add_user_row(conn(), "viewer", {kViewerRole});
   EXPECT_EQ(run("get_activity_report"), testing::refusal("لطفاً ابتدا وارد شوید"));

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/book.h"
-#include "dispatch/dispatcher.h"
 #include "areas/auth/current_user.h"
 #include "areas/auth/password_hash.h"
 #include "areas/users/administrator.h"
 #include "areas/users/recovery_codes.h"
+#include "dispatch/dispatcher.h"
 #include "support/ledger_invariant.h"
 #include "support/users.h"
 
@@ -29,7 +29,6 @@ using testing::kAdminRole;
 using testing::kCashierRole;
 using testing::refusal;
 using testing::without_zwnj;
-
 
 const std::string kShortPassword = refusal("رمز عبور باید حداقل ۴ کاراکتر باشد");
 const std::string kNoAdminUser = refusal("کاربر مدیر (admin) یافت نشد");
@@ -43,7 +42,8 @@ class AdministratorTest : public testing::UsersBookTest {
   std::vector<std::string> issue() {
     const std::string answer = run("generate_admin_recovery_codes");
     if (answer.rfind("error", 0) == 0) ADD_FAILURE() << answer;
-    return answer.rfind("error", 0) == 0 ? std::vector<std::string>{} : Json::parse(answer).get<std::vector<std::string>>();
+    return answer.rfind("error", 0) == 0 ? std::vector<std::string>{}
+                                         : Json::parse(answer).get<std::vector<std::string>>();
   }
   std::string reset(const std::string& code, const std::string& new_password) {
     return run("reset_admin_password_with_recovery_code",
@@ -86,7 +86,8 @@ TEST_F(AdministratorTest, BootstrapWritesNothingBesideAnyAccount) {
 }
 
 TEST_F(AdministratorTest, AFailedBootstrapLeavesNoAccountWithoutItsRole) {
-  conn().execute_batch("CREATE TEMP TRIGGER refuse BEFORE INSERT ON user_roles BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+  conn().execute_batch(
+      "CREATE TEMP TRIGGER refuse BEFORE INSERT ON user_roles BEGIN SELECT RAISE(ABORT, 'injected'); END;");
   EXPECT_EQ(bootstrap("first secret"), refusal("injected"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM users"), 0);
   conn().execute_batch("DROP TRIGGER refuse");
@@ -158,10 +159,11 @@ TEST(AdministratorOlderBook, BootstrapAndTheDefaultCheckOnABookOfAnEarlierEditio
     EXPECT_EQ(conn.query_integer("SELECT COUNT(*) FROM users"), 1) << b.what;
     EXPECT_EQ(conn.query_integer("SELECT COUNT(*) FROM user_roles WHERE role_id = 1"), b.bootstrap_writes ? 1 : 0)
         << b.what << ": the bootstrap runs no grants batch";
-    const std::string hash = conn.query_row("SELECT password_hash FROM users", {}, [](const Row& r) { return r.text(0); });
+    const std::string hash =
+        conn.query_row("SELECT password_hash FROM users", {}, [](const Row& r) { return r.text(0); });
     EXPECT_EQ(verify_password("a fine secret", hash), b.bootstrap_writes) << b.what;
-    EXPECT_EQ(without_zwnj(conn.query_row("SELECT title FROM roles WHERE id = 2", {},
-                                          [](const Row& r) { return r.text(0); })),
+    EXPECT_EQ(without_zwnj(
+                  conn.query_row("SELECT title FROM roles WHERE id = 2", {}, [](const Row& r) { return r.text(0); })),
               "تنخواهگردان")
         << b.what << ": the book was opened through the whole opening sequence";
   }
@@ -259,9 +261,10 @@ TEST_F(AdministratorTest, ResetRefusalsSpendNothing) {
     EXPECT_EQ(reset(c.code, c.password), c.expected) << c.what;
     EXPECT_EQ(accounts_dump(), before) << c.what;
   }
-  EXPECT_EQ(run("reset_admin_password_with_recovery_code", {{"payload", {{"recovery_code", 5}, {"new_password", "x"}}}}),
-            refusal("invalid args `payload` for command `reset_admin_password_with_recovery_code`: invalid type: integer, "
-                "expected a string"));
+  EXPECT_EQ(
+      run("reset_admin_password_with_recovery_code", {{"payload", {{"recovery_code", 5}, {"new_password", "x"}}}}),
+      refusal("invalid args `payload` for command `reset_admin_password_with_recovery_code`: invalid type: integer, "
+              "expected a string"));
 
   // Without an administrator user.
   conn().execute("UPDATE users SET username = 'boss' WHERE id = ?1", {admin});
@@ -275,12 +278,14 @@ TEST_F(AdministratorTest, WhoMayIssueCodes) {
   const int64_t admin = add_user_row(conn(), "admin", {kAdminRole});
   // A second administrator (holding the role named admin) issues codes for the administrator user.
   const int64_t deputy = add_user_row(conn(), "deputy", {kAdminRole});
-  conn().execute("INSERT INTO role_permissions (role_id, permission_id) "
-                 "SELECT 3, id FROM permissions WHERE key = 'users.manage'");
+  conn().execute(
+      "INSERT INTO role_permissions (role_id, permission_id) "
+      "SELECT 3, id FROM permissions WHERE key = 'users.manage'");
   const int64_t manager = add_user_row(conn(), "manager", {kCashierRole});
   EXPECT_EQ(run("generate_admin_recovery_codes"), refusal("لطفاً ابتدا وارد شوید"));
   act_as(manager);
-  EXPECT_EQ(run("generate_admin_recovery_codes"), refusal("فقط مدیر می‌تواند کد بازیابی صادر کند"));
+  EXPECT_EQ(run("generate_admin_recovery_codes"),
+            refusal("فقط مدیر می‌تواند کد بازیابی صادر کند"));
   EXPECT_EQ(info(), R"({"unused_count":0,"has_codes":false})") << "a manager may read the count";
   act_as(deputy);
   EXPECT_EQ(issue().size(), 10u);

@@ -22,14 +22,16 @@ TEST(Utf8, ScanFindsTheCharacterOrTheIllFormedStretch) {
       {"\xC3\xA9", true, 0xE9, 2, false},
       {"\xE2\x80\x8C", true, 0x200C, 3, false},
       {"\xF0\x9F\x98\x80", true, 0x1F600, 4, false},
-      {"\x80", false, 0, 1, false},                  // a continuation byte alone
-      {"\xC0\x80", false, 0, 1, false},              // overlong lead
-      {"\xE0\x80\x80", false, 0, 1, false},          // overlong: second byte below A0
-      {"\xED\xA0\x80", false, 0, 1, false},          // a surrogate
-      {"\xF4\x90\x80\x80", false, 0, 1, false},      // past U+10FFFF
-      {"\xF5\x80\x80\x80", false, 0, 1, false},      // no such lead
-      {"\xE2\x82" "A", false, 0, 2, false},          // a good start cut by another character
-      {"\xE2\x82", false, 0, 2, true},               // the text ends inside the character
+      {"\x80", false, 0, 1, false},              // a continuation byte alone
+      {"\xC0\x80", false, 0, 1, false},          // overlong lead
+      {"\xE0\x80\x80", false, 0, 1, false},      // overlong: second byte below A0
+      {"\xED\xA0\x80", false, 0, 1, false},      // a surrogate
+      {"\xF4\x90\x80\x80", false, 0, 1, false},  // past U+10FFFF
+      {"\xF5\x80\x80\x80", false, 0, 1, false},  // no such lead
+      {"\xE2\x82"
+       "A",
+       false, 0, 2, false},             // a good start cut by another character
+      {"\xE2\x82", false, 0, 2, true},  // the text ends inside the character
       {"\xF0\x9F\x98", false, 0, 3, true},
   };
   for (const auto& c : cases) {
@@ -51,8 +53,12 @@ TEST(Utf8, ReplacementByStretchOrByByte) {
     std::string each_byte;
   } cases[] = {
       {"plain \xD9\x85", "plain \xD9\x85", "plain \xD9\x85"},
-      {"a\xE2\x82" "b", "a" + r + "b", "a" + r + r + "b"},
-      {"a\xFF" "b", "a" + r + "b", "a" + r + "b"},
+      {"a\xE2\x82"
+       "b",
+       "a" + r + "b", "a" + r + r + "b"},
+      {"a\xFF"
+       "b",
+       "a" + r + "b", "a" + r + "b"},
       {"\xC0\x80", r + r, r + r},
       {"x\xF0\x9F\x98", "x" + r, "x" + r + r + r},
   };

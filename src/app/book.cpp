@@ -17,8 +17,7 @@ void install_database_state(AppHandle& app) {
 }
 
 std::optional<std::string> query_setting_value(Connection& conn, const std::string& key) {
-  auto value = conn.query_optional("SELECT value FROM settings WHERE key = ?1", {key},
-                                   first_opt_text);
+  auto value = conn.query_optional("SELECT value FROM settings WHERE key = ?1", {key}, first_opt_text);
   return value ? *value : std::nullopt;
 }
 
@@ -68,8 +67,6 @@ uint16_t read_server_port(AppHandle& app) {
   return parse_port(text, port) ? port : kDefaultServerPort;
 }
 
-std::string read_network_mode(AppHandle& app) {
-  return read_setting_text(app, kNetworkModeKey).value_or("local");
-}
+std::string read_network_mode(AppHandle& app) { return read_setting_text(app, kNetworkModeKey).value_or("local"); }
 
 }  // namespace varqesh

@@ -18,8 +18,8 @@ namespace varqesh {
 namespace {
 
 std::optional<std::string> stored_table_sql(Connection& conn, const std::string& table) {
-  auto sql = conn.query_optional("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", {table},
-                                 first_opt_text);
+  auto sql =
+      conn.query_optional("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", {table}, first_opt_text);
   if (!sql) return std::nullopt;
   return sql->value_or("");
 }
@@ -127,8 +127,10 @@ std::vector<std::string> parse_legacy_tag_list(const std::string& text) {
 
 const char* const kProductStockSql =
     "SELECT COALESCE(SUM(CASE "
-    "WHEN " VQ_DOCUMENT_TYPE " IN ('purchase', 'return_sale') THEN di.quantity "
-    "WHEN " VQ_DOCUMENT_TYPE " IN ('sale', 'return_purchase') THEN -di.quantity "
+    "WHEN " VQ_DOCUMENT_TYPE
+    " IN ('purchase', 'return_sale') THEN di.quantity "
+    "WHEN " VQ_DOCUMENT_TYPE
+    " IN ('sale', 'return_purchase') THEN -di.quantity "
     "ELSE 0 END), 0) "
     "FROM document_items di "
     "JOIN documents d ON d.id = di.document_id "
@@ -154,8 +156,9 @@ void migrate_documents_table(Connection& conn) {
   if (!oldest_layout) return;
 
   const std::vector<std::string> columns = table_column_names(conn, "documents");
-  std::string create = "CREATE TABLE documents_new (\n  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                       "  type TEXT NOT NULL DEFAULT 'sale'";
+  std::string create =
+      "CREATE TABLE documents_new (\n  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+      "  type TEXT NOT NULL DEFAULT 'sale'";
   std::string insert_columns = "id, type";
   std::string select_list =
       "id, CASE WHEN type IN ('in', 'out') THEN 'sale' ELSE COALESCE(NULLIF(TRIM(type), ''), 'sale') END";
@@ -163,9 +166,7 @@ void migrate_documents_table(Connection& conn) {
     create += std::string(",\n  ") + c.name + " " + c.declaration;
     insert_columns += std::string(", ") + c.name;
     const std::string picked = pick_column_name(columns, c.name, c.fallback);
-    select_list += ", " + (c.not_null && picked == c.name
-                               ? "COALESCE(" + picked + ", " + c.fallback + ")"
-                               : picked);
+    select_list += ", " + (c.not_null && picked == c.name ? "COALESCE(" + picked + ", " + c.fallback + ")" : picked);
   }
   create += ",\n  FOREIGN KEY (contact_id) REFERENCES contacts(id)\n)";
 
@@ -199,9 +200,9 @@ void migrate_category_table(Connection& conn, const std::string& table) {
                                     pick_column_name(columns, "is_active", "1") + ", " +
                                     pick_column_name(columns, "created_at", "CURRENT_TIMESTAMP");
     const std::string rebuilt = table + "_new";
-    conn.execute_batch(category_table_sql(rebuilt, table) + ";\n" + "INSERT INTO " + rebuilt + " (" +
-                       kCategoryColumns + ") SELECT " + select_list + " FROM " + table + ";\n" + "DROP TABLE " +
-                       table + ";\n" + "ALTER TABLE " + rebuilt + " RENAME TO " + table + ";");
+    conn.execute_batch(category_table_sql(rebuilt, table) + ";\n" + "INSERT INTO " + rebuilt + " (" + kCategoryColumns +
+                       ") SELECT " + select_list + " FROM " + table + ";\n" + "DROP TABLE " + table + ";\n" +
+                       "ALTER TABLE " + rebuilt + " RENAME TO " + table + ";");
   } else {
     add_column_if_missing(conn, "ALTER TABLE " + table + " ADD COLUMN parent_id INTEGER");
     add_column_if_missing(conn, "ALTER TABLE " + table + " ADD COLUMN sort_order INTEGER NOT NULL DEFAULT 0");
@@ -259,9 +260,7 @@ void ensure_line_total_column(Connection& conn) {
   sp.release();
 }
 
-int64_t read_user_version(Connection& conn) {
-  return conn.query_integer("PRAGMA user_version");
-}
+int64_t read_user_version(Connection& conn) { return conn.query_integer("PRAGMA user_version"); }
 
 double compute_product_stock(Connection& conn, int64_t product_id) {
   return conn.query_row(kProductStockSql, {product_id}, first_real);
@@ -269,7 +268,7 @@ double compute_product_stock(Connection& conn, int64_t product_id) {
 
 int64_t count_stock_movements_of_line(Connection& conn, int64_t document_id, int64_t product_id) {
   return conn.query_integer("SELECT COUNT(*) FROM stock_movements WHERE document_id = ?1 AND product_id = ?2",
-                        {document_id, product_id});
+                            {document_id, product_id});
 }
 
 void run_stock_repair_once(Connection& conn) {
@@ -299,8 +298,7 @@ void run_stock_repair_once(Connection& conn) {
       }
       if (existing > 0) continue;
       const std::string reference = line.invoice_number.value_or("");
-      const std::string shown =
-          reference.empty() ? "سند #" + std::to_string(line.document_id) : reference;
+      const std::string shown = reference.empty() ? "سند #" + std::to_string(line.document_id) : reference;
       conn.execute(
           "INSERT INTO stock_movements (product_id, document_id, movement_date, movement_type, quantity, "
           "unit_price, balance_after, reference_number, description) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",

@@ -96,7 +96,8 @@ int run_ignored_step(Connection& conn, const OpeningStep& step) {
     sqlite3_finalize(probe);
     if (rc != SQLITE_OK) return in_savepoint(conn, [&] { conn.execute_batch(rest); });
     if (probe != nullptr) {
-      if (const int code = in_savepoint(conn, [&] { conn.execute_batch(std::string(rest, next)); }); code != SQLITE_OK) {
+      if (const int code = in_savepoint(conn, [&] { conn.execute_batch(std::string(rest, next)); });
+          code != SQLITE_OK) {
         return code;
       }
     }
@@ -122,8 +123,7 @@ bool run_opening_steps(Connection& conn, std::vector<bool>& left_out) {
     const int code = run_ignored_step(conn, step);
     if (code == SQLITE_OK) continue;
     if (sqlite3_get_autocommit(conn.handle())) {
-      throw AppError(std::string("the opening transaction ended unexpectedly at: ") + step.name,
-                     ErrorKind::Database);
+      throw AppError(std::string("the opening transaction ended unexpectedly at: ") + step.name, ErrorKind::Database);
     }
     if ((code & 0xff) == SQLITE_CORRUPT) {
       left_out[i] = true;
@@ -168,13 +168,12 @@ void map_book_where_safe(Connection& conn) {
   const char* file = sqlite3_db_filename(conn.handle(), "main");
   struct statfs fs_info {};
   if (file == nullptr || *file == '\0' || statfs(file, &fs_info) != 0) return;
-  if (maps_book_on_file_system(static_cast<long>(fs_info.f_type)))
-    conn.execute_batch("PRAGMA mmap_size = 2147418112");
+  if (maps_book_on_file_system(static_cast<long>(fs_info.f_type))) conn.execute_batch("PRAGMA mmap_size = 2147418112");
 }
 
 std::unique_ptr<Connection> connect(const std::string& path, int create_flag) {
-  auto conn = std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE | create_flag | SQLITE_OPEN_URI |
-                                                     SQLITE_OPEN_NOMUTEX);
+  auto conn =
+      std::make_unique<Connection>(path, SQLITE_OPEN_READWRITE | create_flag | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   sqlite3_busy_timeout(conn->handle(), 5000);
   sqlite3_extended_result_codes(conn->handle(), 1);
   map_book_where_safe(*conn);

@@ -14,9 +14,12 @@ constexpr SelectColumns kTableInfoColumns({"cid", "name", "type", "notnull", "df
 // The columns of the statements below.
 constexpr SelectColumns kLegacyTagsColumns({"id", {"tags", "COALESCE(NULLIF(TRIM(tags), ''), '[]')"}});
 constexpr SelectColumns kServiceProductColumns({"id", "code", "name", "current_stock"});
-constexpr SelectColumns kProductDocumentLineColumns({{"document_id", "d.id"}, {"quantity", "di.quantity"},
-                                                     {"unit_price", "di.unit_price"}, "date",
-                                                     {"document_type", VQ_DOCUMENT_TYPE}, "invoice_number"});
+constexpr SelectColumns kProductDocumentLineColumns({{"document_id", "d.id"},
+                                                     {"quantity", "di.quantity"},
+                                                     {"unit_price", "di.unit_price"},
+                                                     "date",
+                                                     {"document_type", VQ_DOCUMENT_TYPE},
+                                                     "invoice_number"});
 
 }  // namespace
 
@@ -73,29 +76,26 @@ std::vector<std::string> collect_integrity_check_messages(Connection& conn) {
 }
 
 std::vector<LegacyTagsRow> collect_contacts_with_legacy_tags(Connection& conn) {
-  return conn.collect_rows(
-      "SELECT " + kLegacyTagsColumns.list() +
-          " FROM contacts WHERE tags IS NOT NULL AND TRIM(tags) != '' AND TRIM(tags) != '[]'",
-      {}, map_legacy_tags_row);
+  return conn.collect_rows("SELECT " + kLegacyTagsColumns.list() +
+                               " FROM contacts WHERE tags IS NOT NULL AND TRIM(tags) != '' AND TRIM(tags) != '[]'",
+                           {}, map_legacy_tags_row);
 }
 
 std::vector<ServiceProductRow> collect_service_products_with_document_lines(Connection& conn) {
-  return conn.collect_rows(
-      "SELECT DISTINCT " + kServiceProductColumns.list("p") +
-          " FROM products p "
-          "JOIN document_items di ON di.product_id = p.id "
-          "JOIN documents d ON d.id = di.document_id "
-          "WHERE p.item_type = 'service' AND " VQ_STOCK_DOCUMENT,
-      {}, map_service_product_row);
+  return conn.collect_rows("SELECT DISTINCT " + kServiceProductColumns.list("p") +
+                               " FROM products p "
+                               "JOIN document_items di ON di.product_id = p.id "
+                               "JOIN documents d ON d.id = di.document_id "
+                               "WHERE p.item_type = 'service' AND " VQ_STOCK_DOCUMENT,
+                           {}, map_service_product_row);
 }
 
 std::vector<ProductDocumentLine> collect_product_document_lines(Connection& conn, int64_t product_id) {
-  return conn.collect_rows(
-      "SELECT " + kProductDocumentLineColumns.list("d") +
-          " FROM document_items di "
-          "JOIN documents d ON d.id = di.document_id "
-          "WHERE di.product_id = ?1 AND " VQ_STOCK_DOCUMENT " ORDER BY d.id ASC",
-      {product_id}, map_product_document_line_row);
+  return conn.collect_rows("SELECT " + kProductDocumentLineColumns.list("d") +
+                               " FROM document_items di "
+                               "JOIN documents d ON d.id = di.document_id "
+                               "WHERE di.product_id = ?1 AND " VQ_STOCK_DOCUMENT " ORDER BY d.id ASC",
+                           {product_id}, map_product_document_line_row);
 }
 
 }  // namespace varqesh

@@ -41,13 +41,15 @@ std::string member_head(const char* key, bool first) {
 void check_keys(const std::vector<const char*>& keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
-      if (std::strcmp(keys[i], keys[j]) == 0) throw std::logic_error(std::string("a record has two fields named ") + keys[i]);
+      if (std::strcmp(keys[i], keys[j]) == 0)
+        throw std::logic_error(std::string("a record has two fields named ") + keys[i]);
     }
   }
 }
 
 void throw_no_column(const char* key) {
-  throw std::logic_error(std::string("the field ") + key + " is read from no column, so its rows cannot be written as text");
+  throw std::logic_error(std::string("the field ") + key +
+                         " is read from no column, so its rows cannot be written as text");
 }
 
 void throw_not_streamed(const char* key) {
@@ -56,7 +58,8 @@ void throw_not_streamed(const char* key) {
 }
 
 void throw_finished_table() {
-  throw std::logic_error("a record with a finish step is read through its reader, so its rows cannot be written as text");
+  throw std::logic_error(
+      "a record with a finish step is read through its reader, so its rows cannot be written as text");
 }
 
 void throw_given_columns() {
@@ -66,8 +69,8 @@ void throw_given_columns() {
 namespace {
 
 void append_column(std::string& out, const Row& row, const StreamedMember& m) {
-  const bool optional = m.read == ColumnRead::OptionalInteger || m.read == ColumnRead::OptionalText ||
-                        m.read == ColumnRead::OptionalFlag;
+  const bool optional =
+      m.read == ColumnRead::OptionalInteger || m.read == ColumnRead::OptionalText || m.read == ColumnRead::OptionalFlag;
   if (optional && row.is_null(m.position)) {
     out += "null";
     return;

@@ -107,10 +107,8 @@ Json value_of(const T& v) {
   return Json(v);
 }
 template <class T>
-  requires requires(const T& t) { t.to_json(); }
-Json value_of(const T& v) {
-  return v.to_json();
-}
+requires requires(const T& t) { t.to_json(); }
+Json value_of(const T& v) { return v.to_json(); }
 template <class T>
 Json value_of(const std::optional<T>& v) {
   return v ? value_of(*v) : Json(nullptr);
@@ -206,7 +204,7 @@ FieldOf<R> read_first(FieldOf<R> f) {
 // fails the row with the row kit's text.
 template <auto Member>
 FieldOf<typename record_fields_detail::member_of<decltype(Member)>::record> flag32_field(const char* key,
-                                                                                          const char* column = nullptr) {
+                                                                                         const char* column = nullptr) {
   using R = typename record_fields_detail::member_of<decltype(Member)>::record;
   static_assert(std::is_same_v<typename record_fields_detail::member_of<decltype(Member)>::type, bool>);
   return FieldOf<R>{

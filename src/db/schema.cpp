@@ -760,11 +760,11 @@ const std::string kDocumentPaidSql =
 
 // Paid and remaining amounts of documents still owed, recomputed from their completed payments; a
 // document whose figures are already right is left unwritten.
-const std::string kRecomputeOpenDocumentsSql =
-    "UPDATE documents SET remaining_amount = MAX(0, payable_amount - " + kDocumentPaidSql + "), paid_amount = " +
-    kDocumentPaidSql + " WHERE " + kDocumentPaymentStatusSql + " IN ('partial', 'unpaid') " +
-    "AND (remaining_amount IS NOT MAX(0, payable_amount - " + kDocumentPaidSql + ") OR paid_amount IS NOT " +
-    kDocumentPaidSql + ")";
+const std::string kRecomputeOpenDocumentsSql = "UPDATE documents SET remaining_amount = MAX(0, payable_amount - " +
+                                               kDocumentPaidSql + "), paid_amount = " + kDocumentPaidSql + " WHERE " +
+                                               kDocumentPaymentStatusSql + " IN ('partial', 'unpaid') " +
+                                               "AND (remaining_amount IS NOT MAX(0, payable_amount - " +
+                                               kDocumentPaidSql + ") OR paid_amount IS NOT " + kDocumentPaidSql + ")";
 
 OpeningStep batch(const std::string& sql, OnError on_error, const char* name) {
   return OpeningStep{StepKind::Batch, on_error, sql, nullptr, name};
@@ -802,32 +802,35 @@ std::vector<OpeningStep> build_opening_steps() {
               {"unit TEXT", "location TEXT", "item_type TEXT DEFAULT 'good'", "sale_price INTEGER DEFAULT 0"});
   // line_total: added together with the totals of existing lines (see ensure_line_total_column).
   s.push_back(routine(&ensure_line_total_column, fail, "document_items.line_total"));
-  add_columns(s, "documents",
-              {"invoice_number TEXT", "subtotal INTEGER DEFAULT 0", "tax_enabled TEXT DEFAULT 'false'",
-               "tax_mode TEXT DEFAULT 'percent'", "tax_rate REAL DEFAULT 0", "tax_value INTEGER DEFAULT 0",
-               "discount_enabled TEXT DEFAULT 'false'", "discount_mode TEXT DEFAULT 'percent'",
-               "discount_rate REAL DEFAULT 0", "discount_value INTEGER DEFAULT 0", "payable_amount INTEGER DEFAULT 0",
-               "currency_label TEXT DEFAULT 'تومان'", "currency_precision INTEGER DEFAULT 0",
-               "adjustment_scope TEXT DEFAULT 'invoice'", "invoice_kind TEXT DEFAULT 'invoice'",
-               "payment_type TEXT DEFAULT 'cash'"});
+  add_columns(
+      s, "documents",
+      {"invoice_number TEXT", "subtotal INTEGER DEFAULT 0", "tax_enabled TEXT DEFAULT 'false'",
+       "tax_mode TEXT DEFAULT 'percent'", "tax_rate REAL DEFAULT 0", "tax_value INTEGER DEFAULT 0",
+       "discount_enabled TEXT DEFAULT 'false'", "discount_mode TEXT DEFAULT 'percent'", "discount_rate REAL DEFAULT 0",
+       "discount_value INTEGER DEFAULT 0", "payable_amount INTEGER DEFAULT 0", "currency_label TEXT DEFAULT 'تومان'",
+       "currency_precision INTEGER DEFAULT 0", "adjustment_scope TEXT DEFAULT 'invoice'",
+       "invoice_kind TEXT DEFAULT 'invoice'", "payment_type TEXT DEFAULT 'cash'"});
   // Now that invoice_number exists on every documents table, its index can be made.
   s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_documents_invoice_number ON documents(invoice_number)", fail,
                         "idx_documents_invoice_number"));
 
   // A document without a payment type was paid in cash.
-  s.push_back(statement("UPDATE documents SET payment_type = 'cash' WHERE payment_type IS NULL OR TRIM(payment_type) = ''",
-                        ignore, "fill payment_type"));
+  s.push_back(
+      statement("UPDATE documents SET payment_type = 'cash' WHERE payment_type IS NULL OR TRIM(payment_type) = ''",
+                ignore, "fill payment_type"));
   // The contacts' address and registration fields.
   add_columns(s, "contacts",
               {"economic_number TEXT", "national_id TEXT", "province TEXT", "city TEXT", "address_detail TEXT",
                "postal_code TEXT", "registration_number TEXT", "phone_fax TEXT"});
   // Older contacts' address, phone and kind carried into the newer columns.
-  s.push_back(statement("UPDATE contacts SET address_detail = address WHERE (address_detail IS NULL OR "
-                        "TRIM(address_detail) = '') AND address IS NOT NULL AND TRIM(address) != ''",
-                        ignore, "fill address_detail"));
-  s.push_back(statement("UPDATE contacts SET phone_fax = phone WHERE (phone_fax IS NULL OR TRIM(phone_fax) = '') "
-                        "AND phone IS NOT NULL AND TRIM(phone) != ''",
-                        ignore, "fill phone_fax"));
+  s.push_back(
+      statement("UPDATE contacts SET address_detail = address WHERE (address_detail IS NULL OR "
+                "TRIM(address_detail) = '') AND address IS NOT NULL AND TRIM(address) != ''",
+                ignore, "fill address_detail"));
+  s.push_back(
+      statement("UPDATE contacts SET phone_fax = phone WHERE (phone_fax IS NULL OR TRIM(phone_fax) = '') "
+                "AND phone IS NOT NULL AND TRIM(phone) != ''",
+                ignore, "fill phone_fax"));
   s.push_back(statement("UPDATE contacts SET type = 'customer' WHERE type IS NULL OR TRIM(type) = ''", ignore,
                         "fill contacts.type"));
   // The seller settings later versions introduced.
@@ -835,15 +838,18 @@ std::vector<OpeningStep> build_opening_steps() {
   // The seller's address carried into its newer setting.
   s.push_back(statement(kSellerAddressFillSql, ignore, "fill seller_address_detail"));
   // Blank kinds and types take their defaults.
-  s.push_back(statement("UPDATE documents SET invoice_kind = 'invoice' WHERE invoice_kind IS NULL OR TRIM(invoice_kind) = ''",
-                        ignore, "fill invoice_kind"));
-  s.push_back(statement("UPDATE products SET item_type = 'good' WHERE item_type IS NULL OR TRIM(item_type) = ''", ignore,
-                        "fill item_type"));
-  s.push_back(statement("UPDATE documents SET type = 'sale' WHERE type IN ('out', 'in')", ignore, "fill documents.type"));
+  s.push_back(
+      statement("UPDATE documents SET invoice_kind = 'invoice' WHERE invoice_kind IS NULL OR TRIM(invoice_kind) = ''",
+                ignore, "fill invoice_kind"));
+  s.push_back(statement("UPDATE products SET item_type = 'good' WHERE item_type IS NULL OR TRIM(item_type) = ''",
+                        ignore, "fill item_type"));
+  s.push_back(
+      statement("UPDATE documents SET type = 'sale' WHERE type IN ('out', 'in')", ignore, "fill documents.type"));
   // Only a missing total is computed: a line whose total is 0 on purpose keeps it.
-  s.push_back(statement("UPDATE document_items SET line_total = CAST(ROUND(quantity * unit_price) AS INTEGER) "
-                        "WHERE line_total IS NULL AND CAST(ROUND(quantity * unit_price) AS INTEGER) IS NOT NULL",
-                        ignore, "fill line_total"));
+  s.push_back(
+      statement("UPDATE document_items SET line_total = CAST(ROUND(quantity * unit_price) AS INTEGER) "
+                "WHERE line_total IS NULL AND CAST(ROUND(quantity * unit_price) AS INTEGER) IS NOT NULL",
+                ignore, "fill line_total"));
   // The oldest documents table is rebuilt.
   s.push_back(routine(&migrate_documents_table, fail, "rebuild documents"));
   // The documents' type, status and payment columns ...
@@ -852,19 +858,24 @@ std::vector<OpeningStep> build_opening_steps() {
                "remaining_amount INTEGER DEFAULT 0", "payment_method TEXT DEFAULT 'cash'",
                "payment_status TEXT DEFAULT 'paid'", "due_date TEXT", "internal_notes TEXT"});
   // ... filled from the older columns where blank.
-  s.push_back(statement("UPDATE documents SET document_type = COALESCE(NULLIF(TRIM(type), ''), 'sale') "
-                        "WHERE document_type IS NULL OR TRIM(document_type) = ''",
-                        ignore, "fill document_type"));
+  s.push_back(
+      statement("UPDATE documents SET document_type = COALESCE(NULLIF(TRIM(type), ''), 'sale') "
+                "WHERE document_type IS NULL OR TRIM(document_type) = ''",
+                ignore, "fill document_type"));
   s.push_back(statement("UPDATE documents SET status = 'confirmed' WHERE status IS NULL OR TRIM(status) = ''", ignore,
                         "fill status"));
   // Documents still owed are recomputed further on, and paid ones then owe nothing, so this fill
   // leaves out what those steps would only overwrite: filling them here would rewrite the same rows
   // at every open, and an open with nothing to change must write nothing.
-  s.push_back(statement("UPDATE documents SET remaining_amount = payable_amount "
-                        "WHERE (remaining_amount IS NULL OR remaining_amount = 0) AND payable_amount > 0 "
-                        "AND " + kDocumentPaymentStatusSql + " NOT IN ('partial', 'unpaid') "
-                        "AND NOT (" + kDocumentPaymentStatusSql + " = 'paid' AND remaining_amount = 0)",
-                        ignore, "fill remaining_amount"));
+  s.push_back(
+      statement("UPDATE documents SET remaining_amount = payable_amount "
+                "WHERE (remaining_amount IS NULL OR remaining_amount = 0) AND payable_amount > 0 "
+                "AND " +
+                    kDocumentPaymentStatusSql +
+                    " NOT IN ('partial', 'unpaid') "
+                    "AND NOT (" +
+                    kDocumentPaymentStatusSql + " = 'paid' AND remaining_amount = 0)",
+                ignore, "fill remaining_amount"));
   // Customer codes, purchase prices and the instalment profit method.
   add_columns(s, "contacts", {"customer_code TEXT"});
   add_columns(s, "products", {"purchase_price INTEGER DEFAULT 0"});
@@ -887,14 +898,16 @@ std::vector<OpeningStep> build_opening_steps() {
   s.push_back(batch(kManualDebtsSql, fail, "manual debts"));
   // The expense a debt was recorded from, so that the expense's money leaves the accounts once.
   add_columns(s, "manual_debts", {"expense_id INTEGER"});
-  s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_manual_debts_expense ON manual_debts(expense_id) "
-                        "WHERE expense_id IS NOT NULL",
-                        ignore, "idx_manual_debts_expense"));
+  s.push_back(
+      statement("CREATE INDEX IF NOT EXISTS idx_manual_debts_expense ON manual_debts(expense_id) "
+                "WHERE expense_id IS NOT NULL",
+                ignore, "idx_manual_debts_expense"));
   // SMS and CRM, with the interactions' reminder columns.
   s.push_back(batch(kSmsCrmSql, fail, "sms and crm"));
   add_columns(s, "crm_interactions", {"next_contact_date TEXT", "reminder_enabled INTEGER DEFAULT 0"});
-  s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_crm_interactions_next_contact ON crm_interactions(next_contact_date)",
-                        ignore, "idx_crm_interactions_next_contact"));
+  s.push_back(
+      statement("CREATE INDEX IF NOT EXISTS idx_crm_interactions_next_contact ON crm_interactions(next_contact_date)",
+                ignore, "idx_crm_interactions_next_contact"));
   // Cheque books, and the cheques' newer columns.
   s.push_back(batch(kChequeBooksSql, fail, "cheque books"));
   add_columns(s, "cheques_received", {"sayadi_number TEXT", "serial_number TEXT", "branch_code TEXT"});
@@ -904,9 +917,11 @@ std::vector<OpeningStep> build_opening_steps() {
   s.push_back(statement("CREATE INDEX IF NOT EXISTS idx_cheques_issued_book ON cheques_issued(cheque_book_id)", ignore,
                         "idx_cheques_issued_book"));
   // Paid documents owe nothing; open ones get their paid and remaining amounts recomputed.
-  s.push_back(statement("UPDATE documents SET remaining_amount = 0 "
-                        "WHERE " + kDocumentPaymentStatusSql + " = 'paid' AND remaining_amount > 0",
-                        ignore, "fill paid remaining_amount"));
+  s.push_back(
+      statement("UPDATE documents SET remaining_amount = 0 "
+                "WHERE " +
+                    kDocumentPaymentStatusSql + " = 'paid' AND remaining_amount > 0",
+                ignore, "fill paid remaining_amount"));
   s.push_back(statement(kRecomputeOpenDocumentsSql, ignore, "recompute open documents"));
   // The default cheque print layout.
   s.push_back(routine(&seed_default_cheque_template, ignore, "cheque template"));
@@ -914,11 +929,12 @@ std::vector<OpeningStep> build_opening_steps() {
   s.push_back(batch(kCostLayersSql, fail, "cost layers"));
   add_columns(s, "document_items", {"unit_cost INTEGER DEFAULT 0", "suggested_sale_price INTEGER DEFAULT 0"});
   add_columns(s, "product_cost_layers", {"suggested_sale_price INTEGER DEFAULT 0"});
-  s.push_back(statement("UPDATE product_cost_layers SET suggested_sale_price = (SELECT COALESCE(p.sale_price, 0) "
-                        "FROM products p WHERE p.id = product_cost_layers.product_id) "
-                        "WHERE COALESCE(suggested_sale_price, 0) = 0 AND suggested_sale_price IS NOT "
-                        "(SELECT COALESCE(p.sale_price, 0) FROM products p WHERE p.id = product_cost_layers.product_id)",
-                        ignore, "fill suggested_sale_price"));
+  s.push_back(
+      statement("UPDATE product_cost_layers SET suggested_sale_price = (SELECT COALESCE(p.sale_price, 0) "
+                "FROM products p WHERE p.id = product_cost_layers.product_id) "
+                "WHERE COALESCE(suggested_sale_price, 0) = 0 AND suggested_sale_price IS NOT "
+                "(SELECT COALESCE(p.sale_price, 0) FROM products p WHERE p.id = product_cost_layers.product_id)",
+                ignore, "fill suggested_sale_price"));
   // Recovery codes, the accounts and their ledger, the accounts permission and the cash box.
   s.push_back(batch(kRecoveryCodesSql, ignore, "recovery codes"));
   s.push_back(batch(kAccountsSql, fail, "accounts"));
@@ -991,7 +1007,8 @@ std::vector<OpeningStep> build_opening_steps() {
       {"idx_documents_contact", "CREATE INDEX IF NOT EXISTS idx_documents_contact ON documents(contact_id)"},
       {"idx_cheques_received_contact",
        "CREATE INDEX IF NOT EXISTS idx_cheques_received_contact ON cheques_received(contact_id)"},
-      {"idx_cheques_issued_contact", "CREATE INDEX IF NOT EXISTS idx_cheques_issued_contact ON cheques_issued(contact_id)"},
+      {"idx_cheques_issued_contact",
+       "CREATE INDEX IF NOT EXISTS idx_cheques_issued_contact ON cheques_issued(contact_id)"},
       {"idx_manual_debts_contact", "CREATE INDEX IF NOT EXISTS idx_manual_debts_contact ON manual_debts(contact_id)"},
       {"idx_document_payments_manual_payment",
        "CREATE INDEX IF NOT EXISTS idx_document_payments_manual_payment ON document_payments(manual_payment_id)"},
@@ -1057,17 +1074,53 @@ const std::vector<OpeningStep>& opening_steps() {
 }
 
 const std::vector<std::string>& known_tables() {
-  static const std::vector<std::string> tables = {
-      "settings", "active_sessions", "users", "roles", "permissions", "role_permissions", "user_roles",
-      "admin_recovery_codes", "notifications", "calendar_reminders", "attachments", "attachment_removals",
-      "crm_interactions", "crm_tasks", "sms_settings", "sms_templates", "sms_campaigns", "sms_campaign_recipients",
-      "sms_log", "products",
-      "documents", "document_items", "document_payments", "stock_movements", "import_meta", "product_cost_layers",
-      "document_item_cost_allocations", "cheques_received", "cheques_issued", "cheque_books",
-      "cheque_print_templates", "installment_sales", "installments", "expense_categories", "income_categories",
-      "expenses", "incomes", "imprest_periods", "financial_accounts", "account_ledger_entries",
-      "account_transfers", "contacts", "tags", "contact_tags", "contact_manual_payments", "manual_debts",
-      "contact_payment_consumptions"};
+  static const std::vector<std::string> tables = {"settings",
+                                                  "active_sessions",
+                                                  "users",
+                                                  "roles",
+                                                  "permissions",
+                                                  "role_permissions",
+                                                  "user_roles",
+                                                  "admin_recovery_codes",
+                                                  "notifications",
+                                                  "calendar_reminders",
+                                                  "attachments",
+                                                  "attachment_removals",
+                                                  "crm_interactions",
+                                                  "crm_tasks",
+                                                  "sms_settings",
+                                                  "sms_templates",
+                                                  "sms_campaigns",
+                                                  "sms_campaign_recipients",
+                                                  "sms_log",
+                                                  "products",
+                                                  "documents",
+                                                  "document_items",
+                                                  "document_payments",
+                                                  "stock_movements",
+                                                  "import_meta",
+                                                  "product_cost_layers",
+                                                  "document_item_cost_allocations",
+                                                  "cheques_received",
+                                                  "cheques_issued",
+                                                  "cheque_books",
+                                                  "cheque_print_templates",
+                                                  "installment_sales",
+                                                  "installments",
+                                                  "expense_categories",
+                                                  "income_categories",
+                                                  "expenses",
+                                                  "incomes",
+                                                  "imprest_periods",
+                                                  "financial_accounts",
+                                                  "account_ledger_entries",
+                                                  "account_transfers",
+                                                  "contacts",
+                                                  "tags",
+                                                  "contact_tags",
+                                                  "contact_manual_payments",
+                                                  "manual_debts",
+                                                  "contact_payment_consumptions"};
   return tables;
 }
 

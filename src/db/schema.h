@@ -27,9 +27,9 @@ enum class OnError {
 struct OpeningStep {
   StepKind kind;
   OnError on_error;
-  std::string sql;                       // Batch, Statement, AddColumn
+  std::string sql;                         // Batch, Statement, AddColumn
   void (*routine)(Connection&) = nullptr;  // Routine
-  const char* name = "";                 // for diagnostics and tests
+  const char* name = "";                   // for diagnostics and tests
 };
 
 // Every step after the connection settings, in order.
@@ -121,8 +121,7 @@ void add_column_if_missing(Connection& conn, const std::string& alter_sql);
 std::vector<std::string> table_column_names(Connection& conn, std::string_view table);
 
 // `name` when `columns` holds it (ASCII case ignored), else `fallback`.
-std::string pick_column_name(const std::vector<std::string>& columns, std::string_view name,
-                             std::string_view fallback);
+std::string pick_column_name(const std::vector<std::string>& columns, std::string_view name, std::string_view fallback);
 
 // True when the known table holds no row. A missing table gives the engine's "no such table" error.
 bool table_is_empty(Connection& conn, std::string_view table);

@@ -146,8 +146,8 @@ int64_t count_financial_accounts(Connection& conn) {
 }
 
 void seed_seller_settings(Connection& conn) {
-  for (const char* key : {"seller_economic_number", "seller_province", "seller_city", "seller_address_detail",
-                          "seller_postal_code"}) {
+  for (const char* key :
+       {"seller_economic_number", "seller_province", "seller_city", "seller_address_detail", "seller_postal_code"}) {
     try {
       insert_setting_if_missing(conn, key, "");
     } catch (const AppError&) {
@@ -200,8 +200,8 @@ void insert_category_tree(Connection& conn, const std::string& table, const Cate
 void seed_default_categories(Connection& conn) {
   bool seeded = false;
   try {
-    const auto flag = conn.query_row("SELECT value FROM settings WHERE key = 'default_categories_seeded'", {},
-                                     first_opt_text);
+    const auto flag =
+        conn.query_row("SELECT value FROM settings WHERE key = 'default_categories_seeded'", {}, first_opt_text);
     seeded = flag && *flag == "true";
   } catch (const AppError&) {
   }

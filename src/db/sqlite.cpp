@@ -349,7 +349,8 @@ void Statement::bind(const NamedParams& params, Values values) {
     }
     size_t at = 0;
     while (at < entries.size() && entries[at].name != name + 1) ++at;
-    if (at == entries.size()) throw AppError(std::string("Invalid parameter name: ") + name, ErrorKind::WrongParamCount);
+    if (at == entries.size())
+      throw AppError(std::string("Invalid parameter name: ") + name, ErrorKind::WrongParamCount);
     bind_value(index, entries[at].value, values);
     used[at] = true;
   }
@@ -359,8 +360,9 @@ void Statement::bind(const NamedParams& params, Values values) {
     bool repeated = false;
     for (size_t before = 0; before < at; ++before) repeated = repeated || entries[before].name == entries[at].name;
     if (repeated) {
-      throw AppError("Wrong number of parameters passed to query: the value of :" + entries[at].name + " is given twice",
-                     ErrorKind::WrongParamCount);
+      throw AppError(
+          "Wrong number of parameters passed to query: the value of :" + entries[at].name + " is given twice",
+          ErrorKind::WrongParamCount);
     }
     throw AppError("Invalid parameter name: the statement has no parameter :" + entries[at].name,
                    ErrorKind::WrongParamCount);
@@ -384,19 +386,30 @@ namespace {
 
 const char* persian_database_error(int primary_code) {
   switch (primary_code) {
-    case SQLITE_NOTADB: return "این فایل دیتابیس برنامه نیست";
-    case SQLITE_CORRUPT: return "فایل دیتابیس آسیب دیده است";
-    case SQLITE_CANTOPEN: return "فایل دیتابیس باز نشد";
-    case SQLITE_READONLY: return "دیتابیس فقط‌خواندنی است و تغییری در آن ذخیره نمی‌شود";
-    case SQLITE_FULL: return "فضای دیسک برای دیتابیس کافی نیست";
-    case SQLITE_IOERR: return "خواندن یا نوشتن فایل دیتابیس روی دیسک با خطا روبه‌رو شد";
+    case SQLITE_NOTADB:
+      return "این فایل دیتابیس برنامه نیست";
+    case SQLITE_CORRUPT:
+      return "فایل دیتابیس آسیب دیده است";
+    case SQLITE_CANTOPEN:
+      return "فایل دیتابیس باز نشد";
+    case SQLITE_READONLY:
+      return "دیتابیس فقط‌خواندنی است و تغییری در آن ذخیره نمی‌شود";
+    case SQLITE_FULL:
+      return "فضای دیسک برای دیتابیس کافی نیست";
+    case SQLITE_IOERR:
+      return "خواندن یا نوشتن فایل دیتابیس روی دیسک با خطا روبه‌رو شد";
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return "دیتابیس در دست کار دیگری است؛ کمی بعد دوباره تلاش کنید";
+    case SQLITE_LOCKED:
+      return "دیتابیس در دست کار دیگری است؛ کمی بعد دوباره تلاش کنید";
     case SQLITE_PERM:
-    case SQLITE_AUTH: return "اجازه دسترسی به فایل دیتابیس وجود ندارد";
-    case SQLITE_NOMEM: return "حافظه کافی نیست";
-    case SQLITE_NOLFS: return "این دیسک فایل به این بزرگی را نمی‌پذیرد";
-    default: return nullptr;
+    case SQLITE_AUTH:
+      return "اجازه دسترسی به فایل دیتابیس وجود ندارد";
+    case SQLITE_NOMEM:
+      return "حافظه کافی نیست";
+    case SQLITE_NOLFS:
+      return "این دیسک فایل به این بزرگی را نمی‌پذیرد";
+    default:
+      return nullptr;
   }
 }
 

@@ -44,8 +44,8 @@ class HeldReplies {
       id += kHex[c & 15];
     }
     auto* held = new std::string(std::move(text));
-    GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
-                                               +[](gpointer p) { delete static_cast<std::string*>(p); }, held);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        held->data(), held->size(), +[](gpointer p) { delete static_cast<std::string*>(p); }, held);
     if (order_.size() >= kMostHeld) {
       g_bytes_unref(by_id_[order_.front()]);
       by_id_.erase(order_.front());
@@ -93,8 +93,8 @@ JSCValue* reply_value(JSCContext* context, std::string text) {
     }
   }
   auto* held = new std::string(std::move(text));
-  GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
-                                             +[](gpointer p) { delete static_cast<std::string*>(p); }, held);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      held->data(), held->size(), +[](gpointer p) { delete static_cast<std::string*>(p); }, held);
   JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
   g_bytes_unref(bytes);
   return value;

@@ -48,7 +48,7 @@ gboolean start_dialog(gpointer data) {
   const FileDialogRequest& r = job->request;
   const GtkFileChooserAction action = r.kind == FileDialogKind::Save     ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : r.kind == FileDialogKind::Folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                                          : GTK_FILE_CHOOSER_ACTION_OPEN;
+                                                                         : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(nullptr, job->parent, action, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   if (r.kind == FileDialogKind::Save) {

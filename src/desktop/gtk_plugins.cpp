@@ -20,8 +20,8 @@ class GtkPluginHost : public PluginHost {
                                 : box.look == MessageBox::Look::error ? GTK_MESSAGE_ERROR
                                 : box.look == MessageBox::Look::info  ? GTK_MESSAGE_INFO
                                                                       : GTK_MESSAGE_QUESTION;
-    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(g_shell->window), GTK_DIALOG_MODAL, type,
-                                               GTK_BUTTONS_NONE, "%s", box.message.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(g_shell->window), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE,
+                                               "%s", box.message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), box.title.c_str());
     if (box.kind != MessageBox::Kind::message) {
       gtk_dialog_add_button(GTK_DIALOG(dialog), box.cancel_label.c_str(), GTK_RESPONSE_CANCEL);
@@ -30,8 +30,7 @@ class GtkPluginHost : public PluginHost {
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     using Done = std::function<void(bool)>;
     g_signal_connect_data(
-        dialog, "response",
-        G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+        dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
           (*static_cast<Done*>(data))(response == GTK_RESPONSE_OK);
           gtk_widget_destroy(GTK_WIDGET(d));
         }),
@@ -58,8 +57,7 @@ class GtkPluginHost : public PluginHost {
 
   void deliver_event(std::string_view event, long long listener_id, const std::string& payload_json) override {
     const std::string script = emit_event_script(event, listener_id, payload_json);
-    webkit_web_view_evaluate_javascript(g_shell->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr);
+    webkit_web_view_evaluate_javascript(g_shell->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 };
 

@@ -122,11 +122,11 @@ std::string content_type_for(std::string_view path) {
     std::string_view ext, type;
   };
   static constexpr Kind kKinds[] = {
-      {".html", "text/html"},        {".htm", "text/html"},       {".js", "text/javascript"},
-      {".mjs", "text/javascript"},   {".css", "text/css"},        {".png", "image/png"},
-      {".ttf", "font/ttf"},          {".woff2", "font/woff2"},    {".woff", "font/woff"},
-      {".otf", "font/otf"},          {".svg", "image/svg+xml"},   {".ico", "image/x-icon"},
-      {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},     {".webp", "image/webp"},
+      {".html", "text/html"},        {".htm", "text/html"},         {".js", "text/javascript"},
+      {".mjs", "text/javascript"},   {".css", "text/css"},          {".png", "image/png"},
+      {".ttf", "font/ttf"},          {".woff2", "font/woff2"},      {".woff", "font/woff"},
+      {".otf", "font/otf"},          {".svg", "image/svg+xml"},     {".ico", "image/x-icon"},
+      {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},       {".webp", "image/webp"},
       {".gif", "image/gif"},         {".json", "application/json"}, {".map", "application/json"},
       {".wasm", "application/wasm"}, {".txt", "text/plain"},
   };

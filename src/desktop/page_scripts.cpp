@@ -27,7 +27,8 @@ std::string script_head() {
          "  'use strict';\n"
          "  // Only the top frame gets a bridge, and only once.\n"
          "  if (window.top !== window || window.__VARQESH_BRIDGE__) return;\n"
-         "  var CLOSE_EVENT = " + js_text(kCloseRequestedEvent) + ";\n";
+         "  var CLOSE_EVENT = " +
+         js_text(kCloseRequestedEvent) + ";\n";
 }
 
 // After the transport: the bridge over `post(text)`, the link handler and the dialogs.
@@ -152,11 +153,14 @@ constexpr const char* kScriptBody = R"JS(  if (!post) return;
 std::string window_transport() {
   return "  var handler = location.origin === " + js_text(kPageOrigin) +
          " && window.webkit && window.webkit.messageHandlers ?\n"
-         "    window.webkit.messageHandlers." + std::string(kBridgeHandlerName) + " : null;\n"
+         "    window.webkit.messageHandlers." +
+         std::string(kBridgeHandlerName) +
+         " : null;\n"
          "  var post = handler ? function (text) {\n"
          "    return handler.postMessage(text).then(function (reply) {\n"
          "      if (typeof reply !== 'string' || reply.length > 100 || reply.indexOf('{\"held\":') !== 0) return reply;\n"
-         "      return fetch(" + js_text(std::string(kPageOrigin) + std::string(kHeldReplyPath)) +
+         "      return fetch(" +
+         js_text(std::string(kPageOrigin) + std::string(kHeldReplyPath)) +
          " + JSON.parse(reply).held).then(function (r) {\n"
          "        if (!r.ok) throw new Error('the answer was not kept');\n"
          "        return r.text();\n"

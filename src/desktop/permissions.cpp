@@ -20,18 +20,34 @@ struct PluginGrant {
 const std::vector<PluginGrant>& grants() {
   static const std::vector<PluginGrant> kGrants = {
       {"app",
-       {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "shell_version",
-        "version"}},
+       {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "shell_version", "version"}},
       {"dialog", {"ask", "confirm", "message", "open", "save"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
       {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
       {"menu",
-       {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup",
-        "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",
-        "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon",
-        "set_text", "text"}},
-      {"path",
-       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"}},
+       {"append",
+        "create_default",
+        "get",
+        "insert",
+        "is_checked",
+        "is_enabled",
+        "items",
+        "new",
+        "popup",
+        "prepend",
+        "remove",
+        "remove_at",
+        "set_accelerator",
+        "set_as_app_menu",
+        "set_as_help_menu_for_nsapp",
+        "set_as_window_menu",
+        "set_as_windows_menu_for_nsapp",
+        "set_checked",
+        "set_enabled",
+        "set_icon",
+        "set_text",
+        "text"}},
+      {"path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"}},
       {"resources", {"close"}},
       {"shell", {"open"}},
       {"sql", {"close", "load", "select"}},
@@ -41,11 +57,33 @@ const std::vector<PluginGrant>& grants() {
       {"webview",
        {"get_all_webviews", "internal_toggle_devtools", "set_webview_zoom", "webview_position", "webview_size"}},
       {"window",
-       {"available_monitors", "current_monitor", "cursor_position", "destroy", "get_all_windows",
-        "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable",
-        "is_decorated", "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized",
-        "is_minimizable", "is_minimized", "is_resizable", "is_visible", "monitor_from_point", "outer_position",
-        "outer_size", "primary_monitor", "scale_factor", "theme", "title"}},
+       {"available_monitors",
+        "current_monitor",
+        "cursor_position",
+        "destroy",
+        "get_all_windows",
+        "inner_position",
+        "inner_size",
+        "internal_toggle_maximize",
+        "is_always_on_top",
+        "is_closable",
+        "is_decorated",
+        "is_enabled",
+        "is_focused",
+        "is_fullscreen",
+        "is_maximizable",
+        "is_maximized",
+        "is_minimizable",
+        "is_minimized",
+        "is_resizable",
+        "is_visible",
+        "monitor_from_point",
+        "outer_position",
+        "outer_size",
+        "primary_monitor",
+        "scale_factor",
+        "theme",
+        "title"}},
   };
   return kGrants;
 }
@@ -70,8 +108,8 @@ std::optional<std::string> check_page_permission(std::string_view name, std::str
                                                  bool page_is_local) {
   const auto& allowed = allowed_plugin_commands();
   // Every grant applies to all windows ("*"), but only to a window at all and only to our own page.
-  const bool granted = page_is_local && !window_label.empty() &&
-                       std::binary_search(allowed.begin(), allowed.end(), name, std::less<>());
+  const bool granted =
+      page_is_local && !window_label.empty() && std::binary_search(allowed.begin(), allowed.end(), name, std::less<>());
   if (granted) return std::nullopt;
   return "Command " + quoted_input(name) + " not allowed by ACL";
 }

@@ -97,9 +97,8 @@ void run_plugin_call(PluginHost& host, EventListeners& listeners, const std::str
   if (name == kDialogMessageCall || name == kDialogConfirmCall || name == kDialogAskCall) {
     const MessageBox box = message_box(name, args);
     const bool answers_choice = box.kind != MessageBox::Kind::message;
-    return host.show_message(box, [done = std::move(done), answers_choice](bool accepted) {
-      done(answers_choice ? ok(accepted) : ok());
-    });
+    return host.show_message(
+        box, [done = std::move(done), answers_choice](bool accepted) { done(answers_choice ? ok(accepted) : ok()); });
   }
   if (name == kEventListenCall) {
     std::string event = text_arg(args, "event");

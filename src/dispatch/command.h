@@ -160,7 +160,7 @@ struct body_result {
   using type = std::invoke_result_t<const Body&, AppHandle&, Ts&&...>;
 };
 template <class Body, class... Ts>
-  requires kTakesChannel<Body, Ts...>
+requires kTakesChannel<Body, Ts...>
 struct body_result<Body, Ts...> {
   using type = std::invoke_result_t<const Body&, AppHandle&, Channel, Ts&&...>;
 };
@@ -271,8 +271,8 @@ CommandEntry declare_command(std::string name, CommandKind kind, Body body, Para
     entry.lan_defaults += snake_keys[i] + "=" + default_texts[i];
   }
   entry.lan_fn = [body, snake_keys = std::move(snake_keys),
-               defaults = std::tuple<std::optional<Ts>...>{params.lan_default_value...}](AppHandle& app,
-                                                                                          const Json& payload) -> Reply {
+                  defaults = std::tuple<std::optional<Ts>...>{params.lan_default_value...}](
+                     AppHandle& app, const Json& payload) -> Reply {
     auto values = command_detail::decode_lan<Ts...>(payload, snake_keys, defaults);
     return std::apply(
         [&](auto&&... value) {

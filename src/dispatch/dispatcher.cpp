@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-
 #include <utility>
 
 #include "db/owner_check.h"
@@ -137,7 +136,8 @@ void dispatch_command(AppHandle& app, std::string_view name, Json args, ReplyFn 
 bool is_byte_list_argument(std::string_view command, std::string_view key) {
   const CommandEntry* entry = lookup(command);
   if (entry == nullptr) return false;
-  return std::find(entry->byte_list_params.begin(), entry->byte_list_params.end(), key) != entry->byte_list_params.end();
+  return std::find(entry->byte_list_params.begin(), entry->byte_list_params.end(), key) !=
+         entry->byte_list_params.end();
 }
 
 Reply run_command_blocking(AppHandle& app, std::string_view name, Json args) {

@@ -62,10 +62,14 @@ namespace {
 
 const char* form_name(LanParamForm form) {
   switch (form) {
-    case LanParamForm::None: return "none";
-    case LanParamForm::Single: return "single";
-    case LanParamForm::Wrapper: return "wrapper";
-    case LanParamForm::Params: return "params";
+    case LanParamForm::None:
+      return "none";
+    case LanParamForm::Single:
+      return "single";
+    case LanParamForm::Wrapper:
+      return "wrapper";
+    case LanParamForm::Params:
+      return "params";
   }
   return "?";
 }
@@ -74,9 +78,12 @@ const char* form_name(LanParamForm form) {
 
 std::string lan_side_text(const CommandEntry& entry) {
   switch (entry.lan_side) {
-    case LanSide::Unserved: return "-";
-    case LanSide::LocalOnly: return "local";
-    case LanSide::Served: break;
+    case LanSide::Unserved:
+      return "-";
+    case LanSide::LocalOnly:
+      return "local";
+    case LanSide::Served:
+      break;
   }
   std::string out = entry.lan_permission != nullptr ? entry.lan_permission : "open";
   out += ':';

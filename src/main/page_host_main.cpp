@@ -18,8 +18,8 @@
 
 #include <cstdlib>
 #include <deque>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -100,10 +100,9 @@ class ScriptedShell : private desktop::PluginHost {
 // holds, never one given by a provider of known length.
 void send_uncompressed(httplib::Response& res, std::string text, const char* content_type) {
   auto body = std::make_shared<const std::string>(std::move(text));
-  res.set_content_provider(body->size(), content_type,
-                           [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                             return sink.write(body->data() + offset, length);
-                           });
+  res.set_content_provider(body->size(), content_type, [body](size_t offset, size_t length, httplib::DataSink& sink) {
+    return sink.write(body->data() + offset, length);
+  });
 }
 
 // The longest /ipc body whose announced length is taken at its word before it is read.
@@ -233,8 +232,8 @@ int run(int argc, char** argv) {
     res.set_content(page->bytes, page->content_type);
   });
 
-  const int bound = port > 0 ? (server.bind_to_port("127.0.0.1", port) ? port : -1)
-                             : server.bind_to_any_port("127.0.0.1");
+  const int bound =
+      port > 0 ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
   if (bound <= 0) {
     std::cerr << "[PageHost] cannot listen on 127.0.0.1:" << port << std::endl;
     return 1;

@@ -73,22 +73,36 @@ using traits::member_of;
 template <class T>
 struct type_names {
   static std::string cpp() {
-    if constexpr (std::is_same_v<T, int64_t>) return "int64_t";
-    else if constexpr (std::is_same_v<T, int32_t>) return "int32_t";
-    else if constexpr (std::is_same_v<T, uint8_t>) return "uint8_t";
-    else if constexpr (std::is_same_v<T, uint16_t>) return "uint16_t";
-    else if constexpr (std::is_same_v<T, uint32_t>) return "uint32_t";
-    else if constexpr (std::is_same_v<T, uint64_t>) return "uint64_t";
-    else if constexpr (std::is_same_v<T, bool>) return "bool";
-    else if constexpr (std::is_same_v<T, std::string>) return "std::string";
-    else if constexpr (std::is_same_v<T, SecretText>) return "SecretText";
-    else if constexpr (std::is_same_v<T, Json>) return "Json";
-    else if constexpr (ReadableRecord<T>) return std::string(T::record_name);
-    else static_assert(sizeof(T) == 0, "no type name for this type");
+    if constexpr (std::is_same_v<T, int64_t>)
+      return "int64_t";
+    else if constexpr (std::is_same_v<T, int32_t>)
+      return "int32_t";
+    else if constexpr (std::is_same_v<T, uint8_t>)
+      return "uint8_t";
+    else if constexpr (std::is_same_v<T, uint16_t>)
+      return "uint16_t";
+    else if constexpr (std::is_same_v<T, uint32_t>)
+      return "uint32_t";
+    else if constexpr (std::is_same_v<T, uint64_t>)
+      return "uint64_t";
+    else if constexpr (std::is_same_v<T, bool>)
+      return "bool";
+    else if constexpr (std::is_same_v<T, std::string>)
+      return "std::string";
+    else if constexpr (std::is_same_v<T, SecretText>)
+      return "SecretText";
+    else if constexpr (std::is_same_v<T, Json>)
+      return "Json";
+    else if constexpr (ReadableRecord<T>)
+      return std::string(T::record_name);
+    else
+      static_assert(sizeof(T) == 0, "no type name for this type");
   }
   static std::string_view record() {
-    if constexpr (ReadableRecord<T>) return T::record_name;
-    else return {};
+    if constexpr (ReadableRecord<T>)
+      return T::record_name;
+    else
+      return {};
   }
 };
 template <class T>
@@ -104,10 +118,9 @@ struct type_names<std::vector<T>> {
 
 // Whether a member of this type binds to a column as it is.
 template <class T>
-constexpr bool storable_as_is =
-    std::is_same_v<T, int64_t> || std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
-    std::is_same_v<T, std::optional<int64_t>> || std::is_same_v<T, std::optional<std::string>> ||
-    std::is_same_v<T, std::optional<bool>>;
+constexpr bool storable_as_is = std::is_same_v<T, int64_t> || std::is_same_v<T, std::string> ||
+                                std::is_same_v<T, bool> || std::is_same_v<T, std::optional<int64_t>> ||
+                                std::is_same_v<T, std::optional<std::string>> || std::is_same_v<T, std::optional<bool>>;
 
 // A store function of any member type, kept as one pointer type and turned back into its own by the
 // field that knows it.
@@ -176,8 +189,9 @@ struct InputField {
 // `store` makes of it. R names the record where the member is one it inherits
 // (`input<&CashflowInput::amount, ExpenseInput>("amount")`).
 template <auto Member, class R = typename input_fields_detail::member_of<decltype(Member)>::record>
-InputField<R> input(const char* key,
-                    SqlValue (*store)(const typename input_fields_detail::member_of<decltype(Member)>::type&) = nullptr) {
+InputField<R> input(
+    const char* key,
+    SqlValue (*store)(const typename input_fields_detail::member_of<decltype(Member)>::type&) = nullptr) {
   using namespace input_fields_detail;
   using T = typename member_of<decltype(Member)>::type;
   using Store = SqlValue (*)(const T&);

@@ -149,11 +149,14 @@ class RecordReader;
 template <class T>
 concept ReadableRecord = requires(RecordReader& r) {
   { T::record_name } -> std::convertible_to<std::string_view>;
-} && (requires(RecordReader& r) {
-  { T::read(r) } -> std::same_as<T>;
-} || requires(RecordReader& r) {
-  { T::fields().read(r) } -> std::same_as<T>;
-});
+}
+&&(
+    requires(RecordReader& r) {
+      { T::read(r) } -> std::same_as<T>;
+    } ||
+    requires(RecordReader & r) {
+      { T::fields().read(r) } -> std::same_as<T>;
+    });
 
 template <class T>
 T read_value(const Json& value);
@@ -165,13 +168,20 @@ using traits::is_vector;
 
 template <class T>
 constexpr const char* integer_name() {
-  if constexpr (std::is_same_v<T, int64_t>) return "i64";
-  else if constexpr (std::is_same_v<T, int32_t>) return "i32";
-  else if constexpr (std::is_same_v<T, uint16_t>) return "u16";
-  else if constexpr (std::is_same_v<T, uint8_t>) return "u8";
-  else if constexpr (std::is_same_v<T, uint32_t>) return "u32";
-  else if constexpr (std::is_same_v<T, uint64_t>) return "u64";
-  else static_assert(sizeof(T) == 0, "unsupported integer type");
+  if constexpr (std::is_same_v<T, int64_t>)
+    return "i64";
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return "i32";
+  else if constexpr (std::is_same_v<T, uint16_t>)
+    return "u16";
+  else if constexpr (std::is_same_v<T, uint8_t>)
+    return "u8";
+  else if constexpr (std::is_same_v<T, uint32_t>)
+    return "u32";
+  else if constexpr (std::is_same_v<T, uint64_t>)
+    return "u64";
+  else
+    static_assert(sizeof(T) == 0, "unsupported integer type");
 }
 
 // Reads a whole JSON number into [min, max]; fails with the messages above.
@@ -312,8 +322,8 @@ T read_value(const Json& value) {
     if (!value.is_string()) throw DecodeError("invalid type: " + describe_json_kind(value) + ", expected a string");
     return SecretText{value.get_ref<const std::string&>()};
   } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-    return static_cast<T>(read_signed(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
-                                      integer_name<T>()));
+    return static_cast<T>(
+        read_signed(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), integer_name<T>()));
   } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
     return static_cast<T>(read_unsigned(value, std::numeric_limits<T>::max(), integer_name<T>()));
   } else if constexpr (is_optional<T>::value) {

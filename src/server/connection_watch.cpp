@@ -131,10 +131,17 @@ ConnectionWatch::Watched* ConnectionWatch::choose_to_drop() const {
     if (c->dropping_) continue;
     int kind = 0;
     switch (c->stage_.load()) {
-      case Stage::Head: kind = c->answered_before_.load(std::memory_order_relaxed) ? 1 : 0; break;
-      case Stage::Body: kind = 2; break;
-      case Stage::Answering: kind = 3; break;
-      case Stage::AnsweringSignedIn: continue;
+      case Stage::Head:
+        kind = c->answered_before_.load(std::memory_order_relaxed) ? 1 : 0;
+        break;
+      case Stage::Body:
+        kind = 2;
+        break;
+      case Stage::Answering:
+        kind = 3;
+        break;
+      case Stage::AnsweringSignedIn:
+        continue;
     }
     const std::tuple<int, int64_t> rank{kind, c->since_.load(std::memory_order_relaxed)};
     if (chosen == nullptr || rank < chosen_rank) {

@@ -146,8 +146,12 @@ void ConnectionDoor::run() {
         case ConnectionWatch::Admission::Admitted:
           if (!hand_over_(fd, peer)) watch_.abandoned(fd, address);
           break;
-        case ConnectionWatch::Admission::OverAddressShare: refuse(fd, over_share); break;
-        case ConnectionWatch::Admission::Full: refuse(fd, full); break;
+        case ConnectionWatch::Admission::OverAddressShare:
+          refuse(fd, over_share);
+          break;
+        case ConnectionWatch::Admission::Full:
+          refuse(fd, full);
+          break;
       }
     }
   };

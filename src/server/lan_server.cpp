@@ -104,7 +104,9 @@ bool reads_body(std::string_view method) { return method == "POST" || method == 
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 constexpr const char* kTooLongText = "Failed to buffer the request body: length limit exceeded";
 
-LanAnswer plain_answer(int status, std::string text) { return LanAnswer{status, std::move(text), kPlainText, std::nullopt}; }
+LanAnswer plain_answer(int status, std::string text) {
+  return LanAnswer{status, std::move(text), kPlainText, std::nullopt};
+}
 // An answer with an empty body and no content type (404, 405, a preflight).
 LanAnswer bare_answer(int status) { return LanAnswer{status, {}, {}, std::nullopt}; }
 
@@ -262,7 +264,8 @@ struct LanServer::Impl {
   // CORS, then the router's refusals: the answer to a request that goes no further than its head.
   std::optional<LanAnswer> screen(const RequestHead& head, std::string_view path, Exchange& ex) const {
     if (head.origin_count > 0) {
-      if (head.origin_count != 1 || !origin_allowed(head.origin)) return plain_answer(403, "Cross-origin request refused");
+      if (head.origin_count != 1 || !origin_allowed(head.origin))
+        return plain_answer(403, "Cross-origin request refused");
       ex.origin = head.origin;
     }
     if (ex.method == "OPTIONS") {
@@ -327,11 +330,19 @@ struct LanServer::Impl {
     const LanRequest request{ex.remote_address, ex.session_header, ex.body};
     RouteOutcome outcome;
     switch (ex.route->id) {
-      case RouteId::Health: return send(connection, ex, lan_route_health());
-      case RouteId::Logout: return send(connection, ex, lan_route_logout(state, request));
-      case RouteId::Login: outcome = lan_route_login(state, request); break;
-      case RouteId::Reset: outcome = lan_route_reset_admin(state, request); break;
-      case RouteId::Invoke: outcome = lan_route_invoke(state, request); break;
+      case RouteId::Health:
+        return send(connection, ex, lan_route_health());
+      case RouteId::Logout:
+        return send(connection, ex, lan_route_logout(state, request));
+      case RouteId::Login:
+        outcome = lan_route_login(state, request);
+        break;
+      case RouteId::Reset:
+        outcome = lan_route_reset_admin(state, request);
+        break;
+      case RouteId::Invoke:
+        outcome = lan_route_invoke(state, request);
+        break;
     }
     if (outcome.answer) return send(connection, ex, std::move(*outcome.answer));
     // An invoke leaves a turn only once its session is found good: a signed-in user's request.
@@ -469,8 +480,8 @@ struct LanServer::Impl {
 
   // ---- The library's callbacks ----
 
-  static MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                               const char*, const char* upload_data, size_t* upload_data_size, void** request_cls) {
+  static MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+                               const char* upload_data, size_t* upload_data_size, void** request_cls) {
     auto& self = *static_cast<Impl*>(cls);
     auto* ex = static_cast<Exchange*>(*request_cls);
     if (ex == nullptr) {
@@ -530,12 +541,9 @@ struct LanServer::Impl {
     for (HttpThread& thread : threads) {
       thread.daemon = MHD_start_daemon(
           MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0, nullptr,
-          nullptr, &Impl::on_request, this,
-          MHD_OPTION_CONNECTION_TIMEOUT, idle,
-          MHD_OPTION_CONNECTION_LIMIT, library_limit,
-          MHD_OPTION_NOTIFY_COMPLETED, &Impl::on_request_done, this,
-          MHD_OPTION_NOTIFY_CONNECTION, &Impl::on_connection, this,
-          MHD_OPTION_END);
+          nullptr, &Impl::on_request, this, MHD_OPTION_CONNECTION_TIMEOUT, idle, MHD_OPTION_CONNECTION_LIMIT,
+          library_limit, MHD_OPTION_NOTIFY_COMPLETED, &Impl::on_request_done, this, MHD_OPTION_NOTIFY_CONNECTION,
+          &Impl::on_connection, this, MHD_OPTION_END);
       if (thread.daemon == nullptr) {
         stop_threads();
         return false;

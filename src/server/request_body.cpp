@@ -57,8 +57,7 @@ class BodySax {
   }
   bool key(string_t& k) {
     if (depth_ == 1 && top_is_object_ &&
-        std::find(listed_.begin(), listed_.end(), std::string_view(k)) != listed_.end() &&
-        !seen_.insert(k).second) {
+        std::find(listed_.begin(), listed_.end(), std::string_view(k)) != listed_.end() && !seen_.insert(k).second) {
       duplicate_ = k;
       return false;
     }
@@ -109,8 +108,8 @@ std::variant<Json, BodyRefusal> parse_json_body(std::string_view body, std::span
   if (ok) return value;
   if (sax.too_deep()) return BodyRefusal{400, "Failed to parse the request body as JSON: nesting too deep"};
   if (sax.duplicate()) {
-    return BodyRefusal{422, "Failed to deserialize the JSON body into the target type: duplicate field `" +
-                                *sax.duplicate() + "`"};
+    return BodyRefusal{
+        422, "Failed to deserialize the JSON body into the target type: duplicate field `" + *sax.duplicate() + "`"};
   }
   return BodyRefusal{400, "Failed to parse the request body as JSON"};
 }
@@ -123,7 +122,8 @@ const InputTable<LoginRequest>& LoginRequest::fields() {
 
 const InputTable<ResetAdminPasswordRequest>& ResetAdminPasswordRequest::fields() {
   using R = ResetAdminPasswordRequest;
-  static const InputTable<R> table({input<&R::recovery_code>("recovery_code"), input<&R::new_password>("new_password")});
+  static const InputTable<R> table(
+      {input<&R::recovery_code>("recovery_code"), input<&R::new_password>("new_password")});
   return table;
 }
 

@@ -32,10 +32,14 @@ constexpr std::string_view kLogoutCommand = "logout";
 constexpr std::string_view kLocalOnlyNames[] = {"pick_import_file", "preview_import", "connect_database"};
 
 LanReply success_reply(Json data) { return LanReply{200, Reply{true, std::move(data), {}}}; }
-LanReply failure_reply(int status, std::string text) { return LanReply{status, Reply{false, nullptr, std::move(text)}}; }
+LanReply failure_reply(int status, std::string text) {
+  return LanReply{status, Reply{false, nullptr, std::move(text)}};
+}
 
 LanAnswer success_answer(Json data) { return lan_envelope_answer(success_reply(std::move(data))); }
-LanAnswer failure_answer(int status, std::string text) { return lan_envelope_answer(failure_reply(status, std::move(text))); }
+LanAnswer failure_answer(int status, std::string text) {
+  return lan_envelope_answer(failure_reply(status, std::move(text)));
+}
 
 RouteOutcome at_once(LanAnswer answer) { return RouteOutcome{std::move(answer), nullptr}; }
 
@@ -92,24 +96,24 @@ RouteOutcome lan_route_login(ServerState& state, const LanRequest& request) {
   if (!attempt->allowed()) return at_once(too_many_attempts(*attempt));
 
   return RouteOutcome{std::nullopt, [&state, login = std::get<LoginRequest>(std::move(body)), attempt]() -> LanReply {
-    SessionInfo session;
-    std::optional<std::string> stamp;
-    try {
-      // The check names the scope's user, so the session read next is the new user's; the
-      // desktop's login is never touched.
-      RemoteUserScope scope(std::nullopt);
-      check_login(state.app, login.username, login.password);
-      session = load_session_info(state.app);
-      if (session.user) stamp = login_stamp(state.app, session.user->id);
-    } catch (...) {
-      return failure_reply(401, lan_failure_text(std::current_exception()));
-    }
-    attempt->succeeded();
-    if (!session.user || !stamp) return failure_reply(200, kLoginNoUserText);
-    // Stored within the turn, so the next request already finds the session.
-    const std::string token = state.sessions.create(session.user->id, std::move(*stamp));
-    return success_reply(Json{{"session", session.to_json()}, {"token", token}});
-  }};
+                        SessionInfo session;
+                        std::optional<std::string> stamp;
+                        try {
+                          // The check names the scope's user, so the session read next is the new user's; the
+                          // desktop's login is never touched.
+                          RemoteUserScope scope(std::nullopt);
+                          check_login(state.app, login.username, login.password);
+                          session = load_session_info(state.app);
+                          if (session.user) stamp = login_stamp(state.app, session.user->id);
+                        } catch (...) {
+                          return failure_reply(401, lan_failure_text(std::current_exception()));
+                        }
+                        attempt->succeeded();
+                        if (!session.user || !stamp) return failure_reply(200, kLoginNoUserText);
+                        // Stored within the turn, so the next request already finds the session.
+                        const std::string token = state.sessions.create(session.user->id, std::move(*stamp));
+                        return success_reply(Json{{"session", session.to_json()}, {"token", token}});
+                      }};
 }
 
 RouteOutcome lan_route_reset_admin(ServerState& state, const LanRequest& request) {
@@ -123,15 +127,16 @@ RouteOutcome lan_route_reset_admin(ServerState& state, const LanRequest& request
   // The desktop's own command, with its checks and texts, run here with nobody signed in.
   Json args = {{"payload", {{"recovery_code", reset.recovery_code.value}, {"new_password", reset.new_password.value}}}};
   return RouteOutcome{std::nullopt, [&state, args = std::move(args), attempt]() -> LanReply {
-    Reply outcome;
-    {
-      RemoteUserScope scope(std::nullopt);
-      outcome = run_declared_command(state.app, kResetCommand, args, unknown_command_text(kResetCommand));
-    }
-    if (!outcome.ok) return failure_reply(200, std::move(outcome.error));
-    attempt->succeeded();
-    return success_reply(Json{{"reset", true}});
-  }};
+                        Reply outcome;
+                        {
+                          RemoteUserScope scope(std::nullopt);
+                          outcome =
+                              run_declared_command(state.app, kResetCommand, args, unknown_command_text(kResetCommand));
+                        }
+                        if (!outcome.ok) return failure_reply(200, std::move(outcome.error));
+                        attempt->succeeded();
+                        return success_reply(Json{{"reset", true}});
+                      }};
 }
 
 LanAnswer lan_route_logout(ServerState& state, const LanRequest& request) {
@@ -150,33 +155,34 @@ RouteOutcome lan_route_invoke(ServerState& state, const LanRequest& request) {
   std::optional<LanSession> session = token ? state.sessions.find(*token) : std::nullopt;
   if (!session) return at_once(failure_answer(401, kAuthenticationRequiredText));
 
-  return RouteOutcome{std::nullopt, [&state, invoke = std::move(invoke), token = std::move(*token),
-                                     session = std::move(*session)]() -> LanReply {
-    std::optional<std::string> stamp;
-    try {
-      stamp = login_stamp(state.app, session.user_id);
-    } catch (...) {
-      return failure_reply(200, lan_failure_text(std::current_exception()));
-    }
-    if (stamp != session.stamp) {
-      // The user is gone, inactive or has a new password: this sign-in is over.
-      state.sessions.remove(token);
-      return failure_reply(401, kAuthenticationRequiredText);
-    }
-    Reply outcome;
-    {
-      RemoteUserScope scope(session.user_id);
-      try {
-        outcome = state.dispatch(state.app, invoke.command, snake_case_keys(invoke.payload));
-      } catch (...) {
-        outcome = Reply{false, nullptr, lan_failure_text(std::current_exception())};
-      }
-    }
-    // The logout command ends the caller's sign-in on the server, as the logout route does; the
-    // command itself only empties the remote scope's user, never the desktop's login.
-    if (outcome.ok && invoke.command == kLogoutCommand) state.sessions.remove(token);
-    return LanReply{200, std::move(outcome)};
-  }};
+  return RouteOutcome{
+      std::nullopt,
+      [&state, invoke = std::move(invoke), token = std::move(*token), session = std::move(*session)]() -> LanReply {
+        std::optional<std::string> stamp;
+        try {
+          stamp = login_stamp(state.app, session.user_id);
+        } catch (...) {
+          return failure_reply(200, lan_failure_text(std::current_exception()));
+        }
+        if (stamp != session.stamp) {
+          // The user is gone, inactive or has a new password: this sign-in is over.
+          state.sessions.remove(token);
+          return failure_reply(401, kAuthenticationRequiredText);
+        }
+        Reply outcome;
+        {
+          RemoteUserScope scope(session.user_id);
+          try {
+            outcome = state.dispatch(state.app, invoke.command, snake_case_keys(invoke.payload));
+          } catch (...) {
+            outcome = Reply{false, nullptr, lan_failure_text(std::current_exception())};
+          }
+        }
+        // The logout command ends the caller's sign-in on the server, as the logout route does; the
+        // command itself only empties the remote scope's user, never the desktop's login.
+        if (outcome.ok && invoke.command == kLogoutCommand) state.sessions.remove(token);
+        return LanReply{200, std::move(outcome)};
+      }};
 }
 
 }  // namespace varqesh

@@ -80,11 +80,14 @@ inline constexpr const char* kAuthenticationRequiredText = "Authentication requi
 inline constexpr const char* kLocalOnlyText = "Command is local-only";
 inline constexpr const char* kLoginNoUserText = "Login failed: no user info";
 // The answer to an address shut out by the throttle.
-inline constexpr const char* kTooManyAttemptsText = "تلاش‌های ناموفق زیاد بود؛ لطفاً کمی بعد دوباره تلاش کنید";
+inline constexpr const char* kTooManyAttemptsText =
+    "تلاش‌های ناموفق زیاد بود؛ لطفاً کمی بعد دوباره تلاش کنید";
 // The answers (503) to a connection refused as it comes: its address holds as many connections as
 // one address may, or every connection the server holds is a signed-in user's request being answered.
-inline constexpr const char* kTooManyConnectionsText = "این رایانه اتصال‌های باز زیادی به سرور دارد؛ لطفاً کمی بعد دوباره تلاش کنید";
-inline constexpr const char* kServerFullText = "سرور اکنون اتصال تازه‌ای نمی‌پذیرد؛ لطفاً کمی بعد دوباره تلاش کنید";
+inline constexpr const char* kTooManyConnectionsText =
+    "این رایانه اتصال‌های باز زیادی به سرور دارد؛ لطفاً کمی بعد دوباره تلاش کنید";
+inline constexpr const char* kServerFullText =
+    "سرور اکنون اتصال تازه‌ای نمی‌پذیرد؛ لطفاً کمی بعد دوباره تلاش کنید";
 
 // Whether a LAN client's command is refused as local-only: a command declared so (file dialogs,
 // files and the database of the server PC, its LAN settings), or one of a few names that are no

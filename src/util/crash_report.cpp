@@ -26,12 +26,18 @@ void write_text(const char* text) {
 
 const char* signal_name(int sig) {
   switch (sig) {
-    case SIGSEGV: return "SIGSEGV (a bad memory access)";
-    case SIGBUS: return "SIGBUS (a bad memory access)";
-    case SIGILL: return "SIGILL (an illegal instruction)";
-    case SIGFPE: return "SIGFPE (an arithmetic fault)";
-    case SIGABRT: return "SIGABRT (aborted)";
-    default: return "a fault";
+    case SIGSEGV:
+      return "SIGSEGV (a bad memory access)";
+    case SIGBUS:
+      return "SIGBUS (a bad memory access)";
+    case SIGILL:
+      return "SIGILL (an illegal instruction)";
+    case SIGFPE:
+      return "SIGFPE (an arithmetic fault)";
+    case SIGABRT:
+      return "SIGABRT (aborted)";
+    default:
+      return "a fault";
   }
 }
 

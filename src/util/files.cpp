@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -76,29 +76,51 @@ namespace {
 // wording follows it in brackets for whoever has to look further.
 const char* persian_system_error(int err) {
   switch (err) {
-    case EPERM: return "اجازه این کار داده نشد";
-    case ENOENT: return "چنین فایل یا پوشه‌ای وجود ندارد";
-    case EIO: return "خواندن یا نوشتن روی دیسک با خطا روبه‌رو شد";
-    case ENXIO: return "این مسیر به دستگاهی در دسترس اشاره نمی‌کند";
-    case EAGAIN: return "این منبع موقتاً در دسترس نیست؛ کمی بعد دوباره تلاش کنید";
-    case ENOMEM: return "حافظه کافی نیست";
-    case EACCES: return "اجازه دسترسی به این مسیر وجود ندارد";
-    case EBUSY: return "این فایل یا پوشه در دست برنامه دیگری است";
-    case EEXIST: return "فایلی با همین نام از قبل وجود دارد";
-    case EXDEV: return "جابه‌جایی میان دو دیسک جدا ممکن نیست";
-    case ENOTDIR: return "بخشی از این مسیر پوشه نیست";
-    case EISDIR: return "این مسیر یک پوشه است، نه فایل";
-    case EINVAL: return "این درخواست برای این مسیر معتبر نیست";
+    case EPERM:
+      return "اجازه این کار داده نشد";
+    case ENOENT:
+      return "چنین فایل یا پوشه‌ای وجود ندارد";
+    case EIO:
+      return "خواندن یا نوشتن روی دیسک با خطا روبه‌رو شد";
+    case ENXIO:
+      return "این مسیر به دستگاهی در دسترس اشاره نمی‌کند";
+    case EAGAIN:
+      return "این منبع موقتاً در دسترس نیست؛ کمی بعد دوباره تلاش کنید";
+    case ENOMEM:
+      return "حافظه کافی نیست";
+    case EACCES:
+      return "اجازه دسترسی به این مسیر وجود ندارد";
+    case EBUSY:
+      return "این فایل یا پوشه در دست برنامه دیگری است";
+    case EEXIST:
+      return "فایلی با همین نام از قبل وجود دارد";
+    case EXDEV:
+      return "جابه‌جایی میان دو دیسک جدا ممکن نیست";
+    case ENOTDIR:
+      return "بخشی از این مسیر پوشه نیست";
+    case EISDIR:
+      return "این مسیر یک پوشه است، نه فایل";
+    case EINVAL:
+      return "این درخواست برای این مسیر معتبر نیست";
     case ENFILE:
-    case EMFILE: return "فایل‌های باز بیش از حد مجاز است";
-    case EFBIG: return "فایل بیش از اندازه مجاز بزرگ است";
-    case ENOSPC: return "فضای دیسک پر است";
-    case EROFS: return "این دیسک فقط‌خواندنی است";
-    case ENAMETOOLONG: return "نام فایل یا مسیر بیش از حد بلند است";
-    case ELOOP: return "پیوندهای این مسیر بی‌پایان به هم می‌رسند";
-    case EILSEQ: return "نویسه‌های این متن درست نوشته نشده‌اند";
-    case EDQUOT: return "سهمیه فضای دیسک شما پر شده است";
-    default: return "سیستم عامل این کار را انجام نداد";
+    case EMFILE:
+      return "فایل‌های باز بیش از حد مجاز است";
+    case EFBIG:
+      return "فایل بیش از اندازه مجاز بزرگ است";
+    case ENOSPC:
+      return "فضای دیسک پر است";
+    case EROFS:
+      return "این دیسک فقط‌خواندنی است";
+    case ENAMETOOLONG:
+      return "نام فایل یا مسیر بیش از حد بلند است";
+    case ELOOP:
+      return "پیوندهای این مسیر بی‌پایان به هم می‌رسند";
+    case EILSEQ:
+      return "نویسه‌های این متن درست نوشته نشده‌اند";
+    case EDQUOT:
+      return "سهمیه فضای دیسک شما پر شده است";
+    default:
+      return "سیستم عامل این کار را انجام نداد";
   }
 }
 

@@ -15,10 +15,12 @@ std::string system_error_text(int err);
 
 // The refusal of a write onto, or a read of, something that is no regular file: a FIFO, a socket, a
 // device.
-inline constexpr const char* kNotRegularFileText = "این مسیر به یک فایل معمولی اشاره نمی‌کند";
+inline constexpr const char* kNotRegularFileText =
+    "این مسیر به یک فایل معمولی اشاره نمی‌کند";
 
 // The refusal of a write onto a file the user may not write in place (read-only, or someone else's).
-inline constexpr const char* kTargetNotWritableText = "فایل مقصد فقط‌خواندنی است یا اجازه نوشتن روی آن را ندارید";
+inline constexpr const char* kTargetNotWritableText =
+    "فایل مقصد فقط‌خواندنی است یا اجازه نوشتن روی آن را ندارید";
 
 // The file a path names: symbolic links are followed to their end, so a dangling link names the
 // file it points at. Fails with the system's text after 40 links (a loop).

@@ -32,25 +32,33 @@ struct CurlFree {
 const char* transport_failure_sentence(CURLcode rc) {
   switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return "نشانی سرویس پیدا نشد؛ اتصال اینترنت را بررسی کنید";
-    case CURLE_COULDNT_CONNECT: return "اتصال به سرویس برقرار نشد";
-    case CURLE_OPERATION_TIMEDOUT: return "پاسخی در مهلت مقرر از سرویس دریافت نشد";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "نشانی سرویس پیدا نشد؛ اتصال اینترنت را بررسی کنید";
+    case CURLE_COULDNT_CONNECT:
+      return "اتصال به سرویس برقرار نشد";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "پاسخی در مهلت مقرر از سرویس دریافت نشد";
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CONNECT_ERROR: return "اتصال امن با سرویس برقرار نشد؛ گواهی سرویس پذیرفته نشد";
+    case CURLE_SSL_CONNECT_ERROR:
+      return "اتصال امن با سرویس برقرار نشد؛ گواهی سرویس پذیرفته نشد";
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE: return "ارتباط با سرویس در میانه کار قطع شد";
+    case CURLE_PARTIAL_FILE:
+      return "ارتباط با سرویس در میانه کار قطع شد";
     case CURLE_OUT_OF_MEMORY:
-    case CURLE_FAILED_INIT: return "ارتباط با سرویس آغاز نشد";
-    default: return "ارتباط با سرویس انجام نشد";
+    case CURLE_FAILED_INIT:
+      return "ارتباط با سرویس آغاز نشد";
+    default:
+      return "ارتباط با سرویس انجام نشد";
   }
 }
 
 std::string transport_failure_text(CURLcode rc, const char* detail) {
-  return std::string(transport_failure_sentence(rc)) + " (" + (detail && *detail ? detail : curl_easy_strerror(rc)) + ")";
+  return std::string(transport_failure_sentence(rc)) + " (" + (detail && *detail ? detail : curl_easy_strerror(rc)) +
+         ")";
 }
 
 HttpsResponse failed(HttpsFailure failure, std::string text) {
@@ -97,7 +105,8 @@ HttpsResponse https_exchange(const HttpsRequest& request) {
   // The headers are looked at before the address, so that a refused header is named as such even
   // when the address would be refused too.
   for (const auto& [name, value] : request.headers) {
-    if (holds_line_break(name) || holds_line_break(value)) return failed(HttpsFailure::HeaderRefused, kHeaderRefusedText);
+    if (holds_line_break(name) || holds_line_break(value))
+      return failed(HttpsFailure::HeaderRefused, kHeaderRefusedText);
   }
   bool loopback = false;
   if (!address_allowed(request.url, loopback)) return failed(HttpsFailure::AddressRefused, kAddressRefusedText);

@@ -44,8 +44,7 @@ JalaliYear jal_cal(int jy) {
 
 // Gregorian day <-> Julian day number.
 long g2d(int gy, int gm, int gd) {
-  long d = (static_cast<long>(gy) + (gm - 8) / 6 + 100100) * 1461 / 4 + (153 * ((gm + 9) % 12) + 2) / 5 + gd -
-           34840408;
+  long d = (static_cast<long>(gy) + (gm - 8) / 6 + 100100) * 1461 / 4 + (153 * ((gm + 9) % 12) + 2) / 5 + gd - 34840408;
   d = d - (static_cast<long>(gy) + 100100 + (gm - 8) / 6) / 100 * 3 / 4 + 752;
   return d;
 }

@@ -3,9 +3,8 @@
 // written with the two helpers below.
 #pragma once
 
-#include <optional>
-
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace varqesh {
 

@@ -20,13 +20,27 @@ void append_json_string(std::string& out, std::string_view text) {
     run = i + 1;
     out += '\\';
     switch (c) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case '\b': out += 'b'; break;
-      case '\t': out += 't'; break;
-      case '\n': out += 'n'; break;
-      case '\f': out += 'f'; break;
-      case '\r': out += 'r'; break;
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '\b':
+        out += 'b';
+        break;
+      case '\t':
+        out += 't';
+        break;
+      case '\n':
+        out += 'n';
+        break;
+      case '\f':
+        out += 'f';
+        break;
+      case '\r':
+        out += 'r';
+        break;
       default:
         out += "u00";
         out += kHex[c >> 4];
@@ -53,16 +67,24 @@ void append_checked_json_string(std::string& out, const std::string& text) {
 
 void append_json_tree(std::string& out, const Json& value, KeyOrder order) {
   switch (value.type()) {
-    case Json::value_t::null: out += "null"; return;
-    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
-    case Json::value_t::number_integer: append_json_integer(out, value.get<int64_t>()); return;
+    case Json::value_t::null:
+      out += "null";
+      return;
+    case Json::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      return;
+    case Json::value_t::number_integer:
+      append_json_integer(out, value.get<int64_t>());
+      return;
     case Json::value_t::number_unsigned: {
       char digits[24];
       const auto end = std::to_chars(digits, digits + sizeof digits, value.get<uint64_t>()).ptr;
       out.append(digits, static_cast<size_t>(end - digits));
       return;
     }
-    case Json::value_t::string: append_checked_json_string(out, value.get_ref<const std::string&>()); return;
+    case Json::value_t::string:
+      append_checked_json_string(out, value.get_ref<const std::string&>());
+      return;
     case Json::value_t::array: {
       out += '[';
       bool first = true;

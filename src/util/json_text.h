@@ -53,7 +53,7 @@ inline void append_json_value(std::string& out, bool value) { out += value ? "tr
 // (An optional of a type without a form here, an unsigned count, has none either: its record's
 // table writes it through the value's tree.)
 template <class T>
-  requires requires(std::string& out, const T& v) { append_json_value(out, v); }
+requires requires(std::string& out, const T& v) { append_json_value(out, v); }
 void append_json_value(std::string& out, const std::optional<T>& value) {
   if (value)
     append_json_value(out, *value);

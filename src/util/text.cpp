@@ -16,8 +16,7 @@ namespace {
 
 bool is_white_space(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
 // Made once and kept for the life of the program; towlower_l only reads it.
@@ -92,19 +91,19 @@ std::optional<std::string_view> arabic_block_key(char32_t cp) {
   if (cp >= 0x0660 && cp <= 0x0669) return kLatinDigits.substr(cp - 0x0660, 1);
   if ((cp >= 0x064B && cp <= 0x065F) || cp == 0x0670 || cp == 0x0640 || cp == 0x066C) return std::string_view();
   switch (cp) {
-    case 0x0623:  // alef with hamza above
-    case 0x0625:  // alef with hamza below
-    case 0x0671:  // alef wasla
+    case 0x0623:          // alef with hamza above
+    case 0x0625:          // alef with hamza below
+    case 0x0671:          // alef wasla
       return "\xD8\xA7";  // alef
-    case 0x0624:  // waw with hamza above
+    case 0x0624:          // waw with hamza above
       return "\xD9\x88";  // waw
-    case 0x0626:  // yeh with hamza above
-    case 0x0649:  // alef maksura
-    case 0x064A:  // Arabic yeh
+    case 0x0626:          // yeh with hamza above
+    case 0x0649:          // alef maksura
+    case 0x064A:          // Arabic yeh
       return "\xDB\x8C";  // Persian yeh
-    case 0x0629:  // teh marbuta
+    case 0x0629:          // teh marbuta
       return "\xD9\x87";  // heh
-    case 0x0643:  // Arabic kaf
+    case 0x0643:          // Arabic kaf
       return "\xDA\xA9";  // Persian kaf
     default:
       return std::nullopt;
@@ -194,15 +193,42 @@ namespace {
 // The Persian alphabet in its order; the letters on one line sort as one.
 constexpr const char32_t* kPersianAlphabet[] = {
     U"\u0621\u0622\u0627\u0623\u0625\u0671",  // hamza, alef with madda, alef, with hamza, wasla
-    U"\u0628", U"\u067E", U"\u062A\u0629", U"\u062B", U"\u062C", U"\u0686", U"\u062D", U"\u062E", U"\u062F",
-    U"\u0630", U"\u0631", U"\u0632", U"\u0698", U"\u0633", U"\u0634", U"\u0635", U"\u0636", U"\u0637",
-    U"\u0638", U"\u0639", U"\u063A", U"\u0641", U"\u0642", U"\u06A9\u0643", U"\u06AF", U"\u0644", U"\u0645",
-    U"\u0646", U"\u0648\u0624", U"\u0647\u06C0\u06D5", U"\u06CC\u064A\u0649\u0626",
+    U"\u0628",
+    U"\u067E",
+    U"\u062A\u0629",
+    U"\u062B",
+    U"\u062C",
+    U"\u0686",
+    U"\u062D",
+    U"\u062E",
+    U"\u062F",
+    U"\u0630",
+    U"\u0631",
+    U"\u0632",
+    U"\u0698",
+    U"\u0633",
+    U"\u0634",
+    U"\u0635",
+    U"\u0636",
+    U"\u0637",
+    U"\u0638",
+    U"\u0639",
+    U"\u063A",
+    U"\u0641",
+    U"\u0642",
+    U"\u06A9\u0643",
+    U"\u06AF",
+    U"\u0644",
+    U"\u0645",
+    U"\u0646",
+    U"\u0648\u0624",
+    U"\u0647\u06C0\u06D5",
+    U"\u06CC\u064A\u0649\u0626",
 };
 
 bool passed_over(char32_t cp) {
-  return cp == 0x200C || cp == 0x200D || cp == 0x200E || cp == 0x200F || cp == 0x0640 || (cp >= 0x064B && cp <= 0x065F) ||
-         cp == 0x0670;
+  return cp == 0x200C || cp == 0x200D || cp == 0x200E || cp == 0x200F || cp == 0x0640 ||
+         (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670;
 }
 
 // A character's digit value, or -1.

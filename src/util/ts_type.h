@@ -131,7 +131,9 @@ std::string ts_type(TsTypes& types) {
     return ts_detail::grouped(ts_type<typename V::value_type>(types)) + "[]";
   } else if constexpr (ts_detail::is_pair<V>::value) {
     return "[" + ts_type<typename V::first_type>(types) + ", " + ts_type<typename V::second_type>(types) + "]";
-  } else if constexpr (requires { { V::ts_declare(types) } -> std::convertible_to<std::string>; }) {
+  } else if constexpr (requires {
+                         { V::ts_declare(types) } -> std::convertible_to<std::string>;
+                       }) {
     return V::ts_declare(types);
   } else if constexpr (TsOutputRecord<V>::declared || TsInputRecord<V>::declared) {
     if constexpr (TsOutputRecord<V>::declared && TsInputRecord<V>::declared) {

@@ -29,17 +29,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <functional>
-#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <map>
-#include <sstream>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,15 +130,17 @@ int run_mixed_child() {
     auto db = app.lock_db();
     expenses = db->query_rows("SELECT id FROM expenses", {}, [](const Row& r) { return r.integer(0); });
     transfers = db->query_rows("SELECT id FROM account_transfers", {}, [](const Row& r) { return r.integer(0); });
-    payments = db->query_rows(
-        "SELECT id FROM contact_manual_payments WHERE is_auto_credit = 0 AND status != 'cancelled'", {},
-        [](const Row& r) { return r.integer(0); });
+    payments =
+        db->query_rows("SELECT id FROM contact_manual_payments WHERE is_auto_credit = 0 AND status != 'cancelled'", {},
+                       [](const Row& r) { return r.integer(0); });
   }
   std::mt19937_64 rng(static_cast<uint64_t>(getpid()) * 7919u + static_cast<uint64_t>(time(nullptr)));
   auto pick = [&](std::vector<int64_t>& from) -> int64_t {
     return from.empty() ? 0 : from[static_cast<size_t>(rng() % from.size())];
   };
-  auto drop = [](std::vector<int64_t>& from, int64_t id) { from.erase(std::remove(from.begin(), from.end(), id), from.end()); };
+  auto drop = [](std::vector<int64_t>& from, int64_t id) {
+    from.erase(std::remove(from.begin(), from.end(), id), from.end());
+  };
   const auto started = Clock::now();
   for (int i = 0; i < 100000 && Clock::now() - started < std::chrono::seconds(10); ++i) {
     const int op = static_cast<int>(rng() % 14);
@@ -148,8 +150,9 @@ int run_mixed_child() {
     Reply r;
     if (op == 10) {
       if (!tell("T debt " + std::to_string(amount))) return 1;
-      r = run_command_blocking(app, "create_manual_debt_command",
-                               Json{{"debt", {{"contact_id", kContact}, {"amount", amount}, {"issue_date", "2024-06-03"}}}});
+      r = run_command_blocking(
+          app, "create_manual_debt_command",
+          Json{{"debt", {{"contact_id", kContact}, {"amount", amount}, {"issue_date", "2024-06-03"}}}});
       change = r.ok ? "debt " + std::to_string(r.value.get<int64_t>()) + " " + std::to_string(amount) : "debt";
     } else if (op >= 11 && (op <= 12 || payments.empty())) {
       if (!tell("T pay " + std::to_string(amount))) return 1;
@@ -164,8 +167,9 @@ int run_mixed_child() {
       if (r.ok) {
         // The answer names the payment's credit when it left one: the payment is the credit's source.
         auto db = app.lock_db();
-        payments.push_back(db->query_integer(
-            "SELECT COALESCE(batch_source_id, id) FROM contact_manual_payments WHERE id = ?1", {r.value.get<int64_t>()}));
+        payments.push_back(
+            db->query_integer("SELECT COALESCE(batch_source_id, id) FROM contact_manual_payments WHERE id = ?1",
+                              {r.value.get<int64_t>()}));
         change = "pay " + std::to_string(payments.back()) + " " + std::to_string(amount);
       }
     } else if (op == 13) {
@@ -179,7 +183,8 @@ int run_mixed_child() {
       r = run_command_blocking(app, "add_expense", Json{{"expense", expense_record(amount, account)}});
       if (r.ok) {
         expenses.push_back(r.value.get<int64_t>());
-        change = "add " + std::to_string(expenses.back()) + " " + std::to_string(amount) + " " + std::to_string(account);
+        change =
+            "add " + std::to_string(expenses.back()) + " " + std::to_string(amount) + " " + std::to_string(account);
       } else {
         change = "add";
       }
@@ -268,7 +273,8 @@ void drain(int fd, std::string& buffer, size_t lines, int timeout_ms) {
   const auto t0 = Clock::now();
   char buf[4096];
   while (lines == 0 || line_count(buffer) < lines) {
-    const int left = timeout_ms - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+    const int left =
+        timeout_ms - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, lines == 0 ? 0 : std::max(left, 0)) <= 0) return;
     const ssize_t n = read(fd, buf, sizeof buf);
@@ -282,8 +288,8 @@ void make_book_with_second_account(const fs::path& home, const std::function<voi
   setenv("XDG_DATA_HOME", home.c_str(), 1);
   AppHandle app;
   install_database_state(app);
-  const Reply r = run_command_blocking(
-      app, "add_financial_account", {{"account", {{"name", "حساب جاری"}, {"initial_balance", 5000000}}}});
+  const Reply r = run_command_blocking(app, "add_financial_account",
+                                       {{"account", {{"name", "حساب جاری"}, {"initial_balance", 5000000}}}});
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.value.get<int64_t>(), 2);
   if (more) more(app);
@@ -388,8 +394,10 @@ TEST(Durability, KilledWhileRecordingPaidExpensesLosesNothingAnswered) {
       drain(c.out, out, answers, 10000);
       ASSERT_GE(line_count(out), answers) << "the child answered " << line_count(out) << " expenses in 10 s";
     }
-    if (kill_and_collect(c, out)) ++kills_mid_run;
-    else ADD_FAILURE() << "run " << run << ": the child ended before the kill";
+    if (kill_and_collect(c, out))
+      ++kills_mid_run;
+    else
+      ADD_FAILURE() << "run " << run << ": the child ended before the kill";
     for (int64_t id : answered_ids(out)) saved.insert(id);
 
     Inspector book(db);
@@ -433,7 +441,7 @@ struct BookModel {
   };
   std::map<int64_t, Expense> expenses;
   std::set<int64_t> deleted;
-  std::map<std::string, int64_t> transfers;  // answered and not cancelled: description -> amount
+  std::map<std::string, int64_t> transfers;     // answered and not cancelled: description -> amount
   std::map<int64_t, std::string> transfer_ids;  // ids seen in the book: id -> description
   std::set<int64_t> cancelled;
   std::map<int64_t, int64_t> debts;     // id -> amount
@@ -507,7 +515,8 @@ void check_against_model(Inspector& book, BookModel& m, const std::vector<std::s
     m.transfer_ids[std::stoll(row[0])] = row[1];
   }
   std::map<int64_t, int64_t> held_debts;
-  for (const auto& row : book.rows("SELECT id, amount FROM manual_debts")) held_debts[std::stoll(row[0])] = std::stoll(row[1]);
+  for (const auto& row : book.rows("SELECT id, amount FROM manual_debts"))
+    held_debts[std::stoll(row[0])] = std::stoll(row[1]);
   std::map<int64_t, std::pair<int64_t, std::string>> held_payments;  // id -> amount, status
   for (const auto& row : book.rows("SELECT id, amount, status FROM contact_manual_payments WHERE is_auto_credit = 0")) {
     held_payments[std::stoll(row[0])] = {std::stoll(row[1]), row[2]};
@@ -523,7 +532,8 @@ void check_against_model(Inspector& book, BookModel& m, const std::vector<std::s
     }
   } else if (what == "edit") {
     const auto it = held.find(subject);
-    if (it != held.end() && it->second.amount == std::stoll(in_flight[2]) && it->second.account == std::stoll(in_flight[3])) {
+    if (it != held.end() && it->second.amount == std::stoll(in_flight[2]) &&
+        it->second.account == std::stoll(in_flight[3])) {
       m.expenses[subject] = it->second;
     }
   } else if (what == "del") {
@@ -573,7 +583,8 @@ void check_against_model(Inspector& book, BookModel& m, const std::vector<std::s
     EXPECT_EQ(it->second.second, amount);
   }
   for (const auto& [description, t] : held_transfers) {
-    EXPECT_TRUE(m.transfers.count(description)) << "transfer " << t.first << " is in the book but was not answered or was cancelled";
+    EXPECT_TRUE(m.transfers.count(description))
+        << "transfer " << t.first << " is in the book but was not answered or was cancelled";
   }
   for (int64_t id : m.cancelled) {
     EXPECT_EQ(book.rows("SELECT 1 FROM account_transfers WHERE id = " + std::to_string(id)).size(), 0u)
@@ -592,22 +603,27 @@ void check_against_model(Inspector& book, BookModel& m, const std::vector<std::s
     } else {
       EXPECT_EQ(p.second, "cancelled") << "payment " << id << " was answered as cancelled";
     }
-    const std::string sum = book.rows("SELECT COALESCE(SUM(amount), 0) FROM account_ledger_entries WHERE source_type = "
-                                      "'manual_payment' AND source_id = " + std::to_string(id))[0][0];
+    const std::string sum = book.rows(
+        "SELECT COALESCE(SUM(amount), 0) FROM account_ledger_entries WHERE source_type = "
+        "'manual_payment' AND source_id = " +
+        std::to_string(id))[0][0];
     EXPECT_EQ(sum, answered ? std::to_string(-p.first) : "0") << "payment " << id << " in the accounts' ledger";
   }
   for (const auto& [id, amount] : m.payments) EXPECT_TRUE(held_payments.count(id)) << "payment " << id << " is gone";
   // Every expense has its one entry, every transfer its two, and no entry outlives its record.
   EXPECT_TRUE(book.rows("SELECT e.id FROM expenses e WHERE (SELECT COUNT(*) FROM account_ledger_entries l WHERE "
                         "l.source_type = 'expense' AND l.source_id = e.id AND l.amount = -e.total_amount AND "
-                        "l.account_id = e.account_id) != 1").empty());
+                        "l.account_id = e.account_id) != 1")
+                  .empty());
   EXPECT_TRUE(book.rows("SELECT t.id FROM account_transfers t WHERE (SELECT COUNT(*) FROM account_ledger_entries l "
                         "WHERE l.source_type = 'transfer' AND l.source_id = t.id AND ((l.account_id = "
                         "t.source_account_id AND l.amount = -t.amount) OR (l.account_id = t.destination_account_id "
-                        "AND l.amount = t.amount))) != 2").empty());
+                        "AND l.amount = t.amount))) != 2")
+                  .empty());
   EXPECT_TRUE(book.rows("SELECT l.id FROM account_ledger_entries l WHERE (l.source_type = 'expense' AND NOT EXISTS "
                         "(SELECT 1 FROM expenses e WHERE e.id = l.source_id)) OR (l.source_type = 'transfer' AND NOT "
-                        "EXISTS (SELECT 1 FROM account_transfers t WHERE t.id = l.source_id))").empty());
+                        "EXISTS (SELECT 1 FROM account_transfers t WHERE t.id = l.source_id))")
+                  .empty());
   EXPECT_TRUE(book.rows("SELECT expense_number FROM expenses GROUP BY expense_number HAVING COUNT(*) > 1").empty())
       << "a record number given twice";
 }
@@ -637,8 +653,10 @@ TEST(Durability, KilledWhileEditingDeletingTransferringAndPayingKeepsEveryAnswer
       drain(c.out, out, lines, 10000);
       ASSERT_GE(line_count(out), lines) << "the child wrote " << line_count(out) << " lines in 10 s";
     }
-    if (kill_and_collect(c, out)) ++kills;
-    else ADD_FAILURE() << "run " << run << ": the child ended before the kill";
+    if (kill_and_collect(c, out))
+      ++kills;
+    else
+      ADD_FAILURE() << "run " << run << ": the child ended before the kill";
     const std::vector<std::string> in_flight = apply_answers(model, out);
     if (!in_flight.empty()) ++interrupted;
 
@@ -681,7 +699,8 @@ TEST(Durability, KilledWhileEditingDeletingTransferringAndPayingKeepsEveryAnswer
                             std::to_string(kills) + " kills, " + std::to_string(interrupted) +
                             " of them inside a change; " + std::to_string(model.expenses.size()) + " expenses and " +
                             std::to_string(model.transfers.size()) + " transfers and " +
-                            std::to_string(model.payments.size() + model.unpaid.size()) + " payments checked after the last");
+                            std::to_string(model.payments.size() + model.unpaid.size()) +
+                            " payments checked after the last");
   EXPECT_EQ(kills, kRuns);
   EXPECT_GT(model.answered, 100) << "too few changes were made for the kills to mean anything";
   for (const char* kind : {"add", "edit", "del", "xfer", "cancel", "debt", "pay", "unpay"}) {

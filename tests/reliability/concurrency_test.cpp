@@ -33,9 +33,9 @@
 #include "reliability/counts.h"
 #include "server/lan_server.h"
 #include "support/ledger_invariant.h"
+#include "support/loopback_server.h"
 #include "support/temp_home.h"
 #include "support/users.h"
-#include "support/loopback_server.h"
 
 namespace varqesh {
 namespace {
@@ -144,13 +144,13 @@ class Writer {
       return o.answered;
     }
     if (op <= 12 || payments_.empty()) {
-      const Outcome o = call("apply_contact_payment_out_command",
-                             {{"contactId", contact_},
-                              {"payment",
-                               {{"payment_date", "2024-06-04"},
-                                {"payment_amount", amount},
-                                {"payment_method", "cash"},
-                                {"account_id", 1 + static_cast<int64_t>(rng_() % 2)}}}});
+      const Outcome o =
+          call("apply_contact_payment_out_command", {{"contactId", contact_},
+                                                     {"payment",
+                                                      {{"payment_date", "2024-06-04"},
+                                                       {"payment_amount", amount},
+                                                       {"payment_method", "cash"},
+                                                       {"account_id", 1 + static_cast<int64_t>(rng_() % 2)}}}});
       if (ok(o)) {
         // The answer names the payment's credit when it left one: the payment is the credit's source.
         auto db = app.lock_db();
@@ -172,9 +172,10 @@ class Writer {
   void check(Connection& conn) const {
     SCOPED_TRACE(name_);
     for (const auto& [id, amount] : debts_) {
-      EXPECT_EQ(conn.query_integer("SELECT COUNT(*) FROM manual_debts WHERE id = ?1 AND amount = ?2 AND contact_id = ?3",
-                                   {id, amount, contact_}),
-                1)
+      EXPECT_EQ(
+          conn.query_integer("SELECT COUNT(*) FROM manual_debts WHERE id = ?1 AND amount = ?2 AND contact_id = ?3",
+                             {id, amount, contact_}),
+          1)
           << "debt " << id;
     }
     for (const auto& [id, amount] : payments_) {
@@ -186,7 +187,8 @@ class Writer {
       EXPECT_EQ(entries_of_payment(conn, id), -amount) << "payment " << id << " is not in its account's ledger once";
     }
     for (int64_t id : cancelled_payments_) {
-      EXPECT_EQ(conn.query_integer("SELECT COUNT(*) FROM contact_manual_payments WHERE id = ?1 AND status = 'cancelled'", {id}),
+      EXPECT_EQ(conn.query_integer(
+                    "SELECT COUNT(*) FROM contact_manual_payments WHERE id = ?1 AND status = 'cancelled'", {id}),
                 1)
           << "payment " << id << " was answered as cancelled";
       EXPECT_EQ(entries_of_payment(conn, id), 0) << "cancelled payment " << id << " still moves its account";
@@ -202,7 +204,8 @@ class Writer {
       EXPECT_EQ(conn.query_integer("SELECT COUNT(*) FROM expenses WHERE id = ?1", {id}), 0) << "expense " << id;
     }
     for (const auto& [id, amount] : transfers_) {
-      EXPECT_EQ(conn.query_integer("SELECT COUNT(*) FROM account_transfers WHERE id = ?1 AND amount = ?2", {id, amount}), 1)
+      EXPECT_EQ(
+          conn.query_integer("SELECT COUNT(*) FROM account_transfers WHERE id = ?1 AND amount = ?2", {id, amount}), 1)
           << "transfer " << id;
       EXPECT_EQ(conn.query_integer("SELECT COUNT(*) FROM account_ledger_entries WHERE source_type = 'transfer' AND "
                                    "source_id = ?1",
@@ -211,7 +214,8 @@ class Writer {
           << "transfer " << id;
     }
     for (int64_t id : cancelled_) {
-      EXPECT_EQ(conn.query_integer("SELECT COUNT(*) FROM account_transfers WHERE id = ?1", {id}), 0) << "transfer " << id;
+      EXPECT_EQ(conn.query_integer("SELECT COUNT(*) FROM account_transfers WHERE id = ?1", {id}), 0)
+          << "transfer " << id;
       EXPECT_EQ(conn.query_integer("SELECT COUNT(*) FROM account_ledger_entries WHERE source_type = 'transfer' AND "
                                    "source_id = ?1",
                                    {id}),
@@ -221,9 +225,10 @@ class Writer {
   }
 
   static int64_t entries_of_payment(Connection& conn, int64_t id) {
-    return conn.query_integer("SELECT COALESCE(SUM(amount), 0) FROM account_ledger_entries WHERE source_type = "
-                              "'manual_payment' AND source_id = ?1",
-                              {id});
+    return conn.query_integer(
+        "SELECT COALESCE(SUM(amount), 0) FROM account_ledger_entries WHERE source_type = "
+        "'manual_payment' AND source_id = ?1",
+        {id});
   }
 
   int64_t contact() const { return contact_; }
@@ -237,7 +242,8 @@ class Writer {
  private:
   Outcome call(const std::string& command, const Json& args) {
     Outcome o = channel_(command, args);
-    if (!o.answered) faults_.push_back(command + " was not answered within " + std::to_string(kAnswerLimit.count()) + " s");
+    if (!o.answered)
+      faults_.push_back(command + " was not answered within " + std::to_string(kAnswerLimit.count()) + " s");
     return o;
   }
   // Whether the change was made; a refusal other than `allowed_refusal` is a fault.
@@ -298,8 +304,9 @@ class LanClient {
   }
 
   bool sign_in() {
-    const auto r = http_.Post("/api/auth/login", Json{{"username", username_}, {"password", testing::kKnownPassword}}.dump(),
-                              "application/json");
+    const auto r =
+        http_.Post("/api/auth/login", Json{{"username", username_}, {"password", testing::kKnownPassword}}.dump(),
+                   "application/json");
     ++requests_;
     if (!r || r->status != 200) return false;
     token_ = Json::parse(r->body)["data"]["token"].get<std::string>();
@@ -364,7 +371,8 @@ TEST_F(ConcurrencyTest, DesktopAndFourLanClientsAtOnceLoseNothingAndNeverDeadloc
                                    {{"account", {{"name", "حساب جاری"}, {"initial_balance", 50000000}}}})
                   .ok);
   constexpr int kLanClients = 4, kDesktopWriters = 2;
-  for (int i = 0; i < kLanClients; ++i) testing::add_user_row(conn(), "clerk" + std::to_string(i), {testing::kAdminRole});
+  for (int i = 0; i < kLanClients; ++i)
+    testing::add_user_row(conn(), "clerk" + std::to_string(i), {testing::kAdminRole});
   // One contact for each writer.
   std::vector<int64_t> contacts;
   for (int i = 0; i < kLanClients + kDesktopWriters; ++i) {
@@ -406,8 +414,10 @@ TEST_F(ConcurrencyTest, DesktopAndFourLanClientsAtOnceLoseNothingAndNeverDeadloc
     const char* reads[] = {"get_expenses", "get_financial_accounts", "get_accounts_summary"};
     for (int i = 0; Clock::now() < until && !stuck; ++i) {
       const Outcome o = desktop_call(app_, reads[i % 3], Json::object());
-      if (!o.answered) stuck = true;
-      else if (o.reply.ok) ++desktop_reads;
+      if (!o.answered)
+        stuck = true;
+      else if (o.reply.ok)
+        ++desktop_reads;
     }
   });
   for (std::thread& t : threads) t.join();
@@ -449,11 +459,11 @@ TEST_F(ConcurrencyTest, DesktopAndFourLanClientsAtOnceLoseNothingAndNeverDeadloc
     }
   }
   EXPECT_GT(desktop_writes, 100);
-  reliability::report_count("[Concurrency] " + std::to_string(run_time().count()) + " s: " +
-                            std::to_string(desktop_writes) + " desktop writes and " + std::to_string(lan_writes) +
-                            " LAN writes answered, " + std::to_string(checked) + " records checked afterwards, " +
-                            std::to_string(desktop_reads.load()) + " desktop reads, " + std::to_string(lan_requests) +
-                            " LAN requests");
+  reliability::report_count("[Concurrency] " + std::to_string(run_time().count()) +
+                            " s: " + std::to_string(desktop_writes) + " desktop writes and " +
+                            std::to_string(lan_writes) + " LAN writes answered, " + std::to_string(checked) +
+                            " records checked afterwards, " + std::to_string(desktop_reads.load()) +
+                            " desktop reads, " + std::to_string(lan_requests) + " LAN requests");
 }
 
 }  // namespace

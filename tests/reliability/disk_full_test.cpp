@@ -68,7 +68,7 @@ class SmallDisk {
 
   // Takes all the free space but `leave` bytes with a file of its own; gives that file.
   fs::path fill_leaving(uint64_t leave) const {
-    struct statvfs vfs{};
+    struct statvfs vfs {};
     if (::statvfs(path_.c_str(), &vfs) != 0) return {};
     const uint64_t free_bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     const fs::path filler = path_ / "filler";
@@ -117,7 +117,8 @@ std::string run_in_limited_child(rlim_t limit, const std::function<std::string(A
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   char buf[4096];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{fds[0], POLLIN, 0};
     if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
       ::kill(pid, SIGKILL);
@@ -172,8 +173,9 @@ class DiskFullTest : public testing::BookTest {
   // its rows name).
   void put_scan(const std::string& bytes) {
     write_text_file(attachments_dir(app_) / "scan.pdf", bytes);
-    conn().execute("INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) "
-                   "VALUES ('expense', 1, 'scan.pdf', 'scan.pdf')");
+    conn().execute(
+        "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name) "
+        "VALUES ('expense', 1, 'scan.pdf', 'scan.pdf')");
   }
 };
 
@@ -184,8 +186,8 @@ struct FullBackupCase {
   size_t attachment_bytes;  // random, so that Deflate cannot shrink it
   uint64_t leave_on_tmpfs;  // the free space left on the small disk; 0: no filling
   rlim_t child_limit;
-  const char* tmpfs_text;   // in the error on the small disk
-  const char* child_text;   // in the error under the file-size limit
+  const char* tmpfs_text;  // in the error on the small disk
+  const char* child_text;  // in the error under the file-size limit
 };
 
 void PrintTo(const FullBackupCase& c, std::ostream* os) { *os << c.what; }
@@ -227,15 +229,17 @@ TEST_P(BackupOntoAFullFolder, FailsClearlyAndKeepsTheEarlierArchiveAndTheBook) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM expenses WHERE description = 'before the backups'"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DiskFull, BackupOntoAFullFolder,
-    ::testing::Values(FullBackupCase{"the archive does not fit", 3 << 20, 0, 1 << 20, "No space left on device",
-                                     "File too large"},
-                      FullBackupCase{"the database copy does not fit", 0, 64 << 10, 128 << 10, "database or disk is full",
-                                     "رونوشت‌برداری از دیتابیس انجام نشد: "}),
-    [](const ::testing::TestParamInfo<FullBackupCase>& info) {
-      return info.index == 0 ? std::string("ArchiveDoesNotFit") : std::string("DatabaseCopyDoesNotFit");
-    });
+INSTANTIATE_TEST_SUITE_P(DiskFull, BackupOntoAFullFolder,
+                         ::testing::Values(FullBackupCase{"the archive does not fit", 3 << 20, 0, 1 << 20,
+                                                          "No space left on device", "File too large"},
+                                           FullBackupCase{
+                                               "the database copy does not fit", 0, 64 << 10, 128 << 10,
+                                               "database or disk is full",
+                                               "رونوشت‌برداری از دیتابیس انجام نشد: "}),
+                         [](const ::testing::TestParamInfo<FullBackupCase>& info) {
+                           return info.index == 0 ? std::string("ArchiveDoesNotFit")
+                                                  : std::string("DatabaseCopyDoesNotFit");
+                         });
 
 TEST_F(DiskFullTest, RestoreOntoAFullDiskKeepsTheCurrentBookAndThePointer) {
   SmallDisk disk(48 << 20);
@@ -270,7 +274,7 @@ TEST_F(DiskFullTest, RestoreOntoAFullDiskKeepsTheCurrentBookAndThePointer) {
   SCOPED_TRACE(on_tmpfs ? "a full tmpfs" : "a file-size limit");
   // The refusal before anything is unpacked, or the system's own text once a write failed.
   const std::string expected = testing::without_zwnj(on_tmpfs ? "فضای خالی دیسک برای بازیابی کافی نیست"
-                                                               : "استخراج فایل پشتیبان ناموفق بود: File too large");
+                                                              : "استخراج فایل پشتیبان ناموفق بود: File too large");
   EXPECT_EQ(error.rfind(expected, 0), 0u) << error;
   EXPECT_EQ(folder_listing(app_dir), before) << "the restore left a folder or a file";
   EXPECT_EQ(fs::exists(pointer), had_pointer);
@@ -335,7 +339,8 @@ TEST_F(DiskFullTest, RecordingUntilTheDiskIsFullLosesNothingAnsweredAndGoesOnOnc
   EXPECT_TRUE(listed.ok) << listed.error;
   for (int64_t id : saved) {
     ASSERT_EQ(count("SELECT COUNT(*) FROM expenses e JOIN account_ledger_entries l ON l.source_type = 'expense' "
-                    "AND l.source_id = e.id WHERE e.id = " + std::to_string(id)),
+                    "AND l.source_id = e.id WHERE e.id = " +
+                    std::to_string(id)),
               1)
         << "expense " << id << " was answered as saved";
   }
@@ -347,7 +352,8 @@ TEST_F(DiskFullTest, RecordingUntilTheDiskIsFullLosesNothingAnsweredAndGoesOnOnc
   EXPECT_TRUE(again.ok) << again.error;
   EXPECT_TRUE(testing::ledger_balanced(conn()));
   reliability::report_count(std::string("[Disk full] ") + (on_tmpfs ? "tmpfs" : "file-size limit") + ": " +
-                            std::to_string(saved.size()) + " expenses answered as saved before the disk was full, all present");
+                            std::to_string(saved.size()) +
+                            " expenses answered as saved before the disk was full, all present");
 }
 
 }  // namespace

@@ -59,24 +59,19 @@ TEST_F(LanConnectionTest, ARefusedRequestsBodyIsNeverTakenForTheNextRequest) {
     bool ends_connection;
   };
   const Case cases[] = {
-      {"another site's origin",
-       "POST /api/invoke HTTP/1.1\r\nOrigin: http://evil.example\r\nContent-Type: text/plain",
+      {"another site's origin", "POST /api/invoke HTTP/1.1\r\nOrigin: http://evil.example\r\nContent-Type: text/plain",
        "HTTP/1.1 403", false},
       {"not JSON media", "POST /api/invoke HTTP/1.1\r\nContent-Type: text/plain", "HTTP/1.1 415", false},
       // No JSON media: refused as such, the form never read as a form.
-      {"a form's media type",
-       "POST /api/auth/login HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b",
+      {"a form's media type", "POST /api/auth/login HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b",
        "HTTP/1.1 415", false},
-      {"a compressed body",
-       "POST /api/auth/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Encoding: gzip",
+      {"a compressed body", "POST /api/auth/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Encoding: gzip",
        "HTTP/1.1 415", true},
       {"no such path", "POST /api/nothing HTTP/1.1\r\nContent-Type: application/json", "HTTP/1.1 404", false},
-      {"a method the route does not take",
-       "PUT /api/invoke HTTP/1.1\r\nContent-Type: application/json",
-       "HTTP/1.1 405", false},
-      {"a POST to the health route",
-       "POST /api/health HTTP/1.1\r\nContent-Type: application/json",
-       "HTTP/1.1 405", false},
+      {"a method the route does not take", "PUT /api/invoke HTTP/1.1\r\nContent-Type: application/json", "HTTP/1.1 405",
+       false},
+      {"a POST to the health route", "POST /api/health HTTP/1.1\r\nContent-Type: application/json", "HTTP/1.1 405",
+       false},
       {"a body on the health route", "GET /api/health HTTP/1.1", "HTTP/1.1 200", true},
       {"a preflight with a body", "OPTIONS /api/invoke HTTP/1.1\r\nOrigin: varqesh://localhost", "HTTP/1.1 200", true},
   };
@@ -168,8 +163,10 @@ TEST_F(LanConnectionTest, PipelinedRequestsAreAnsweredInOrder) {
   const auto connection = connect_to_server();
   const std::string health = "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n";
   const std::string login_body = R"({"username":"nobody","password":"x"})";
-  const std::string login = "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-                            "Content-Length: " + std::to_string(login_body.size()) + "\r\n\r\n" + login_body;
+  const std::string login =
+      "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      std::to_string(login_body.size()) + "\r\n\r\n" + login_body;
   const std::string missing = "GET /api/nothing HTTP/1.1\r\nHost: x\r\n\r\n";
   ASSERT_TRUE(connection->send(health + login + missing + health));
   std::string replies;

@@ -359,11 +359,12 @@ TEST_F(LanFullServerTest, AFreshAddressIsAnsweredWhileSlowConnectionsFromManyAdd
 
   const double slowest = std::max_element(took.begin(), took.end())->count();
   char line[400];
-  std::snprintf(line, sizeof line,
-                "[LAN full server] %d addresses × %d slow connections held (a head a byte at a time, %zu dropped by the "
-                "server and opened again) against a server of %u: a fresh address answered %d of %d within 1 s "
-                "(health and a signed-in invoke on a new connection, the slowest in %.1f ms)",
-                kFloodAddresses, kFloodPerAddress, dropped, options.connection_limit, answered, kProbes, slowest);
+  std::snprintf(
+      line, sizeof line,
+      "[LAN full server] %d addresses × %d slow connections held (a head a byte at a time, %zu dropped by the "
+      "server and opened again) against a server of %u: a fresh address answered %d of %d within 1 s "
+      "(health and a signed-in invoke on a new connection, the slowest in %.1f ms)",
+      kFloodAddresses, kFloodPerAddress, dropped, options.connection_limit, answered, kProbes, slowest);
   reliability::report_count(line);
 }
 

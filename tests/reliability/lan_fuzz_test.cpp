@@ -28,10 +28,10 @@
 #include "server/lan_server.h"
 #include "server/request_body.h"
 #include "server/routes.h"
-#include "support/temp_home.h"
-#include "support/users.h"
 #include "support/loopback_server.h"
 #include "support/raw_connection.h"
+#include "support/temp_home.h"
+#include "support/users.h"
 
 namespace varqesh {
 namespace {
@@ -50,8 +50,8 @@ struct FuzzCase {
   std::string content_type = "application/json";
   httplib::Headers headers;
   int status = 0;
-  std::string reply;          // the exact body, when not empty
-  std::string reply_prefix;   // else the body's beginning
+  std::string reply;         // the exact body, when not empty
+  std::string reply_prefix;  // else the body's beginning
   // A command's parameters: the name, and the prefix of the dispatch's refusal.
   std::string command;
   std::string param_prefix;
@@ -87,18 +87,29 @@ class Generator {
 
   FuzzCase next(int i) {
     switch (i % 12) {
-      case 0: return not_json();
-      case 1: return too_deep();
-      case 2: return i % 96 == 2 ? too_long() : i % 96 == 50 ? in_chunks() : bad_text();
-      case 3: return bad_text();
-      case 4: return wrong_kind();
+      case 0:
+        return not_json();
+      case 1:
+        return too_deep();
+      case 2:
+        return i % 96 == 2 ? too_long() : i % 96 == 50 ? in_chunks() : bad_text();
+      case 3:
+        return bad_text();
+      case 4:
+        return wrong_kind();
       case 5:
-      case 6: return huge_numbers();
-      case 7: return unknown_name();
-      case 8: return bad_token();
-      case 9: return foreign_origin();
-      case 10: return local_only();
-      default: return wrong_media();
+      case 6:
+        return huge_numbers();
+      case 7:
+        return unknown_name();
+      case 8:
+        return bad_token();
+      case 9:
+        return foreign_origin();
+      case 10:
+        return local_only();
+      default:
+        return wrong_media();
     }
   }
 
@@ -185,9 +196,9 @@ class Generator {
   // Invalid UTF-8, raw NUL and control bytes and lone surrogates inside a text are not JSON; a NUL
   // after the first value is ignored with the rest.
   FuzzCase bad_text() {
-    static const std::vector<std::string> bad = {"\xff", "\xc0\x80", "\x80", "\xe2\x82", "\xed\xa0\x80",
-                                                 "\xf8\x88\x80\x80\x80", std::string(1, '\0'), "\x01", "\n",
-                                                 "\\ud800", "\\udc00x", "\\x"};
+    static const std::vector<std::string> bad = {
+        "\xff", "\xc0\x80", "\x80",    "\xe2\x82", "\xed\xa0\x80", "\xf8\x88\x80\x80\x80", std::string(1, '\0'),
+        "\x01", "\n",       "\\ud800", "\\udc00x", "\\x"};
     FuzzCase c = named("invalid UTF-8 or NUL");
     const size_t which = pick(bad.size() + 1);
     if (which == bad.size()) {
@@ -224,7 +235,8 @@ class Generator {
         {"/api/auth/login", R"({"username":"x","x":%})"},
         {"/api/auth/reset-with-recovery-code", R"({"recovery_code":"x","new_password":%})"},
     };
-    static const char* const values[] = {"5", "-1", "true", "null", "[]", "{}", "9223372036854775808", "1e308", "-1e308"};
+    static const char* const values[] = {"5",     "-1",    "true", "null", "[]", "{}", "9223372036854775808",
+                                         "1e308", "-1e308"};
     FuzzCase c = named("wrong kinds");
     const Shape& shape = one_of(shapes);
     c.path = shape.path;
@@ -237,8 +249,14 @@ class Generator {
 
   // 2^63, -2^63-1, 1e308 and other values no parameter of the command can take.
   FuzzCase huge_numbers() {
-    static const char* const values[] = {"9223372036854775808", "18446744073709551615", "-9223372036854775809",
-                                         "1e308", "-1e308", "1.5", "-0.0", "1e-320"};
+    static const char* const values[] = {"9223372036854775808",
+                                         "18446744073709551615",
+                                         "-9223372036854775809",
+                                         "1e308",
+                                         "-1e308",
+                                         "1.5",
+                                         "-0.0",
+                                         "1e-320"};
     const CommandEntry& f = *with_params_[pick(with_params_.size())];
     const std::string value = one_of(values);
     FuzzCase c = named("huge numbers");
@@ -270,9 +288,11 @@ class Generator {
     std::string name;
     do {
       const size_t len = pick(16) == 0 ? 100000 + pick(900000) : pick(200);
-      static const char* const pieces[] = {"get_", "expenses", "_", "A", " ", "\t", "هزینه", "\xe2\x80\x8c", "\\",
-                                           "\"", "\x7f", "\xf0\x9f\x92\xb0", "\u0001", "ADD_EXPENSE", "%00"};
-      while (name.size() < len) name += pick(3) == 0 ? std::string(1, static_cast<char>(0x20 + pick(95))) : one_of(pieces);
+      static const char* const pieces[] = {"get_",   "expenses",     "_",  "A",  " ",    "\t",
+                                           "هزینه",  "\xe2\x80\x8c", "\\", "\"", "\x7f", "\xf0\x9f\x92\xb0",
+                                           "\u0001", "ADD_EXPENSE",  "%00"};
+      while (name.size() < len)
+        name += pick(3) == 0 ? std::string(1, static_cast<char>(0x20 + pick(95))) : one_of(pieces);
     } while (is_known_name(name));
     c.body = Json{{"command", name}, {"payload", nullptr}}.dump();
     c.status = 200;
@@ -289,17 +309,31 @@ class Generator {
     c.body = Json{{"command", one_of(commands)}, {"payload", {{"name", "x"}}}}.dump();
     std::string token = token_;
     switch (pick(8)) {
-      case 0: token.clear(); break;
+      case 0:
+        token.clear();
+        break;
       case 1:
         for (char& ch : token) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (token == token_) token[0] = 'X';
         break;
-      case 2: token[pick(token.size())] = token[0] == 'z' ? 'y' : 'z'; break;
-      case 3: token = "00000000-0000-4000-8000-000000000000"; break;
-      case 4: token.insert(pick(token.size() - 1) + 1, 1, "\x7f\x80\x01\xff"[pick(4)]); break;
-      case 5: token = std::string(8000, 'a'); break;
-      case 6: token = token_.substr(0, token_.size() - 1); break;
-      default: token = "Bearer " + token_; break;
+      case 2:
+        token[pick(token.size())] = token[0] == 'z' ? 'y' : 'z';
+        break;
+      case 3:
+        token = "00000000-0000-4000-8000-000000000000";
+        break;
+      case 4:
+        token.insert(pick(token.size() - 1) + 1, 1, "\x7f\x80\x01\xff"[pick(4)]);
+        break;
+      case 5:
+        token = std::string(8000, 'a');
+        break;
+      case 6:
+        token = token_.substr(0, token_.size() - 1);
+        break;
+      default:
+        token = "Bearer " + token_;
+        break;
     }
     if (pick(6) != 0) c.headers.emplace("X-Session-Token", token);
     c.status = 401;
@@ -308,8 +342,9 @@ class Generator {
   }
 
   FuzzCase foreign_origin() {
-    static const char* const origins[] = {"http://evil.example", "null", "varqesh://localhost.evil", "VARQESH://LOCALHOST",
-                                          "http://127.0.0.1", "file://", "http://localhost:19311"};
+    static const char* const origins[] = {
+        "http://evil.example", "null",    "varqesh://localhost.evil", "VARQESH://LOCALHOST",
+        "http://127.0.0.1",    "file://", "http://localhost:19311"};
     FuzzCase c = pick(2) == 0 ? huge_numbers() : not_json();
     c.kind = "foreign origins";
     c.command.clear();
@@ -323,10 +358,11 @@ class Generator {
   }
 
   FuzzCase local_only() {
-    static const char* const names[] = {"backup_database", "restore_database", "clear_all_data", "set_server_port",
+    static const char* const names[] = {"backup_database", "restore_database",  "clear_all_data",   "set_server_port",
                                         "read_file_bytes", "write_file_base64", "connect_database", "set_network_mode"};
     FuzzCase c = named("local-only names");
-    c.body = Json{{"command", one_of(names)}, {"payload", {{"path", "/etc/passwd"}, {"port", 9223372036854775807}}}}.dump();
+    c.body =
+        Json{{"command", one_of(names)}, {"payload", {{"path", "/etc/passwd"}, {"port", 9223372036854775807}}}}.dump();
     if (pick(2) == 0) c = signed_in(c);
     c.status = 200;
     c.reply = envelope_failure(kLocalOnlyText);
@@ -334,8 +370,8 @@ class Generator {
   }
 
   FuzzCase wrong_media() {
-    static const char* const types[] = {"text/plain", "", "application/x-www-form-urlencoded", "application/jsonx",
-                                        "json", "application/xml"};
+    static const char* const types[] = {"text/plain",        "",     "application/x-www-form-urlencoded",
+                                        "application/jsonx", "json", "application/xml"};
     FuzzCase c = named("wrong media types");
     c.path = any_route();
     c.body = R"({"command":"add_tag","payload":{"name":"x"}})";
@@ -378,9 +414,7 @@ class LanFuzzTest : public testing::BookTest {
     if (serving_.joinable()) serving_.join();
   }
 
-  void start() {
-    ASSERT_EQ(testing::start_loopback_server(app_, {}, server_, serving_), "");
-  }
+  void start() { ASSERT_EQ(testing::start_loopback_server(app_, {}, server_, serving_), ""); }
 
   std::unique_ptr<httplib::Client> client() const {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
@@ -457,7 +491,8 @@ TEST_F(LanFuzzTest, MalformedRequestsGetTheirDocumentedAnswersAndChangeNothing) 
           fault = "status " + std::to_string(result->status) + " instead of " + std::to_string(c.status);
         } else if (!c.command.empty()) {
           const Json body = Json::parse(result->body, nullptr, false);
-          const std::string error = body.is_object() && body.value("success", true) == false ? body.value("error", "") : "";
+          const std::string error =
+              body.is_object() && body.value("success", true) == false ? body.value("error", "") : "";
           if (error.rfind(c.param_prefix, 0) == 0) {
             ++served_refusals;
           } else {
@@ -493,8 +528,8 @@ TEST_F(LanFuzzTest, MalformedRequestsGetTheirDocumentedAnswersAndChangeNothing) 
   EXPECT_EQ(server_->session_count(), 1u);
   EXPECT_TRUE(book_bytes() == before) << "the book changed";
   reliability::report_count("[LAN fuzz] " + std::to_string(total) + " malformed requests answered as documented (" +
-                            counts.substr(1, counts.size() - 2) + "); command parameters refused by the dispatch: " +
-                            std::to_string(served_refusals.load()));
+                            counts.substr(1, counts.size() - 2) +
+                            "); command parameters refused by the dispatch: " + std::to_string(served_refusals.load()));
 }
 
 }  // namespace

@@ -152,8 +152,8 @@ TEST_F(LanSlowClientsTest, ARequestTooSlowToArriveIsCutOffAndASilentConnectionCl
   start(options);
   struct Case {
     const char* what;
-    std::string first;       // sent at once
-    std::string trickled;    // then a byte at a time until the server ends the connection
+    std::string first;     // sent at once
+    std::string trickled;  // then a byte at a time until the server ends the connection
   };
   const Case cases[] = {
       {"a head a byte at a time", "", "GET /api/health HTTP/1.1\r\nX-Long: " + std::string(100000, 'a')},

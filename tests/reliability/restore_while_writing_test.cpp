@@ -87,17 +87,19 @@ TEST_F(RestoreWhileWritingTest, EveryBookKeepsAFileForEachRowAndNoFileWithoutOne
   const fs::path sources = home_.root() / "sources";
   const fs::path backups = home_.root() / "backups";
   fs::create_directories(backups);
-  for (int i = 0; i < kWriters; ++i) testing::write_text_file(sources / ("receipt " + std::to_string(i) + ".pdf"), std::string(4000 + i, 'r'));
+  for (int i = 0; i < kWriters; ++i)
+    testing::write_text_file(sources / ("receipt " + std::to_string(i) + ".pdf"), std::string(4000 + i, 'r'));
   // Two books to switch between, each with attachments of its own.
   std::vector<std::string> archives;
   for (int b = 0; b < 2; ++b) {
     for (int i = 0; i < 3; ++i) {
-      const Reply r = run_command_blocking(app_, "add_attachment",
-                                           {{"entityType", "expense"}, {"entityId", b * 10 + i},
-                                            {"sourcePath", (sources / "receipt 0.pdf").string()}});
+      const Reply r = run_command_blocking(
+          app_, "add_attachment",
+          {{"entityType", "expense"}, {"entityId", b * 10 + i}, {"sourcePath", (sources / "receipt 0.pdf").string()}});
       ASSERT_TRUE(r.ok) << r.error;
     }
-    const Reply r = run_command_blocking(app_, "backup_database", {{"targetPath", (backups / ("book" + std::to_string(b))).string()}});
+    const Reply r = run_command_blocking(app_, "backup_database",
+                                         {{"targetPath", (backups / ("book" + std::to_string(b))).string()}});
     ASSERT_TRUE(r.ok) << r.error;
     archives.push_back(r.value["path"].get<std::string>());
   }
@@ -127,12 +129,15 @@ TEST_F(RestoreWhileWritingTest, EveryBookKeepsAFileForEachRowAndNoFileWithoutOne
         ++adds;
         if (rng() % 2 == 0) continue;
         // One of this writer's attachments in the book now in use, which may be another by now.
-        const Reply listed = run_command_blocking(app_, "get_attachments", {{"entityType", "expense"}, {"entityId", owner}});
+        const Reply listed =
+            run_command_blocking(app_, "get_attachments", {{"entityType", "expense"}, {"entityId", owner}});
         if (!listed.ok || listed.value.empty()) continue;
         const Json& pick = listed.value[rng() % listed.value.size()];
         const Reply deleted = run_command_blocking(app_, "delete_attachment", {{"id", pick["id"]}});
-        if (deleted.ok) ++deletes;
-        else if (deleted.error != kAttachmentNotFoundText) fault("delete: " + deleted.error);
+        if (deleted.ok)
+          ++deletes;
+        else if (deleted.error != kAttachmentNotFoundText)
+          fault("delete: " + deleted.error);
       }
     }));
   }
@@ -152,17 +157,22 @@ TEST_F(RestoreWhileWritingTest, EveryBookKeepsAFileForEachRowAndNoFileWithoutOne
     }
   }));
   for (int i = 0; i < kRestores; ++i) {
-    const Reply r = run_command_blocking(app_, "restore_database", {{"sourcePath", archives[static_cast<size_t>(i % 2)]}});
-    if (r.ok) ++restores;
-    else fault("restore: " + r.error);
+    const Reply r =
+        run_command_blocking(app_, "restore_database", {{"sourcePath", archives[static_cast<size_t>(i % 2)]}});
+    if (r.ok)
+      ++restores;
+    else
+      fault("restore: " + r.error);
   }
   restoring = false;
   for (auto& run : runs) ASSERT_EQ(run.wait_for(kRunLimit), std::future_status::ready) << "a writer is stuck";
 
   // Every book the program used: the first one and each restored folder.
-  std::vector<std::pair<fs::path, fs::path>> books = {{home_.app_dir() / "varqesh.db", home_.app_dir() / "attachments"}};
+  std::vector<std::pair<fs::path, fs::path>> books = {
+      {home_.app_dir() / "varqesh.db", home_.app_dir() / "attachments"}};
   for (const auto& e : fs::directory_iterator(home_.app_dir())) {
-    if (e.path().filename().string().rfind("restored_", 0) == 0) books.push_back({e.path() / "database.db", e.path() / "attachments"});
+    if (e.path().filename().string().rfind("restored_", 0) == 0)
+      books.push_back({e.path() / "database.db", e.path() / "attachments"});
   }
   int rows_without_file = 0, files_without_row = 0;
   for (const auto& [book, folder] : books) {

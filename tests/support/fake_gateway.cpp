@@ -4,10 +4,10 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
+#include <strings.h>
 
 #include <chrono>
 #include <stdexcept>
-#include <strings.h>
 
 namespace varqesh::testing {
 

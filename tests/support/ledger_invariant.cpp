@@ -15,7 +15,9 @@ namespace varqesh::testing {
   const auto rows = conn.query_rows(
       "SELECT a.id, a.balance, COALESCE((SELECT SUM(e.amount) FROM account_ledger_entries e "
       "WHERE e.account_id = a.id), 0) FROM financial_accounts a ORDER BY a.id",
-      {}, [](const Row& r) { return Mismatch{r.integer(0), r.integer(1), r.integer(2)}; });
+      {}, [](const Row& r) {
+        return Mismatch{r.integer(0), r.integer(1), r.integer(2)};
+      });
   std::string report;
   for (const Mismatch& m : rows)
     if (m.balance != m.sum)
@@ -33,7 +35,8 @@ namespace varqesh::testing {
   std::string report;
   struct Side {
     const char *source, *table, *date, *done, *sign;
-  } sides[] = {{"expense", "expenses", "expense_date", "paid", "-"}, {"income", "incomes", "income_date", "received", ""}};
+  } sides[] = {{"expense", "expenses", "expense_date", "paid", "-"},
+               {"income", "incomes", "income_date", "received", ""}};
   for (const Side& s : sides) {
     // Entries that name no record, or differ from the record they name.
     const auto bad = conn.query_rows(
@@ -42,7 +45,8 @@ namespace varqesh::testing {
             "r.total_amount OR e.account_id IS NOT r.account_id OR e.entry_date != r." + s.date +
             " OR r.payment_status != ?2 OR r.payment_method = 'cheque')",
         {s.source, s.done}, [](const Row& r) { return r.integer(0); });
-    for (int64_t id : bad) report += " " + std::string(s.source) + " entry " + std::to_string(id) + " does not follow its record;";
+    for (int64_t id : bad)
+      report += " " + std::string(s.source) + " entry " + std::to_string(id) + " does not follow its record;";
     const auto doubled = conn.query_rows(
         "SELECT source_id FROM account_ledger_entries WHERE source_type = ?1 GROUP BY source_id HAVING COUNT(*) > 1",
         {s.source}, [](const Row& r) { return r.opt_integer(0); });
@@ -80,20 +84,24 @@ namespace varqesh::testing {
   int64_t balance = 0, paid = 0;
   for (const Json& t : lines.answer()) {
     const bool manual = t["source"] == "manual";
-    const bool cancelled = t["status"].is_string() && t["status"].get<std::string>().find("cancelled") != std::string::npos;
+    const bool cancelled =
+        t["status"].is_string() && t["status"].get<std::string>().find("cancelled") != std::string::npos;
     int64_t shown = t["amount"].get<int64_t>();
     if (manual) {
       shown = 0;
       if (!cancelled) {
-        for (const Json& a : t["allocations"].is_array() ? t["allocations"] : Json::array()) shown += a["amount"].get<int64_t>();
-        const int64_t base = t["remaining_amount"].is_null() ? t["amount"].get<int64_t>() : t["remaining_amount"].get<int64_t>();
+        for (const Json& a : t["allocations"].is_array() ? t["allocations"] : Json::array())
+          shown += a["amount"].get<int64_t>();
+        const int64_t base =
+            t["remaining_amount"].is_null() ? t["amount"].get<int64_t>() : t["remaining_amount"].get<int64_t>();
         shown += std::max<int64_t>(base, 0) + (t["paid_amount"].is_null() ? 0 : t["paid_amount"].get<int64_t>());
       }
     }
     if (t["flow"] == "debit") balance += shown;
     if (t["flow"] == "credit") balance -= shown;
-    const bool payment = manual ? t["manual_payment_type"] == "pay_to_customer" && !cancelled
-                                : (t["source"] == "document_payment" || t["source"] == "cheque_issued") && t["flow"] == "debit";
+    const bool payment =
+        manual ? t["manual_payment_type"] == "pay_to_customer" && !cancelled
+               : (t["source"] == "document_payment" || t["source"] == "cheque_issued") && t["flow"] == "debit";
     if (payment) paid += t["amount"].get<int64_t>();
   }
   const Json summary = ledger.answer();
@@ -107,8 +115,9 @@ namespace varqesh::testing {
 }
 
 int64_t LedgerBookTest::add_account_row(const std::string& name, bool is_default, bool is_active) {
-  conn().execute("INSERT INTO financial_accounts (name, account_type, is_default, is_active) VALUES (?1, 'bank', ?2, ?3)",
-                 {name, is_default ? 1 : 0, is_active ? 1 : 0});
+  conn().execute(
+      "INSERT INTO financial_accounts (name, account_type, is_default, is_active) VALUES (?1, 'bank', ?2, ?3)",
+      {name, is_default ? 1 : 0, is_active ? 1 : 0});
   return conn().last_insert_rowid();
 }
 

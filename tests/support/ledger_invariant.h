@@ -9,9 +9,9 @@
 #include <string>
 
 #include "db/sqlite.h"
-#include "util/error.h"
 #include "support/temp_home.h"
 #include "support/texts.h"
+#include "util/error.h"
 
 namespace varqesh::testing {
 

@@ -26,8 +26,7 @@ inline std::string start_loopback_server(AppHandle& app, LanServerOptions option
 }
 
 // Waits, in short steps and at most `limit`, until `ready` holds.
-inline bool wait_until(const std::function<bool()>& ready,
-                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+inline bool wait_until(const std::function<bool()>& ready, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!ready()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

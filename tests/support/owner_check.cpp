@@ -4,13 +4,13 @@
 // the program is started, and the programs and page hosts the tests start inherit it. A refused
 // write fails its command; one that a caller swallowed still fails the run here, named with the test
 // that made it.
+#include "db/owner_check.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "db/owner_check.h"
 
 namespace {
 

@@ -100,8 +100,9 @@ void RawHttpRecorder::answer(int fd) {
     std::lock_guard lock(mutex_);
     heads_.push_back(head);
   }
-  const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                            std::to_string(reply_body_.size()) + "\r\nConnection: close\r\n\r\n" + reply_body_;
+  const std::string reply =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(reply_body_.size()) +
+      "\r\nConnection: close\r\n\r\n" + reply_body_;
   for (size_t sent = 0; sent < reply.size();) {
     const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) return;

@@ -16,7 +16,8 @@ namespace varqesh::testing {
 // Runs `body` in a child process, as the user "nobody" (65534) when the test runs as root, and gives
 // the text it answered, or a line saying how the child ended otherwise. The child calls the bodies
 // directly: no worker pool or other thread of the test's own survives into it.
-inline std::string text_of_unprivileged_run(const std::filesystem::path& scratch, const std::function<std::string()>& body) {
+inline std::string text_of_unprivileged_run(const std::filesystem::path& scratch,
+                                            const std::function<std::string()>& body) {
   const pid_t child = fork();
   if (child < 0) return "fork failed";
   if (child == 0) {

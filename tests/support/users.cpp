@@ -52,11 +52,13 @@ std::string UsersBookTest::accounts_dump() {
     }
     return out;
   };
-  return rows("SELECT id || '|' || username || '|' || COALESCE(full_name, 'NULL') || '|' || password_hash || '|' || "
-              "COALESCE(is_active, 'NULL') FROM users ORDER BY id") +
+  return rows(
+             "SELECT id || '|' || username || '|' || COALESCE(full_name, 'NULL') || '|' || password_hash || '|' || "
+             "COALESCE(is_active, 'NULL') FROM users ORDER BY id") +
          rows("SELECT user_id || '|' || role_id FROM user_roles ORDER BY user_id, role_id") +
-         rows("SELECT id || '|' || user_id || '|' || code_hash || '|' || COALESCE(used_at, 'NULL') "
-              "FROM admin_recovery_codes ORDER BY id");
+         rows(
+             "SELECT id || '|' || user_id || '|' || code_hash || '|' || COALESCE(used_at, 'NULL') "
+             "FROM admin_recovery_codes ORDER BY id");
 }
 
 }  // namespace varqesh::testing

@@ -102,8 +102,8 @@ void delete_account_ledger_entry(AppHandle& app, int64_t entry_id, bool cascade)
     if (cascade && owner->record_exists != nullptr && owner->record_exists(conn, source)) {
       delete_record = owner->delete_record;
     } else {
-      const LedgerEntryToDelete e{entry_id, entry->source_type, source, entry->account_id, entry->amount,
-                                  entry->direction};
+      const LedgerEntryToDelete e{entry_id,          entry->source_type, source,
+                                  entry->account_id, entry->amount,      entry->direction};
       Transaction tx(conn);
       (cascade ? owner->delete_whole : owner->detach)(conn, e);
       tx.commit();

@@ -20,9 +20,9 @@ void check_account_name(const FinancialAccountInput& in) {
 
 std::vector<FinancialAccount> get_financial_accounts(AppHandle& app) {
   auto db = app.lock_db();
-  return db.conn().query_rows(std::string(kFinancialAccountSelect) +
-                                  " WHERE is_active = 1 ORDER BY is_default DESC, name ASC",
-                              {}, financial_account_fields().reader());
+  return db.conn().query_rows(
+      std::string(kFinancialAccountSelect) + " WHERE is_active = 1 ORDER BY is_default DESC, name ASC", {},
+      financial_account_fields().reader());
 }
 
 std::pair<int64_t, int64_t> get_accounts_summary(AppHandle& app) {
@@ -54,7 +54,8 @@ int64_t add_financial_account(AppHandle& app, const FinancialAccountInput& accou
   if (default_asked ||
       conn.query_integer("SELECT COUNT(*) FROM financial_accounts WHERE is_default = 1 AND is_active = 1") == 0)
     clear_default_flags(conn, std::nullopt);
-  const bool flag = default_asked || conn.query_integer("SELECT COUNT(*) FROM financial_accounts WHERE is_active = 1") == 0;
+  const bool flag =
+      default_asked || conn.query_integer("SELECT COUNT(*) FROM financial_accounts WHERE is_active = 1") == 0;
   NamedParams params = FinancialAccountInput::fields().params(account);
   params.set("initial_balance", initial).set("is_default", flag ? 1 : 0);
   conn.execute(FinancialAccountInput::fields().insert_sql(
@@ -96,9 +97,8 @@ void update_financial_account(AppHandle& app, int64_t id, const FinancialAccount
   if (__builtin_sub_overflow(initial, stored.initial_balance, &difference) || difference == INT64_MIN)
     throw AppError(kBalanceOverflowText);
   if (difference != 0)
-    post_ledger_entry(conn, id, local_today(), difference > 0 ? difference : -difference,
-                      difference > 0 ? "in" : "out", kSourceOpeningAdjustment, std::nullopt, std::nullopt,
-                      std::string(kOpeningAdjustmentText));
+    post_ledger_entry(conn, id, local_today(), difference > 0 ? difference : -difference, difference > 0 ? "in" : "out",
+                      kSourceOpeningAdjustment, std::nullopt, std::nullopt, std::string(kOpeningAdjustmentText));
   tx.commit();
 }
 
@@ -118,7 +118,8 @@ void delete_financial_account(AppHandle& app, int64_t id) {
   if (conn.execute("DELETE FROM financial_accounts WHERE id = ?1", {id}) == 0) throw AppError(kAccountNotFoundText);
   if (was_default != 0) {
     try {
-      auto next = conn.query_optional_integer("SELECT id FROM financial_accounts WHERE is_active = 1 ORDER BY id LIMIT 1");
+      auto next =
+          conn.query_optional_integer("SELECT id FROM financial_accounts WHERE is_active = 1 ORDER BY id LIMIT 1");
       if (next) conn.execute("UPDATE financial_accounts SET is_default = 1 WHERE id = ?1", {*next});
     } catch (const AppError&) {
     }

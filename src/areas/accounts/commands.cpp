@@ -15,27 +15,29 @@ JsonText account_ledger(AppHandle& app, Channel channel, int64_t account_id) {
   return account_ledger_text(app, account_id, key_order_of(channel));
 }
 
-const CommandRegistrar accounts_commands("accounts", {
-    async_command("get_financial_accounts", &get_financial_accounts).lan_open(),
-    async_command("get_accounts_summary", &get_accounts_summary).lan_open(),
-    async_command("get_default_financial_account_id", &get_default_financial_account_id).lan_open(),
-    async_command("add_financial_account", &add_financial_account, param<FinancialAccountInput>("account"))
-        .lan(kAccountsManage),
-    async_command("update_financial_account", &update_financial_account, param<int64_t>("id"),
-                  param<FinancialAccountInput>("account"))
-        .lan(kAccountsManage),
-    async_command("delete_financial_account", &delete_financial_account, param<int64_t>("id")).lan(kAccountsManage),
-    async_command("transfer_between_accounts", &transfer_between_accounts, param<AccountTransferInput>("transfer"))
-        .lan(kAccountsManage),
-    async_command("cancel_account_transfer", &cancel_account_transfer, param<int64_t>("transferId"))
-        .lan(kAccountsManage),
-    async_command("get_account_ledger", &account_ledger, param<int64_t>("accountId"))
-        .lan_open()
-        .answers<TsListOf<AccountLedgerEntry>>(),
-    async_command("delete_account_ledger_entry", &delete_account_ledger_entry, param<int64_t>("entryId"),
-                  param<bool>("cascade"))
-        .lan(kAccountsManage),
-});
+const CommandRegistrar accounts_commands(
+    "accounts",
+    {
+        async_command("get_financial_accounts", &get_financial_accounts).lan_open(),
+        async_command("get_accounts_summary", &get_accounts_summary).lan_open(),
+        async_command("get_default_financial_account_id", &get_default_financial_account_id).lan_open(),
+        async_command("add_financial_account", &add_financial_account, param<FinancialAccountInput>("account"))
+            .lan(kAccountsManage),
+        async_command("update_financial_account", &update_financial_account, param<int64_t>("id"),
+                      param<FinancialAccountInput>("account"))
+            .lan(kAccountsManage),
+        async_command("delete_financial_account", &delete_financial_account, param<int64_t>("id")).lan(kAccountsManage),
+        async_command("transfer_between_accounts", &transfer_between_accounts, param<AccountTransferInput>("transfer"))
+            .lan(kAccountsManage),
+        async_command("cancel_account_transfer", &cancel_account_transfer, param<int64_t>("transferId"))
+            .lan(kAccountsManage),
+        async_command("get_account_ledger", &account_ledger, param<int64_t>("accountId"))
+            .lan_open()
+            .answers<TsListOf<AccountLedgerEntry>>(),
+        async_command("delete_account_ledger_entry", &delete_account_ledger_entry, param<int64_t>("entryId"),
+                      param<bool>("cascade"))
+            .lan(kAccountsManage),
+    });
 
 }  // namespace
 

@@ -24,9 +24,8 @@ void check_balance_move(Connection& conn, int64_t account_id, __int128 delta) {
 }
 
 void post_ledger_entry(Connection& conn, int64_t account_id, const std::string& entry_date, int64_t amount,
-                       const std::string& direction, const std::string& source_type,
-                       std::optional<int64_t> source_id, std::optional<int64_t> counterparty_account_id,
-                       const std::optional<std::string>& description) {
+                       const std::string& direction, const std::string& source_type, std::optional<int64_t> source_id,
+                       std::optional<int64_t> counterparty_account_id, const std::optional<std::string>& description) {
   if (amount <= 0) throw AppError(kLedgerAmountNotPositiveText);
   const int64_t stored = direction == kLedgerOut ? -amount : amount;
   check_balance_move(conn, account_id, stored);
@@ -96,7 +95,8 @@ int64_t resolve_default_account(Connection& conn, std::optional<int64_t> account
       return std::nullopt;
     }
   };
-  if (auto id = first_id("SELECT id FROM financial_accounts WHERE is_default = 1 AND is_active = 1 ORDER BY id LIMIT 1"))
+  if (auto id =
+          first_id("SELECT id FROM financial_accounts WHERE is_default = 1 AND is_active = 1 ORDER BY id LIMIT 1"))
     return *id;
   if (auto id = first_id("SELECT id FROM financial_accounts WHERE is_active = 1 ORDER BY id LIMIT 1")) return *id;
   throw AppError(kNoActiveAccountText);
@@ -108,6 +108,5 @@ void clear_default_flags(Connection& conn, std::optional<int64_t> keep_id) {
   else
     conn.execute("UPDATE financial_accounts SET is_default = 0");
 }
-
 
 }  // namespace varqesh

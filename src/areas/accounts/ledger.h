@@ -43,9 +43,8 @@ inline constexpr const char* kBalanceOverflowText = "موجودی حساب از 
 // counterparty that does not exist fails with the database's foreign-key text. The account is not
 // tested for being active. On a failure after the insert, the row stays unless the caller rolls back.
 void post_ledger_entry(Connection& conn, int64_t account_id, const std::string& entry_date, int64_t amount,
-                       const std::string& direction, const std::string& source_type,
-                       std::optional<int64_t> source_id, std::optional<int64_t> counterparty_account_id,
-                       const std::optional<std::string>& description);
+                       const std::string& direction, const std::string& source_type, std::optional<int64_t> source_id,
+                       std::optional<int64_t> counterparty_account_id, const std::optional<std::string>& description);
 
 // Refuses with kBalanceOverflowText a move of the account's balance by `delta` that would leave the
 // balance past the money ceiling (util/money.h) in either direction. A balance already past it (a

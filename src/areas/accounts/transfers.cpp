@@ -21,8 +21,8 @@ void transfer_between_accounts(AppHandle& app, const AccountTransferInput& trans
   Connection& conn = db.conn();
   ensure_active_account(conn, transfer.source_account_id);
   ensure_active_account(conn, transfer.destination_account_id);
-  const int64_t balance = conn.query_integer("SELECT balance FROM financial_accounts WHERE id = ?1",
-                                         {transfer.source_account_id});
+  const int64_t balance =
+      conn.query_integer("SELECT balance FROM financial_accounts WHERE id = ?1", {transfer.source_account_id});
   if (balance < transfer.amount) throw AppError(kTransferInsufficientText);
 
   Transaction tx(conn);

@@ -12,7 +12,8 @@ namespace varqesh {
 
 class AppHandle;
 
-inline constexpr const char* kTransferSameAccountText = "حساب مبدأ و مقصد نمی‌توانند یکسان باشند";
+inline constexpr const char* kTransferSameAccountText =
+    "حساب مبدأ و مقصد نمی‌توانند یکسان باشند";
 inline constexpr const char* kTransferDateRequiredText = "تاریخ انتقال الزامی است";
 inline constexpr const char* kTransferAmountNotPositiveText = "مبلغ انتقال باید بیشتر از صفر باشد";
 inline constexpr const char* kTransferInsufficientText = "موجودی حساب مبدأ کافی نیست";

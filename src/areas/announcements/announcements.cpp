@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <set>
-
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "app/app.h"
 #include "app/book.h"
@@ -108,8 +107,8 @@ class DuplicateMemberWatch {
   struct Container {
     Role role;
     bool is_object;
-    std::string key;          // the member being read, in an object
-    size_t next_index = 0;    // the position of the next element, in an array
+    std::string key;        // the member being read, in an object
+    size_t next_index = 0;  // the position of the next element, in an array
     std::set<std::string> members;
   };
 

@@ -7,9 +7,10 @@ namespace varqesh {
 
 namespace {
 
-const CommandRegistrar announcement_commands("announcements", {
-    async_command("sync_remote_announcements", &sync_remote_announcements),
-});
+const CommandRegistrar announcement_commands("announcements",
+                                             {
+                                                 async_command("sync_remote_announcements", &sync_remote_announcements),
+                                             });
 
 }  // namespace
 

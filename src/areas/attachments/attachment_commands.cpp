@@ -90,8 +90,8 @@ int64_t copy_bounded(int in, int out, int64_t limit) {
       n = ::copy_file_range(in, nullptr, out, nullptr, want, 0);
       // Across file systems, or from files the kernel cannot copy (procfs reports an early end), the
       // plain read takes over from where the kernel stopped.
-      if (n == 0 || (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-                               errno == EPERM))) {
+      if (n == 0 ||
+          (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM))) {
         kernel_copy = false;
         continue;
       }
@@ -202,8 +202,7 @@ void delete_attachment(AppHandle& app, int64_t id) {
   {
     Transaction tx(conn);
     try {
-      name = conn.query_row("SELECT stored_name FROM attachments WHERE id = ?1", {id},
-                            first_text);
+      name = conn.query_row("SELECT stored_name FROM attachments WHERE id = ?1", {id}, first_text);
     } catch (const AppError& e) {
       if (e.kind() == ErrorKind::NoRows) throw AppError(kAttachmentNotFoundText);
       throw;

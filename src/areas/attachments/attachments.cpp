@@ -35,8 +35,8 @@ constexpr const char* kDeleteStaleSql = "DELETE FROM attachments WHERE " VARQESH
 #define VARQESH_ATTACHMENT_COLUMNS \
   "id, entity_type, entity_id, file_name, stored_name, mime_type, size_bytes, description, created_at"
 constexpr const char* kSelectAttachmentSql = "SELECT " VARQESH_ATTACHMENT_COLUMNS " FROM attachments WHERE id = ?1";
-constexpr const char* kSelectOwnerAttachmentsSql = "SELECT " VARQESH_ATTACHMENT_COLUMNS
-                                                   " FROM attachments WHERE entity_type = ?1 AND entity_id = ?2 ORDER BY id";
+constexpr const char* kSelectOwnerAttachmentsSql =
+    "SELECT " VARQESH_ATTACHMENT_COLUMNS " FROM attachments WHERE entity_type = ?1 AND entity_id = ?2 ORDER BY id";
 #undef VARQESH_ATTACHMENT_COLUMNS
 
 // A stored name, the one column of the statements that read it.
@@ -81,7 +81,15 @@ std::string sanitize_file_name(const std::string& name) {
   std::string replaced = name;
   for (char& c : replaced) {
     switch (c) {
-      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+      case '\\':
+      case '/':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
         c = '_';
         break;
       default:
@@ -170,8 +178,7 @@ Attachment insert_attachment(Connection& conn, const NewAttachment& n, const fs:
       "INSERT INTO attachments (entity_type, entity_id, file_name, stored_name, mime_type, size_bytes, description) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
       {n.entity_type, n.entity_id, n.file_name, n.stored_name, n.mime_type, n.size_bytes, n.description});
-  return conn.query_row(kSelectAttachmentSql,
-                        {conn.last_insert_rowid()}, attachment_reader(dir));
+  return conn.query_row(kSelectAttachmentSql, {conn.last_insert_rowid()}, attachment_reader(dir));
 }
 
 std::string attachment_stored_name(Connection& conn, int64_t id) {

@@ -38,7 +38,8 @@ inline constexpr const char* kAttachmentNotFoundText = "پیوست یافت نش
 inline constexpr const char* kAttachmentSourceMissingText = "فایل انتخاب‌شده پیدا نشد";
 inline constexpr const char* kAttachmentTooLargeText = "حجم فایل پیوست نباید بیشتر از ۲۰ مگابایت باشد";
 inline constexpr const char* kAttachmentFileMissingText = "فایل پیوست روی دیسک پیدا نشد";
-inline constexpr const char* kAttachmentFromAppFolderText = "فایل‌های پوشه برنامه قابل پیوست نیستند";
+inline constexpr const char* kAttachmentFromAppFolderText =
+    "فایل‌های پوشه برنامه قابل پیوست نیستند";
 inline constexpr std::string_view kAttachmentReadFailedPrefix = "خواندن فایل ناموفق بود: ";
 inline constexpr std::string_view kAttachmentCopyFailedPrefix = "کپی فایل پیوست ناموفق بود: ";
 inline constexpr std::string_view kAttachmentOpenFailedPrefix = "باز کردن فایل ناموفق بود: ";
@@ -161,8 +162,7 @@ void cleanup_orphan_attachments(AppHandle& app, const std::filesystem::path& dir
 // metadata said, so a file that grows past it during the copy is refused with the size text too.
 // Any failure removes the partial copy; others fail with "کپی فایل پیوست ناموفق بود: " + the system's
 // text.
-int64_t copy_attachment_source(const std::filesystem::path& source, const std::filesystem::path& target,
-                               int64_t limit);
+int64_t copy_attachment_source(const std::filesystem::path& source, const std::filesystem::path& target, int64_t limit);
 
 // ---- The commands -------------------------------------------------------------------------------
 
@@ -189,8 +189,7 @@ Json get_attachment_counts(AppHandle& app, const std::string& entity_type);
 void delete_attachment(AppHandle& app, int64_t id);
 
 // Moves every attachment of (type, from) to (type, to); moving none is a success.
-void reassign_attachments(AppHandle& app, const std::string& entity_type, int64_t from_entity_id,
-                          int64_t to_entity_id);
+void reassign_attachments(AppHandle& app, const std::string& entity_type, int64_t from_entity_id, int64_t to_entity_id);
 
 // Opens the stored copy with the system's application for its type through the shell's services
 // (an argument vector, never a shell), without waiting. "فایل پیوست روی دیسک پیدا نشد" when the copy

@@ -23,22 +23,25 @@ Attachment add_attachment_from(AppHandle& app, Channel channel, const std::strin
   return add_attachment(app, entity_type, entity_id, source_path, description);
 }
 
-const CommandRegistrar attachments_commands("attachments", {
-    async_command("add_attachment", &add_attachment_from, param<std::string>("entityType"), param<int64_t>("entityId"),
-                  param<std::string>("sourcePath"), param<std::optional<std::string>>("description"))
-        .lan(kCashflowManage),
-    async_command("get_attachments", &get_attachments, param<std::string>("entityType"), param<int64_t>("entityId"))
-        .lan_open(),
-    async_command("get_attachment_counts", &get_attachment_counts, param<std::string>("entityType"))
-        .lan_open()
-        .answers<TsMapOf<int64_t>>(),
-    async_command("delete_attachment", &delete_attachment, param<int64_t>("id")).lan(kCashflowManage),
-    async_command("reassign_attachments", &reassign_attachments, param<std::string>("entityType"),
-                  param<int64_t>("fromEntityId"), param<int64_t>("toEntityId"))
-        .lan(kCashflowManage),
-    async_command("open_attachment", &open_attachment, param<int64_t>("id")),
-    async_command("get_attachments_dir", &get_attachments_dir).lan_open(),
-});
+const CommandRegistrar attachments_commands(
+    "attachments",
+    {
+        async_command("add_attachment", &add_attachment_from, param<std::string>("entityType"),
+                      param<int64_t>("entityId"), param<std::string>("sourcePath"),
+                      param<std::optional<std::string>>("description"))
+            .lan(kCashflowManage),
+        async_command("get_attachments", &get_attachments, param<std::string>("entityType"), param<int64_t>("entityId"))
+            .lan_open(),
+        async_command("get_attachment_counts", &get_attachment_counts, param<std::string>("entityType"))
+            .lan_open()
+            .answers<TsMapOf<int64_t>>(),
+        async_command("delete_attachment", &delete_attachment, param<int64_t>("id")).lan(kCashflowManage),
+        async_command("reassign_attachments", &reassign_attachments, param<std::string>("entityType"),
+                      param<int64_t>("fromEntityId"), param<int64_t>("toEntityId"))
+            .lan(kCashflowManage),
+        async_command("open_attachment", &open_attachment, param<int64_t>("id")),
+        async_command("get_attachments_dir", &get_attachments_dir).lan_open(),
+    });
 
 }  // namespace
 

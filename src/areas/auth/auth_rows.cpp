@@ -59,8 +59,7 @@ std::vector<int64_t> collect_all_permission_ids(Connection& conn) {
 }
 
 std::vector<int64_t> collect_role_permission_ids(Connection& conn, int64_t role_id) {
-  return conn.collect_rows("SELECT permission_id FROM role_permissions WHERE role_id = ?1", {role_id},
-                           first_integer);
+  return conn.collect_rows("SELECT permission_id FROM role_permissions WHERE role_id = ?1", {role_id}, first_integer);
 }
 
 std::vector<Permission> collect_permissions(Connection& conn) {
@@ -72,10 +71,9 @@ std::vector<Role> collect_roles(Connection& conn) {
 }
 
 std::vector<UserRoleRow> collect_user_roles(Connection& conn, int64_t user_id) {
-  return conn.collect_rows(
-      "SELECT " + kUserRoleColumns.list("r") +
-          " FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = ?1",
-      {user_id}, map_user_role_row);
+  return conn.collect_rows("SELECT " + kUserRoleColumns.list("r") +
+                               " FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = ?1",
+                           {user_id}, map_user_role_row);
 }
 
 std::vector<UserRow> collect_users(Connection& conn) {

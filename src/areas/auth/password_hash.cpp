@@ -71,10 +71,14 @@ std::optional<Bytes> decode(const std::string& text, size_t max_size) {
 // The settings a parsed text asks for, or none when they are not ours to compute.
 std::optional<Settings> settings_of(const PhcString& phc) {
   Settings s;
-  if (phc.algorithm == "argon2d") s.type = Argon2_d;
-  else if (phc.algorithm == "argon2i") s.type = Argon2_i;
-  else if (phc.algorithm == "argon2id") s.type = Argon2_id;
-  else return std::nullopt;
+  if (phc.algorithm == "argon2d")
+    s.type = Argon2_d;
+  else if (phc.algorithm == "argon2i")
+    s.type = Argon2_i;
+  else if (phc.algorithm == "argon2id")
+    s.type = Argon2_id;
+  else
+    return std::nullopt;
 
   if (phc.version) {
     if (*phc.version != ARGON2_VERSION_10 && *phc.version != ARGON2_VERSION_13) return std::nullopt;

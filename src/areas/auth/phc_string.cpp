@@ -123,9 +123,12 @@ std::string parse_salt(std::string_view field) {
 Bytes parse_output(std::string_view field) {
   Bytes out;
   switch (base64_unpadded_decode(field, kMaxOutputLength, out)) {
-    case Base64Outcome::Ok: break;
-    case Base64Outcome::InvalidEncoding: throw AppError("invalid Base64 encoding");
-    case Base64Outcome::InvalidLength: throw AppError("invalid Base64 length");
+    case Base64Outcome::Ok:
+      break;
+    case Base64Outcome::InvalidEncoding:
+      throw AppError("invalid Base64 encoding");
+    case Base64Outcome::InvalidLength:
+      throw AppError("invalid Base64 length");
   }
   if (out.size() < kMinOutputLength) {
     throw AppError("output size too short, expected at least " + std::to_string(kMinOutputLength) + " bytes");

@@ -40,7 +40,7 @@ struct PhcParam {
 struct PhcString {
   std::string algorithm;
   std::optional<uint32_t> version;
-  std::vector<PhcParam> params;  // in the text's order, repeats kept
+  std::vector<PhcParam> params;     // in the text's order, repeats kept
   std::optional<std::string> salt;  // the salt field as written (Base64 text)
   std::optional<Bytes> hash;        // the hash field decoded, 10 to 64 bytes
 };

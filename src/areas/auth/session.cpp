@@ -71,8 +71,7 @@ SessionInfo load_session_info(AppHandle& app) {
 std::optional<std::string> login_stamp(AppHandle& app, int64_t user_id) {
   auto db = app.lock_db();
   const std::optional<std::string> stored =
-      db->query_optional("SELECT password_hash FROM users WHERE id = ?1 AND is_active = 1", {user_id},
-                         first_text);
+      db->query_optional("SELECT password_hash FROM users WHERE id = ?1 AND is_active = 1", {user_id}, first_text);
   if (!stored) return std::nullopt;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;

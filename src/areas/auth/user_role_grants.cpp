@@ -3,7 +3,8 @@
 namespace varqesh {
 
 void add_user_roles(Connection& conn, int64_t user_id, const std::vector<int64_t>& role_ids) {
-  for (int64_t role : role_ids) conn.execute("INSERT INTO user_roles (user_id, role_id) VALUES (?1, ?2)", {user_id, role});
+  for (int64_t role : role_ids)
+    conn.execute("INSERT INTO user_roles (user_id, role_id) VALUES (?1, ?2)", {user_id, role});
 }
 
 void replace_user_roles(Connection& conn, int64_t user_id, const std::vector<int64_t>& role_ids) {

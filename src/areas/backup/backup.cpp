@@ -76,9 +76,11 @@ Json BackupResult::to_json() const { return table().to_json(*this); }
 namespace {
 
 // What each step of a backup says when it fails, before the reason.
-constexpr const char* kCheckpointFailedPrefix = "آماده‌سازی دیتابیس برای پشتیبان‌گیری انجام نشد: ";
+constexpr const char* kCheckpointFailedPrefix =
+    "آماده‌سازی دیتابیس برای پشتیبان‌گیری انجام نشد: ";
 constexpr const char* kCreateBackupFailedPrefix = "ایجاد فایل پشتیبان ناموفق بود: ";
-constexpr const char* kCopyStartFailedPrefix = "آغاز رونوشت‌برداری از دیتابیس انجام نشد: ";
+constexpr const char* kCopyStartFailedPrefix =
+    "آغاز رونوشت‌برداری از دیتابیس انجام نشد: ";
 constexpr const char* kCopyFailedPrefix = "رونوشت‌برداری از دیتابیس انجام نشد: ";
 
 // The live database and the files SQLite keeps beside it.
@@ -102,18 +104,18 @@ time_t entry_time() {
 struct ArchiveJob {
   ProgressReporter* progress = nullptr;
   uint64_t bytes_read = 0;
-  int pass = 0;                         // how many times libzip has begun writing the archive
-  std::string failure;                  // the first failure of a source, as the user reads it
-  std::vector<zip_uint64_t> vanished;   // attachment entries whose file was gone at its turn
+  int pass = 0;                        // how many times libzip has begun writing the archive
+  std::string failure;                 // the first failure of a source, as the user reads it
+  std::vector<zip_uint64_t> vanished;  // attachment entries whose file was gone at its turn
 };
 
 // One entry's data for libzip: a file read when its turn comes, or a text made for each pass.
 struct EntrySource {
   ArchiveJob* job;
   std::string entry;
-  fs::path path;                          // a file entry
+  fs::path path;                           // a file entry
   std::function<std::string()> make_text;  // a text entry
-  bool may_vanish = false;                // an attachment, left out when its file is gone
+  bool may_vanish = false;                 // an attachment, left out when its file is gone
   zip_uint64_t index = 0;
   std::string text;
   int text_pass = -1;
@@ -278,11 +280,11 @@ zip_int64_t archive_output_callback(void* userdata, void* data, zip_uint64_t len
       delete out;
       return 0;
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(
-          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-          ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-          ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
-          ZIP_SOURCE_REMOVE, -1);
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                            ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                            ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                            ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
     default:
       zip_error_set(&out->error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
@@ -342,7 +344,8 @@ class ArchiveWriter {
   // is left out of the archive.
   void add_file(const fs::path& source, const std::string& entry, uint64_t size, bool may_vanish) {
     auto* s = new EntrySource{&job_, entry, source, {}, may_vanish, 0, {}, -1, 0, -1, {}};
-    const zip_uint64_t index = add(s, "شروع فشرده‌سازی «" + entry + "» ناموفق بود: ", deflate_level_for(entry));
+    const zip_uint64_t index =
+        add(s, "شروع فشرده‌سازی «" + entry + "» ناموفق بود: ", deflate_level_for(entry));
     sizes_[index] = size;
     total_ += size;
     if (may_vanish) ++attachments_;
@@ -424,8 +427,7 @@ struct AttachmentFile {
 // order the listing gives them. A name the restore would refuse is left out, with a line on
 // standard error, so that every archive written here can be restored.
 std::vector<AttachmentFile> list_attachment_files(Connection& conn, const fs::path& dir) {
-  const std::vector<std::string> named =
-      conn.query_rows("SELECT stored_name FROM attachments", {}, first_text);
+  const std::vector<std::string> named = conn.query_rows("SELECT stored_name FROM attachments", {}, first_text);
   const std::set<std::string> rows(named.begin(), named.end());
   std::vector<AttachmentFile> files;
   DIR* d = ::opendir(dir.c_str());
@@ -474,7 +476,8 @@ class TempFile {
   backup_files::LockedFile file_;
 };
 
-constexpr const char* kInsideAttachmentsText = "مسیر پشتیبان نمی‌تواند داخل پوشه مدارک باشد";
+constexpr const char* kInsideAttachmentsText =
+    "مسیر پشتیبان نمی‌تواند داخل پوشه مدارک باشد";
 
 // Refuses an archive in the attachments folder or below it (links resolved): it would be taken
 // for an attachment of the book.
@@ -510,8 +513,9 @@ Snapshot take_snapshot(AppHandle& app, const fs::path& archive, const fs::path& 
   const int rc = sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> target_guard(target, sqlite3_close_v2);
   if (rc != SQLITE_OK) {
-    throw AppError(kCreateBackupFailedPrefix + database_error_text(rc, target ? sqlite3_errmsg(target) : sqlite3_errstr(rc)),
-                   ErrorKind::Database);
+    throw AppError(
+        kCreateBackupFailedPrefix + database_error_text(rc, target ? sqlite3_errmsg(target) : sqlite3_errstr(rc)),
+        ErrorKind::Database);
   }
   // A scratch copy, zipped and removed right after: no need to wait for the disk on each step.
   sqlite3_exec(target, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
@@ -564,7 +568,8 @@ void record_last_backup(AppHandle& app) {
 BackupResult backup_database(AppHandle& app, const std::string& target_path) {
   const fs::path archive = archive_path_for(target_path);
   for (const fs::path& live : live_database_files()) {
-    if (backup_files::same_file(archive, live)) throw AppError("مسیر پشتیبان نمی‌تواند خود فایل دیتابیس باشد");
+    if (backup_files::same_file(archive, live))
+      throw AppError("مسیر پشتیبان نمی‌تواند خود فایل دیتابیس باشد");
   }
   {
     auto db = app.lock_db();

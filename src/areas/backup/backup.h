@@ -87,10 +87,10 @@ void remove_cut_off_backups_and_restores(AppHandle& app);
 // What a restore from an archive may unpack, at most. The disk's free space (less kRestoreDiskReserve)
 // bounds it further.
 struct RestoreLimits {
-  uint64_t database_bytes = 16ull << 30;   // the database entry
+  uint64_t database_bytes = 16ull << 30;     // the database entry
   uint64_t attachment_bytes = 256ull << 20;  // one attachment entry (the program stores at most 20 MiB)
-  uint64_t total_bytes = 64ull << 30;      // everything unpacked
-  uint64_t entries = 1'000'000;            // entries in the archive's listing
+  uint64_t total_bytes = 64ull << 30;        // everything unpacked
+  uint64_t entries = 1'000'000;              // entries in the archive's listing
 };
 
 inline constexpr uint64_t kRestoreDiskReserve = 64ull << 20;
@@ -130,8 +130,8 @@ UnpackedArchive restore_database_from_zip(AppHandle& app, const std::string& arc
 
 // The same, reporting its stages to the page as the restore's "check" and "extract".
 class ProgressReporter;
-UnpackedArchive restore_database_from_zip(AppHandle& app, const std::string& archive_path,
-                                          const RestoreLimits& limits, ProgressReporter& progress);
+UnpackedArchive restore_database_from_zip(AppHandle& app, const std::string& archive_path, const RestoreLimits& limits,
+                                          ProgressReporter& progress);
 
 // Switches the program to the archive (a .zip in any letter case, unpacked as above) or to the
 // database file at the trimmed path where it lies. The new book is opened, integrity-checked and
@@ -149,8 +149,8 @@ void restore_database(AppHandle& app, const std::string& source_path, const Rest
 // What an archive's description says of it, for the question before a restore. JSON keys camelCase,
 // in this order; a value the description does not hold as the backup writes it is null.
 struct ArchiveInfo {
-  std::optional<std::string> created_at;      // the local time of the backup, "%Y-%m-%d %H:%M:%S"
-  std::optional<uint64_t> attachment_count;   // the attachment entries it says it holds
+  std::optional<std::string> created_at;     // the local time of the backup, "%Y-%m-%d %H:%M:%S"
+  std::optional<uint64_t> attachment_count;  // the attachment entries it says it holds
   Json to_json() const;
   static constexpr const char* ts_name = "ArchiveInfo";
   static const RecordTable<ArchiveInfo>& table();

@@ -34,8 +34,8 @@ struct LockedFile {
 // appended to it (the files a program working on it may leave beside it), is noted in the list of
 // temporary files before the file is made; the caller drops it once the file is renamed or removed.
 // Throws AppError with the system's text.
-LockedFile create_unique_file(const std::filesystem::path& folder, const std::string& prefix,
-                              const std::string& suffix, const std::vector<std::string>& companions = {});
+LockedFile create_unique_file(const std::filesystem::path& folder, const std::string& prefix, const std::string& suffix,
+                              const std::vector<std::string>& companions = {});
 
 // The list of the temporary files that backups are making, in the application folder: each path is
 // noted before its file is made and dropped once the file is renamed or removed, so that the start

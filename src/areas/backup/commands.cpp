@@ -13,19 +13,19 @@ namespace varqesh {
 
 namespace {
 
-void restore_with_default_limits(AppHandle& app, const std::string& source_path) {
-  restore_database(app, source_path);
-}
+void restore_with_default_limits(AppHandle& app, const std::string& source_path) { restore_database(app, source_path); }
 
 std::optional<ArchiveInfo> backup_description(AppHandle&, const std::string& source_path) {
   return read_archive_description(source_path);
 }
 
-const CommandRegistrar backup_commands("backup", {
-    async_command("backup_database", &backup_database, param<std::string>("targetPath")).local_only(),
-    async_command("restore_database", &restore_with_default_limits, param<std::string>("sourcePath")).local_only(),
-    async_command("read_backup_description", &backup_description, param<std::string>("sourcePath")).local_only(),
-});
+const CommandRegistrar backup_commands(
+    "backup",
+    {
+        async_command("backup_database", &backup_database, param<std::string>("targetPath")).local_only(),
+        async_command("restore_database", &restore_with_default_limits, param<std::string>("sourcePath")).local_only(),
+        async_command("read_backup_description", &backup_description, param<std::string>("sourcePath")).local_only(),
+    });
 
 const VocabularyRegistrar backup_vocabulary({page_event(kBackupProgressEvent)});
 

@@ -210,7 +210,8 @@ std::map<zip_uint64_t, std::string> names_with_nul(zip_t* za, int fd, uint64_t f
 std::vector<PlannedEntry> plan_entries(zip_t* za, int fd, uint64_t file_size, const RestoreLimits& limits) {
   const zip_int64_t count = zip_get_num_entries(za, 0);
   if (count < 0) refuse(zip_strerror(za));
-  if (static_cast<uint64_t>(count) > limits.entries) refuse("تعداد فایل‌های آرشیو بیش از حد مجاز است");
+  if (static_cast<uint64_t>(count) > limits.entries)
+    refuse("تعداد فایل‌های آرشیو بیش از حد مجاز است");
   const std::map<zip_uint64_t, std::string> with_nul = names_with_nul(za, fd, file_size);
   std::vector<PlannedEntry> plan;
   std::set<std::string> names;
@@ -280,7 +281,8 @@ void extract_entry(zip_t* za, const PlannedEntry& e, const fs::path& target, uin
   std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za, e.index, 0));
   if (!in) throw AppError(std::string("خواندن فایل پشتیبان ناموفق بود: ") + zip_strerror(za));
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) throw AppError("نوشتن فایل بازیابی‌شده ناموفق بود: " + system_error_text(errno));
+  if (fd < 0)
+    throw AppError("نوشتن فایل بازیابی‌شده ناموفق بود: " + system_error_text(errno));
   std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* p) {
     ::close(*p);
     delete p;
@@ -416,8 +418,7 @@ Unpacked unpack_archive(const std::string& archive_path, const RestoreLimits& li
     zip_error_fini(&ze);
     refuse(text);
   }
-  const std::vector<PlannedEntry> plan =
-      plan_entries(za.get(), names_fd, static_cast<uint64_t>(st.st_size), limits);
+  const std::vector<PlannedEntry> plan = plan_entries(za.get(), names_fd, static_cast<uint64_t>(st.st_size), limits);
   uint64_t total = 0;
   for (const PlannedEntry& e : plan) total += e.size;
 

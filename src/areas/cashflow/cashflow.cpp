@@ -66,8 +66,7 @@ void check_category_parent(Connection& conn, const std::string& table, int64_t p
   if (own_id && *own_id == parent_id) throw AppError("یک سرفصل نمی‌تواند والد خودش باشد");
   std::optional<int64_t> grandparent;
   try {
-    grandparent = conn.query_row("SELECT parent_id FROM " + table + " WHERE id = ?1", {parent_id},
-                                 first_opt_integer);
+    grandparent = conn.query_row("SELECT parent_id FROM " + table + " WHERE id = ?1", {parent_id}, first_opt_integer);
   } catch (const AppError&) {
     throw AppError("سرفصل والد پیدا نشد");
   }
@@ -401,11 +400,12 @@ void delete_cashflow(AppHandle& app, CashflowKind kind, int64_t id) {
 
 std::vector<Category> list_categories(AppHandle& app, CashflowKind kind) {
   const std::string t = cashflow_side(kind).schema.category_table;
-  const std::string sql = "SELECT c.id, c.name, c.description, c.parent_id, p.name AS parent_name, "
-                          "COALESCE(c.sort_order, 0) AS sort_order, COALESCE(c.is_active, 1) AS is_active FROM " + t +
-                          " c LEFT JOIN " + t +
-                          " p ON p.id = c.parent_id ORDER BY COALESCE(p.sort_order, c.sort_order), "
-                          "COALESCE(p.name, c.name), c.parent_id IS NOT NULL, c.sort_order, c.name";
+  const std::string sql =
+      "SELECT c.id, c.name, c.description, c.parent_id, p.name AS parent_name, "
+      "COALESCE(c.sort_order, 0) AS sort_order, COALESCE(c.is_active, 1) AS is_active FROM " +
+      t + " c LEFT JOIN " + t +
+      " p ON p.id = c.parent_id ORDER BY COALESCE(p.sort_order, c.sort_order), "
+      "COALESCE(p.name, c.name), c.parent_id IS NOT NULL, c.sort_order, c.name";
   auto db = app.lock_db();
   return db.conn().query_rows(sql, {}, category_fields().reader());
 }
@@ -418,9 +418,10 @@ int64_t insert_category(AppHandle& app, CashflowKind kind, const CategoryInput& 
   Connection& conn = db.conn();
   if (in.parent_id) check_category_parent(conn, t, *in.parent_id, std::nullopt);
   const int64_t position =
-      in.sort_order ? *in.sort_order
-                    : integer_or_zero(conn, "SELECT COALESCE(MAX(sort_order), -1) + 1 FROM " + t + " WHERE parent_id IS ?1",
-                                      {in.parent_id});
+      in.sort_order
+          ? *in.sort_order
+          : integer_or_zero(conn, "SELECT COALESCE(MAX(sort_order), -1) + 1 FROM " + t + " WHERE parent_id IS ?1",
+                            {in.parent_id});
   try {
     NamedParams params = CategoryInput::fields().params(in);
     params.set("sort_order", position);
@@ -440,7 +441,8 @@ void update_category(AppHandle& app, CashflowKind kind, int64_t id, const Catego
   if (in.parent_id) {
     check_category_parent(conn, t, *in.parent_id, id);
     if (integer_or_zero(conn, "SELECT COUNT(*) FROM " + t + " WHERE parent_id = ?1", {id}) > 0)
-      throw AppError("این سرفصل زیرسرفصل دارد و نمی‌تواند خودش زیرسرفصل شود");
+      throw AppError(
+          "این سرفصل زیرسرفصل دارد و نمی‌تواند خودش زیرسرفصل شود");
   }
   int64_t changed = 0;
   try {
@@ -465,8 +467,9 @@ void delete_category(AppHandle& app, CashflowKind kind, int64_t id) {
   const int64_t used =
       integer_or_zero(conn, std::string("SELECT COUNT(*) FROM ") + t.table() + " WHERE category_id = ?1", {id});
   if (used > 0)
-    throw AppError("این سرفصل در " + std::to_string(used) +
-                   " سند ثبت‌شده استفاده شده است و حذف نمی‌شود؛ می‌توانید آن را غیرفعال کنید");
+    throw AppError(
+        "این سرفصل در " + std::to_string(used) +
+        " سند ثبت‌شده استفاده شده است و حذف نمی‌شود؛ می‌توانید آن را غیرفعال کنید");
   if (conn.execute("DELETE FROM " + categories + " WHERE id = ?1", {id}) == 0) throw AppError("سرفصل پیدا نشد");
 }
 

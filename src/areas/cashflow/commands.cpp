@@ -75,43 +75,52 @@ void delete_category_of(AppHandle& app, int64_t id) {
   delete_category(app, K, id);
 }
 
-const CommandRegistrar cashflow_commands("cashflow", {
-    async_command("get_expenses", &list_records<kExpense>).lan_open().answers<TsListOf<ExpenseRow>>(),
-    async_command("get_incomes", &list_records<kIncome>).lan_open().answers<TsListOf<IncomeRow>>(),
-    async_command("get_expenses_page", &page_of_records<kExpense>, param<CashflowQuery>("query"))
-        .lan_open()
-        .answers<TsPageOf<ExpenseRow>>(),
-    async_command("get_incomes_page", &page_of_records<kIncome>, param<CashflowQuery>("query"))
-        .lan_open()
-        .answers<TsPageOf<IncomeRow>>(),
-    async_command("get_expense", &one_record<kExpense>, param<int64_t>("id")).lan_open().answers<TsOrNull<ExpenseRow>>(),
-    async_command("get_income", &one_record<kIncome>, param<int64_t>("id")).lan_open().answers<TsOrNull<IncomeRow>>(),
-    async_command("get_pending_expense_total", &pending_total).lan_open(),
-    async_command("generate_expense_number", &generate_number<kExpense>).lan_open(),
-    async_command("generate_income_number", &generate_number<kIncome>).lan_open(),
-    async_command("add_expense", &add_record<kExpense>, param<ExpenseInput>("expense")).lan(kCashflowManage),
-    async_command("add_income", &add_record<kIncome>, param<IncomeInput>("income")).lan(kCashflowManage),
-    async_command("update_expense", &update_record<kExpense>, param<int64_t>("id"), param<ExpenseInput>("expense"))
-        .lan(kCashflowManage),
-    async_command("update_income", &update_record<kIncome>, param<int64_t>("id"), param<IncomeInput>("income"))
-        .lan(kCashflowManage),
-    async_command("delete_expense", &delete_record<kExpense>, param<int64_t>("id")).lan(kCashflowManage),
-    async_command("delete_income", &delete_record<kIncome>, param<int64_t>("id")).lan(kCashflowManage),
+const CommandRegistrar cashflow_commands(
+    "cashflow",
+    {
+        async_command("get_expenses", &list_records<kExpense>).lan_open().answers<TsListOf<ExpenseRow>>(),
+        async_command("get_incomes", &list_records<kIncome>).lan_open().answers<TsListOf<IncomeRow>>(),
+        async_command("get_expenses_page", &page_of_records<kExpense>, param<CashflowQuery>("query"))
+            .lan_open()
+            .answers<TsPageOf<ExpenseRow>>(),
+        async_command("get_incomes_page", &page_of_records<kIncome>, param<CashflowQuery>("query"))
+            .lan_open()
+            .answers<TsPageOf<IncomeRow>>(),
+        async_command("get_expense", &one_record<kExpense>, param<int64_t>("id"))
+            .lan_open()
+            .answers<TsOrNull<ExpenseRow>>(),
+        async_command("get_income", &one_record<kIncome>, param<int64_t>("id"))
+            .lan_open()
+            .answers<TsOrNull<IncomeRow>>(),
+        async_command("get_pending_expense_total", &pending_total).lan_open(),
+        async_command("generate_expense_number", &generate_number<kExpense>).lan_open(),
+        async_command("generate_income_number", &generate_number<kIncome>).lan_open(),
+        async_command("add_expense", &add_record<kExpense>, param<ExpenseInput>("expense")).lan(kCashflowManage),
+        async_command("add_income", &add_record<kIncome>, param<IncomeInput>("income")).lan(kCashflowManage),
+        async_command("update_expense", &update_record<kExpense>, param<int64_t>("id"), param<ExpenseInput>("expense"))
+            .lan(kCashflowManage),
+        async_command("update_income", &update_record<kIncome>, param<int64_t>("id"), param<IncomeInput>("income"))
+            .lan(kCashflowManage),
+        async_command("delete_expense", &delete_record<kExpense>, param<int64_t>("id")).lan(kCashflowManage),
+        async_command("delete_income", &delete_record<kIncome>, param<int64_t>("id")).lan(kCashflowManage),
 
-    async_command("get_expense_categories", &categories<kExpense>).lan_open(),
-    async_command("get_income_categories", &categories<kIncome>).lan_open(),
-    async_command("add_expense_category", &add_category<kExpense>, param<CategoryInput>("category"))
-        .lan(kCashflowManage),
-    async_command("add_income_category", &add_category<kIncome>, param<CategoryInput>("category")).lan(kCashflowManage),
-    async_command("update_expense_category", &update_category_of<kExpense>, param<int64_t>("id"),
-                  param<CategoryInput>("category"))
-        .lan(kCashflowManage),
-    async_command("update_income_category", &update_category_of<kIncome>, param<int64_t>("id"),
-                  param<CategoryInput>("category"))
-        .lan(kCashflowManage),
-    async_command("delete_expense_category", &delete_category_of<kExpense>, param<int64_t>("id")).lan(kCashflowManage),
-    async_command("delete_income_category", &delete_category_of<kIncome>, param<int64_t>("id")).lan(kCashflowManage),
-});
+        async_command("get_expense_categories", &categories<kExpense>).lan_open(),
+        async_command("get_income_categories", &categories<kIncome>).lan_open(),
+        async_command("add_expense_category", &add_category<kExpense>, param<CategoryInput>("category"))
+            .lan(kCashflowManage),
+        async_command("add_income_category", &add_category<kIncome>, param<CategoryInput>("category"))
+            .lan(kCashflowManage),
+        async_command("update_expense_category", &update_category_of<kExpense>, param<int64_t>("id"),
+                      param<CategoryInput>("category"))
+            .lan(kCashflowManage),
+        async_command("update_income_category", &update_category_of<kIncome>, param<int64_t>("id"),
+                      param<CategoryInput>("category"))
+            .lan(kCashflowManage),
+        async_command("delete_expense_category", &delete_category_of<kExpense>, param<int64_t>("id"))
+            .lan(kCashflowManage),
+        async_command("delete_income_category", &delete_category_of<kIncome>, param<int64_t>("id"))
+            .lan(kCashflowManage),
+    });
 
 }  // namespace
 

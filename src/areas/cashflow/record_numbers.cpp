@@ -17,9 +17,12 @@ namespace {
 
 const NumberedSeries& series_of(RecordSeries series) {
   switch (series) {
-    case RecordSeries::Expense: return expense_numbers();
-    case RecordSeries::Income: return income_numbers();
-    case RecordSeries::ImprestPeriod: break;
+    case RecordSeries::Expense:
+      return expense_numbers();
+    case RecordSeries::Income:
+      return income_numbers();
+    case RecordSeries::ImprestPeriod:
+      break;
   }
   return imprest_period_numbers();
 }
@@ -45,8 +48,8 @@ std::string highest_followed_number_sql(const NumberedSeries& s) {
   const std::string value = number_value_expression(s);
   const std::string outer_value = "CAST(substr(a." + std::string(s.column) + ", 5) AS INTEGER)";
   // Walked down the index from the top, so it stops at the first number that can be followed.
-  return "SELECT COALESCE((SELECT " + value + " FROM " + table + " AS a WHERE " + number_in_use_condition(s) +
-         " AND " + value + " < 9223372036854775806 AND NOT EXISTS (SELECT 1 FROM " + table + " AS b WHERE " +
+  return "SELECT COALESCE((SELECT " + value + " FROM " + table + " AS a WHERE " + number_in_use_condition(s) + " AND " +
+         value + " < 9223372036854775806 AND NOT EXISTS (SELECT 1 FROM " + table + " AS b WHERE " +
          number_in_use_condition(s) + " AND " + value + " = " + outer_value + " + 1) ORDER BY " + value +
          " DESC LIMIT 1), 0)";
 }

@@ -12,23 +12,25 @@ JsonText contact_transactions(AppHandle& app, Channel channel, int64_t contact_i
   return get_contact_transactions(app, contact_id, key_order_of(channel));
 }
 
-const CommandRegistrar contact_ledger_commands("contact_ledger", {
-    sync_command("get_contact_transactions", &contact_transactions, param<int64_t>("contactId"))
-        .lan_open()
-        .answers<TsListOf<ContactTransaction>>(),
-    sync_command("get_contact_ledger", &get_contact_ledger, param<int64_t>("contactId")).lan_open(),
-    sync_command("apply_contact_payment_out_command", &apply_contact_payment_out_command, param<int64_t>("contactId"),
-                 param<ManualPaymentInput>("payment"))
-        .lan(kCustomersManage),
-    sync_command("create_manual_debt_command", &create_manual_debt_command, param<ManualDebtInput>("debt"))
-        .lan(kCustomersManage),
-    // The page always sends the hard-delete choice; a LAN client may leave it out, or send null, for
-    // a plain cancellation.
-    sync_command("cancel_contact_manual_payment", &cancel_contact_manual_payment, param<int64_t>("paymentId"),
-                 param<bool>("hardDelete").lan_default(false))
-        .lan(kCustomersManage),
-    async_command("get_contact_summaries", &get_contact_summaries).lan_open().answers<TsMapOf<ContactSummary>>(),
-});
+const CommandRegistrar contact_ledger_commands(
+    "contact_ledger",
+    {
+        sync_command("get_contact_transactions", &contact_transactions, param<int64_t>("contactId"))
+            .lan_open()
+            .answers<TsListOf<ContactTransaction>>(),
+        sync_command("get_contact_ledger", &get_contact_ledger, param<int64_t>("contactId")).lan_open(),
+        sync_command("apply_contact_payment_out_command", &apply_contact_payment_out_command,
+                     param<int64_t>("contactId"), param<ManualPaymentInput>("payment"))
+            .lan(kCustomersManage),
+        sync_command("create_manual_debt_command", &create_manual_debt_command, param<ManualDebtInput>("debt"))
+            .lan(kCustomersManage),
+        // The page always sends the hard-delete choice; a LAN client may leave it out, or send null, for
+        // a plain cancellation.
+        sync_command("cancel_contact_manual_payment", &cancel_contact_manual_payment, param<int64_t>("paymentId"),
+                     param<bool>("hardDelete").lan_default(false))
+            .lan(kCustomersManage),
+        async_command("get_contact_summaries", &get_contact_summaries).lan_open().answers<TsMapOf<ContactSummary>>(),
+    });
 
 }  // namespace
 

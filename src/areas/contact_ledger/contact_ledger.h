@@ -132,7 +132,8 @@ int64_t create_manual_debt(Connection& conn, const ManualDebtInput& debt);
 // expense paid without its own posting, and cancelling them marks it pending again; an expense marked
 // paid while nothing of its debt is paid posts as usual and settles the debt with it.
 
-inline constexpr const char* kDebtExpenseNotPendingText = "بدهی فقط برای هزینه در انتظار پرداخت ثبت می‌شود";
+inline constexpr const char* kDebtExpenseNotPendingText =
+    "بدهی فقط برای هزینه در انتظار پرداخت ثبت می‌شود";
 
 // How an expense's change of status stands with the debt recorded from it.
 enum class ExpenseDebtOutcome {

@@ -90,7 +90,8 @@ Json contact_summaries_json(const ContactSummaries& summaries) {
   // before it (which made the object cost the square of the contacts).
   Json::object_t& members = j.get_ref<Json::object_t&>();
   members.reserve(summaries.size());
-  for (const auto& [contact_id, summary] : summaries) members.emplace_back(std::to_string(contact_id), summary.to_json());
+  for (const auto& [contact_id, summary] : summaries)
+    members.emplace_back(std::to_string(contact_id), summary.to_json());
   return j;
 }
 

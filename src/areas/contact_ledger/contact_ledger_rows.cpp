@@ -49,7 +49,10 @@ template <const auto& C, class R>
 void each_contact_row(Connection& conn, std::string_view source, std::string_view sql, const SqlParams& params,
                       R (*mapper)(const Row&), const EachOfContact<R>& each) {
   conn.each_collected_row(
-      sql, params, [mapper](const Row& r) { return OfContact<R>{r.integer(C["contact_id"]), mapper(r)}; },
+      sql, params,
+      [mapper](const Row& r) {
+        return OfContact<R>{r.integer(C["contact_id"]), mapper(r)};
+      },
       [&each](OfContact<R>&& o) { each(o.contact_id, o.row); }, left_out_of<C>(source));
 }
 
@@ -126,13 +129,25 @@ class TotalsById {
 
 // Each source's columns: the row's own, then its contact's. The statement of one contact's rows and
 // that of many contacts' rows share them.
-constexpr SelectColumns kInvoiceColumns({"id", "date", "invoice_number", "payable_amount", "payment_status",
-                                         "paid_amount", "remaining_amount", {"document_type", VQ_DOCUMENT_TYPE},
+constexpr SelectColumns kInvoiceColumns({"id",
+                                         "date",
+                                         "invoice_number",
+                                         "payable_amount",
+                                         "payment_status",
+                                         "paid_amount",
+                                         "remaining_amount",
+                                         {"document_type", VQ_DOCUMENT_TYPE},
                                          "contact_id"});
-constexpr SelectColumns kInvoicePaymentColumns({"id", "payment_date", "payment_amount", "payment_method",
-                                                "description", "status", "document_id",
+constexpr SelectColumns kInvoicePaymentColumns({"id",
+                                                "payment_date",
+                                                "payment_amount",
+                                                "payment_method",
+                                                "description",
+                                                "status",
+                                                "document_id",
                                                 {"invoice_number", "d.invoice_number"},
-                                                {"document_type", VQ_DOCUMENT_TYPE}, "manual_payment_id",
+                                                {"document_type", VQ_DOCUMENT_TYPE},
+                                                "manual_payment_id",
                                                 {"contact_id", "d.contact_id"}});
 // A manual payment's own columns, which the fold reads (with its contact's) without the sums.
 constexpr SelectColumns kManualPaymentOwnColumns({"id", "payment_type", "payment_date", "amount", "payment_method",
@@ -140,23 +155,31 @@ constexpr SelectColumns kManualPaymentOwnColumns({"id", "payment_type", "payment
                                                   "batch_source_id"});
 constexpr auto kManualPaymentFoldColumns = kManualPaymentOwnColumns.then({"contact_id"});
 constexpr auto kManualPaymentColumns = kManualPaymentOwnColumns.then(
-    {{"settled", "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.payment_id = m.id "
-                 "AND c.consumed_kind IN ('" VQ_CONSUMED_RECEIPT "', '" VQ_CONSUMED_DEBT "'))"},
-     {"taken", "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "
-               "AND c.consumed_kind IN ('" VQ_CONSUMED_RECEIPT "', '" VQ_CREDIT_SPENT "'))"},
+    {{"settled",
+      "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.payment_id = m.id "
+      "AND c.consumed_kind IN ('" VQ_CONSUMED_RECEIPT "', '" VQ_CONSUMED_DEBT "'))"},
+     {"taken",
+      "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "
+      "AND c.consumed_kind IN ('" VQ_CONSUMED_RECEIPT "', '" VQ_CREDIT_SPENT "'))"},
      "contact_id"});
-constexpr SelectColumns kInstallmentColumns({"id", "due_date", "amount", "remaining_amount", "status",
-                                             "installment_number", {"document_id", "d.id"},
+constexpr SelectColumns kInstallmentColumns({"id",
+                                             "due_date",
+                                             "amount",
+                                             "remaining_amount",
+                                             "status",
+                                             "installment_number",
+                                             {"document_id", "d.id"},
                                              {"invoice_number", "d.invoice_number"}});
 // A debt's own columns; one contact's debts take what payments paid of each from the inner
 // statement, the fold works out only whether the debt is open (and adds what was paid itself).
 constexpr SelectColumns kDebtOwnColumns({"id", "debt_type", "amount", "remaining_amount", "issue_date", "due_date",
                                          "description", "status"});
 constexpr auto kDebtColumns = kDebtOwnColumns.then({"paid", "contact_id"});
-constexpr auto kDebtInnerColumns = kDebtOwnColumns.then(
-    {"contact_id",
-     {"paid", "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "
-              "AND c.consumed_kind IN ('" VQ_CONSUMED_DEBT "', '" VQ_CREDIT_ON_DEBT "')) AS paid"}});
+constexpr auto kDebtInnerColumns =
+    kDebtOwnColumns.then({"contact_id",
+                          {"paid",
+                           "(SELECT wide_sum(c.amount) FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "
+                           "AND c.consumed_kind IN ('" VQ_CONSUMED_DEBT "', '" VQ_CREDIT_ON_DEBT "')) AS paid"}});
 constexpr auto kDebtFoldColumns =
     kDebtOwnColumns.then({{"open", "m.status = 'active' AND m.remaining_amount > 0"}, "contact_id"});
 constexpr SelectColumns kChequeColumns({"id", "cheque_number", "bank_name", "amount", "issue_date", "due_date",
@@ -299,17 +322,17 @@ const std::string& invoice_rows() {
   return sql;
 }
 const std::string& invoice_payment_rows() {
-  static const std::string sql = "SELECT " + kInvoicePaymentColumns.list("dp") +
-                                 " FROM document_payments dp INNER JOIN documents d ON d.id = dp.document_id WHERE "
-                                 VQ_NOT_PROFORMA " AND ";
+  static const std::string sql =
+      "SELECT " + kInvoicePaymentColumns.list("dp") +
+      " FROM document_payments dp INNER JOIN documents d ON d.id = dp.document_id WHERE " VQ_NOT_PROFORMA " AND ";
   return sql;
 }
 // A debt's statement is closed by kDebtRowsEnd after its choice of contacts. The LIMIT keeps SQLite
 // from merging the inner statement into the outer one, which would work `paid` out twice for each
 // debt, once for the condition and once for the column.
 const std::string& debt_rows() {
-  static const std::string sql = "SELECT " + kDebtColumns.list() + " FROM (SELECT " + kDebtInnerColumns.list("m") +
-                                 " FROM manual_debts m WHERE ";
+  static const std::string sql =
+      "SELECT " + kDebtColumns.list() + " FROM (SELECT " + kDebtInnerColumns.list("m") + " FROM manual_debts m WHERE ";
   return sql;
 }
 constexpr const char* kDebtRowsEnd =
@@ -326,10 +349,8 @@ std::vector<ContactInvoiceRow> collect_contact_invoice_rows(Connection& conn, in
 }
 
 std::vector<ContactInvoicePaymentRow> collect_contact_invoice_payment_rows(Connection& conn, int64_t contact_id) {
-  static const std::string sql =
-      invoice_payment_rows() + "d.contact_id = ?1 ORDER BY dp.payment_date DESC, dp.id DESC";
-  return collect_source_rows<kInvoicePaymentColumns>(conn, "document_payment", sql, {contact_id},
-                                                     map_invoice_payment);
+  static const std::string sql = invoice_payment_rows() + "d.contact_id = ?1 ORDER BY dp.payment_date DESC, dp.id DESC";
+  return collect_source_rows<kInvoicePaymentColumns>(conn, "document_payment", sql, {contact_id}, map_invoice_payment);
 }
 
 std::vector<ContactManualPaymentRow> collect_contact_manual_payment_rows(Connection& conn, int64_t contact_id) {
@@ -407,7 +428,9 @@ void each_contact_debt_row(Connection& conn, const std::vector<int64_t>* contact
                            const EachOfContact<ContactManualDebtRow>& each) {
   const SqlParams params = contact_choice_params(contacts);
   std::string debts_of_choice;
-  if (contacts) debts_of_choice = " AND consumed_id IN (SELECT id FROM manual_debts WHERE " + contact_choice(contacts, "contact_id") + ")";
+  if (contacts)
+    debts_of_choice =
+        " AND consumed_id IN (SELECT id FROM manual_debts WHERE " + contact_choice(contacts, "contact_id") + ")";
   const TotalsById paid = TotalsById::of_statement<kAmountsByConsumed>(
       conn, consumption_amounts<kAmountsByConsumed>("'" VQ_CONSUMED_DEBT "', '" VQ_CREDIT_ON_DEBT "'", debts_of_choice),
       params);

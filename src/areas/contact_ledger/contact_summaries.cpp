@@ -9,10 +9,10 @@
 
 #include "app/app.h"
 #include "areas/contact_ledger/checked_money.h"
-#include "areas/payments/payment_rows.h"
-#include "areas/payments/payments.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contacts/contacts.h"
+#include "areas/payments/payment_rows.h"
+#include "areas/payments/payments.h"
 #include "db/readers.h"
 #include "db/record_fields.h"
 #include "db/schema.h"
@@ -51,8 +51,8 @@ constexpr SelectColumns kDocumentFigureColumns(
                     "ELSE MAX(0, d.payable_amount - COALESCE((SELECT SUM(dp.payment_amount) FROM document_payments dp "
                     "WHERE dp.document_id = d.id AND dp.status = 'completed'), 0)) END)"}});
 constexpr SelectColumns kManualTotalColumns({"contact_id", "payment_type", {"total", "wide_sum(amount)"}});
-constexpr SelectColumns kInstallmentTotalColumns(
-    {{"contact_id", "d.contact_id"}, {"total", "wide_sum(ist.remaining_amount)"}});
+constexpr SelectColumns kInstallmentTotalColumns({{"contact_id", "d.contact_id"},
+                                                  {"total", "wide_sum(ist.remaining_amount)"}});
 
 ContactTotal map_manual_total(const Row& r) {
   constexpr const auto& C = kManualTotalColumns;
@@ -68,15 +68,15 @@ ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int6
     return contacts ? std::string(" AND ") + column + " IN (SELECT value FROM json_each(?1))" : std::string();
   };
   ContactSummaries summaries;
-  for (const DocumentFigures& f : conn.collect_rows(
-           "SELECT " + kDocumentFigureColumns.list() +
-               " FROM documents d WHERE d.contact_id IS NOT NULL AND " VQ_NOT_PROFORMA + only("d.contact_id") +
-               " GROUP BY d.contact_id",
-           params, [](const Row& r) {
-             constexpr const auto& C = kDocumentFigureColumns;
-             return DocumentFigures{r.integer(C["contact_id"]), r.integer(C["document_count"]),
-                                    wide_total(r, C["purchase_total"]), wide_total(r, C["debt_total"])};
-           })) {
+  for (const DocumentFigures& f :
+       conn.collect_rows("SELECT " + kDocumentFigureColumns.list() +
+                             " FROM documents d WHERE d.contact_id IS NOT NULL AND " VQ_NOT_PROFORMA +
+                             only("d.contact_id") + " GROUP BY d.contact_id",
+                         params, [](const Row& r) {
+                           constexpr const auto& C = kDocumentFigureColumns;
+                           return DocumentFigures{r.integer(C["contact_id"]), r.integer(C["document_count"]),
+                                                  wide_total(r, C["purchase_total"]), wide_total(r, C["debt_total"])};
+                         })) {
     ContactSummary s;
     s.document_count = f.document_count;
     s.purchase_total = f.purchase_total;
@@ -84,25 +84,25 @@ ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int6
     summaries[f.contact_id] = s;
   }
 
-  for (const ContactTotal& t : conn.collect_rows(
-           "SELECT " + kManualTotalColumns.list() +
-               " FROM contact_manual_payments WHERE status != 'cancelled' AND is_auto_credit = 0" +
-               only("contact_id") + " GROUP BY contact_id, payment_type",
-           params, map_manual_total)) {
+  for (const ContactTotal& t :
+       conn.collect_rows("SELECT " + kManualTotalColumns.list() +
+                             " FROM contact_manual_payments WHERE status != 'cancelled' AND is_auto_credit = 0" +
+                             only("contact_id") + " GROUP BY contact_id, payment_type",
+                         params, map_manual_total)) {
     ContactSummary& s = summaries[t.contact_id];
     if (t.payment_type == "receive_from_customer") s.manual_receipt_total = t.total;
     if (t.payment_type == "pay_to_customer") s.manual_payment_total = t.total;
   }
 
-  for (const ContactTotal& t : conn.collect_rows(
-           "SELECT " + kInstallmentTotalColumns.list() +
-               " FROM installment_sales ist INNER JOIN documents d ON d.id = ist.document_id "
-               "WHERE d.contact_id IS NOT NULL AND ist.status IN ('active', 'overdue')" +
-               only("d.contact_id") + " GROUP BY d.contact_id",
-           params, [](const Row& r) {
-             constexpr const auto& C = kInstallmentTotalColumns;
-             return ContactTotal{r.integer(C["contact_id"]), "", wide_total(r, C["total"])};
-           }))
+  for (const ContactTotal& t :
+       conn.collect_rows("SELECT " + kInstallmentTotalColumns.list() +
+                             " FROM installment_sales ist INNER JOIN documents d ON d.id = ist.document_id "
+                             "WHERE d.contact_id IS NOT NULL AND ist.status IN ('active', 'overdue')" +
+                             only("d.contact_id") + " GROUP BY d.contact_id",
+                         params, [](const Row& r) {
+                           constexpr const auto& C = kInstallmentTotalColumns;
+                           return ContactTotal{r.integer(C["contact_id"]), "", wide_total(r, C["total"])};
+                         }))
     summaries[t.contact_id].installment_debt_total = t.total;
 
   // A contact whose business is only an open manual debt, an automatic credit or a cheque of the
@@ -116,7 +116,8 @@ ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int6
            "AND m.remaining_amount > 0) "
            "OR EXISTS (SELECT 1 FROM contact_manual_payments p WHERE p.contact_id = c.id AND p.status != 'cancelled') "
            "OR EXISTS (SELECT 1 FROM cheques_received r WHERE r.contact_id = c.id) "
-           "OR EXISTS (SELECT 1 FROM cheques_issued i WHERE i.contact_id = c.id))" + only("c.id"),
+           "OR EXISTS (SELECT 1 FROM cheques_issued i WHERE i.contact_id = c.id))" +
+               only("c.id"),
            params, first_integer))
     summaries.try_emplace(contact_id);
 
@@ -124,7 +125,8 @@ ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int6
            "SELECT contact_id FROM contact_manual_payments WHERE payment_method = 'cheque' AND status != 'cancelled'" +
                only("contact_id") +
                " UNION SELECT d.contact_id FROM document_payments dp INNER JOIN documents d ON d.id = dp.document_id "
-               "WHERE dp.payment_method = 'cheque' AND d.contact_id IS NOT NULL" + only("d.contact_id"),
+               "WHERE dp.payment_method = 'cheque' AND d.contact_id IS NOT NULL" +
+               only("d.contact_id"),
            params, first_integer)) {
     const auto it = summaries.find(contact_id);
     if (it != summaries.end()) it->second.has_cheque = true;
@@ -162,13 +164,13 @@ std::unordered_set<int64_t> contacts_with_business(Connection& conn, const std::
 // summaries total it; a contact listed here has a summary.
 std::unordered_map<int64_t, int64_t> manual_payment_totals(Connection& conn, const std::vector<int64_t>* contacts) {
   std::unordered_map<int64_t, int64_t> out;
-  for (const ContactTotal& t : conn.collect_rows(
-           "SELECT " + kManualTotalColumns.list() +
-               " FROM contact_manual_payments "
-               "WHERE status != 'cancelled' AND is_auto_credit = 0 AND payment_type = 'pay_to_customer'" +
-               (contacts ? " AND contact_id IN (SELECT value FROM json_each(?1))" : "") +
-               " GROUP BY contact_id, payment_type",
-           contacts ? SqlParams{Json(*contacts).dump()} : SqlParams{}, map_manual_total))
+  for (const ContactTotal& t :
+       conn.collect_rows("SELECT " + kManualTotalColumns.list() +
+                             " FROM contact_manual_payments "
+                             "WHERE status != 'cancelled' AND is_auto_credit = 0 AND payment_type = 'pay_to_customer'" +
+                             (contacts ? " AND contact_id IN (SELECT value FROM json_each(?1))" : "") +
+                             " GROUP BY contact_id, payment_type",
+                         contacts ? SqlParams{Json(*contacts).dump()} : SqlParams{}, map_manual_total))
     out[t.contact_id] = t.total;
   return out;
 }

@@ -30,27 +30,26 @@ struct ExpenseDebt {
 
 // The newest payable debt that names the expense; none when no debt does.
 std::optional<ExpenseDebt> find_expense_debt(Connection& conn, int64_t expense_id) {
-  static constexpr SelectColumns C(
-      {"id", "amount", "remaining_amount", {"status", "COALESCE(m.status, '')"},
-       {"contact_name", "COALESCE(m.contact_name, '')"},
-       {"paid_by_payments", "EXISTS (SELECT 1 FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "
-                            "AND c.consumed_kind IN (?2, ?3))"},
-       {"last_paid", "(SELECT MAX(p.payment_date) FROM contact_payment_consumptions c "
-                     "INNER JOIN contact_manual_payments p ON p.id = c.payment_id "
-                     "WHERE c.consumed_id = m.id AND c.consumed_kind IN (?2, ?3))"}});
+  static constexpr SelectColumns C({"id",
+                                    "amount",
+                                    "remaining_amount",
+                                    {"status", "COALESCE(m.status, '')"},
+                                    {"contact_name", "COALESCE(m.contact_name, '')"},
+                                    {"paid_by_payments",
+                                     "EXISTS (SELECT 1 FROM contact_payment_consumptions c WHERE c.consumed_id = m.id "
+                                     "AND c.consumed_kind IN (?2, ?3))"},
+                                    {"last_paid",
+                                     "(SELECT MAX(p.payment_date) FROM contact_payment_consumptions c "
+                                     "INNER JOIN contact_manual_payments p ON p.id = c.payment_id "
+                                     "WHERE c.consumed_id = m.id AND c.consumed_kind IN (?2, ?3))"}});
   static const std::string sql =
       "SELECT " + C.list("m") +
       " FROM manual_debts m WHERE m.expense_id = ?1 AND m.debt_type = ?4 ORDER BY m.id DESC LIMIT 1";
-  const auto rows =
-      conn.query_rows(sql, {expense_id, kConsumedDebt, kCreditOnDebt, kDebtPayable}, [](const Row& r) {
-        return ExpenseDebt{r.integer(C["id"]),
-                           r.integer(C["amount"]),
-                           r.integer(C["remaining_amount"]),
-                           r.text(C["status"]),
-                           r.text(C["contact_name"]),
-                           r.integer(C["paid_by_payments"]) != 0,
-                           r.opt_text(C["last_paid"])};
-      });
+  const auto rows = conn.query_rows(sql, {expense_id, kConsumedDebt, kCreditOnDebt, kDebtPayable}, [](const Row& r) {
+    return ExpenseDebt{r.integer(C["id"]),        r.integer(C["amount"]),    r.integer(C["remaining_amount"]),
+                       r.text(C["status"]),       r.text(C["contact_name"]), r.integer(C["paid_by_payments"]) != 0,
+                       r.opt_text(C["last_paid"])};
+  });
   if (rows.empty()) return std::nullopt;
   return rows.front();
 }
@@ -63,8 +62,9 @@ std::string shown_day(const std::optional<std::string>& stored) {
 }
 
 void set_debt_open(Connection& conn, int64_t debt_id, int64_t remaining, const char* status) {
-  conn.execute("UPDATE manual_debts SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP WHERE id = ?3",
-               {remaining, status, debt_id});
+  conn.execute(
+      "UPDATE manual_debts SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP WHERE id = ?3",
+      {remaining, status, debt_id});
 }
 
 }  // namespace
@@ -76,13 +76,15 @@ ExpenseDebtOutcome follow_expense_status_with_debt(Connection& conn, int64_t exp
   if (debt->paid_by_payments) {
     if (!open) {
       if (done) return ExpenseDebtOutcome::PaidThroughDebt;
-      throw AppError("این هزینه در تاریخ " + shown_day(debt->last_paid) + " با پرداخت به طرف‌حساب «" +
-                     debt->contact_name +
-                     "» تسویه شده است؛ برای برگرداندن آن، پرداخت را در کارت طرف‌حساب لغو کنید");
+      throw AppError(
+          "این هزینه در تاریخ " + shown_day(debt->last_paid) + " با پرداخت به طرف‌حساب «" +
+          debt->contact_name +
+          "» تسویه شده است؛ برای برگرداندن آن، پرداخت را در کارت طرف‌حساب لغو کنید");
     }
     if (done)
-      throw AppError("بخشی از این هزینه با پرداخت به طرف‌حساب «" + debt->contact_name +
-                     "» پرداخت شده است؛ مانده آن را از کارت همین طرف‌حساب پرداخت کنید");
+      throw AppError(
+          "بخشی از این هزینه با پرداخت به طرف‌حساب «" + debt->contact_name +
+          "» پرداخت شده است؛ مانده آن را از کارت همین طرف‌حساب پرداخت کنید");
     return ExpenseDebtOutcome::PostsItself;
   }
   if (done && open) set_debt_open(conn, debt->id, 0, kDebtPaid);

@@ -107,9 +107,8 @@ void cancel_manual_payment(Connection& conn, int64_t payment_id, bool hard_delet
     conn.execute("UPDATE contact_manual_payments SET batch_source_id = NULL WHERE batch_source_id = ?1", {payment_id});
     conn.execute("DELETE FROM contact_manual_payments WHERE id = ?1", {payment_id});
   } else {
-    conn.execute(
-        "UPDATE contact_manual_payments SET status = ?1, updated_at = CURRENT_TIMESTAMP WHERE id = ?2",
-        {kManualPaymentCancelled, payment_id});
+    conn.execute("UPDATE contact_manual_payments SET status = ?1, updated_at = CURRENT_TIMESTAMP WHERE id = ?2",
+                 {kManualPaymentCancelled, payment_id});
   }
   unit.commit();
 }

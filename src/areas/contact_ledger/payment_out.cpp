@@ -124,9 +124,9 @@ int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const Ma
       const int64_t take = std::min(owed, rest);
       // The invoice payment's money is in the payment's own entry; it gets none of its own, and only
       // records the account that entry goes to.
-      const std::optional<int64_t> account =
-          is_non_cheque_method(method) ? std::optional<int64_t>(resolve_default_account(conn, in.account_id))
-                                       : in.account_id;
+      const std::optional<int64_t> account = is_non_cheque_method(method)
+                                                 ? std::optional<int64_t>(resolve_default_account(conn, in.account_id))
+                                                 : in.account_id;
       add_invoice_payment_from_manual_payment(conn, invoice, take, date, method, account, in, payment_id);
       rest -= take;
       owed -= take;

@@ -212,8 +212,8 @@ void append_manual_payments(std::vector<ContactManualPaymentRow> payments,
 void append_installments(std::vector<ContactInstallmentRow> installments, std::vector<ContactTransaction>& out) {
   for (ContactInstallmentRow& i : installments) {
     ContactTransaction t = line("inst-", i.id, "installment", std::move(i.due_date), i.amount);
-    t.title = "قسط " + std::to_string(i.installment_number) + " — فاکتور " +
-              invoice_label(i.invoice_number, i.document_id);
+    t.title =
+        "قسط " + std::to_string(i.installment_number) + " — فاکتور " + invoice_label(i.invoice_number, i.document_id);
     // An instalment is a date of its invoice's schedule: the invoice and the payments made on it
     // move the balance, so the instalment is shown and counts nowhere.
     t.flow = kNeutral;
@@ -311,8 +311,8 @@ ContactStatementLines collect_contact_statement_lines(Connection& conn, int64_t 
 
   ContactStatementLines statement;
   std::vector<ContactTransaction>& out = statement.lines;
-  out.reserve(invoices.size() + invoice_payments.size() + manual_payments.size() + installments.size() +
-              debts.size() + received.size() + issued.size());
+  out.reserve(invoices.size() + invoice_payments.size() + manual_payments.size() + installments.size() + debts.size() +
+              received.size() + issued.size());
   advise_huge_pages(out.data(), out.capacity() * sizeof(ContactTransaction));
   append_invoices(std::move(invoices), out);
   // The invoice payments are placed once it is known which manual payments are lines of their own.

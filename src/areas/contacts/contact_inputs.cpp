@@ -9,9 +9,7 @@ namespace varqesh {
 
 namespace {
 
-bool is_blank(const std::optional<std::string>& text) {
-  return !text || trim_unicode_whitespace(*text).empty();
-}
+bool is_blank(const std::optional<std::string>& text) { return !text || trim_unicode_whitespace(*text).empty(); }
 
 SqlValue store_contact_phones(const std::vector<std::string>& phones) {
   return write_contact_phones_json(clean_contact_phones(phones));

@@ -77,8 +77,10 @@ PageFilter contact_filter(const ContactQuery& q) {
   PageFilter f;
   f.where = " WHERE 1";
   if (q.tags) {
-    f.where += " AND c.id IN (SELECT ct.contact_id FROM contact_tags ct INNER JOIN tags t ON t.id = ct.tag_id "
-               "WHERE t.name IN (SELECT value FROM json_each(" + f.bind(Json(*q.tags).dump()) + ")))";
+    f.where +=
+        " AND c.id IN (SELECT ct.contact_id FROM contact_tags ct INNER JOIN tags t ON t.id = ct.tag_id "
+        "WHERE t.name IN (SELECT value FROM json_each(" +
+        f.bind(Json(*q.tags).dump()) + ")))";
   }
   const std::string needle = search_key(trim_unicode_whitespace(q.search.value_or("")));
   if (!needle.empty()) {
@@ -91,8 +93,9 @@ PageFilter contact_filter(const ContactQuery& q) {
                labelled("شهرستان: ", "c.city") + " OR " + has("c.address_detail") + " OR " +
                labelled("کد پستی: ", "c.postal_code") +
                " OR EXISTS (SELECT 1 FROM contact_tags ct INNER JOIN tags t ON t.id = ct.tag_id "
-               "WHERE ct.contact_id = c.id AND " + has("t.name") + ") OR " + has(kMainPhone) + " OR " +
-               has("c.national_id") + " OR " + has("c.economic_number") + ")";
+               "WHERE ct.contact_id = c.id AND " +
+               has("t.name") + ") OR " + has(kMainPhone) + " OR " + has("c.national_id") + " OR " +
+               has("c.economic_number") + ")";
   }
   return f;
 }
@@ -136,7 +139,7 @@ struct KeptFigures {
   decltype(ContactFiguresReaders::figures) reader = nullptr;
   int64_t contacts = 0;  // how many contacts the book holds
   ContactFigureMap figures;
-  FigureTotals totals;   // over every contact
+  FigureTotals totals;  // over every contact
 };
 
 std::mutex& kept_mutex() {
@@ -149,7 +152,8 @@ std::shared_ptr<const KeptFigures>& kept_slot() {
   return kept;
 }
 
-std::shared_ptr<const KeptFigures> kept_figures(const BookStamp& stamp, decltype(ContactFiguresReaders::figures) reader) {
+std::shared_ptr<const KeptFigures> kept_figures(const BookStamp& stamp,
+                                                decltype(ContactFiguresReaders::figures) reader) {
   std::lock_guard<std::mutex> lock(kept_mutex());
   const std::shared_ptr<const KeptFigures>& kept = kept_slot();
   if (kept && kept->stamp == stamp && kept->reader == reader) return kept;
@@ -195,8 +199,7 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
     // Every contact, in an order of its own columns: the totals are over them all but need not
     // their order, and the page's cut is the statement's.
     if (!kept) ids = conn.query_rows("SELECT c.id FROM contacts c", {}, first_integer);
-    page = conn.query_rows(ids_sql + " LIMIT ?1 OFFSET ?2", {query.limit.value_or(-1), offset},
-                           first_integer);
+    page = conn.query_rows(ids_sql + " LIMIT ?1 OFFSET ?2", {query.limit.value_or(-1), offset}, first_integer);
   } else {
     ids = conn.query_rows(ids_sql, filter.params, first_integer);
   }
@@ -238,16 +241,18 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
     page.assign(ids.begin() + static_cast<std::ptrdiff_t>(from), ids.begin() + static_cast<std::ptrdiff_t>(to));
   }
   std::unordered_map<int64_t, Contact> rows;
-  for (Contact& c : conn.query_rows(std::string(kFewContactsSelectSql) + " WHERE c.id IN (SELECT value FROM json_each(?1))",
-                                    {id_list_json(page)}, contact_fields().reader()))
+  for (Contact& c :
+       conn.query_rows(std::string(kFewContactsSelectSql) + " WHERE c.id IN (SELECT value FROM json_each(?1))",
+                       {id_list_json(page)}, contact_fields().reader()))
     rows.emplace(c.id, std::move(c));
   const std::unordered_map<int64_t, Json> summaries =
       readers.summaries ? readers.summaries(conn, page, figures) : std::unordered_map<int64_t, Json>{};
   // Figures read of every contact are kept for the next read when they hold no summary of their
   // own (those are the figures from before a reconciliation that this read has made, which the
   // book no longer shows) and the read changed nothing: the stamp is the same at its end.
-  const bool keep = fresh && every && readers.figures && conn.book_stamp() == stamp &&
-                    std::none_of(figures.begin(), figures.end(), [](const auto& e) { return e.second.summary.has_value(); });
+  const bool keep =
+      fresh && every && readers.figures && conn.book_stamp() == stamp &&
+      std::none_of(figures.begin(), figures.end(), [](const auto& e) { return e.second.summary.has_value(); });
   tx.commit();
   if (keep) keep_figures(fresh);
 
@@ -257,8 +262,8 @@ Json get_contacts_page(AppHandle& app, const ContactQuery& query) {
     const auto it = rows.find(id);
     if (it == rows.end()) continue;
     const auto summary = summaries.find(id);
-    out.rows.push_back({std::move(it->second),
-                        summary == summaries.end() ? std::nullopt : std::optional<Json>(summary->second)});
+    out.rows.push_back(
+        {std::move(it->second), summary == summaries.end() ? std::nullopt : std::optional<Json>(summary->second)});
   }
   out.total = total;
   out.totals = totals.saturated();

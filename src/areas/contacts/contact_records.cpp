@@ -13,7 +13,7 @@ namespace varqesh {
 namespace {
 
 constexpr std::array<const char*, 5> kBankAccountFields = {"bank_name", "holder_name", "card_number", "sheba_number",
-                                                            "account_number"};
+                                                           "account_number"};
 
 std::optional<std::string>& bank_account_field(BankAccount& a, size_t index) {
   switch (index) {
@@ -39,7 +39,9 @@ class BankAccountListReader : public nlohmann::json_sax<Json> {
   std::string error;
 
   bool null() override { return scalar("null", nullptr, true); }
-  bool boolean(bool v) override { return scalar(std::string("boolean `") + (v ? "true" : "false") + "`", nullptr, false); }
+  bool boolean(bool v) override {
+    return scalar(std::string("boolean `") + (v ? "true" : "false") + "`", nullptr, false);
+  }
   bool number_integer(number_integer_t v) override {
     return scalar("integer `" + std::to_string(v) + "`", nullptr, false);
   }

@@ -8,14 +8,13 @@
 
 namespace varqesh {
 
-#define VQ_CONTACT_COLUMNS                                                                                   \
-  "SELECT c.id, c.name, c.economic_number, c.national_id, c.province, c.city, c.address_detail, "           \
-  "c.postal_code, c.registration_number, COALESCE(NULLIF(TRIM(c.phone_fax), ''), c.phone) as phone_fax, "   \
+#define VQ_CONTACT_COLUMNS                                                                                \
+  "SELECT c.id, c.name, c.economic_number, c.national_id, c.province, c.city, c.address_detail, "         \
+  "c.postal_code, c.registration_number, COALESCE(NULLIF(TRIM(c.phone_fax), ''), c.phone) as phone_fax, " \
   "c.phones, c.bank_accounts, "
 
 // The whole list: every contact's tags grouped in one pass over the tags.
-const char* const kContactSelectSql =
-    VQ_CONTACT_COLUMNS
+const char* const kContactSelectSql = VQ_CONTACT_COLUMNS
     "tags_agg.tag_names, c.created_at, c.created_by "
     "FROM contacts c "
     "LEFT JOIN (SELECT ordered_tags.contact_id, json_group_array(ordered_tags.name) AS tag_names "
@@ -25,8 +24,7 @@ const char* const kContactSelectSql =
 
 // A few contacts: each one's tags read through the index of its own rows (a contact without a tag
 // reads "[]", which reads as the grouped form's NULL: no tag).
-const char* const kFewContactsSelectSql =
-    VQ_CONTACT_COLUMNS
+const char* const kFewContactsSelectSql = VQ_CONTACT_COLUMNS
     "(SELECT json_group_array(ordered_tags.name) FROM (SELECT t.name FROM contact_tags ct "
     "LEFT JOIN tags t ON t.id = ct.tag_id WHERE ct.contact_id = c.id ORDER BY ct.slot) ordered_tags) AS tag_names, "
     "c.created_at, c.created_by "
@@ -35,7 +33,8 @@ const char* const kFewContactsSelectSql =
 #undef VQ_CONTACT_COLUMNS
 
 Contact query_contact_by_id(Connection& conn, int64_t contact_id) {
-  return conn.query_row(std::string(kFewContactsSelectSql) + " WHERE c.id = ?1", {contact_id}, contact_fields().reader());
+  return conn.query_row(std::string(kFewContactsSelectSql) + " WHERE c.id = ?1", {contact_id},
+                        contact_fields().reader());
 }
 
 }  // namespace varqesh

@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "areas/contacts/contact_inputs.h"
-#include "areas/contacts/contact_rows.h"
 #include "areas/contacts/contact_records.h"
+#include "areas/contacts/contact_rows.h"
 
 namespace varqesh {
 
 class AppHandle;
 class Connection;
 
-inline constexpr const char* kContactHasDocumentsText = "این شخص دارای اسناد است و نمی‌توان آن را حذف کرد";
+inline constexpr const char* kContactHasDocumentsText =
+    "این شخص دارای اسناد است و نمی‌توان آن را حذف کرد";
 inline constexpr const char* kContactMissingText = "شخص یافت نشد";
 inline constexpr const char* kContactHasMovementsText =
     "این شخص دارای گردش مالی (دریافت/پرداخت، طلب/بدهی یا چک) است و نمی‌توان آن را حذف کرد";

@@ -32,8 +32,7 @@ std::vector<CrmInteraction> get_crm_interactions(AppHandle& app, int64_t contact
 // kept even when nothing is left; a next-contact date is trimmed and a blank one stored as NULL; the
 // reminder flag is stored as given (off when absent), whether or not there is a date. created_by is
 // `created_by` and never changes afterwards.
-int64_t add_crm_interaction(AppHandle& app, const CrmInteractionInput& interaction,
-                            std::optional<int64_t> created_by);
+int64_t add_crm_interaction(AppHandle& app, const CrmInteractionInput& interaction, std::optional<int64_t> created_by);
 
 // Rewrites the interaction's contact, type, title, body, date and flag as adding stores them. An id
 // that names no interaction changes nothing.

@@ -8,12 +8,12 @@ namespace varqesh {
 
 std::vector<CrmInteraction> get_crm_interactions(AppHandle& app, int64_t contact_id) {
   auto db = app.lock_db();
-  return db.conn().query_rows(std::string(kCrmInteractionSelect) + " WHERE i.contact_id = ?1 ORDER BY i.created_at DESC",
-                              {contact_id}, crm_interaction_fields().reader());
+  return db.conn().query_rows(
+      std::string(kCrmInteractionSelect) + " WHERE i.contact_id = ?1 ORDER BY i.created_at DESC", {contact_id},
+      crm_interaction_fields().reader());
 }
 
-int64_t add_crm_interaction(AppHandle& app, const CrmInteractionInput& interaction,
-                            std::optional<int64_t> created_by) {
+int64_t add_crm_interaction(AppHandle& app, const CrmInteractionInput& interaction, std::optional<int64_t> created_by) {
   NamedParams params = CrmInteractionInput::fields().params(interaction);
   params.set("created_by", created_by);
   auto db = app.lock_db();

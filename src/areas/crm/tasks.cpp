@@ -48,9 +48,9 @@ std::vector<CrmTask> get_overdue_crm_tasks(AppHandle& app) {
     // The list below still tells the statuses as they stand.
     std::cerr << "[CRM] marking overdue tasks failed: " << e.what() << "\n";
   }
-  return db.conn().query_rows(std::string(kCrmTaskSelect) +
-                                  " WHERE t.status IN ('pending', 'overdue') ORDER BY t.due_date ASC",
-                              {}, crm_task_fields().reader());
+  return db.conn().query_rows(
+      std::string(kCrmTaskSelect) + " WHERE t.status IN ('pending', 'overdue') ORDER BY t.due_date ASC", {},
+      crm_task_fields().reader());
 }
 
 }  // namespace varqesh

@@ -25,36 +25,54 @@ auto open_dialog(FileFilter filter) {
 
 const FileFilter kBackupSave{"پشتیبان ورقش", {"zip"}};
 const FileFilter kBackupOpen{"پشتیبان ورقش", {"zip", "db"}};
-const FileFilter kAttachments{
-    "مدرک", {"png", "jpg", "jpeg", "webp", "gif", "bmp", "pdf", "txt", "doc", "docx", "xls", "xlsx"}};
+const FileFilter kAttachments{"مدرک",
+                              {"png", "jpg", "jpeg", "webp", "gif", "bmp", "pdf", "txt", "doc", "docx", "xls", "xlsx"}};
 
-const CommandRegistrar files_commands("files", {
-    deferred_command("show_save_dialog", save_dialog(kBackupSave), param<std::optional<std::string>>("defaultPath"))
-        .local_only().answers<std::optional<std::string>>(),
-    deferred_command("show_open_dialog", open_dialog(kBackupOpen)).local_only().answers<std::optional<std::string>>(),
-    deferred_command("show_open_directory_dialog", &ask_folder_path).local_only().answers<std::optional<std::string>>(),
-    deferred_command("save_pdf_file_dialog", save_dialog({"PDF", {"pdf"}}),
-                     param<std::optional<std::string>>("defaultPath"))
-        .local_only().answers<std::optional<std::string>>(),
-    deferred_command("save_excel_file_dialog", save_dialog({"Excel", {"xlsx"}}),
-                     param<std::optional<std::string>>("defaultPath"))
-        .local_only().answers<std::optional<std::string>>(),
-    deferred_command("save_text_file_dialog", save_dialog({"Text", {"txt"}}),
-                     param<std::optional<std::string>>("defaultPath"))
-        .local_only().answers<std::optional<std::string>>(),
-    deferred_command("pick_excel_file", open_dialog({"Excel", {"xlsx", "xls"}})).local_only().answers<std::optional<std::string>>(),
-    deferred_command("pick_image_file", open_dialog({"تصویر", {"png", "jpg", "jpeg", "webp", "gif"}})).local_only().answers<std::optional<std::string>>(),
-    deferred_command("pick_attachment_file", open_dialog(kAttachments)).local_only().answers<std::optional<std::string>>(),
+const CommandRegistrar files_commands(
+    "files",
+    {
+        deferred_command("show_save_dialog", save_dialog(kBackupSave), param<std::optional<std::string>>("defaultPath"))
+            .local_only()
+            .answers<std::optional<std::string>>(),
+        deferred_command("show_open_dialog", open_dialog(kBackupOpen))
+            .local_only()
+            .answers<std::optional<std::string>>(),
+        deferred_command("show_open_directory_dialog", &ask_folder_path)
+            .local_only()
+            .answers<std::optional<std::string>>(),
+        deferred_command("save_pdf_file_dialog", save_dialog({"PDF", {"pdf"}}),
+                         param<std::optional<std::string>>("defaultPath"))
+            .local_only()
+            .answers<std::optional<std::string>>(),
+        deferred_command("save_excel_file_dialog", save_dialog({"Excel", {"xlsx"}}),
+                         param<std::optional<std::string>>("defaultPath"))
+            .local_only()
+            .answers<std::optional<std::string>>(),
+        deferred_command("save_text_file_dialog", save_dialog({"Text", {"txt"}}),
+                         param<std::optional<std::string>>("defaultPath"))
+            .local_only()
+            .answers<std::optional<std::string>>(),
+        deferred_command("pick_excel_file", open_dialog({"Excel", {"xlsx", "xls"}}))
+            .local_only()
+            .answers<std::optional<std::string>>(),
+        deferred_command("pick_image_file", open_dialog({"تصویر", {"png", "jpg", "jpeg", "webp", "gif"}}))
+            .local_only()
+            .answers<std::optional<std::string>>(),
+        deferred_command("pick_attachment_file", open_dialog(kAttachments))
+            .local_only()
+            .answers<std::optional<std::string>>(),
 
-    async_command("write_file_bytes", &write_file_bytes, param<std::string>("path"),
-                  param<std::vector<uint8_t>>("bytes"))
-        .local_only(),
-    async_command("write_file_base64", &write_file_base64, param<std::string>("path"), param<std::string>("base64Data"))
-        .local_only(),
-    async_command("read_file_bytes", &read_file_bytes, param<std::string>("path")).local_only(),
-    async_command("open_folder_in_file_manager", &open_folder_in_file_manager, param<std::string>("path")).local_only(),
-    sync_command("force_exit", &force_exit).local_only(),
-});
+        async_command("write_file_bytes", &write_file_bytes, param<std::string>("path"),
+                      param<std::vector<uint8_t>>("bytes"))
+            .local_only(),
+        async_command("write_file_base64", &write_file_base64, param<std::string>("path"),
+                      param<std::string>("base64Data"))
+            .local_only(),
+        async_command("read_file_bytes", &read_file_bytes, param<std::string>("path")).local_only(),
+        async_command("open_folder_in_file_manager", &open_folder_in_file_manager, param<std::string>("path"))
+            .local_only(),
+        sync_command("force_exit", &force_exit).local_only(),
+    });
 
 }  // namespace
 

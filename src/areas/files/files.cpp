@@ -46,8 +46,12 @@ class DialogCompletion {
       case FileDialogAnswer::Outcome::Chosen:
         give(Reply{true, Json(replace_invalid_utf8(a.path, Utf8Replacement::EachStretch)), {}});
         break;
-      case FileDialogAnswer::Outcome::Cancelled: give(Reply{true, nullptr, {}}); break;
-      case FileDialogAnswer::Outcome::Failed: give(Reply{false, nullptr, "Dialog cancelled"}); break;
+      case FileDialogAnswer::Outcome::Cancelled:
+        give(Reply{true, nullptr, {}});
+        break;
+      case FileDialogAnswer::Outcome::Failed:
+        give(Reply{false, nullptr, "Dialog cancelled"});
+        break;
     }
   }
 

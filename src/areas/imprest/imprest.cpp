@@ -32,8 +32,8 @@ std::string imprest_delete_refusal_text(int64_t count) {
 
 std::vector<ImprestPeriod> get_imprest_periods(AppHandle& app) {
   auto db = app.lock_db();
-  return db.conn().query_rows(std::string(kPeriodSelect) + " ORDER BY p.status ASC, p.start_date DESC, p.id DESC",
-                              {}, imprest_period_fields().reader());
+  return db.conn().query_rows(std::string(kPeriodSelect) + " ORDER BY p.status ASC, p.start_date DESC, p.id DESC", {},
+                              imprest_period_fields().reader());
 }
 
 ImprestPeriod get_imprest_period(AppHandle& app, int64_t id) {
@@ -95,8 +95,7 @@ void update_imprest_period(AppHandle& app, int64_t id, const ImprestPeriodInput&
   Connection& conn = db.conn();
   std::optional<std::string> status;
   try {
-    status = conn.query_optional("SELECT status FROM imprest_periods WHERE id = ?1", {id},
-                                 first_text);
+    status = conn.query_optional("SELECT status FROM imprest_periods WHERE id = ?1", {id}, first_text);
   } catch (const AppError&) {
     status.reset();
   }
@@ -147,8 +146,7 @@ void delete_imprest_period(AppHandle& app, int64_t id) {
   auto db = app.lock_db();
   Connection& conn = db.conn();
   // The guard's own failure is reported: letting the delete through would orphan linked expenses.
-  const int64_t linked =
-      conn.query_integer("SELECT COUNT(*) FROM expenses WHERE imprest_period_id = ?1", {id});
+  const int64_t linked = conn.query_integer("SELECT COUNT(*) FROM expenses WHERE imprest_period_id = ?1", {id});
   if (linked > 0) throw AppError(imprest_delete_refusal_text(linked));
   if (conn.execute("DELETE FROM imprest_periods WHERE id = ?1", {id}) == 0) throw AppError(kImprestNotFoundText);
 }

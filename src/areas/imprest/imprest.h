@@ -15,12 +15,12 @@ namespace varqesh {
 
 class AppHandle;
 
-
 inline constexpr const char* kImprestTitleRequiredText = "عنوان دوره الزامی است";
 inline constexpr const char* kImprestStartDateRequiredText = "تاریخ شروع الزامی است";
 inline constexpr const char* kImprestCapNegativeText = "سقف تنخواه نمی‌تواند منفی باشد";
 inline constexpr const char* kImprestNotFoundText = "دوره یافت نشد";
-inline constexpr const char* kImprestSettledNotEditableText = "دوره تسویه‌شده قابل ویرایش نیست";
+inline constexpr const char* kImprestSettledNotEditableText =
+    "دوره تسویه‌شده قابل ویرایش نیست";
 inline constexpr const char* kImprestSettleDateRequiredText = "تاریخ تسویه الزامی است";
 inline constexpr const char* kImprestOpenNotFoundText = "دوره باز پیدا نشد";
 

@@ -24,21 +24,51 @@ namespace varqesh {
 namespace fs = std::filesystem;
 
 const std::vector<std::string>& cleared_tables() {
-  static const std::vector<std::string> tables = {
-      "document_item_cost_allocations", "product_cost_layers", "contact_tags", "sms_campaign_recipients", "sms_log",
-      "contact_payment_consumptions", "contact_manual_payments", "attachments", "installments", "installment_sales", "document_items",
-      "document_payments", "stock_movements", "documents", "expenses", "incomes", "expense_categories",
-      "income_categories", "cheques_received", "cheques_issued", "cheque_books", "cheque_print_templates",
-      "manual_debts", "imprest_periods", "calendar_reminders", "notifications", "crm_interactions", "crm_tasks",
-      "sms_campaigns", "sms_templates", "products", "contacts", "tags", "import_meta", "active_sessions",
-      "account_ledger_entries", "account_transfers", "financial_accounts"};
+  static const std::vector<std::string> tables = {"document_item_cost_allocations",
+                                                  "product_cost_layers",
+                                                  "contact_tags",
+                                                  "sms_campaign_recipients",
+                                                  "sms_log",
+                                                  "contact_payment_consumptions",
+                                                  "contact_manual_payments",
+                                                  "attachments",
+                                                  "installments",
+                                                  "installment_sales",
+                                                  "document_items",
+                                                  "document_payments",
+                                                  "stock_movements",
+                                                  "documents",
+                                                  "expenses",
+                                                  "incomes",
+                                                  "expense_categories",
+                                                  "income_categories",
+                                                  "cheques_received",
+                                                  "cheques_issued",
+                                                  "cheque_books",
+                                                  "cheque_print_templates",
+                                                  "manual_debts",
+                                                  "imprest_periods",
+                                                  "calendar_reminders",
+                                                  "notifications",
+                                                  "crm_interactions",
+                                                  "crm_tasks",
+                                                  "sms_campaigns",
+                                                  "sms_templates",
+                                                  "products",
+                                                  "contacts",
+                                                  "tags",
+                                                  "import_meta",
+                                                  "active_sessions",
+                                                  "account_ledger_entries",
+                                                  "account_transfers",
+                                                  "financial_accounts"};
   return tables;
 }
 
 const std::vector<std::string>& kept_tables() {
   static const std::vector<std::string> tables = {
-      "users", "roles", "permissions", "role_permissions", "user_roles", "admin_recovery_codes", "sms_settings",
-      "settings", "attachment_removals"};
+      "users",        "roles",    "permissions",        "role_permissions", "user_roles", "admin_recovery_codes",
+      "sms_settings", "settings", "attachment_removals"};
   return tables;
 }
 

@@ -6,10 +6,11 @@ namespace varqesh {
 
 namespace {
 
-const CommandRegistrar maintenance_commands("maintenance", {
-    async_command("create_sample_data", &create_sample_data).local_only(),
-    async_command("clear_all_data", &clear_all_data).local_only(),
-});
+const CommandRegistrar maintenance_commands("maintenance",
+                                            {
+                                                async_command("create_sample_data", &create_sample_data).local_only(),
+                                                async_command("clear_all_data", &clear_all_data).local_only(),
+                                            });
 
 }  // namespace
 

@@ -111,9 +111,9 @@ int64_t ensure_sample_category(Connection& conn, SampleCategory side, const std:
 }
 
 int64_t ensure_tag(Connection& conn, const std::string& name) {
-  conn.execute(std::string("INSERT INTO tags (name) SELECT ?2 WHERE NOT EXISTS (SELECT 1 FROM tags WHERE ") +
-                   kNameMatches + ")",
-               {without_zwnj(name), name});
+  conn.execute(
+      std::string("INSERT INTO tags (name) SELECT ?2 WHERE NOT EXISTS (SELECT 1 FROM tags WHERE ") + kNameMatches + ")",
+      {without_zwnj(name), name});
   return conn.query_integer(std::string("SELECT id FROM tags WHERE ") + kNameMatches + " ORDER BY id LIMIT 1",
                             {without_zwnj(name)});
 }
@@ -165,7 +165,8 @@ void write_sample_set(Connection& conn, const std::string& today) {
       "INSERT INTO incomes (income_number, income_date, category_id, amount, total_amount, description, "
       "payment_method, payment_status, reference_number, customer_name, account_id, imprest_period_id, created_by, "
       "income_day) VALUES ('SAMPLE-INC-001', ?1, ?2, ?3, ?3, ?4, 'bank_transfer', 'received', 'DEMO-1001', ?5, ?6, "
-      "?7, ?8, " + stored_day_sql("?1") + ")",
+      "?7, ?8, " +
+          stored_day_sql("?1") + ")",
       {period_start, income_category, kTopUpAmount, kTopUpText, "واحد مالی", account, period, created_by});
   post_ledger_entry(conn, account, period_start, kTopUpAmount, kLedgerIn, kSourceIncome, conn.last_insert_rowid(),
                     std::nullopt, std::string(kTopUpText));
@@ -175,8 +176,8 @@ void write_sample_set(Connection& conn, const std::string& today) {
     conn.execute(
         "INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, description, "
         "payment_method, payment_status, supplier_name, notes, account_id, imprest_period_id, created_by, "
-        "expense_day) VALUES (?1, ?2, ?3, ?4, ?4, ?5, 'card', 'paid', ?6, ?7, ?8, ?9, ?10, " + stored_day_sql("?2") +
-            ")",
+        "expense_day) VALUES (?1, ?2, ?3, ?4, ?4, ?5, 'card', 'paid', ?6, ?7, ?8, ?9, ?10, " +
+            stored_day_sql("?2") + ")",
         {e.number, date, expense_category, e.amount, e.description, e.supplier, "رکورد آزمایشی قابل حذف", account,
          period, created_by});
     post_ledger_entry(conn, account, date, e.amount, kLedgerOut, kSourceExpense, conn.last_insert_rowid(), std::nullopt,

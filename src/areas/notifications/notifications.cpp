@@ -16,8 +16,7 @@ constexpr const char* kListSql =
 
 std::vector<NotificationRow> get_notifications(AppHandle& app, std::optional<int64_t> limit) {
   auto db = app.lock_db();
-  return db.conn().query_rows(kListSql, {limit.value_or(kDefaultNotificationLimit)},
-                             notification_fields().reader());
+  return db.conn().query_rows(kListSql, {limit.value_or(kDefaultNotificationLimit)}, notification_fields().reader());
 }
 
 JsonText notifications_text(AppHandle& app, std::optional<int64_t> limit, KeyOrder order) {

@@ -12,8 +12,8 @@ namespace {
 // "پرداخت دستی — فاکتور 17", and " — " with the payment's description when it has one.
 std::string manual_allocation_description(const OpenInvoiceRow& invoice,
                                           const std::optional<std::string>& description) {
-  std::string text = "پرداخت دستی — فاکتور " + (invoice.invoice_number ? *invoice.invoice_number
-                                                                          : std::to_string(invoice.id));
+  std::string text =
+      "پرداخت دستی — فاکتور " + (invoice.invoice_number ? *invoice.invoice_number : std::to_string(invoice.id));
   if (description) text += " — " + *description;
   return text;
 }

@@ -24,8 +24,8 @@ constexpr SelectColumns kPayableAndKindColumns(
 constexpr SelectColumns kPaymentAmountColumns({"id", "payment_amount"});
 constexpr SelectColumns kDocumentPaymentColumns({"id", "payment_amount", "description"});
 constexpr SelectColumns kOpenInvoiceColumns({"id", "invoice_number", "open_amount"});
-constexpr SelectColumns kInstallmentDocumentColumns(
-    {{"document_id", "ist.document_id"}, {"contact_id", "d.contact_id"}});
+constexpr SelectColumns kInstallmentDocumentColumns({{"document_id", "ist.document_id"},
+                                                     {"contact_id", "d.contact_id"}});
 
 }  // namespace
 
@@ -42,19 +42,18 @@ LedgerEntryAmount query_ledger_entry_of_document_payment(Connection& conn, int64
 }
 
 DocumentPaymentForLedger query_document_payment_for_ledger(Connection& conn, int64_t document_payment_id) {
-  return conn.query_row(
-      "SELECT " + kPaymentForLedgerColumns.list() + " FROM document_payments WHERE id = ?1", {document_payment_id},
-      [](const Row& r) {
-        constexpr const auto& C = kPaymentForLedgerColumns;
-        DocumentPaymentForLedger p;
-        p.document_id = r.integer(C["document_id"]);
-        p.account_id = r.opt_integer(C["account_id"]);
-        p.payment_method = r.text(C["payment_method"]);
-        p.payment_date = r.text(C["payment_date"]);
-        p.description = r.opt_text(C["description"]);
-        p.manual_payment_id = r.opt_integer(C["manual_payment_id"]);
-        return p;
-      });
+  return conn.query_row("SELECT " + kPaymentForLedgerColumns.list() + " FROM document_payments WHERE id = ?1",
+                        {document_payment_id}, [](const Row& r) {
+                          constexpr const auto& C = kPaymentForLedgerColumns;
+                          DocumentPaymentForLedger p;
+                          p.document_id = r.integer(C["document_id"]);
+                          p.account_id = r.opt_integer(C["account_id"]);
+                          p.payment_method = r.text(C["payment_method"]);
+                          p.payment_date = r.text(C["payment_date"]);
+                          p.description = r.opt_text(C["description"]);
+                          p.manual_payment_id = r.opt_integer(C["manual_payment_id"]);
+                          return p;
+                        });
 }
 
 std::optional<int64_t> query_document_payment_manual_payment(Connection& conn, int64_t document_payment_id) {
@@ -71,11 +70,10 @@ std::string query_document_type(Connection& conn, int64_t document_id) {
 
 ManualPaymentAmounts query_manual_payment_amounts(Connection& conn, int64_t manual_payment_id) {
   constexpr const auto& C = kManualPaymentAmountColumns;
-  return conn.query_row("SELECT " + C.list() + " FROM contact_manual_payments WHERE id = ?1", {manual_payment_id},
-                        [](const Row& r) {
-                          return ManualPaymentAmounts{r.integer(C["amount"]), r.integer(C["remaining_amount"]),
-                                                      r.text(C["status"])};
-                        });
+  return conn.query_row(
+      "SELECT " + C.list() + " FROM contact_manual_payments WHERE id = ?1", {manual_payment_id}, [](const Row& r) {
+        return ManualPaymentAmounts{r.integer(C["amount"]), r.integer(C["remaining_amount"]), r.text(C["status"])};
+      });
 }
 
 int64_t sum_completed_document_payments(Connection& conn, int64_t document_id) {
@@ -184,11 +182,9 @@ std::map<int64_t, std::vector<InvoiceAllocation>> allocations_by_payment(Connect
 }  // namespace
 
 std::map<int64_t, std::vector<InvoiceAllocation>> collect_contact_manual_payment_allocations(Connection& conn,
-                                                                                              int64_t contact_id) {
+                                                                                             int64_t contact_id) {
   return allocations_by_payment(
-      conn,
-      allocation_rows("IN (SELECT id FROM contact_manual_payments WHERE contact_id = ?1)"),
-      {contact_id});
+      conn, allocation_rows("IN (SELECT id FROM contact_manual_payments WHERE contact_id = ?1)"), {contact_id});
 }
 
 std::map<int64_t, std::vector<InvoiceAllocation>> collect_every_manual_payment_allocations(Connection& conn) {
@@ -222,11 +218,10 @@ std::vector<OfContactDocument> collect_installment_documents_of_every_contact(Co
 
 std::vector<OfContactDocument> collect_installment_documents_of_contacts(Connection& conn,
                                                                          const std::vector<int64_t>& contact_ids) {
-  return conn.collect_rows(
-      "SELECT " + kInstallmentDocumentColumns.list() +
-          " FROM installment_sales ist INNER JOIN documents d ON d.id = ist.document_id "
-          "WHERE d.contact_id IN (SELECT value FROM json_each(?1)) ORDER BY d.id",
-      {Json(contact_ids).dump()}, map_installment_document);
+  return conn.collect_rows("SELECT " + kInstallmentDocumentColumns.list() +
+                               " FROM installment_sales ist INNER JOIN documents d ON d.id = ist.document_id "
+                               "WHERE d.contact_id IN (SELECT value FROM json_each(?1)) ORDER BY d.id",
+                           {Json(contact_ids).dump()}, map_installment_document);
 }
 
 std::vector<int64_t> collect_installment_documents_of_contact(Connection& conn, int64_t contact_id) {
@@ -238,16 +233,16 @@ std::vector<int64_t> collect_installment_documents_of_contact(Connection& conn, 
 
 std::vector<OpenInvoiceRow> collect_open_invoices_of_contact(Connection& conn, int64_t contact_id,
                                                              const std::string& document_type) {
-  return conn.collect_rows(
-      "SELECT " + kOpenInvoiceColumns.list() + " FROM ("
-      "SELECT d.id, d.invoice_number, d.date, MIN(d.remaining_amount, d.payable_amount - "
-      "COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p "
-      "WHERE p.document_id = d.id AND p.status = 'completed'), 0)) AS open_amount "
-      "FROM documents d LEFT JOIN installment_sales ist ON ist.document_id = d.id "
-      "WHERE d.contact_id = ?1 AND COALESCE(d.document_type, d.type) = ?2 "
-      "AND COALESCE(d.invoice_kind, 'invoice') = 'invoice' AND ist.id IS NULL) "
-      "WHERE open_amount > 0 ORDER BY date ASC, id ASC",
-      {contact_id, document_type}, map_open_invoice_row);
+  return conn.collect_rows("SELECT " + kOpenInvoiceColumns.list() +
+                               " FROM ("
+                               "SELECT d.id, d.invoice_number, d.date, MIN(d.remaining_amount, d.payable_amount - "
+                               "COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p "
+                               "WHERE p.document_id = d.id AND p.status = 'completed'), 0)) AS open_amount "
+                               "FROM documents d LEFT JOIN installment_sales ist ON ist.document_id = d.id "
+                               "WHERE d.contact_id = ?1 AND COALESCE(d.document_type, d.type) = ?2 "
+                               "AND COALESCE(d.invoice_kind, 'invoice') = 'invoice' AND ist.id IS NULL) "
+                               "WHERE open_amount > 0 ORDER BY date ASC, id ASC",
+                           {contact_id, document_type}, map_open_invoice_row);
 }
 
 }  // namespace varqesh

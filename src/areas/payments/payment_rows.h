@@ -112,7 +112,7 @@ std::vector<InvoiceAllocation> collect_manual_payment_allocations(Connection& co
 // The same for every manual payment of the contact at once, by payment id (a payment that made none
 // has no entry): one reading for a whole statement.
 std::map<int64_t, std::vector<InvoiceAllocation>> collect_contact_manual_payment_allocations(Connection& conn,
-                                                                                              int64_t contact_id);
+                                                                                             int64_t contact_id);
 // The same for every manual payment that made one, of every contact.
 std::map<int64_t, std::vector<InvoiceAllocation>> collect_every_manual_payment_allocations(Connection& conn);
 // The same for the manual payments of the listed contacts.

@@ -68,8 +68,8 @@ void post_manual_payment_to_ledger(Connection& conn, int64_t payment_id, const s
 // Posts one invoice payment of a positive amount on the given account with the direction the
 // document's kind gives.
 void post_document_payment_to_ledger(Connection& conn, int64_t payment_id, int64_t account_id,
-                                     const std::string& document_kind, const std::string& payment_date,
-                                     int64_t amount, const std::optional<std::string>& description);
+                                     const std::string& document_kind, const std::string& payment_date, int64_t amount,
+                                     const std::optional<std::string>& description);
 
 // Brings an invoice payment's single entry in step with `new_amount`: zero or less removes every
 // entry of the payment (a cheque's too); otherwise a cheque is left as it is, an existing entry is

@@ -33,13 +33,13 @@ void post_manual_payment_to_ledger(Connection& conn, int64_t payment_id, const s
   const int64_t account = resolve_default_account(conn, account_id);
   // The payment's row is the contact ledger's, written here under a grant (manual_payment_writes.h).
   record_manual_payment_account(conn, payment_id, account);
-  post_ledger_entry(conn, account, payment_date, amount, manual_payment_direction(payment_type),
-                    kSourceManualPayment, payment_id, std::nullopt, description);
+  post_ledger_entry(conn, account, payment_date, amount, manual_payment_direction(payment_type), kSourceManualPayment,
+                    payment_id, std::nullopt, description);
 }
 
 void post_document_payment_to_ledger(Connection& conn, int64_t payment_id, int64_t account_id,
-                                     const std::string& document_kind, const std::string& payment_date,
-                                     int64_t amount, const std::optional<std::string>& description) {
+                                     const std::string& document_kind, const std::string& payment_date, int64_t amount,
+                                     const std::optional<std::string>& description) {
   post_ledger_entry(conn, account_id, payment_date, amount, document_payment_direction(document_kind),
                     kSourceDocumentPayment, payment_id, std::nullopt, description);
 }

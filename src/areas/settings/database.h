@@ -20,8 +20,8 @@ struct DatabaseHealth {
   std::string configured_path;  // the book in use (the pointer file's path, else the default)
   std::string default_path;     // the default book of the application folder
   bool primary_accessible = false;
-  bool using_fallback = false;  // the configured book is not there and the default one is
-  bool can_connect = false;     // the shared state could be locked for the integrity check
+  bool using_fallback = false;               // the configured book is not there and the default one is
+  bool can_connect = false;                  // the shared state could be locked for the integrity check
   std::optional<std::string> error_message;  // why can_connect is false
   bool integrity_ok = false;
   std::vector<std::string> integrity_errors;  // at most 100

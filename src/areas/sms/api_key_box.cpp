@@ -81,8 +81,8 @@ Key make_key_file(const std::filesystem::path& path) {
   if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) throw AppError(kSealFailedText);
   std::filesystem::path folder = path.parent_path();
   std::random_device rd;
-  const std::filesystem::path temp = folder / ("." + path.filename().string() + ".new-" + std::to_string(rd()) +
-                                               "-" + std::to_string(getpid()));
+  const std::filesystem::path temp =
+      folder / ("." + path.filename().string() + ".new-" + std::to_string(rd()) + "-" + std::to_string(getpid()));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) throw AppError(kKeyFileFailedText + system_error_text(errno));
   size_t written = 0;
@@ -120,8 +120,8 @@ Key key_for_sealing() {
 
 std::string base64_encode(const std::vector<unsigned char>& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                static_cast<int>(bytes.size()));
+  const int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
   out.resize(static_cast<size_t>(n));
   return out;
 }
@@ -130,8 +130,8 @@ std::string base64_encode(const std::vector<unsigned char>& bytes) {
 std::optional<std::vector<unsigned char>> base64_decode(std::string_view text) {
   if (text.empty() || text.size() % 4 != 0) return std::nullopt;
   std::vector<unsigned char> out(text.size() / 4 * 3);
-  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                static_cast<int>(text.size()));
+  const int n =
+      EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (n < 0) return std::nullopt;
   size_t padding = 0;
   if (text.back() == '=') ++padding;
@@ -144,7 +144,9 @@ std::optional<std::vector<unsigned char>> base64_decode(std::string_view text) {
 
 std::filesystem::path sms_key_file_path() { return app_data_dir() / kSmsKeyFileName; }
 
-bool is_sealed_api_key(std::string_view stored) { return stored.substr(0, kSealedApiKeyPrefix.size()) == kSealedApiKeyPrefix; }
+bool is_sealed_api_key(std::string_view stored) {
+  return stored.substr(0, kSealedApiKeyPrefix.size()) == kSealedApiKeyPrefix;
+}
 
 std::string seal_api_key(const std::string& plain) {
   const Key key = key_for_sealing();

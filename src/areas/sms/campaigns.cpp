@@ -33,7 +33,8 @@ namespace varqesh {
 namespace {
 
 constexpr const char* kNoContactText = "هیچ مخاطب معتبری یافت نشد";
-constexpr const char* kNoPhoneText = "هیچ‌کدام از مخاطبین شماره موبایل معتبر ندارند";
+constexpr const char* kNoPhoneText =
+    "هیچ‌کدام از مخاطبین شماره موبایل معتبر ندارند";
 
 constexpr const char* kRecipientSelect =
     "SELECT r.id, r.contact_id, c.name AS contact_name, r.phone, r.status, r.error_message, r.sent_at "
@@ -142,15 +143,16 @@ void mark_campaign_phone(AppHandle& app, int64_t campaign_id, const std::string&
           "UPDATE sms_campaign_recipients SET status = 'failed', error_message = ?1 WHERE campaign_id = ?2 AND phone = ?3",
           {*error, campaign_id, phone});
     } else {
-      conn.execute("UPDATE sms_campaign_recipients SET status = 'sent', sent_at = ?1 WHERE campaign_id = ?2 AND phone = ?3",
-                   {*sent_at, campaign_id, phone});
+      conn.execute(
+          "UPDATE sms_campaign_recipients SET status = 'sent', sent_at = ?1 WHERE campaign_id = ?2 AND phone = ?3",
+          {*sent_at, campaign_id, phone});
     }
     std::optional<int64_t> contact;
     try {
-      contact = conn.query_optional(
-                        "SELECT contact_id FROM sms_campaign_recipients WHERE campaign_id = ?1 AND phone = ?2",
-                        {campaign_id, phone}, first_opt_integer)
-                    .value_or(std::nullopt);
+      contact =
+          conn.query_optional("SELECT contact_id FROM sms_campaign_recipients WHERE campaign_id = ?1 AND phone = ?2",
+                              {campaign_id, phone}, first_opt_integer)
+              .value_or(std::nullopt);
     } catch (const AppError&) {
     }
     if (error) {
@@ -244,8 +246,8 @@ int64_t create_sms_campaign(AppHandle& app, const SmsCampaignInput& input) {
     const std::string& text = texts[chunk.front()];
     std::optional<std::string> error;
     try {
-      error = sms_gateway_send_bulk(credentials.endpoint, credentials.api_key, credentials.line_number, phones, text)
-                  .error;
+      error =
+          sms_gateway_send_bulk(credentials.endpoint, credentials.api_key, credentials.line_number, phones, text).error;
     } catch (const std::exception& e) {
       error = e.what();
     }
@@ -280,9 +282,9 @@ std::vector<SmsCampaignRecipient> get_sms_campaign_recipients(AppHandle& app, in
                                                               const std::optional<std::string>& status) {
   auto db = app.lock_db();
   if (status && !status->empty()) {
-    return db.conn().query_rows(std::string(kRecipientSelect) + "WHERE r.campaign_id = ?1 AND r.status = ?2" +
-                                    kRecipientOrder,
-                                {campaign_id, *status}, sms_campaign_recipient_fields().reader());
+    return db.conn().query_rows(
+        std::string(kRecipientSelect) + "WHERE r.campaign_id = ?1 AND r.status = ?2" + kRecipientOrder,
+        {campaign_id, *status}, sms_campaign_recipient_fields().reader());
   }
   return db.conn().query_rows(std::string(kRecipientSelect) + "WHERE r.campaign_id = ?1" + kRecipientOrder,
                               {campaign_id}, sms_campaign_recipient_fields().reader());

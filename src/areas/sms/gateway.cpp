@@ -16,7 +16,8 @@ constexpr const char* kCreditFailedPrefix = "خطا در دریافت اعتبا
 constexpr const char* kCreditRefusedPrefix = "خطا در دریافت اعتبار (";
 constexpr const char* kUnknownErrorText = "خطای ناشناخته";
 constexpr const char* kInvalidCreditText = "فرمان اعتبار نامعتبر";
-constexpr const char* kHeaderRefusedText = "کلید API نویسه‌ای دارد که در سرآیند درخواست مجاز نیست";
+constexpr const char* kHeaderRefusedText =
+    "کلید API نویسه‌ای دارد که در سرآیند درخواست مجاز نیست";
 constexpr const char* kAddressRefusedText =
     "نشانی سرویس باید با https آغاز شود (http فقط برای همین رایانه پذیرفته است)";
 
@@ -36,10 +37,18 @@ std::optional<HttpsResponse> exchange(const GatewayEndpoint& endpoint, const cha
   HttpsResponse response = https_exchange(request);
   if (response.failure == HttpsFailure::None || response.status > 0) return response;
   switch (response.failure) {
-    case HttpsFailure::HeaderRefused: reason = kHeaderRefusedText; break;  // the key's is the only one that can be
-    case HttpsFailure::AddressRefused: reason = kAddressRefusedText; break;
-    case HttpsFailure::TimedOut: reason = kGatewayTimeoutText; break;
-    default: reason = std::move(response.error); break;
+    case HttpsFailure::HeaderRefused:
+      reason = kHeaderRefusedText;
+      break;  // the key's is the only one that can be
+    case HttpsFailure::AddressRefused:
+      reason = kAddressRefusedText;
+      break;
+    case HttpsFailure::TimedOut:
+      reason = kGatewayTimeoutText;
+      break;
+    default:
+      reason = std::move(response.error);
+      break;
   }
   return std::nullopt;
 }

@@ -10,11 +10,10 @@
 // as an empty header. The client's failures are told in the gateway's own Persian texts.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace varqesh {
 
@@ -39,7 +38,9 @@ inline constexpr const char* kGatewayTimeoutText = "پاسخی در مهلت م�
 struct GatewayEndpoint {
   std::string base_url = kSmsGatewayBaseUrl;  // without a trailing slash
   long timeout_ms = kDefaultGatewayTimeoutMs;
-  long connect_timeout_ms() const { return timeout_ms < kMaxGatewayConnectTimeoutMs ? timeout_ms : kMaxGatewayConnectTimeoutMs; }
+  long connect_timeout_ms() const {
+    return timeout_ms < kMaxGatewayConnectTimeoutMs ? timeout_ms : kMaxGatewayConnectTimeoutMs;
+  }
 };
 
 // The endpoint the settings name: the base address trimmed, without trailing slashes, the default

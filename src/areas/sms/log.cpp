@@ -72,7 +72,8 @@ namespace {
 
 // The page of the log under the filters, newest first, with its parameters.
 std::string log_page_sql(std::optional<int64_t> limit, std::optional<int64_t> offset,
-                         const std::optional<std::string>& search, std::optional<int64_t> contact_id, SqlParams& params) {
+                         const std::optional<std::string>& search, std::optional<int64_t> contact_id,
+                         SqlParams& params) {
   std::string sql = kLogSelect + log_filter(contact_id, search_pattern(search), params);
   const size_t next = params.size() + 1;
   sql += "ORDER BY l.sent_at DESC LIMIT ?" + std::to_string(next) + " OFFSET ?" + std::to_string(next + 1);
@@ -99,8 +100,7 @@ JsonText sms_log_text(AppHandle& app, std::optional<int64_t> limit, std::optiona
   return query_json_rows(db.conn(), sql, params, sms_log_fields(), order);
 }
 
-int64_t get_sms_log_count(AppHandle& app, const std::optional<std::string>& search,
-                          std::optional<int64_t> contact_id) {
+int64_t get_sms_log_count(AppHandle& app, const std::optional<std::string>& search, std::optional<int64_t> contact_id) {
   SqlParams params;
   const std::string sql = "SELECT COUNT(*) FROM sms_log l LEFT JOIN contacts c ON c.id = l.contact_id " +
                           log_filter(contact_id, search_pattern(search), params);

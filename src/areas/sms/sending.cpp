@@ -43,8 +43,8 @@ BulkSmsResult send_bulk_sms(AppHandle& app, const BulkSmsInput& input) {
   const std::vector<std::string> phones = normalize_phone_list(input.phones);
   const auto count = static_cast<int64_t>(phones.size());
 
-  const GatewaySendOutcome outcome = sms_gateway_send_bulk(credentials.endpoint, credentials.api_key,
-                                                           credentials.line_number, phones, input.message);
+  const GatewaySendOutcome outcome =
+      sms_gateway_send_bulk(credentials.endpoint, credentials.api_key, credentials.line_number, phones, input.message);
   BulkSmsResult result;
   if (outcome.error) {
     log_sms_failed(app, phones, input.message, input.contact_ids, *outcome.error);

@@ -84,8 +84,7 @@ std::vector<SmsLogEntry> get_sms_log(AppHandle& app, std::optional<int64_t> limi
 JsonText sms_log_text(AppHandle& app, std::optional<int64_t> limit, std::optional<int64_t> offset,
                       const std::optional<std::string>& search, std::optional<int64_t> contact_id, KeyOrder order);
 // How many rows get_sms_log pages through under the same filters.
-int64_t get_sms_log_count(AppHandle& app, const std::optional<std::string>& search,
-                          std::optional<int64_t> contact_id);
+int64_t get_sms_log_count(AppHandle& app, const std::optional<std::string>& search, std::optional<int64_t> contact_id);
 
 // One "sent" row per phone (in order, the contact id at the same position when there is one); a row
 // whose insert fails is left out.

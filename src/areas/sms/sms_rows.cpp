@@ -8,8 +8,9 @@ namespace varqesh {
 namespace {
 
 // A campaign contact's columns: the fax number, when there is one, is the number a message goes to.
-constexpr SelectColumns kCampaignContactColumns(
-    {"id", "name", {"phone", "COALESCE(NULLIF(TRIM(phone_fax), ''), phone)"}});
+constexpr SelectColumns kCampaignContactColumns({"id",
+                                                 "name",
+                                                 {"phone", "COALESCE(NULLIF(TRIM(phone_fax), ''), phone)"}});
 
 }  // namespace
 
@@ -23,8 +24,7 @@ CampaignContact map_campaign_contact_row(const Row& r) {
 }
 
 std::optional<std::string> query_sms_setting_value(Connection& conn, const std::string& key) {
-  return conn.query_row("SELECT value FROM sms_settings WHERE key = ?1", {key},
-                        first_opt_text);
+  return conn.query_row("SELECT value FROM sms_settings WHERE key = ?1", {key}, first_opt_text);
 }
 
 std::vector<CampaignContact> collect_campaign_contacts(Connection& conn, const std::vector<int64_t>& ids) {

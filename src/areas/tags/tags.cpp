@@ -59,8 +59,8 @@ void delete_tag(AppHandle& app, int64_t id) {
   Transaction tx(conn);
   // The cascade removes the links of every contact that had the tag: those contacts' tag links are
   // written too.
-  const std::vector<int64_t> holders = conn.query_rows(
-      "SELECT DISTINCT contact_id FROM contact_tags WHERE tag_id = ?1", {id}, first_integer);
+  const std::vector<int64_t> holders =
+      conn.query_rows("SELECT DISTINCT contact_id FROM contact_tags WHERE tag_id = ?1", {id}, first_integer);
   for (const int64_t contact_id : holders) forget_legacy_contact_tags(conn, contact_id);
   conn.execute("DELETE FROM tags WHERE id = ?1", {id});
   tx.commit();

@@ -21,7 +21,8 @@ class Connection;
 
 inline constexpr const char* kBlankUsernameText = "نام کاربری نمی‌تواند خالی باشد";
 inline constexpr const char* kPasswordTooShortText = "رمز عبور باید حداقل ۴ کاراکتر باشد";
-inline constexpr const char* kAdminNameReservedText = "فقط مدیر می‌تواند نام کاربری admin را به حسابی بدهد";
+inline constexpr const char* kAdminNameReservedText =
+    "فقط مدیر می‌تواند نام کاربری admin را به حسابی بدهد";
 inline constexpr size_t kMinPasswordCharacters = 4;
 
 // The name trimmed; "نام کاربری نمی‌تواند خالی باشد" when nothing is left.

@@ -88,8 +88,8 @@ std::vector<std::string> store_recovery_codes(Connection& conn, int64_t user_id)
   Transaction tx(conn);
   conn.execute("DELETE FROM admin_recovery_codes WHERE user_id = ?1", {user_id});
   for (size_t i = 0; i < kRecoveryCodesPerSet; ++i) {
-    const std::string characters =
-        recovery_code_from_bytes(std::span<const uint8_t>(random).subspan(i * kRecoveryCodeLength, kRecoveryCodeLength));
+    const std::string characters = recovery_code_from_bytes(
+        std::span<const uint8_t>(random).subspan(i * kRecoveryCodeLength, kRecoveryCodeLength));
     conn.execute("INSERT INTO admin_recovery_codes (user_id, code_hash) VALUES (?1, ?2)",
                  {user_id, sha256_hex(characters)});
     codes.push_back(shown_code(characters));

@@ -31,7 +31,8 @@ inline constexpr std::string_view kRecoveryCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVW
 inline constexpr size_t kRecoveryCodeLength = 12;
 inline constexpr size_t kRecoveryCodesPerSet = 10;
 
-inline constexpr const char* kOnlyAdminIssuesCodesText = "فقط مدیر می‌تواند کد بازیابی صادر کند";
+inline constexpr const char* kOnlyAdminIssuesCodesText =
+    "فقط مدیر می‌تواند کد بازیابی صادر کند";
 inline constexpr const char* kRecoveryCodeMalformedText = "کد بازیابی نامعتبر است";
 inline constexpr const char* kRecoveryCodeRefusedText = "کد بازیابی نامعتبر یا قبلاً استفاده شده است";
 // Issuing codes asked for over the LAN; the LAN refuses its local-only commands in the same words.

@@ -23,13 +23,16 @@ class AppHandle;
 
 inline constexpr const char* kUsernameTakenText = "این نام کاربری قبلاً ثبت شده است";
 inline constexpr const char* kExactlyOneRoleText = "دقیقاً یک نقش باید انتخاب شود";
-inline constexpr const char* kNewUserAdminRoleText = "نمی‌توان نقش مدیر را به کاربر جدید اختصاص داد";
+inline constexpr const char* kNewUserAdminRoleText =
+    "نمی‌توان نقش مدیر را به کاربر جدید اختصاص داد";
 inline constexpr const char* kAdminOnlyAdminRoleText = "کاربر مدیر فقط باید نقش مدیر داشته باشد";
 inline constexpr const char* kAdminStaysActiveText = "کاربر مدیر را نمی‌توان غیرفعال کرد";
 inline constexpr const char* kAdminNameFixedText = "نام کاربری مدیر قابل تغییر نیست";
-inline constexpr const char* kCannotDeactivateSelfText = "نمی‌توانید خودتان را غیرفعال کنید";
+inline constexpr const char* kCannotDeactivateSelfText =
+    "نمی‌توانید خودتان را غیرفعال کنید";
 inline constexpr const char* kAtLeastOneRoleText = "حداقل یک نقش باید انتخاب شود";
-inline constexpr const char* kOnlyAdminGivesAdminRoleText = "فقط مدیر می‌تواند نقش مدیر اختصاص دهد";
+inline constexpr const char* kOnlyAdminGivesAdminRoleText =
+    "فقط مدیر می‌تواند نقش مدیر اختصاص دهد";
 inline constexpr const char* kUnknownRoleText = "نقش انتخاب‌شده وجود ندارد";
 inline constexpr const char* kRepeatedRoleText = "یک نقش بیش از یک بار انتخاب شده است";
 inline constexpr const char* kCannotDeleteSelfText = "نمی‌توانید خودتان را حذف کنید";

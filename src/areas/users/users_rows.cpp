@@ -19,9 +19,8 @@ std::string read_username(Connection& conn, int64_t user_id) {
 }
 
 int64_t count_users_named_like(Connection& conn, const std::string& username, std::optional<int64_t> except_id) {
-  return conn.query_integer(
-      "SELECT COUNT(*) FROM users WHERE lower(trim(username)) = lower(trim(?1)) AND id IS NOT ?2",
-      {username, except_id});
+  return conn.query_integer("SELECT COUNT(*) FROM users WHERE lower(trim(username)) = lower(trim(?1)) AND id IS NOT ?2",
+                            {username, except_id});
 }
 
 std::optional<std::string> query_role_name(Connection& conn, int64_t role_id) {
