@@ -75,15 +75,17 @@ test('the first screen takes the start\'s lists however long it is drawn after t
 test('the counts of users at start read nothing again; a later change of them reads every list', async () => {
   // The connection's state counts another PC (or a session a closed window left), the first
   // heartbeat this page as well: the lists were read for this start, and one read of them is enough.
-  // The first heartbeat answers once the screen is open (the start's slow order).
+  // The first heartbeat answers once the screen is open (the start's slow order). On a busy machine
+  // the page's timer may send more before that, all held alike and all counting the same two users.
   const held: Array<() => void> = [];
   let holding = true;
-  const calls = startBook({ status: 1, heartbeats: [2, 3] },
-    (count) => (holding ? new Promise<number>((resolve) => held.push(() => resolve(count))) : count));
+  let users = 2;
+  const calls = startBook({ status: 1, heartbeats: [users] },
+    () => (holding ? new Promise<number>((resolve) => held.push(() => resolve(users))) : users));
   await beginStartReads();
   render(<Root />);
   await screen.findByRole('button', { name: /هزینه جدید/ });
-  await waitFor(() => expect(held).toHaveLength(1), SLOW);
+  await waitFor(() => expect(held.length).toBeGreaterThan(0), SLOW);
   holding = false;
   await act(async () => {
     held.splice(0).forEach((answer) => answer());
@@ -93,6 +95,7 @@ test('the counts of users at start read nothing again; a later change of them re
   expect(expenseReads(calls)).toBe(1);
 
   // A third user later: every list is read again.
+  users = 3;
   await act(() => settingsStore.getState().sendConnectionHeartbeat());
   await waitFor(() => expect(expenseReads(calls)).toBe(2), SLOW);
 });
