@@ -469,12 +469,15 @@ Connection::~Connection() {
 }
 
 sqlite3_stmt* Connection::take_statement(std::string_view sql) {
-  // The most recently used are at the end and the likeliest to be asked for again.
+  // The most recently used are at the end and the likeliest to be asked for again. Under the owner
+  // check a statement is authorised when prepared, so one kept for another area is prepared again;
+  // without the check any kept statement serves.
+  const bool by_area = owner_check_on();
   const std::string_view area = running_area();
   for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
     if (it->sql == sql) {
       sqlite3_stmt* stmt = it->stmt;
-      const bool same_area = it->area == area;
+      const bool same_area = !by_area || it->area == area;
       kept_.erase(std::next(it).base());
       if (same_area) return stmt;
       sqlite3_finalize(stmt);

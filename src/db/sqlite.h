@@ -311,7 +311,7 @@ class Connection {
     std::string_view sql;  // the statement's own text, sqlite3_sql
     sqlite3_stmt* stmt;
     // The area of the command it was prepared for (db/owner_check.h); empty outside any command. A
-    // statement is checked once, when prepared, so a kept one serves that area alone.
+    // statement is checked once, when prepared, so under the check a kept one serves that area alone.
     std::string_view area;
   };
   sqlite3* db_ = nullptr;

@@ -16,17 +16,15 @@ export type { CommandName, CommandParams, CommandResult } from '../contract/comm
 
 export type CommandArgs = Record<string, unknown>;
 
-// The arguments of command K as invokeCommand takes them: its parameters, which may be left out
-// altogether when the command takes none or only ones it may leave out.
-export type CommandArgsOf<K extends CommandName> = {} extends CommandParams<K>
-  ? [args?: CommandParams<K>]
-  : [args: CommandParams<K>];
+// Arguments as invokeCommand takes them: left out altogether when every one of them may be.
+type ArgsTuple<A> = {} extends A ? [args?: A] : [args: A];
+
+// The arguments of command K: its parameters.
+export type CommandArgsOf<K extends CommandName> = ArgsTuple<CommandParams<K>>;
 
 // The arguments of the shell's plugin call K (zoom, dialogs, opening with the system, events), as the
 // contract's plugin map declares them: always this PC's, and no command of the program.
-export type PluginArgsOf<K extends PluginCallName> = {} extends PluginArgs<K>
-  ? [args?: PluginArgs<K>]
-  : [args: PluginArgs<K>];
+export type PluginArgsOf<K extends PluginCallName> = ArgsTuple<PluginArgs<K>>;
 
 export interface DesktopBridge {
   invoke(name: string, args: CommandArgs): Promise<unknown>;
