@@ -421,7 +421,7 @@ void bench_list(const Options& o) {
   std::vector<double> t_text, t_env, t_records, t_tree;
   for (int r = 0; r < std::max(3, o.rounds / 2); ++r) {
     auto t0 = Clock::now();
-    JsonText text = list_cashflow_text(app, CashflowKind::Expense, KeyOrder::Declared);
+    JsonText text = list_cashflow_text(app, CashflowKind::Expense);
     t_text.push_back(ms_since(t0));
     t0 = Clock::now();
     const std::string envelope = Reply(std::move(text)).envelope_text();
@@ -474,7 +474,7 @@ void bench_list(const Options& o) {
     int64_t total = 0;
     for (int r = 0; r < std::max(3, o.rounds / 2); ++r) {
       const auto t0 = Clock::now();
-      const JsonText page = cashflow_page_text(app, CashflowKind::Expense, p.query, KeyOrder::Declared);
+      const JsonText page = cashflow_page_text(app, CashflowKind::Expense, p.query);
       t_page.push_back(ms_since(t0));
       total = Json::parse(page.text)["total"].get<int64_t>();
     }

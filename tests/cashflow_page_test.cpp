@@ -323,10 +323,18 @@ class CashflowPageTest : public testing::LedgerBookTest {
          description ? SqlValue(description) : SqlValue(), method, status});
   }
 
+  // The page as the command answers it on a channel of that key order.
+  std::string page_in(KeyOrder order, CashflowKind kind, const CashflowQuery& q) {
+    const AnswerKeyOrderScope key_order(order);
+    return cashflow_page_text(app_, kind, q).text;
+  }
+
   // The page the query should answer: the whole list's rows with those ids, in list order, cut by
   // the query's offset and limit, in the same key order.
-  std::string expected_page(CashflowKind kind, const std::set<int64_t>& ids, const CashflowQuery& q, KeyOrder order) {
-    const Json list = Json::parse(list_cashflow_text(app_, kind, order).text);
+  std::string expected_page(CashflowKind kind, const std::set<int64_t>& ids, const CashflowQuery& q,
+                            KeyOrder order = KeyOrder::Declared) {
+    const AnswerKeyOrderScope key_order(order);
+    const Json list = Json::parse(list_cashflow_text(app_, kind).text);
     Json matching = Json::array();
     for (const Json& row : list) {
       if (ids.count(row["id"].get<int64_t>())) matching.push_back(row);
@@ -420,8 +428,7 @@ TEST_F(CashflowPageTest, EachFilterAloneAndCombined) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (KeyOrder order : {KeyOrder::Declared, KeyOrder::Ascending}) {
-      EXPECT_EQ(cashflow_page_text(app_, kExpense, c.query, order).text,
-                expected_page(kExpense, c.ids, c.query, order));
+      EXPECT_EQ(page_in(order, kExpense, c.query), expected_page(kExpense, c.ids, c.query, order));
     }
   }
 }
@@ -440,7 +447,7 @@ TEST_F(CashflowPageTest, OffsetAndLimitCutThePage) {
     q.limit = c.limit;
     SCOPED_TRACE(std::to_string(c.offset.value_or(-1)) + " " + std::to_string(c.limit.value_or(-1)));
     for (KeyOrder order : {KeyOrder::Declared, KeyOrder::Ascending})
-      EXPECT_EQ(cashflow_page_text(app_, kExpense, q, order).text, expected_page(kExpense, all, q, order));
+      EXPECT_EQ(page_in(order, kExpense, q), expected_page(kExpense, all, q, order));
   }
 }
 
@@ -480,9 +487,9 @@ TEST_F(CashflowPageTest, CommandsAnswerThePageAndSingleRecords) {
   CashflowQuery q = search_for("ali");
   q.limit = 1;
   q.offset = 1;
-  EXPECT_EQ(page.text->text, expected_page(kExpense, {1, 5}, q, KeyOrder::Declared));
+  EXPECT_EQ(page.text->text, expected_page(kExpense, {1, 5}, q));
 
-  const Json list = Json::parse(list_cashflow_text(app_, kExpense, KeyOrder::Declared).text);
+  const Json list = Json::parse(list_cashflow_text(app_, kExpense).text);
   for (const Json& row : list) {
     const Reply one = run_command_blocking(app_, "get_expense", Json{{"id", row["id"]}});
     ASSERT_TRUE(one.ok && one.text.has_value()) << one.error;
@@ -504,13 +511,10 @@ TEST_F(CashflowPageTest, IncomesSearchTheirOwnParty) {
       "(2, 'INC-000002', '2024-07-31', ?1, 20, 20, 'Omid')",
       {fees});
   CashflowQuery q = search_for("SARA");
-  EXPECT_EQ(cashflow_page_text(app_, kIncome, q, KeyOrder::Declared).text,
-            expected_page(kIncome, {1}, q, KeyOrder::Declared));
+  EXPECT_EQ(cashflow_page_text(app_, kIncome, q).text, expected_page(kIncome, {1}, q));
   q = search_for("1403/05/10", true);
-  EXPECT_EQ(cashflow_page_text(app_, kIncome, q, KeyOrder::Ascending).text,
-            expected_page(kIncome, {2}, q, KeyOrder::Ascending));
-  EXPECT_EQ(cashflow_record_text(app_, kIncome, 2, KeyOrder::Declared).text,
-            Json::parse(list_cashflow_text(app_, kIncome, KeyOrder::Declared).text)[0].dump());
+  EXPECT_EQ(page_in(KeyOrder::Ascending, kIncome, q), expected_page(kIncome, {2}, q, KeyOrder::Ascending));
+  EXPECT_EQ(cashflow_record_text(app_, kIncome, 2).text, Json::parse(list_cashflow_text(app_, kIncome).text)[0].dump());
 }
 
 // The unfiltered first page walks the date index in the list's order and stops after its rows: no
@@ -528,7 +532,7 @@ TEST_F(CashflowPageTest, UnfilteredFirstPageSortsNothing) {
   sqlite3_trace_v2(conn().handle(), SQLITE_TRACE_PROFILE, on_profile, &traced);
   CashflowQuery q;
   q.limit = 20;
-  cashflow_page_text(app_, kExpense, q, KeyOrder::Declared);
+  cashflow_page_text(app_, kExpense, q);
   sqlite3_trace_v2(conn().handle(), 0, nullptr, nullptr);
   int pages = 0;
   for (const auto& [sql, sorts] : traced.statements) {
@@ -573,8 +577,7 @@ TEST_F(CashflowPageTest, StoredDaysAnswerAsTheDatesDo) {
     SCOPED_TRACE(state);
     for (const auto& c : cases) {
       SCOPED_TRACE(c.what);
-      EXPECT_EQ(cashflow_page_text(app_, kExpense, c.query, KeyOrder::Declared).text,
-                expected_page(kExpense, c.ids, c.query, KeyOrder::Declared));
+      EXPECT_EQ(cashflow_page_text(app_, kExpense, c.query).text, expected_page(kExpense, c.ids, c.query));
     }
   };
   check_all("no day stored");
@@ -612,11 +615,10 @@ TEST_F(CashflowPageTest, WritersKeepTheDayOfTheDate) {
 
   CashflowQuery old_day;
   old_day.date_from = old_day.date_to = "2024-07-30";
-  EXPECT_EQ(Json::parse(cashflow_page_text(app_, kExpense, old_day, KeyOrder::Declared).text)["total"], 0);
+  EXPECT_EQ(Json::parse(cashflow_page_text(app_, kExpense, old_day).text)["total"], 0);
   CashflowQuery new_day;
   new_day.date_from = new_day.date_to = "2025-03-21";
-  EXPECT_EQ(cashflow_page_text(app_, kExpense, new_day, KeyOrder::Declared).text,
-            expected_page(kExpense, {2, 3, 5, expense}, new_day, KeyOrder::Declared));
+  EXPECT_EQ(cashflow_page_text(app_, kExpense, new_day).text, expected_page(kExpense, {2, 3, 5, expense}, new_day));
 }
 
 // The steps of a statement's plan, its parameters left unbound.
@@ -655,8 +657,7 @@ TEST_F(CashflowPageTest, PeriodFilterReadsTheDayIndex) {
     q.date_to = "2024-08-21";
     q.limit = 20;
     int reads = 0;
-    for (const std::string& sql :
-         statements_run(conn(), [&] { cashflow_page_text(app_, kind, q, KeyOrder::Declared); })) {
+    for (const std::string& sql : statements_run(conn(), [&] { cashflow_page_text(app_, kind, q); })) {
       if (sql.rfind("SELECT", 0) != 0) continue;
       ++reads;
       const std::string plan = query_plan(conn(), sql);
@@ -696,9 +697,9 @@ TEST_F(CashflowPageTest, PeriodPageWalksTheDatesWhenFewRecordsLieAfterIt) {
       return 0;
     };
     sqlite3_trace_v2(conn().handle(), SQLITE_TRACE_PROFILE, on_profile, &sorts);
-    const std::string page = cashflow_page_text(app_, kExpense, q, KeyOrder::Declared).text;
+    const std::string page = cashflow_page_text(app_, kExpense, q).text;
     sqlite3_trace_v2(conn().handle(), 0, nullptr, nullptr);
-    EXPECT_EQ(page, expected_page(kExpense, c.ids, q, KeyOrder::Declared));
+    EXPECT_EQ(page, expected_page(kExpense, c.ids, q));
     ASSERT_EQ(sorts.size(), 1u);
     EXPECT_EQ(sorts[0] > 0, c.sorted);
   }
@@ -746,7 +747,7 @@ TEST_F(CashflowPageTest, PeriodPageChoosesAsTheWholeCountDidCountingLess) {
       return 0;
     };
     sqlite3_trace_v2(conn().handle(), SQLITE_TRACE_PROFILE, on_profile, &r);
-    r.page = cashflow_page_text(app_, kExpense, q, KeyOrder::Declared).text;
+    r.page = cashflow_page_text(app_, kExpense, q).text;
     sqlite3_trace_v2(conn().handle(), 0, nullptr, nullptr);
     return r;
   };

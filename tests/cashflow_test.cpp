@@ -524,7 +524,8 @@ TEST_F(CashflowTest, AddThenListThroughTheDispatcher) {
   EXPECT_TRUE(row["notes"].is_null());
   EXPECT_EQ(row["account_id"], cash_);
 
-  const Json lan = Json::parse(list_cashflow_text(app_, kExpense, KeyOrder::Ascending).text).at(0);
+  const AnswerKeyOrderScope lan_order(KeyOrder::Ascending);
+  const Json lan = Json::parse(list_cashflow_text(app_, kExpense).text).at(0);
   EXPECT_EQ(lan.begin().key(), "account_id");
   EXPECT_EQ(lan.size(), 20u);
 

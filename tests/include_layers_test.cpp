@@ -114,4 +114,25 @@ TEST(IncludeLayers, TheCheckFindsACycleThroughAChain) {
   EXPECT_EQ(find_cycle(graph), (std::vector<std::string>{"a", "b", "c", "a"}));
 }
 
+// The LAN's dialect (its key order, its key names) is the command channels' alone: an area answers
+// records and lists, and never names the order their keys are written in or the LAN's forms.
+TEST(IncludeLayers, AreasNeverNameTheWireDialect) {
+  const std::regex dialect(
+      R"(\b(KeyOrder|key_order_of|AnswerKeyOrderScope|to_lan_json|snake_case_keys?|append_json_tree)\b)");
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(kSourceRoot / "areas")) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      if (std::regex_search(line, dialect))
+        found.push_back(fs::relative(entry.path(), kSourceRoot).string() + ":" + std::to_string(number));
+    }
+  }
+  std::string listed;
+  for (const std::string& place : found) listed += "\n  " + place;
+  EXPECT_TRUE(found.empty()) << "an area names the wire dialect:" << listed;
+}
+
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(JsonListsTest, ARowThatDoesNotReadFailsTheTextListWithTheRecordListsText)
       expected = e.what();
     }
     try {
-      list_cashflow_text(app_, CashflowKind::Expense, KeyOrder::Declared);
+      list_cashflow_text(app_, CashflowKind::Expense);
       ADD_FAILURE() << "the text list was written";
     } catch (const AppError& e) {
       EXPECT_EQ(std::string(e.what()), expected);
@@ -117,7 +117,7 @@ TEST_F(JsonListsTest, ARowThatDoesNotReadFailsTheTextListWithTheRecordListsText)
 
 TEST_F(JsonListsTest, TheCommandAnswersTheTextAndTheEnvelopeCarriesItUnchanged) {
   add_cashflow_rows("expenses", "expense_number", "expense_date", "supplier", expense_category_);
-  const std::string text = list_cashflow_text(app_, CashflowKind::Expense, KeyOrder::Declared).text;
+  const std::string text = list_cashflow_text(app_, CashflowKind::Expense).text;
   Reply r = run_command_blocking(app_, "get_expenses", Json::object());
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_TRUE(r.text.has_value());

@@ -157,13 +157,13 @@ std::vector<ContactTransaction> statement_lines() {
 TEST_F(RecordFormsTest, EachRecordsFormsAreItsLiteral) {
   struct Case {
     const char* kind;
-    std::function<Json()> records;              // the area's own read, as JSON forms
-    std::function<std::string(KeyOrder)> text;  // the text written straight
-    std::string expected;                       // with @ for the awkward text
+    std::function<Json()> records;      // the area's own read, as JSON forms
+    std::function<std::string()> text;  // the text written straight, in the answer's key order
+    std::string expected;               // with @ for the awkward text
   };
   const std::vector<Case> cases = {
       {"expenses", [&] { return json_array_of(CashflowKind::Expense); },
-       [&](KeyOrder o) { return list_cashflow_text(app_, CashflowKind::Expense, o).text; },
+       [&] { return list_cashflow_text(app_, CashflowKind::Expense).text; },
        R"([{"id":9223372036854775807,"expense_number":@,"expense_date":"2024-01-02","category_id":900,)"
        R"("category_name":@,"amount":9223372036854775807,"total_amount":9223372036854775807,"description":@,)"
        R"("payment_method":@,"payment_status":@,"reference_number":@,"receipt_number":@,"supplier_name":@,)"
@@ -175,13 +175,13 @@ TEST_F(RecordFormsTest, EachRecordsFormsAreItsLiteral) {
        R"("supplier_name":null,"supplier_phone":null,"supplier_address":null,"tax_amount":-9223372036854775808,)"
        R"("notes":null,"created_at":"2024-01-01 10:00:00","imprest_period_id":null,"account_id":null}])"},
       {"incomes", [&] { return json_array_of(CashflowKind::Income); },
-       [&](KeyOrder o) { return list_cashflow_text(app_, CashflowKind::Income, o).text; },
+       [&] { return list_cashflow_text(app_, CashflowKind::Income).text; },
        R"([{"id":3,"income_number":"INC-3","income_date":"1403/01/02","category_id":901,"category_name":"شارژ",)"
        R"("amount":0,"total_amount":0,"description":"","payment_method":"card","payment_status":"received",)"
        R"("reference_number":"","receipt_number":null,"customer_name":"مشتری \"ویژه\"","customer_phone":null,)"
        R"("customer_address":"","tax_amount":0,"notes":"","created_at":"","imprest_period_id":null,"account_id":60}])"},
       {"an account's ledger", [&] { return json_array(get_account_ledger(app_, 60)); },
-       [&](KeyOrder o) { return account_ledger_text(app_, 60, o).text; },
+       [&] { return account_ledger_text(app_, 60).text; },
        R"([{"id":9223372036854775807,"account_id":60,"entry_date":"2024-01-03","amount":0,"direction":"out",)"
        R"("source_type":"manual_payment","source_id":8,"counterparty_account_id":null,)"
        R"("counterparty_account_name":"رضا \"ر\"","description":null,"created_at":"2024-01-04",)"
@@ -194,11 +194,11 @@ TEST_F(RecordFormsTest, EachRecordsFormsAreItsLiteral) {
        R"("counterparty_account_name":null,"description":null,"created_at":"2024-01-01 00:00:00",)"
        R"("linked_invoice_numbers":null}])"},
       {"notifications", [&] { return json_array(get_notifications(app_, -1)); },
-       [&](KeyOrder o) { return notifications_text(app_, -1, o).text; },
+       [&] { return notifications_text(app_, -1).text; },
        R"([{"id":11,"level":"error","title":"","message":@,"is_read":true,"created_at":"2024-01-02"},)"
        R"({"id":10,"level":"info","title":@,"message":null,"is_read":false,"created_at":"2024-01-01"}])"},
       {"the SMS log", [&] { return json_array(get_sms_log(app_, -1, std::nullopt, std::nullopt, std::nullopt)); },
-       [&](KeyOrder o) { return sms_log_text(app_, -1, std::nullopt, std::nullopt, std::nullopt, o).text; },
+       [&] { return sms_log_text(app_, -1, std::nullopt, std::nullopt, std::nullopt).text; },
        R"([{"id":9223372036854775807,"contact_id":7,"contact_name":"رضا \"ر\"","phone":@,"message":@,)"
        R"("direction":@,"status":@,"campaign_id":9223372036854775807,"campaign_title":@,"response":@,)"
        R"("sent_at":"2024-01-02 10:00:00"},)"
@@ -206,16 +206,16 @@ TEST_F(RecordFormsTest, EachRecordsFormsAreItsLiteral) {
        R"("status":"sent","campaign_id":null,"campaign_title":null,"response":null,)"
        R"("sent_at":"2024-01-01 10:00:00"}])"},
       {"a manual payment's allocations", [&] { return json_array(collect_manual_payment_allocations(conn(), 8)); },
-       [&](KeyOrder o) {
+       [&] {
          std::string out;
-         append_allocations_json(out, collect_manual_payment_allocations(conn(), 8), o);
+         invoice_allocation_fields().append_json_array(out, collect_manual_payment_allocations(conn(), 8));
          return out;
        },
        R"([{"document_id":9,"invoice_number":"F-1","amount":9223372036854775807},)"
        R"({"document_id":10,"invoice_number":"F-2","amount":-9223372036854775808},)"
        R"({"document_id":11,"invoice_number":null,"amount":0}])"},
       {"a contact's statement", [&] { return json_array(statement_lines()); },
-       [&](KeyOrder o) { return contact_transactions_text(statement_lines(), o).text; },
+       [&] { return contact_transactions_text(statement_lines()).text; },
        R"([{"row_key":"","source":"","transaction_date":"","title":"","amount":-9223372036854775808,"flow":"",)"
        R"("document_id":null,"invoice_number":null,"manual_payment_id":null,"manual_debt_id":null,"status":null,)"
        R"("payment_method":null,"paid_amount":null,"remaining_amount":null,"cheque_id":null,"cheque_kind":null,)"
@@ -234,9 +234,10 @@ TEST_F(RecordFormsTest, EachRecordsFormsAreItsLiteral) {
     SCOPED_TRACE(c.kind);
     const std::string expected = literal(c.expected);
     EXPECT_EQ(c.records().dump(), expected);
-    EXPECT_EQ(c.text(KeyOrder::Declared), expected);
+    EXPECT_EQ(c.text(), expected);
     // The plain JSON type keeps its keys sorted in byte order, nested objects included.
-    EXPECT_EQ(c.text(KeyOrder::Ascending), nlohmann::json::parse(expected).dump());
+    const AnswerKeyOrderScope lan_order(KeyOrder::Ascending);
+    EXPECT_EQ(c.text(), nlohmann::json::parse(expected).dump());
   }
 }
 
@@ -250,7 +251,7 @@ TEST_F(RecordFormsTest, AColumnMissingOrHeldTwiceIsAProgramFaultNotAnUnreadableR
     // A collected read leaves out a row that does not read; this must not be taken for one.
     EXPECT_THROW(conn().collect_rows(sql, {}, fields.reader()), std::logic_error);
     // The text writer finds its columns before the first step, so even no row is no excuse.
-    EXPECT_THROW(query_json_rows(conn(), sql + " WHERE 0", {}, fields, KeyOrder::Declared), std::logic_error);
+    EXPECT_THROW(query_json_rows(conn(), sql + " WHERE 0", {}, fields), std::logic_error);
   }
   // Columns the table does not read may stand beside its own, in any order.
   EXPECT_EQ(conn()
@@ -372,7 +373,7 @@ TEST_F(RecordFormsTest, EachListedRecordIsItsLiteral) {
     EXPECT_EQ(c.records().dump(), literal(c.expected));
   }
   // A contact's lists are parsed from their columns, so its rows are never written straight as text.
-  EXPECT_THROW(query_json_rows(conn(), kContactSelectSql, {}, contact_fields(), KeyOrder::Declared), std::logic_error);
+  EXPECT_THROW(query_json_rows(conn(), kContactSelectSql, {}, contact_fields()), std::logic_error);
 }
 
 // The records read whole from their tables' rows (the lists of tags, categories, accounts,
@@ -491,9 +492,9 @@ TEST_F(RecordFormsTest, EachTableReadRecordIsItsLiteral) {
   const RecordTable<ImprestPeriod>& periods = imprest_period_fields();
   EXPECT_THROW(conn().query_rows("SELECT *, 0 AS spent, 0 AS charged FROM imprest_periods", {}, periods.reader()),
                std::logic_error);
-  EXPECT_THROW(query_json_rows(conn(), "SELECT *, 0 AS spent, 0 AS charged, 0 AS cnt FROM imprest_periods", {}, periods,
-                               KeyOrder::Declared),
-               std::logic_error);
+  EXPECT_THROW(
+      query_json_rows(conn(), "SELECT *, 0 AS spent, 0 AS charged, 0 AS cnt FROM imprest_periods", {}, periods),
+      std::logic_error);
 }
 
 // A statement's named columns: the SELECT list each statement writes from its list, and the

@@ -1,9 +1,10 @@
 // A record's fields written once: one table of (key, member, column) per record, in the record's
 // declared key order, and everything else derived from it:
 //   - its JSON form (to_json: every key in declared order, an absent optional as null);
-//   - its JSON text written straight from the record or from a statement's rows, in either key order
-//     (KeyOrder::Declared for the page's channel, KeyOrder::Ascending for the LAN), with no JSON value
-//     in between: the lists that grow without bound are answered this way;
+//   - its JSON text written straight from the record or from a statement's rows, in the key order
+//     of the channel the answer goes to (answer_key_order, util/json_text.h: declared for the page's
+//     channel, ascending for the LAN), with no JSON value in between: the lists that grow without
+//     bound are answered this way;
 //   - its row reader, which reads each field from the statement's column of that name.
 // A read that no record's table fits (a sum, a worked-out condition, a fold that keeps part of a row)
 // names its statement's columns once in a SelectColumns list instead (below), which writes the
@@ -15,7 +16,7 @@
 //     return table;
 //   }
 //   conn.query_rows(sql, params, notification_fields().reader());
-//   query_json_rows(conn, sql, params, notification_fields(), KeyOrder::Ascending);
+//   query_json_rows(conn, sql, params, notification_fields());
 //
 // A field's column defaults to its key; name another where the statement's column is called
 // otherwise (`field<&InvoiceAllocation::amount>("amount", "payment_amount")`), or give a computed
@@ -251,18 +252,32 @@ struct FinishStep {
   void (*fill)(R& record, const Row& row, const int* positions) = nullptr;
 };
 
-// A field that no row fills and that writes itself: its value in the JSON form, and its text in the
-// order given (a member that holds records writes them in the same order, so a nested object carries
-// its keys sorted on the LAN as the outer one does). `ts` gives its TypeScript type (ts_type of the
-// shape it writes, util/ts_type.h).
-template <class R>
-FieldOf<R> written_field(const char* key, Json (*value)(const R&), void (*append)(std::string&, const R&, KeyOrder),
-                         TsTypeFn ts = nullptr) {
-  return FieldOf<R>{key, nullptr, ColumnRead::Integer, nullptr, value, append, false, ts};
-}
-
 template <class R>
 class RecordTable;
+
+// A field that no row fills and that holds a list of records of another table (`Table()` gives
+// it): written as their array in the outer record's key order, so a nested object carries its keys
+// sorted on the LAN as the outer one does, and an empty list as null.
+template <auto Member, auto Table>
+FieldOf<typename record_fields_detail::member_of<decltype(Member)>::record> record_list_field(const char* key) {
+  using R = typename record_fields_detail::member_of<decltype(Member)>::record;
+  using L = typename record_fields_detail::member_of<decltype(Member)>::type;
+  return FieldOf<R>{
+      key,
+      nullptr,
+      ColumnRead::Integer,
+      nullptr,
+      [](const R& record) { return (record.*Member).empty() ? Json(nullptr) : json_array(record.*Member); },
+      [](std::string& out, const R& record, KeyOrder order) {
+        if ((record.*Member).empty())
+          out += "null";
+        else
+          Table().append_json_array(out, record.*Member, order);
+      },
+      false,
+      &ts_type<std::optional<L>>,
+  };
+}
 
 // Reads a record from each row of one statement, every field from its column. The columns are found
 // by name on the first row and kept: a reader serves one statement (take a new one for each read).
@@ -336,8 +351,24 @@ class RecordTable {
     return j;
   }
 
-  // Appends the record as one JSON object with its keys in `order`, byte for byte the compact dump
-  // of its JSON form (with its keys sorted, for KeyOrder::Ascending).
+  // Appends the record as one JSON object with its keys in the answer's order (answer_key_order),
+  // byte for byte the compact dump of its JSON form (with its keys sorted, for KeyOrder::Ascending).
+  void append_json(std::string& out, const R& record) const { append_json(out, record, answer_key_order()); }
+
+  // Appends the records as one JSON array, in list order, each in the answer's key order.
+  template <class Records>
+  void append_json_array(std::string& out, const Records& records) const {
+    append_json_array(out, records, answer_key_order());
+  }
+
+  // Steps the statement to its end and answers its rows as one JSON array of the record's text in
+  // the answer's key order, read straight from the columns: the same keys, values and failures as
+  // reading each row with reader() and writing the record. The first row that does not read, or a
+  // failing step, fails the whole list: nothing partial is answered.
+  JsonText rows_text(Statement& stmt) const { return rows_text(stmt, answer_key_order()); }
+
+  // The same in a given key order: for a field that writes records nested in the one being written,
+  // in the outer record's order.
   void append_json(std::string& out, const R& record, KeyOrder order) const {
     const std::vector<Head>& members = in(order);
     for (const Head& m : members) {
@@ -347,7 +378,6 @@ class RecordTable {
     out += members.empty() ? "{}" : "}";
   }
 
-  // Appends the records as one JSON array, in list order.
   template <class Records>
   void append_json_array(std::string& out, const Records& records, KeyOrder order) const {
     out += '[';
@@ -360,10 +390,6 @@ class RecordTable {
     out += ']';
   }
 
-  // Steps the statement to its end and answers its rows as one JSON array of the record's text in
-  // `order`, read straight from the columns: the same keys, values and failures as reading each row
-  // with reader() and writing the record. The first row that does not read, or a failing step, fails
-  // the whole list: nothing partial is answered.
   JsonText rows_text(Statement& stmt, KeyOrder order) const {
     if (finish_.fill != nullptr) record_fields_detail::throw_finished_table();
     const std::vector<int> positions = record_fields_detail::column_positions(columns_, stmt.row());
@@ -512,13 +538,12 @@ class SelectColumns {
 template <size_t N>
 SelectColumns(const SqlColumn (&)[N]) -> SelectColumns<N>;
 
-// Prepares `sql`, binds `params` and writes its rows as the table's text in `order`.
+// Prepares `sql`, binds `params` and writes its rows as the table's text in the answer's key order.
 template <class R>
-JsonText query_json_rows(Connection& conn, std::string_view sql, const SqlParams& params, const RecordTable<R>& table,
-                         KeyOrder order) {
+JsonText query_json_rows(Connection& conn, std::string_view sql, const SqlParams& params, const RecordTable<R>& table) {
   Statement stmt(conn, sql);
   stmt.bind(params);
-  return table.rows_text(stmt, order);
+  return table.rows_text(stmt);
 }
 
 }  // namespace varqesh

@@ -32,8 +32,10 @@
 // absent optional is null, a record with to_json() is its JSON form, a list of such records is an
 // array of their forms (json_array), a JsonText (a long list written row by row, db/record_fields.h) is
 // sent as the text it holds, and anything else (numbers, texts, flags, lists of numbers, a pair) is
-// its plain JSON value. A list body that answers on both channels takes the Channel and writes its
-// text in the channel's key order (key_order_of).
+// its plain JSON value. The key order of an answer is the channel's alone: a JsonText is written
+// in the order the body runs under (the page's declared order, or ascending for the LAN,
+// util/json_text.h: answer_key_order), and a value is put in the LAN's order by the LAN route; a
+// body never names an order.
 //
 // A command that answers later, from a callback (a file dialog), is a deferred_command: its body
 // receives a ReplyFn after the parameters, starts the work and returns at once; the callback is then
@@ -178,9 +180,10 @@ std::string ts_answer(TsTypes& types) {
 }
 
 // Runs the body with the decoded values, passing the channel when the body asks for it, and gives
-// the answer of its result.
+// the answer of its result. Whatever the body writes as text it writes in the channel's key order.
 template <class Body, class... Ts>
 Reply run_body(const Body& body, AppHandle& app, Channel channel, Ts&&... values) {
+  const AnswerKeyOrderScope key_order(key_order_of(channel));
   if constexpr (kTakesChannel<Body, Ts...>) {
     if constexpr (std::is_void_v<std::invoke_result_t<const Body&, AppHandle&, Channel, Ts&&...>>) {
       body(app, channel, std::forward<Ts>(values)...);

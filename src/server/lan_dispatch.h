@@ -4,7 +4,7 @@
 // snake_case. The dispatch runs the command on the calling thread and answers its value (which the
 // route writes as the reply's "data" with every object's keys in ascending byte order,
 // util/json_text.h: append_json_tree), a long list as JSON text already written in that order
-// (Reply::text, from a list body asked for KeyOrder::Ascending, db/record_fields.h), or its error text.
+// (Reply::text, from a list body run under the LAN's key order, dispatch/command.h), or its error text.
 // It takes no lock and does not touch the current user. Throwing AppError answers its text;
 // anything else thrown is answered with a fixed text and never reaches the client.
 #pragma once

@@ -9,6 +9,18 @@
 
 namespace varqesh {
 
+namespace {
+
+thread_local KeyOrder t_answer_key_order = KeyOrder::Declared;
+
+}  // namespace
+
+KeyOrder answer_key_order() { return t_answer_key_order; }
+
+AnswerKeyOrderScope::AnswerKeyOrderScope(KeyOrder order) : previous_(t_answer_key_order) { t_answer_key_order = order; }
+
+AnswerKeyOrderScope::~AnswerKeyOrderScope() { t_answer_key_order = previous_; }
+
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';

@@ -19,6 +19,23 @@ namespace varqesh {
 // channel), or ascending byte order (the LAN channel, whose objects carry their keys sorted).
 enum class KeyOrder { Declared, Ascending };
 
+// The key order of the answer being written on this thread. The channel that runs a command's body
+// sets it for the body's run (dispatch/command.h), so the code that writes a record or a list
+// (db/record_fields.h) never chooses it; anywhere else it is Declared.
+KeyOrder answer_key_order();
+
+// Sets the answer key order of this thread for its lifetime, then puts back the one before.
+class AnswerKeyOrderScope {
+ public:
+  explicit AnswerKeyOrderScope(KeyOrder order);
+  ~AnswerKeyOrderScope();
+  AnswerKeyOrderScope(const AnswerKeyOrderScope&) = delete;
+  AnswerKeyOrderScope& operator=(const AnswerKeyOrderScope&) = delete;
+
+ private:
+  KeyOrder previous_;
+};
+
 // A JSON value already written as compact, valid UTF-8 text. The command channels splice it into
 // their replies as it stands (dispatch/dispatcher.h, the LAN server's envelope).
 struct JsonText {

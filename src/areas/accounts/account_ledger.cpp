@@ -58,11 +58,11 @@ std::vector<AccountLedgerEntry> get_account_ledger(AppHandle& app, int64_t accou
   return conn.query_rows(kAccountLedgerSql, {account_id}, account_ledger_entry_fields().reader());
 }
 
-JsonText account_ledger_text(AppHandle& app, int64_t account_id, KeyOrder order) {
+JsonText account_ledger_text(AppHandle& app, int64_t account_id) {
   auto db = app.lock_db();
   Connection& conn = db.conn();
   ensure_active_account(conn, account_id);
-  return query_json_rows(conn, kAccountLedgerSql, {account_id}, account_ledger_entry_fields(), order);
+  return query_json_rows(conn, kAccountLedgerSql, {account_id}, account_ledger_entry_fields());
 }
 
 void delete_account_ledger_entry(AppHandle& app, int64_t entry_id, bool cascade) {

@@ -30,9 +30,9 @@ std::string unsupported_source_type_text(const std::string& source_type);
 // with the name of the other party and, for a manual payment, the numbers of the invoices it settled
 // joined by ",". "حساب یافت نشد" for an account that is missing or inactive. One consistent read.
 std::vector<AccountLedgerEntry> get_account_ledger(AppHandle& app, int64_t account_id);
-// The same entries as JSON text written row by row: what the command answers (Declared), and the
-// LAN's form of it (Ascending).
-JsonText account_ledger_text(AppHandle& app, int64_t account_id, KeyOrder order);
+// The same entries as JSON text written row by row in the answer's key order: what the command
+// answers.
+JsonText account_ledger_text(AppHandle& app, int64_t account_id);
 
 // Deletes one entry: detach (`cascade` false) or full delete (`cascade` true) of its source, by the
 // steps the source's owning area registered (areas/accounts/ledger_sources.h); an entry without a

@@ -10,11 +10,6 @@ namespace varqesh {
 
 namespace {
 
-// The ledger's text in the channel's key order.
-JsonText account_ledger(AppHandle& app, Channel channel, int64_t account_id) {
-  return account_ledger_text(app, account_id, key_order_of(channel));
-}
-
 const CommandRegistrar accounts_commands(
     "accounts",
     {
@@ -31,7 +26,7 @@ const CommandRegistrar accounts_commands(
             .lan(kAccountsManage),
         async_command("cancel_account_transfer", &cancel_account_transfer, param<int64_t>("transferId"))
             .lan(kAccountsManage),
-        async_command("get_account_ledger", &account_ledger, param<int64_t>("accountId"))
+        async_command("get_account_ledger", &account_ledger_text, param<int64_t>("accountId"))
             .lan_open()
             .answers<TsListOf<AccountLedgerEntry>>(),
         async_command("delete_account_ledger_entry", &delete_account_ledger_entry, param<int64_t>("entryId"),

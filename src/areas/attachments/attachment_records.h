@@ -1,6 +1,6 @@
 // The attachment record as the commands answer it, with its JSON form (every key present, declared
-// order, null for an absent value; the LAN form is to_lan_json of it), and a new attachment as it
-// is inserted.
+// order, null for an absent value; the LAN route sorts its keys), and a new attachment as it is
+// inserted.
 #pragma once
 
 #include <cstdint>

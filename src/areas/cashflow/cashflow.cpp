@@ -237,12 +237,12 @@ std::vector<CashflowRecord> list_cashflow(AppHandle& app, CashflowKind kind) {
   return db.conn().query_rows(listing_sql(kind), {}, cashflow_fields(kind).reader());
 }
 
-JsonText list_cashflow_text(AppHandle& app, CashflowKind kind, KeyOrder order) {
+JsonText list_cashflow_text(AppHandle& app, CashflowKind kind) {
   auto db = app.lock_db();
-  return query_json_rows(db.conn(), listing_sql(kind), {}, cashflow_fields(kind), order);
+  return query_json_rows(db.conn(), listing_sql(kind), {}, cashflow_fields(kind));
 }
 
-JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQuery& query, KeyOrder order) {
+JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQuery& query) {
   const CashflowTable& t = cashflow_side(kind).schema;
   const int64_t offset = checked_page_offset(query.offset, query.limit);
   CashflowFilter filter = page_filter(t, query);
@@ -260,7 +260,7 @@ JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQue
   // A whole list of a period is read through the day index; a page of it may walk the dates.
   const bool walk = filter.period && query.limit && page_walks_dates(conn, t, *filter.period);
   const std::string page_sql = listing_select(kind) + (walk ? filter.walking_where : filter.where) + page_tail;
-  JsonText rows = query_json_rows(conn, page_sql, filter.params, cashflow_fields(kind), order);
+  JsonText rows = query_json_rows(conn, page_sql, filter.params, cashflow_fields(kind));
   tx.commit();
   std::string tail = ",\"total\":";
   append_json_integer(tail, total);
@@ -268,11 +268,11 @@ JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQue
   return JsonText{wrap_json_text("{\"rows\":", std::move(rows), tail)};
 }
 
-JsonText cashflow_record_text(AppHandle& app, CashflowKind kind, int64_t id, KeyOrder order) {
+JsonText cashflow_record_text(AppHandle& app, CashflowKind kind, int64_t id) {
   JsonText rows;
   {
     auto db = app.lock_db();
-    rows = query_json_rows(db.conn(), record_sql(kind), {id}, cashflow_fields(kind), order);
+    rows = query_json_rows(db.conn(), record_sql(kind), {id}, cashflow_fields(kind));
   }
   // At most one row, as "[{...}]"; none is "[]".
   if (rows.text.size() <= 2) return JsonText{"null"};

@@ -40,9 +40,9 @@ std::string generate_cashflow_number(AppHandle& app, CashflowKind kind);
 // Every record of the side, newest date first, then highest id; records whose category row is
 // missing are left out.
 std::vector<CashflowRecord> list_cashflow(AppHandle& app, CashflowKind kind);
-// The same list as the side's JSON text, written row by row: what get_expenses and get_incomes
-// answer (Declared), and the LAN's form of it (Ascending).
-JsonText list_cashflow_text(AppHandle& app, CashflowKind kind, KeyOrder order);
+// The same list as the side's JSON text, written row by row in the answer's key order: what
+// get_expenses and get_incomes answer.
+JsonText list_cashflow_text(AppHandle& app, CashflowKind kind);
 
 // One page of the side's list as the JSON text {"rows":[...],"total":N}: the records the query
 // matches, in the list's order, from its offset and at most its limit of them, each written as
@@ -50,9 +50,9 @@ JsonText list_cashflow_text(AppHandle& app, CashflowKind kind, KeyOrder order);
 // read in one read transaction, so they agree. A bound that is no valid day is refused with
 // "تاریخ معتبر نیست", a negative offset or a limit outside 1..1000 with their own texts
 // (records/page_query.h).
-JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQuery& query, KeyOrder order);
+JsonText cashflow_page_text(AppHandle& app, CashflowKind kind, const CashflowQuery& query);
 // One record as its list row writes it, or the text null when the list has no such record.
-JsonText cashflow_record_text(AppHandle& app, CashflowKind kind, int64_t id, KeyOrder order);
+JsonText cashflow_record_text(AppHandle& app, CashflowKind kind, int64_t id);
 // The pending expenses: their count and the exact total of their total_amount, saturated.
 PendingExpenseTotal pending_expense_total(AppHandle& app);
 

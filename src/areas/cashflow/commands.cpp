@@ -19,18 +19,18 @@ using ExpenseRow = CashflowRowOf<kExpense>;
 using IncomeRow = CashflowRowOf<kIncome>;
 
 template <CashflowKind K>
-JsonText list_records(AppHandle& app, Channel channel) {
-  return list_cashflow_text(app, K, key_order_of(channel));
+JsonText list_records(AppHandle& app) {
+  return list_cashflow_text(app, K);
 }
 
 template <CashflowKind K>
-JsonText page_of_records(AppHandle& app, Channel channel, const CashflowQuery& query) {
-  return cashflow_page_text(app, K, query, key_order_of(channel));
+JsonText page_of_records(AppHandle& app, const CashflowQuery& query) {
+  return cashflow_page_text(app, K, query);
 }
 
 template <CashflowKind K>
-JsonText one_record(AppHandle& app, Channel channel, int64_t id) {
-  return cashflow_record_text(app, K, id, key_order_of(channel));
+JsonText one_record(AppHandle& app, int64_t id) {
+  return cashflow_record_text(app, K, id);
 }
 
 PendingExpenseTotal pending_total(AppHandle& app) { return pending_expense_total(app); }

@@ -8,14 +8,10 @@ namespace varqesh {
 
 namespace {
 
-JsonText contact_transactions(AppHandle& app, Channel channel, int64_t contact_id) {
-  return get_contact_transactions(app, contact_id, key_order_of(channel));
-}
-
 const CommandRegistrar contact_ledger_commands(
     "contact_ledger",
     {
-        sync_command("get_contact_transactions", &contact_transactions, param<int64_t>("contactId"))
+        sync_command("get_contact_transactions", &get_contact_transactions, param<int64_t>("contactId"))
             .lan_open()
             .answers<TsListOf<ContactTransaction>>(),
         sync_command("get_contact_ledger", &get_contact_ledger, param<int64_t>("contactId")).lan_open(),

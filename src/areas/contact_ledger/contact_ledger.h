@@ -174,8 +174,8 @@ ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int6
 
 // ---- Command bodies ----
 
-// The contact's statement as JSON text with its keys in `order`.
-JsonText get_contact_transactions(AppHandle& app, int64_t contact_id, KeyOrder order);
+// The contact's statement as JSON text, in the answer's key order.
+JsonText get_contact_transactions(AppHandle& app, int64_t contact_id);
 ContactLedgerSummary get_contact_ledger(AppHandle& app, int64_t contact_id);
 int64_t apply_contact_payment_out_command(AppHandle& app, int64_t contact_id, const ManualPaymentInput& payment);
 int64_t create_manual_debt_command(AppHandle& app, const ManualDebtInput& debt);

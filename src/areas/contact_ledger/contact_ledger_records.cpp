@@ -31,10 +31,7 @@ const RecordTable<ContactTransaction>& contact_transaction_fields() {
       field<&T::cheque_bank_name>("cheque_bank_name"),
       field<&T::document_type>("document_type"),
       field<&T::manual_payment_type>("manual_payment_type"),
-      written_field<T>(
-          "allocations", [](const T& t) { return allocations_json(t.allocations); },
-          [](std::string& out, const T& t, KeyOrder o) { append_allocations_json(out, t.allocations, o); },
-          &ts_type<std::optional<std::vector<InvoiceAllocation>>>),
+      record_list_field<&T::allocations, &invoice_allocation_fields>("allocations"),
       field<&T::credit_portion>("credit_portion"),
   });
   return table;
@@ -43,24 +40,24 @@ const RecordTable<ContactTransaction>& contact_transaction_fields() {
 Json ContactTransaction::to_json() const { return contact_transaction_fields().to_json(*this); }
 const RecordTable<ContactTransaction>& ContactTransaction::table() { return contact_transaction_fields(); }
 
-JsonText contact_transactions_text(const std::vector<ContactTransaction>& rows, KeyOrder order) {
+JsonText contact_transactions_text(const std::vector<ContactTransaction>& rows) {
   JsonText out;
   // More than a line with every member set takes, so that the text never grows by copying; the
   // part of the reserve that is never written costs no memory.
   out.text.reserve(rows.size() * 1024 + 2);
   advise_huge_pages(out.text.data(), out.text.capacity());
-  contact_transaction_fields().append_json_array(out.text, rows, order);
+  contact_transaction_fields().append_json_array(out.text, rows);
   return out;
 }
 
-JsonText contact_transactions_text(const ContactStatementLines& statement, KeyOrder order) {
+JsonText contact_transactions_text(const ContactStatementLines& statement) {
   std::vector<std::reference_wrapper<const ContactTransaction>> rows;
   rows.reserve(statement.order.size());
   for (const uint32_t i : statement.order) rows.emplace_back(statement.lines.at(i));
   JsonText out;
   out.text.reserve(rows.size() * 1024 + 2);
   advise_huge_pages(out.text.data(), out.text.capacity());
-  contact_transaction_fields().append_json_array(out.text, rows, order);
+  contact_transaction_fields().append_json_array(out.text, rows);
   return out;
 }
 

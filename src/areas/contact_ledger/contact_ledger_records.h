@@ -1,8 +1,8 @@
 // The contact ledger's records: the lines of a contact's statement, the totals folded from them, the
 // summary of one contact, and the money figures of every contact for the contact list. Their JSON
-// forms write every key in declared order, an absent optional value as null; the LAN form of any of
-// them is to_lan_json(record.to_json()). A statement, the long one, is also written as text in
-// either form.
+// forms write every key in declared order, an absent optional value as null; the LAN route sorts
+// their keys. A statement, the long one, is also written as text, in the key order of the channel
+// it is answered on.
 #pragma once
 
 #include <cstdint>
@@ -55,8 +55,8 @@ struct ContactTransaction {
 const RecordTable<ContactTransaction>& contact_transaction_fields();
 
 // A statement's lines as one JSON array text, each line written as its to_json writes it, with the
-// keys in `order` (nested allocations too), and no JSON value in between.
-JsonText contact_transactions_text(const std::vector<ContactTransaction>& rows, KeyOrder order);
+// keys in the answer's order (nested allocations too), and no JSON value in between.
+JsonText contact_transactions_text(const std::vector<ContactTransaction>& rows);
 
 // A statement's lines as made, and the place of each: order[i] is the index of line i in `lines`.
 struct ContactStatementLines {
@@ -65,7 +65,7 @@ struct ContactStatementLines {
 };
 
 // The same text as contact_transactions_text of the lines put in their order.
-JsonText contact_transactions_text(const ContactStatementLines& statement, KeyOrder order);
+JsonText contact_transactions_text(const ContactStatementLines& statement);
 
 // What the fold of a statement gives: net_balance = debit_total - credit_total.
 struct ContactTransactionTotals {

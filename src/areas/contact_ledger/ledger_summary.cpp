@@ -125,13 +125,13 @@ void fill_contact_net_balances(Connection& conn, ContactSummaries& summaries) {
   unit.release();
 }
 
-JsonText get_contact_transactions(AppHandle& app, int64_t contact_id, KeyOrder order) {
+JsonText get_contact_transactions(AppHandle& app, int64_t contact_id) {
   ContactStatementLines statement;
   {
     auto db = app.lock_db();
     statement = collect_contact_statement_lines(db.conn(), contact_id);
   }
-  return contact_transactions_text(statement, order);
+  return contact_transactions_text(statement);
 }
 
 ContactLedgerSummary get_contact_ledger(AppHandle& app, int64_t contact_id) {

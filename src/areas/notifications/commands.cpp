@@ -9,13 +9,9 @@ namespace varqesh {
 
 namespace {
 
-JsonText list_notifications(AppHandle& app, Channel channel, std::optional<int64_t> limit) {
-  return notifications_text(app, limit, key_order_of(channel));
-}
-
 const CommandRegistrar notification_commands(
     "notifications", {
-                         async_command("get_notifications", &list_notifications, param<std::optional<int64_t>>("limit"))
+                         async_command("get_notifications", &notifications_text, param<std::optional<int64_t>>("limit"))
                              .answers<TsListOf<NotificationRow>>(),
                          async_command("get_unread_notification_count", &get_unread_notification_count),
                          async_command("add_notification", &add_notification, param<std::string>("level"),

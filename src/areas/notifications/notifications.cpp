@@ -19,10 +19,9 @@ std::vector<NotificationRow> get_notifications(AppHandle& app, std::optional<int
   return db.conn().query_rows(kListSql, {limit.value_or(kDefaultNotificationLimit)}, notification_fields().reader());
 }
 
-JsonText notifications_text(AppHandle& app, std::optional<int64_t> limit, KeyOrder order) {
+JsonText notifications_text(AppHandle& app, std::optional<int64_t> limit) {
   auto db = app.lock_db();
-  return query_json_rows(db.conn(), kListSql, {limit.value_or(kDefaultNotificationLimit)}, notification_fields(),
-                         order);
+  return query_json_rows(db.conn(), kListSql, {limit.value_or(kDefaultNotificationLimit)}, notification_fields());
 }
 
 int64_t get_unread_notification_count(AppHandle& app) {

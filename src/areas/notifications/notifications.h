@@ -21,7 +21,7 @@ inline constexpr int64_t kDefaultNotificationLimit = 50;
 // rows (50 when absent; 0 gives none, a negative limit every row).
 std::vector<NotificationRow> get_notifications(AppHandle& app, std::optional<int64_t> limit);
 // The same rows as JSON text written row by row: what the command answers.
-JsonText notifications_text(AppHandle& app, std::optional<int64_t> limit, KeyOrder order);
+JsonText notifications_text(AppHandle& app, std::optional<int64_t> limit);
 
 int64_t get_unread_notification_count(AppHandle& app);
 

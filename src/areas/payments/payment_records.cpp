@@ -83,11 +83,4 @@ Json allocations_json(const std::vector<InvoiceAllocation>& allocations) {
   return json_array(allocations);
 }
 
-void append_allocations_json(std::string& out, const std::vector<InvoiceAllocation>& allocations, KeyOrder order) {
-  if (allocations.empty())
-    out += "null";
-  else
-    invoice_allocation_fields().append_json_array(out, allocations, order);
-}
-
 }  // namespace varqesh

@@ -133,7 +133,4 @@ const RecordTable<InvoiceAllocation>& invoice_allocation_fields();
 // on rows of every other source), else the entries in the order the document payments were made.
 Json allocations_json(const std::vector<InvoiceAllocation>& allocations);
 
-// The same member written as text in `order`.
-void append_allocations_json(std::string& out, const std::vector<InvoiceAllocation>& allocations, KeyOrder order);
-
 }  // namespace varqesh

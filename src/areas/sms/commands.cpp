@@ -10,12 +10,6 @@ namespace varqesh {
 
 namespace {
 
-// The log's JSON text in the channel's key order.
-JsonText sms_log_page(AppHandle& app, Channel channel, std::optional<int64_t> limit, std::optional<int64_t> offset,
-                      const std::optional<std::string>& search, std::optional<int64_t> contact_id) {
-  return sms_log_text(app, limit, offset, search, contact_id, key_order_of(channel));
-}
-
 const CommandRegistrar sms_commands(
     "sms",
     {
@@ -29,7 +23,7 @@ const CommandRegistrar sms_commands(
                       param<SmsTemplateInput>("template")),
         async_command("delete_sms_template", &delete_sms_template, param<int64_t>("id")),
 
-        async_command("get_sms_log", &sms_log_page, param<std::optional<int64_t>>("limit"),
+        async_command("get_sms_log", &sms_log_text, param<std::optional<int64_t>>("limit"),
                       param<std::optional<int64_t>>("offset"), param<std::optional<std::string>>("search"),
                       param<std::optional<int64_t>>("contactId"))
             .answers<TsListOf<SmsLogEntry>>(),

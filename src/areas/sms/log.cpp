@@ -93,11 +93,11 @@ std::vector<SmsLogEntry> get_sms_log(AppHandle& app, std::optional<int64_t> limi
 }
 
 JsonText sms_log_text(AppHandle& app, std::optional<int64_t> limit, std::optional<int64_t> offset,
-                      const std::optional<std::string>& search, std::optional<int64_t> contact_id, KeyOrder order) {
+                      const std::optional<std::string>& search, std::optional<int64_t> contact_id) {
   SqlParams params;
   const std::string sql = log_page_sql(limit, offset, search, contact_id, params);
   auto db = app.lock_db();
-  return query_json_rows(db.conn(), sql, params, sms_log_fields(), order);
+  return query_json_rows(db.conn(), sql, params, sms_log_fields());
 }
 
 int64_t get_sms_log_count(AppHandle& app, const std::optional<std::string>& search, std::optional<int64_t> contact_id) {

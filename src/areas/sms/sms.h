@@ -79,10 +79,10 @@ inline constexpr int64_t kDefaultSmsLogLimit = 100;
 // blanks only is none).
 std::vector<SmsLogEntry> get_sms_log(AppHandle& app, std::optional<int64_t> limit, std::optional<int64_t> offset,
                                      const std::optional<std::string>& search, std::optional<int64_t> contact_id);
-// The same rows as JSON text written straight from the statement, keys in the given order: what the
-// command answers.
+// The same rows as JSON text written straight from the statement, in the answer's key order: what
+// the command answers.
 JsonText sms_log_text(AppHandle& app, std::optional<int64_t> limit, std::optional<int64_t> offset,
-                      const std::optional<std::string>& search, std::optional<int64_t> contact_id, KeyOrder order);
+                      const std::optional<std::string>& search, std::optional<int64_t> contact_id);
 // How many rows get_sms_log pages through under the same filters.
 int64_t get_sms_log_count(AppHandle& app, const std::optional<std::string>& search, std::optional<int64_t> contact_id);
 
