@@ -23,7 +23,7 @@
 #include "areas/payments/payment_records.h"
 #include "areas/tags/tag_records.h"
 #include "dispatch/args.h"
-#include "records/lan_params.h"
+#include "dispatch/lan_params.h"
 #include "util/jalali.h"
 #include "util/text.h"
 

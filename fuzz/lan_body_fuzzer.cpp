@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "records/lan_params.h"
+#include "dispatch/lan_params.h"
 #include "server/request_body.h"
 
 using namespace varqesh;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dispatch/args.h"
-#include "records/lan_params.h"
+#include "dispatch/lan_params.h"
 #include "records/reader.h"
 #include "support/strict_inputs.h"
 

@@ -7,7 +7,7 @@
 
 #include "areas/auth/user_records.h"
 #include "areas/payments/payment_records.h"
-#include "records/lan_params.h"
+#include "dispatch/lan_params.h"
 
 namespace varqesh {
 namespace {

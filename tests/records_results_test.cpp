@@ -5,7 +5,7 @@
 #include "areas/attachments/attachment_records.h"
 #include "areas/contact_ledger/contact_ledger_records.h"
 #include "areas/payments/payment_records.h"
-#include "records/lan_params.h"
+#include "dispatch/lan_params.h"
 
 namespace varqesh {
 namespace {

@@ -20,7 +20,7 @@
 //   async_command("backup_database", &backup_database, param<std::string>("targetPath")).local_only(),
 //
 // A served command runs the same body, with the parameters read from a LAN payload in the form
-// their types give (records/lan_params.h): no parameters, one value under its snake_case key, one
+// their types give (dispatch/lan_params.h): no parameters, one value under its snake_case key, one
 // record under its key or the whole payload, or a parameter set of all of them. A parameter of a set
 // may have a value for LAN clients that leave it out (param<bool>("hardDelete").lan_default(false));
 // the desktop still requires it. A local-only command is refused by the LAN route with "Command is
@@ -65,8 +65,8 @@
 
 #include "dispatch/args.h"
 #include "dispatch/channel.h"
+#include "dispatch/lan_params.h"
 #include "dispatch/registry.h"
-#include "records/lan_params.h"
 #include "util/json.h"
 #include "util/json_text.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dispatch/dispatcher.h"
-#include "records/lan_params.h"
+#include "dispatch/lan_params.h"
 #include "util/json.h"
 #include "util/ts_type.h"
 
@@ -35,7 +35,7 @@ using CommandFn = std::function<Reply(AppHandle& app, Json& args)>;
 using DeferredCommandFn = std::function<void(AppHandle& app, Json& args, ReplyFn done)>;
 
 // The same command for a LAN client: reads its parameters from the LAN payload (keys already
-// rewritten to snake_case) in the command's LAN form (records/lan_params.h), runs the same body on
+// rewritten to snake_case) in the command's LAN form (dispatch/lan_params.h), runs the same body on
 // the calling thread and gives the reply of its success, as CommandFn does. Failure is an AppError.
 using LanCommandFn = std::function<Reply(AppHandle& app, const Json& payload)>;
 

@@ -55,7 +55,7 @@
 // when first asked (strict_inputs()); every test setup sets it (the test programs' own start, the
 // browser and window tests' children) and nothing shipped does. It applies only to records read
 // while an InputRecordScope is open on the thread: the command arguments that decode_arg
-// (dispatch/args.h) and the LAN parameter forms (records/lan_params.h) read, and not stored JSON read
+// (dispatch/args.h) and the LAN parameter forms (dispatch/lan_params.h) read, and not stored JSON read
 // back. The argument object itself is no record and keeps its keys unexamined: the page's object of
 // parameters, a LAN parameter set, and a LAN payload read whole as the command's record, which may
 // carry the command's own parameter keys beside the record's fields. Under the switch, an unknown key

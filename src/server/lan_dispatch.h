@@ -25,7 +25,7 @@ using LanDispatchFn = std::function<Reply(AppHandle& app, const std::string& com
 
 // The program's LAN dispatch. A command that the command table holds and declares served
 // (dispatch/command.h: .lan(key) or .lan_open()) runs its LAN side (the same body as on the
-// desktop, parameters read in the command's LAN form, records/lan_params.h) once the current user
+// desktop, parameters read in the command's LAN form, dispatch/lan_params.h) once the current user
 // is found to hold the command's permission (areas/auth/access_control.h: require_permission, with
 // its refusal texts); its answer is the command's value, which the route writes in LAN data form.
 // Any other name is answered with "Unknown command: " and the name as received, the payload

@@ -9,8 +9,8 @@
 
 #include "areas/auth/current_user.h"
 #include "areas/auth/session.h"
+#include "dispatch/lan_params.h"
 #include "dispatch/registry.h"
-#include "records/lan_params.h"
 #include "server/request_body.h"
 #include "util/json_text.h"
 

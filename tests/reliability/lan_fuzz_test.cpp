@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "dispatch/lan_params.h"
 #include "dispatch/registry.h"
-#include "records/lan_params.h"
 #include "reliability/counts.h"
 #include "server/lan_server.h"
 #include "server/request_body.h"

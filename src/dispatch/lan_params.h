@@ -1,4 +1,4 @@
-// The LAN channel's side of the command records.
+// The LAN channel's dialect of the commands: its key names and the forms its payloads take.
 //
 // A LAN client posts {command, payload}. Before anything is read, the server rewrites every key of
 // the payload to snake_case (snake_case_keys), so clients may send camelCase or snake_case keys, at

@@ -1,7 +1,7 @@
 // The LAN channel's side of the command records: the payload's key rewriting, the JSON value form of
 // result records (keys in ascending byte order at every depth), and the four ways a LAN command reads
 // its parameters out of the payload, each with its own failure prefix.
-#include "records/lan_params.h"
+#include "dispatch/lan_params.h"
 
 #include <algorithm>
 #include <cstdint>
