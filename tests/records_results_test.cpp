@@ -76,8 +76,10 @@ TEST(ResultRecordJson, ContactLedgerSummaryInBothOrders) {
 }
 
 TEST(ResultRecordJson, AllocationsNullWhenNoInvoice) {
-  EXPECT_TRUE(allocations_json({}).is_null());
-  const Json two = allocations_json({{11, "INV-1", 300}, {12, std::nullopt, 200}});
+  ContactTransaction line;
+  EXPECT_TRUE(line.to_json().at("allocations").is_null());
+  line.allocations = {{11, "INV-1", 300}, {12, std::nullopt, 200}};
+  const Json two = line.to_json().at("allocations");
   EXPECT_EQ(two.dump(), R"([{"document_id":11,"invoice_number":"INV-1","amount":300},)"
                         R"({"document_id":12,"invoice_number":null,"amount":200}])");
   EXPECT_EQ(to_lan_json(two)[1].dump(), R"({"amount":200,"document_id":12,"invoice_number":null})");

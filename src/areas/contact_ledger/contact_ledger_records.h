@@ -43,7 +43,9 @@ struct ContactTransaction {
   std::optional<std::string> cheque_bank_name;
   std::optional<std::string> document_type;
   std::optional<std::string> manual_payment_type;
-  std::vector<InvoiceAllocation> allocations;  // written as null when empty
+  // The invoices a manual payment settled, in the order the document payments were made; written
+  // as null when empty (a payment that went to no invoice, and the rows of every other source).
+  std::vector<InvoiceAllocation> allocations;
   std::optional<int64_t> credit_portion;
   Json to_json() const;
   static constexpr const char* ts_name = "ContactTransaction";

@@ -78,9 +78,4 @@ const RecordTable<InvoiceAllocation>& invoice_allocation_fields() {
 Json InvoiceAllocation::to_json() const { return invoice_allocation_fields().to_json(*this); }
 const RecordTable<InvoiceAllocation>& InvoiceAllocation::table() { return invoice_allocation_fields(); }
 
-Json allocations_json(const std::vector<InvoiceAllocation>& allocations) {
-  if (allocations.empty()) return nullptr;
-  return json_array(allocations);
-}
-
 }  // namespace varqesh

@@ -129,8 +129,4 @@ struct InvoiceAllocation {
 // Its fields, read from the columns document_id, invoice_number and payment_amount.
 const RecordTable<InvoiceAllocation>& invoice_allocation_fields();
 
-// The `allocations` member of a contact-ledger row: null when the payment went to no invoice (and
-// on rows of every other source), else the entries in the order the document payments were made.
-Json allocations_json(const std::vector<InvoiceAllocation>& allocations);
-
 }  // namespace varqesh
