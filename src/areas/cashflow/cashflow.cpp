@@ -287,7 +287,7 @@ PendingExpenseTotal pending_expense_total(AppHandle& app) {
   static const std::string sql =
       "SELECT " + C.list() + " FROM " + std::string(kExpenseTable.table()) + " WHERE " + pending_expenses_condition();
   return db.conn().query_row(sql, {}, [](const Row& r) {
-    return PendingExpenseTotal{r.integer(C["count"]), saturate_to_int64(r.wide_integer(C["total"]))};
+    return PendingExpenseTotal{r.integer(C["count"]), MoneyTotal(r.wide_integer(C["total"])).saturated().value()};
   });
 }
 

@@ -121,10 +121,10 @@ void settle_imprest_period(AppHandle& app, int64_t id, const std::string& settle
   // a wrong settlement stored silently would be worse than a refusal. A sum past the money ceiling
   // cannot be stored as an amount either; the user can still settle with an amount of their own.
   if (!settlement_amount) {
-    const __int128 spent = conn.query_row("SELECT wide_sum(total_amount) FROM expenses WHERE imprest_period_id = ?1",
-                                          {id}, first_wide_integer);
-    if (!within_money_ceiling(spent)) throw AppError(kAmountTooLargeText);
-    settlement_amount = static_cast<int64_t>(spent);
+    const MoneyTotal spent(conn.query_row("SELECT wide_sum(total_amount) FROM expenses WHERE imprest_period_id = ?1",
+                                          {id}, first_wide_integer));
+    if (!spent.within_ceiling()) throw AppError(kAmountTooLargeText);
+    settlement_amount = spent.checked().value();
   }
   const int64_t changed = conn.execute(
       "UPDATE imprest_periods SET status = 'settled', settled_at = ?1, settlement_amount = ?2, end_date = ?1 "
