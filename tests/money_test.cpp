@@ -36,10 +36,30 @@ TEST(MoneyArithmetic, RefusesEveryResultBeyondTheRange) {
       {"-1 - max", [] { return Money(-1) - INT64_MAX; }, INT64_MIN},
       {"-min", [] { return -Money(INT64_MIN); }, std::nullopt},
       {"-max", [] { return -Money(INT64_MAX); }, INT64_MIN + 1},
-      {"max += 1", [] { Money m = INT64_MAX; return m += 1; }, std::nullopt},
-      {"min -= 1", [] { Money m = INT64_MIN; return m -= 1; }, std::nullopt},
-      {"ceiling += ceiling", [] { Money m = kCeiling; return m += kCeiling; }, 2 * kCeiling},
-      {"-ceiling -= ceiling", [] { Money m = -kCeiling; return m -= kCeiling; }, -2 * kCeiling},
+      {"max += 1",
+       [] {
+         Money m = INT64_MAX;
+         return m += 1;
+       },
+       std::nullopt},
+      {"min -= 1",
+       [] {
+         Money m = INT64_MIN;
+         return m -= 1;
+       },
+       std::nullopt},
+      {"ceiling += ceiling",
+       [] {
+         Money m = kCeiling;
+         return m += kCeiling;
+       },
+       2 * kCeiling},
+      {"-ceiling -= ceiling",
+       [] {
+         Money m = -kCeiling;
+         return m -= kCeiling;
+       },
+       -2 * kCeiling},
   };
   for (const Case& c : cases) {
     if (c.value) {
@@ -69,8 +89,8 @@ TEST(MoneyCeiling, HoldsTheMagnitudeToThePagesExactRange) {
     bool within;
   };
   const Case cases[] = {
-      {0, true},          {kCeiling, true},  {-kCeiling, true},      {kCeiling + 1, false},
-      {-kCeiling - 1, false}, {INT64_MAX, false}, {INT64_MIN, false},
+      {0, true},          {kCeiling, true},   {-kCeiling, true}, {kCeiling + 1, false}, {-kCeiling - 1, false},
+      {INT64_MAX, false}, {INT64_MIN, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Money(c.amount).within_ceiling(), c.within) << c.amount;
@@ -165,8 +185,8 @@ TEST(MoneyInRecords, ReadsWritesAndIsTypedAsAnInteger) {
   };
   const auto as_money = [](const Json& v) { return read_value<Money>(v).value(); };
   const auto as_integer = [](const Json& v) { return read_value<int64_t>(v); };
-  for (const char* text : {"9223372036854775807", "-9223372036854775808", "9223372036854775808", "\"5\"", "5.0",
-                           "null", "true"}) {
+  for (const char* text :
+       {"9223372036854775807", "-9223372036854775808", "9223372036854775808", "\"5\"", "5.0", "null", "true"}) {
     const Json value = Json::parse(text);
     EXPECT_EQ(outcome(as_money, value), outcome(as_integer, value)) << text;
   }
@@ -183,9 +203,9 @@ TEST(MoneyInRecords, ReadsWritesAndIsTypedAsAnInteger) {
       return e.what();
     }
   };
-  for (const char* select : {"SELECT 9223372036854775807 AS amount, NULL AS fee", "SELECT -5 AS amount, 7 AS fee",
-                             "SELECT 'x' AS amount, 1 AS fee", "SELECT 1 AS amount, 2.5 AS fee",
-                             "SELECT NULL AS amount, 1 AS fee"})
+  for (const char* select :
+       {"SELECT 9223372036854775807 AS amount, NULL AS fee", "SELECT -5 AS amount, 7 AS fee",
+        "SELECT 'x' AS amount, 1 AS fee", "SELECT 1 AS amount, 2.5 AS fee", "SELECT NULL AS amount, 1 AS fee"})
     EXPECT_EQ(row_outcome(MoneyRecord::table(), select), row_outcome(IntegerRecord::table(), select)) << select;
 }
 

@@ -47,7 +47,7 @@ std::optional<int64_t> get_default_financial_account_id(AppHandle& app) {
 
 int64_t add_financial_account(AppHandle& app, const FinancialAccountInput& account) {
   check_account_name(account);
-  check_money_ceiling(account.initial_balance);
+  FinancialAccountInput::fields().check_money_ceilings(account);
   const int64_t initial = account.initial_balance && *account.initial_balance > 0 ? *account.initial_balance : 0;
   const bool default_asked = account.is_default.value_or(false);
 
@@ -74,7 +74,7 @@ int64_t add_financial_account(AppHandle& app, const FinancialAccountInput& accou
 
 void update_financial_account(AppHandle& app, int64_t id, const FinancialAccountInput& account) {
   check_account_name(account);
-  check_money_ceiling(account.initial_balance);
+  FinancialAccountInput::fields().check_money_ceilings(account);
 
   auto db = app.lock_db();
   Connection& conn = db.conn();

@@ -294,9 +294,7 @@ PendingExpenseTotal pending_expense_total(AppHandle& app) {
 int64_t check_cashflow_input(CashflowKind kind, const CashflowInput& in) {
   if (trim_unicode_whitespace(in.date).empty()) throw AppError(cashflow_side(kind).date_required);
   if (in.amount <= 0) throw AppError(kAmountNotPositiveText);
-  check_money_ceiling(in.amount);
-  check_money_ceiling(in.total_amount);
-  check_money_ceiling(in.tax_amount);
+  check_cashflow_money_ceilings(kind, in);
   return in.total_amount ? std::max(*in.total_amount, in.amount) : in.amount;
 }
 

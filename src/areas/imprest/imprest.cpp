@@ -71,8 +71,7 @@ int64_t add_imprest_period(AppHandle& app, const ImprestPeriodInput& period) {
   const std::string start_date = trim_unicode_whitespace(period.start_date);
   if (start_date.empty()) throw AppError(kImprestStartDateRequiredText);
   if (period.cap_amount < 0) throw AppError(kImprestCapNegativeText);
-  check_money_ceiling(period.cap_amount);
-  check_money_ceiling(period.opening_amount);
+  ImprestPeriodInput::fields().check_money_ceilings(period);
 
   auto db = app.lock_db();
   Connection& conn = db.conn();
@@ -88,8 +87,7 @@ int64_t add_imprest_period(AppHandle& app, const ImprestPeriodInput& period) {
 void update_imprest_period(AppHandle& app, int64_t id, const ImprestPeriodInput& period) {
   const std::string title = trim_unicode_whitespace(period.title);
   if (title.empty()) throw AppError(kImprestTitleRequiredText);
-  check_money_ceiling(period.cap_amount);
-  check_money_ceiling(period.opening_amount);
+  ImprestPeriodInput::fields().check_money_ceilings(period);
 
   auto db = app.lock_db();
   Connection& conn = db.conn();

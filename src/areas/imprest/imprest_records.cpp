@@ -21,8 +21,8 @@ const InputTable<ImprestPeriodInput>& ImprestPeriodInput::fields() {
       input<&I::account_id>("account_id"),
       input<&I::start_date>("start_date", store_trimmed),
       input<&I::end_date>("end_date", store_cleaned),
-      input<&I::cap_amount>("cap_amount"),
-      input<&I::opening_amount>("opening_amount", store_imprest_opening),
+      input<&I::cap_amount>("cap_amount").amount_field(),
+      input<&I::opening_amount>("opening_amount", store_imprest_opening).amount_field(),
       input<&I::notes>("notes", store_cleaned),
   });
   return table;
