@@ -173,6 +173,10 @@ TEST_F(AccountsTest, BlankNameAndAmountAboveTheCeilingAreRefusedWithNothingChang
     EXPECT_EQ(error_text_of([&] { add_financial_account(app_, huge); }), without_zwnj(kAmountTooLargeText)) << amount;
     EXPECT_EQ(error_text_of([&] { update_financial_account(app_, cash, huge); }), without_zwnj(kAmountTooLargeText))
         << amount;
+    // The name is checked before the amount.
+    huge.name = " ";
+    EXPECT_EQ(error_text_of([&] { add_financial_account(app_, huge); }), "نام حساب الزامی است") << amount;
+    EXPECT_EQ(error_text_of([&] { update_financial_account(app_, cash, huge); }), "نام حساب الزامی است") << amount;
   }
   EXPECT_EQ(get_accounts_summary(app_).second, 1);
   EXPECT_EQ(account(cash).name, "صندوق");

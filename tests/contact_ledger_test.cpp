@@ -83,8 +83,8 @@ INSERT INTO cheques_issued (id, cheque_number, bank_name, amount, issue_date, du
 
 // A line as "key|date|title|amount|flow|status", the title and status without U+200C.
 std::string line_of(const ContactTransaction& t) {
-  return t.row_key + "|" + t.transaction_date + "|" + without_zwnj(t.title) + "|" + std::to_string(t.amount) + "|" +
-         t.flow + "|" + without_zwnj(t.status.value_or("-"));
+  return t.row_key + "|" + t.transaction_date + "|" + without_zwnj(t.title) + "|" + std::to_string(t.amount.value()) +
+         "|" + t.flow + "|" + without_zwnj(t.status.value_or("-"));
 }
 
 const ContactTransaction& find_line(const std::vector<ContactTransaction>& rows, const std::string& key) {
@@ -278,7 +278,7 @@ TEST_F(ContactLedgerTest, TheNetBalancesOfManyContactsAreEachOnesOwnFold) {
   some[2];
   fill_contact_net_balances(conn(), some);
   std::map<int64_t, int64_t> own;
-  for (int64_t id = 1; id <= 5; ++id) own[id] = build_contact_ledger(conn(), id).net_balance;
+  for (int64_t id = 1; id <= 5; ++id) own[id] = build_contact_ledger(conn(), id).net_balance.value();
   const std::string left_out = ::testing::internal::GetCapturedStderr();
 
   for (int64_t id = 1; id <= 5; ++id) EXPECT_EQ(every[id].net_balance, own[id]) << "contact " << id;

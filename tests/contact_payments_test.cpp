@@ -295,7 +295,7 @@ TEST_F(ContactPaymentsTest, RefusalsAndFailuresLeaveNothingBehind) {
 TEST_F(ContactPaymentsTest, CancellingGivesBackEveryFigure) {
   conn().execute_batch(kPools);
   const std::string before = snapshot();
-  const int64_t net_before = build_contact_ledger(conn(), kContact).net_balance;
+  const int64_t net_before = build_contact_ledger(conn(), kContact).net_balance.value();
   const int64_t cash_before = balance_of(cash_box_id());
 
   // A payment goes by cancelling it (a second cancellation deletes it), by deleting it at once, or
@@ -437,7 +437,7 @@ TEST_F(ContactPaymentsTest, PayingWhileACreditIsOpenMovesTheNetByTheAmountPaid) 
         "UPDATE financial_accounts SET balance = 0;");
     int64_t paid = 0;
     for (const Step& s : c.steps) {
-      const int64_t before = build_contact_ledger(conn(), kContact).net_balance;
+      const int64_t before = build_contact_ledger(conn(), kContact).net_balance.value();
       const std::string what = s.what;
       if (what == "pay") {
         apply_contact_payment_out(conn(), kContact, payment(s.amount));
@@ -472,7 +472,7 @@ TEST_F(ContactPaymentsTest, PayingWhileACreditIsOpenMovesTheNetByTheAmountPaid) 
         "SELECT id FROM contact_manual_payments WHERE payment_type = 'pay_to_customer' ORDER BY id DESC", {},
         [](const Row& r) { return r.integer(0); });
     for (const int64_t id : payments) {
-      const int64_t before = build_contact_ledger(conn(), kContact).net_balance;
+      const int64_t before = build_contact_ledger(conn(), kContact).net_balance.value();
       const int64_t amount = number("SELECT amount FROM contact_manual_payments WHERE id = ?1", {id});
       cancel_manual_payment(conn(), id, true);
       EXPECT_EQ(before - build_contact_ledger(conn(), kContact).net_balance, amount) << c.what << ": cancel " << id;
@@ -502,7 +502,7 @@ TEST_F(ContactPaymentsTest, RandomPaymentsAndCancellationsMoveTheNetByExactlyWha
   int payments = 0, with_credit = 0, refusals = 0;
   for (int step = 0; step < 300; ++step) {
     const int64_t contact = pick(1, 3);
-    const int64_t net = build_contact_ledger(conn(), contact).net_balance;
+    const int64_t net = build_contact_ledger(conn(), contact).net_balance.value();
     const int64_t cash = balance_of(cash_box_id());
     const int64_t amount = pick(1, 20) * 50;
     const int64_t op = pick(0, 8);
@@ -619,9 +619,9 @@ INSERT INTO cheques_issued (id, cheque_number, bank_name, amount, issue_date, du
   // it is and counts nowhere; the debt the payments paid is a line of all they paid of it.
   std::map<std::string, std::string> lines;
   for (const ContactTransaction& t : build_contact_transactions(conn(), kContact))
-    lines[t.row_key] = std::to_string(t.amount) + "|" + t.flow + "|" + without_zwnj(t.title) + "|" +
-                       (t.paid_amount ? std::to_string(*t.paid_amount) : "-") + "|" +
-                       (t.credit_portion ? std::to_string(*t.credit_portion) : "-");
+    lines[t.row_key] = std::to_string(t.amount.value()) + "|" + t.flow + "|" + without_zwnj(t.title) + "|" +
+                       (t.paid_amount ? std::to_string(t.paid_amount->value()) : "-") + "|" +
+                       (t.credit_portion ? std::to_string(t.credit_portion->value()) : "-");
   const auto key = [](const char* prefix, int64_t id) { return prefix + std::to_string(id); };
   EXPECT_EQ(lines[key("manual-", first)], without_zwnj("600000|debit|پرداخت به مشتری|600000|-"));
   EXPECT_EQ(lines[key("manual-", first + 1)], without_zwnj("1000000|debit|پرداخت به مشتری|500000|-"));
@@ -722,10 +722,10 @@ TEST_F(ContactPaymentsTest, APaymentSpentWhollyOnDebtsIsALineOfItsOwn) {
   // The debts it paid stay lines with what it paid of them, so that the payment's line and theirs
   // add up.
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(without_zwnj(rows[1].row_key + "|" + std::to_string(rows[1].amount) + "|" + rows[1].flow + "|" +
+  EXPECT_EQ(without_zwnj(rows[1].row_key + "|" + std::to_string(rows[1].amount.value()) + "|" + rows[1].flow + "|" +
                          rows[1].status.value_or("")),
             "mdebt-22|400|credit|paid (مانده: 0)");
-  EXPECT_EQ(rows[2].row_key + "|" + std::to_string(rows[2].amount), "mdebt-21|500");
+  EXPECT_EQ(rows[2].row_key + "|" + std::to_string(rows[2].amount.value()), "mdebt-21|500");
   const Json line = rows[0].to_json();
   EXPECT_EQ(line["row_key"], "manual-" + std::to_string(paid));
   EXPECT_EQ(without_zwnj(line["title"].get<std::string>()), without_zwnj("پرداخت به مشتری"));
@@ -751,7 +751,7 @@ TEST_F(ContactPaymentsTest, APaymentSpentWhollyOnDebtsIsALineOfItsOwn) {
   ASSERT_TRUE(r.ok) << r.error;
   rows = build_contact_transactions(conn(), kContact);
   std::string keys;
-  for (const ContactTransaction& t : rows) keys += t.row_key + "=" + std::to_string(t.amount) + " ";
+  for (const ContactTransaction& t : rows) keys += t.row_key + "=" + std::to_string(t.amount.value()) + " ";
   EXPECT_EQ(keys, "mdebt-22=400 mdebt-21=500 ");
   s = build_contact_ledger(conn(), kContact);
   EXPECT_EQ(s.net_balance, -900);
@@ -976,7 +976,8 @@ TEST_F(ContactPaymentsTest, FoldOfManyStatementsTakesThePaymentsRecordsAsEachCon
     try {
       for (int64_t id = 1; id <= 8; ++id) {
         const ContactTransactionTotals t = fold_of(id);
-        out += std::to_string(id) + ":" + std::to_string(t.debit_total) + "/" + std::to_string(t.credit_total) + " ";
+        out += std::to_string(id) + ":" + std::to_string(t.debit_total.value()) + "/" +
+               std::to_string(t.credit_total.value()) + " ";
       }
     } catch (const AppError& e) {
       out = e.what();

@@ -93,7 +93,7 @@ class ExpenseDebtTest : public testing::LedgerBookTest {
            text("SELECT remaining_amount || ':' || status FROM manual_debts") + " | cash " +
            std::to_string(balance_of(cash_)) + " bank " + std::to_string(balance_of(kBank)) + " | pending " +
            std::to_string(pending.count) + ":" + std::to_string(pending.total) + " | calendar " + calendar +
-           " | owed " + std::to_string(-build_contact_ledger(conn(), kSupplier).net_balance);
+           " | owed " + std::to_string((-build_contact_ledger(conn(), kSupplier).net_balance).value());
   }
 
   // After every step: the ledgers balance, the expense's entries follow it, the contact's list and

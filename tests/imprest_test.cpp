@@ -461,6 +461,13 @@ TEST_F(ImprestTest, LifecycleRefusals) {
          update_imprest_period(app_, id, f);
        },
        "مبلغ بیش از حد مجاز است"},
+      {"edit with a blank title and a cap far below zero: the title first",
+       [&] {
+         ImprestPeriodInput f = fields(" ", "2024-01-01");
+         f.cap_amount = INT64_MIN;
+         update_imprest_period(app_, id, f);
+       },
+       "عنوان دوره الزامی است"},
       {"reopen an unknown id", [&] { reopen_imprest_period(app_, 404); }, "دوره یافت نشد"},
       {"delete an unknown id", [&] { delete_imprest_period(app_, 404); }, "دوره یافت نشد"},
       {"delete with linked expenses", [&] { delete_imprest_period(app_, id); },

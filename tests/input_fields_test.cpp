@@ -322,5 +322,43 @@ TEST(InputTables, RefuseTwoFieldsOfOneKeyOrColumnAndStoringAListWithoutStoredFor
       InputTable<K>({input<&K::list>("list").unstored(), input<&K::b>("b").column("list")}).insert_sql("t"));
 }
 
+struct Amounts {
+  static constexpr std::string_view record_name = "Amounts";
+  int64_t amount = 0;
+  std::optional<int64_t> fee;
+  int64_t count = 0;
+  std::string note;
+};
+
+TEST(InputTables, CheckTheirAmountsAgainstTheMoneyCeiling) {
+  using A = Amounts;
+  const InputTable<A> table({input<&A::amount>("amount").amount_field(), input<&A::fee>("fee").amount_field(),
+                             input<&A::count>("count"), input<&A::note>("note")});
+  struct Case {
+    const char* what;
+    A record;
+    bool refused;
+  };
+  const int64_t beyond = kMaxMoneyAmount + 1;
+  const Case cases[] = {
+      {"every amount at the ceiling", {kMaxMoneyAmount, -kMaxMoneyAmount, 0, ""}, false},
+      {"no fee", {-kMaxMoneyAmount, std::nullopt, 0, ""}, false},
+      {"the amount beyond", {beyond, std::nullopt, 0, ""}, true},
+      {"the fee below", {0, -beyond, 0, ""}, true},
+      {"the fee at the smallest integer", {0, INT64_MIN, 0, ""}, true},
+      {"a field that is no amount is not checked", {0, std::nullopt, INT64_MAX, ""}, false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    try {
+      table.check_money_ceilings(c.record);
+    } catch (const AppError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.refused ? kAmountTooLargeText : "") << c.what;
+  }
+  EXPECT_THROW(input<&A::note>("note").amount_field(), std::logic_error);
+}
+
 }  // namespace
 }  // namespace varqesh

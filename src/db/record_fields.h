@@ -83,6 +83,19 @@ struct column_of<std::optional<int64_t>> {
   static std::optional<int64_t> get(const Row& row, int i) { return row.opt_integer(i); }
 };
 template <>
+struct column_of<Money> {
+  static constexpr ColumnRead read = ColumnRead::Integer;
+  static Money get(const Row& row, int i) { return row.integer(i); }
+};
+template <>
+struct column_of<std::optional<Money>> {
+  static constexpr ColumnRead read = ColumnRead::OptionalInteger;
+  static std::optional<Money> get(const Row& row, int i) {
+    const std::optional<int64_t> v = row.opt_integer(i);
+    return v ? std::optional<Money>(*v) : std::nullopt;
+  }
+};
+template <>
 struct column_of<std::string> {
   static constexpr ColumnRead read = ColumnRead::Text;
   static std::string get(const Row& row, int i) { return row.text(i); }

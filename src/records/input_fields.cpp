@@ -25,6 +25,10 @@ void throw_not_storable(const char* key) {
                          " has no column type: give it a store function, or leave it unstored");
 }
 
+void throw_not_an_amount(const char* key) {
+  throw std::logic_error(std::string("the input field ") + key + " holds no integer: it is no amount");
+}
+
 }  // namespace input_fields_detail
 
 SqlValue store_trimmed(const std::string& text) { return trim_unicode_whitespace(text); }

@@ -54,6 +54,7 @@
 
 #include "db/sqlite.h"
 #include "records/reader.h"
+#include "util/money.h"
 #include "util/ts_type.h"
 #include "util/type_traits.h"
 
@@ -130,6 +131,8 @@ using AnyFunction = void (*)();
 void check_distinct(const std::vector<const char*>& names, const char* what);
 // Throws std::logic_error: the field has neither a column type nor a store function.
 [[noreturn]] void throw_not_storable(const char* key);
+// Throws std::logic_error: a field marked as an amount holds no integer.
+[[noreturn]] void throw_not_an_amount(const char* key);
 
 }  // namespace input_fields_detail
 
@@ -145,6 +148,8 @@ struct InputField {
   std::string (*cpp_type_of)();
   std::string (*ts_type_of)(TsTypes& types);
   std::string_view (*record_of)();
+  void (*ceiling_of)(const R& record);  // the member's money ceiling check; nullptr: the member holds no integer
+  bool amount = false;                  // the table's check_money_ceilings checks it (see amount_field)
 
   // The member's C++ type: "int64_t", "std::optional<std::string>", "std::vector<BankAccount>".
   std::string cpp_type() const { return cpp_type_of(); }
@@ -175,6 +180,13 @@ struct InputField {
     f.stored_value = [](const R& record, input_fields_detail::AnyFunction fn) {
       return reinterpret_cast<SqlValue (*)(const R&)>(fn)(record);
     };
+    return f;
+  }
+  // The field, an amount that the money ceiling holds (InputTable::check_money_ceilings).
+  InputField amount_field() const {
+    if (ceiling_of == nullptr) input_fields_detail::throw_not_an_amount(key);
+    InputField f = *this;
+    f.amount = true;
     return f;
   }
   // The field read but not stored by the table.
@@ -221,6 +233,12 @@ InputField<R> input(
       &type_names<T>::cpp,
       &ts_type<T>,
       &type_names<T>::record,
+      [] {
+        void (*check)(const R&) = nullptr;
+        if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, std::optional<int64_t>>)
+          check = [](const R& record) { check_money_ceiling(record.*Member); };
+        return check;
+      }(),
   };
 }
 
@@ -270,6 +288,14 @@ class InputTable {
   size_t size() const { return fields_.size(); }
   // The stored fields' columns, in the table's order.
   const std::vector<const char*>& columns() const { return columns_; }
+
+  // Throws AppError(kAmountTooLargeText) when a field marked as an amount (amount_field) holds a
+  // magnitude above the money ceiling (util/money.h); an absent optional amount passes. Every amount
+  // refuses with the one text, so the first in the table's order is the one that answers.
+  void check_money_ceilings(const R& record) const {
+    for (const InputField<R>& f : fields_)
+      if (f.amount) f.ceiling_of(record);
+  }
 
   // Reads every field, in the table's order (see records/reader.h).
   R read(RecordReader& r) const {

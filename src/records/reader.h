@@ -10,7 +10,7 @@
 //   "missing field `{name}`"
 //
 // Value types and their expected-texts:
-//   int64_t "i64", int32_t "i32", uint16_t "u16", uint8_t "u8", uint32_t "u32", uint64_t "u64",
+//   int64_t and Money "i64", int32_t "i32", uint16_t "u16", uint8_t "u8", uint32_t "u32", uint64_t "u64",
 //   bool "a boolean", std::string "a string", SecretText "a string", std::vector<T> "a sequence",
 //   std::optional<T> (null is none, anything else is read as T), Json (any value, taken as is),
 //   and records: "struct " + T::record_name.
@@ -86,6 +86,7 @@
 #include <vector>
 
 #include "util/json.h"
+#include "util/money.h"
 #include "util/ts_type.h"
 #include "util/type_traits.h"
 
@@ -321,6 +322,8 @@ T read_value(const Json& value) {
   } else if constexpr (std::is_same_v<T, SecretText>) {
     if (!value.is_string()) throw DecodeError("invalid type: " + describe_json_kind(value) + ", expected a string");
     return SecretText{value.get_ref<const std::string&>()};
+  } else if constexpr (std::is_same_v<T, Money>) {
+    return Money(read_value<int64_t>(value));
   } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
     return static_cast<T>(
         read_signed(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), integer_name<T>()));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "util/json.h"
+#include "util/money.h"
 
 namespace varqesh {
 
@@ -62,11 +63,15 @@ void append_json_tree(std::string& out, const Json& value, KeyOrder order);
 // front of it in place when the buffer has room), so a long answer is not copied on its way out.
 std::string wrap_json_text(std::string_view head, JsonText value, std::string_view tail);
 
+// An amount in a JSON value is its integer.
+inline void to_json(Json& j, Money amount) { j = amount.value(); }
+
 // A field's value as its record's to_json writes it: a text, an integer, a flag, and an absent
 // optional as null.
 inline void append_json_value(std::string& out, const std::string& value) { append_json_string(out, value); }
 inline void append_json_value(std::string& out, int64_t value) { append_json_integer(out, value); }
 inline void append_json_value(std::string& out, bool value) { out += value ? "true" : "false"; }
+inline void append_json_value(std::string& out, Money value) { append_json_integer(out, value.value()); }
 // (An optional of a type without a form here, an unsigned count, has none either: its record's
 // table writes it through the value's tree.)
 template <class T>

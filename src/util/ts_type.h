@@ -1,7 +1,7 @@
 // The TypeScript type of a C++ value as the command channel writes it, for the page's command
 // contract (dispatch/contract.h writes ui/src/contract/commands.ts from the command table).
 //
-//   int64_t (and every integer) -> number     std::string -> string    bool -> boolean
+//   int64_t (and every integer), Money -> number     std::string -> string    bool -> boolean
 //   std::optional<T> -> T | null               std::vector<T> -> T[]     std::pair<A, B> -> [A, B]
 //   Json, JsonText -> unknown (the declaration names the shape, CommandEntry::answers)
 //
@@ -25,6 +25,7 @@
 
 #include "util/json.h"
 #include "util/json_text.h"
+#include "util/money.h"
 #include "util/type_traits.h"
 
 namespace varqesh {
@@ -117,7 +118,7 @@ std::string ts_type(TsTypes& types) {
   using V = std::remove_cvref_t<T>;
   if constexpr (std::is_same_v<V, bool>) {
     return "boolean";
-  } else if constexpr (std::is_arithmetic_v<V>) {
+  } else if constexpr (std::is_arithmetic_v<V> || std::is_same_v<V, Money>) {
     return "number";
   } else if constexpr (std::is_same_v<V, std::string>) {
     return "string";

@@ -73,7 +73,7 @@ const InputTable<FinancialAccountInput>& FinancialAccountInput::fields() {
   static const InputTable<A> table({
       input<&A::name>("name", store_trimmed),
       input<&A::account_type>("account_type", store_account_type),
-      input<&A::initial_balance>("initial_balance").unstored(),
+      input<&A::initial_balance>("initial_balance").unstored().amount_field(),
       input<&A::bank_name>("bank_name").stored_by(store_bank_field<&A::bank_name>),
       input<&A::account_number>("account_number").stored_by(store_bank_field<&A::account_number>),
       input<&A::card_number>("card_number").stored_by(store_bank_field<&A::card_number>),
@@ -91,7 +91,7 @@ const InputTable<AccountTransferInput>& AccountTransferInput::fields() {
   static const InputTable<T> table({
       input<&T::source_account_id>("source_account_id"),
       input<&T::destination_account_id>("destination_account_id"),
-      input<&T::amount>("amount"),
+      input<&T::amount>("amount").amount_field(),
       input<&T::transfer_date>("transfer_date", store_trimmed),
       input<&T::description>("description", store_cleaned),
   });

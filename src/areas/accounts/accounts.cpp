@@ -27,8 +27,11 @@ std::vector<FinancialAccount> get_financial_accounts(AppHandle& app) {
 
 std::pair<int64_t, int64_t> get_accounts_summary(AppHandle& app) {
   auto db = app.lock_db();
-  const int64_t sum = saturate_to_int64(db.conn().query_row(
-      "SELECT wide_sum(balance) FROM financial_accounts WHERE is_active = 1", {}, first_wide_integer));
+  const int64_t sum =
+      MoneyTotal(db.conn().query_row("SELECT wide_sum(balance) FROM financial_accounts WHERE is_active = 1", {},
+                                     first_wide_integer))
+          .saturated()
+          .value();
   const int64_t count = db.conn().query_integer("SELECT COUNT(*) FROM financial_accounts WHERE is_active = 1");
   return {sum, count};
 }
@@ -44,7 +47,7 @@ std::optional<int64_t> get_default_financial_account_id(AppHandle& app) {
 
 int64_t add_financial_account(AppHandle& app, const FinancialAccountInput& account) {
   check_account_name(account);
-  check_money_ceiling(account.initial_balance);
+  FinancialAccountInput::fields().check_money_ceilings(account);
   const int64_t initial = account.initial_balance && *account.initial_balance > 0 ? *account.initial_balance : 0;
   const bool default_asked = account.is_default.value_or(false);
 
@@ -71,7 +74,7 @@ int64_t add_financial_account(AppHandle& app, const FinancialAccountInput& accou
 
 void update_financial_account(AppHandle& app, int64_t id, const FinancialAccountInput& account) {
   check_account_name(account);
-  check_money_ceiling(account.initial_balance);
+  FinancialAccountInput::fields().check_money_ceilings(account);
 
   auto db = app.lock_db();
   Connection& conn = db.conn();
@@ -93,12 +96,13 @@ void update_financial_account(AppHandle& app, int64_t id, const FinancialAccount
   conn.execute(FinancialAccountInput::fields().update_sql("financial_accounts", {{"initial_balance"}, {"is_default"}},
                                                           "id = :id"),
                params);
-  int64_t difference = 0;
-  if (__builtin_sub_overflow(initial, stored.initial_balance, &difference) || difference == INT64_MIN)
-    throw AppError(kBalanceOverflowText);
-  if (difference != 0)
-    post_ledger_entry(conn, id, local_today(), difference > 0 ? difference : -difference, difference > 0 ? "in" : "out",
-                      kSourceOpeningAdjustment, std::nullopt, std::nullopt, std::string(kOpeningAdjustmentText));
+  // The adjustment is posted as its magnitude, which must be a 64-bit amount.
+  const MoneyTotal difference = MoneyTotal(initial) - MoneyTotal(stored.initial_balance);
+  if (!difference.magnitude().fits()) throw AppError(kBalanceOverflowText);
+  if (difference != MoneyTotal())
+    post_ledger_entry(conn, id, local_today(), difference.magnitude().saturated().value(),
+                      difference > MoneyTotal() ? "in" : "out", kSourceOpeningAdjustment, std::nullopt, std::nullopt,
+                      std::string(kOpeningAdjustmentText));
   tx.commit();
 }
 

@@ -11,16 +11,14 @@
 
 namespace varqesh {
 
-void check_balance_move(Connection& conn, int64_t account_id, __int128 delta) {
+void check_balance_move(Connection& conn, int64_t account_id, MoneyTotal delta) {
   const auto balance =
       conn.query_optional_integer("SELECT balance FROM financial_accounts WHERE id = ?1", {account_id});
   if (!balance) return;
-  const __int128 old_balance = *balance;
-  const __int128 moved = old_balance + delta;
-  if (within_money_ceiling(moved)) return;
-  const auto magnitude = [](__int128 v) { return v < 0 ? -v : v; };
-  if (magnitude(moved) > magnitude(old_balance) || moved != saturate_to_int64(moved))
-    throw AppError(kBalanceOverflowText);
+  const MoneyTotal old_balance(*balance);
+  const MoneyTotal moved = old_balance + delta;
+  if (moved.within_ceiling()) return;
+  if (moved.magnitude() > old_balance.magnitude() || !moved.fits()) throw AppError(kBalanceOverflowText);
 }
 
 void post_ledger_entry(Connection& conn, int64_t account_id, const std::string& entry_date, int64_t amount,
@@ -28,7 +26,7 @@ void post_ledger_entry(Connection& conn, int64_t account_id, const std::string& 
                        std::optional<int64_t> counterparty_account_id, const std::optional<std::string>& description) {
   if (amount <= 0) throw AppError(kLedgerAmountNotPositiveText);
   const int64_t stored = direction == kLedgerOut ? -amount : amount;
-  check_balance_move(conn, account_id, stored);
+  check_balance_move(conn, account_id, MoneyTotal(stored));
   conn.execute(
       "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id, "
       "counterparty_account_id, description) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
@@ -55,7 +53,7 @@ void reverse_ledger_entries(Connection& conn, const std::string& source_type, in
     }
   }
   for (const Entry& e : entries) {
-    check_balance_move(conn, e.account_id, -static_cast<__int128>(e.amount));
+    check_balance_move(conn, e.account_id, -MoneyTotal(e.amount));
     conn.execute("DELETE FROM account_ledger_entries WHERE id = ?1", {e.id});
     conn.execute("UPDATE financial_accounts SET balance = balance - ?1 WHERE id = ?2", {e.amount, e.account_id});
   }
@@ -70,13 +68,13 @@ void set_ledger_entry_amount(Connection& conn, int64_t entry_id, int64_t stored_
   const Entry e = conn.query_row(sql, {entry_id}, [](const Row& r) {
     return Entry{r.integer(C["account_id"]), r.integer(C["amount"])};
   });
-  const __int128 difference = static_cast<__int128>(stored_amount) - e.amount;
-  if (difference == 0) return;
+  const MoneyTotal difference = MoneyTotal(stored_amount) - MoneyTotal(e.amount);
+  if (difference == MoneyTotal()) return;
   check_balance_move(conn, e.account_id, difference);
-  if (difference != saturate_to_int64(difference)) throw AppError(kBalanceOverflowText);
+  if (!difference.fits()) throw AppError(kBalanceOverflowText);
   conn.execute("UPDATE account_ledger_entries SET amount = ?1 WHERE id = ?2", {stored_amount, entry_id});
   conn.execute("UPDATE financial_accounts SET balance = balance + ?1 WHERE id = ?2",
-               {static_cast<int64_t>(difference), e.account_id});
+               {difference.saturated().value(), e.account_id});
 }
 
 void ensure_active_account(Connection& conn, int64_t account_id) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "db/sqlite.h"
+#include "util/money.h"
 
 namespace varqesh {
 
@@ -50,7 +51,7 @@ void post_ledger_entry(Connection& conn, int64_t account_id, const std::string& 
 // balance past the money ceiling (util/money.h) in either direction. A balance already past it (a
 // book written before the ceiling held) may only move toward zero. A missing account passes: the
 // statement that follows reports it. Every writer of a balance checks its move with this first.
-void check_balance_move(Connection& conn, int64_t account_id, __int128 delta);
+void check_balance_move(Connection& conn, int64_t account_id, MoneyTotal delta);
 
 // Deletes every entry of one source (source_type, source_id) and takes each stored amount back from
 // its account's balance. No matching entry is no failure. An entry whose id, account or amount cannot

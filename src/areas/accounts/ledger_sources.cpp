@@ -45,7 +45,7 @@ std::vector<std::string> LedgerSourceTable::source_types() const {
 }
 
 void remove_ledger_entry(Connection& conn, int64_t entry_id, int64_t account_id, int64_t amount) {
-  check_balance_move(conn, account_id, -static_cast<__int128>(amount));
+  check_balance_move(conn, account_id, -MoneyTotal(amount));
   conn.execute("DELETE FROM account_ledger_entries WHERE id = ?1", {entry_id});
   conn.execute("UPDATE financial_accounts SET balance = balance - ?1 WHERE id = ?2", {amount, account_id});
 }

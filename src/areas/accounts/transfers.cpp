@@ -13,7 +13,7 @@ void transfer_between_accounts(AppHandle& app, const AccountTransferInput& trans
   const std::string date = trim_unicode_whitespace(transfer.transfer_date);
   if (date.empty()) throw AppError(kTransferDateRequiredText);
   if (transfer.amount <= 0) throw AppError(kTransferAmountNotPositiveText);
-  check_money_ceiling(transfer.amount);
+  AccountTransferInput::fields().check_money_ceilings(transfer);
   const std::optional<std::string> description = normalize_optional_text(transfer.description);
   const std::string ledger_description = description.value_or(kTransferDefaultDescription);
 

@@ -196,12 +196,10 @@ void append_open_invoices(Connection& conn, const OpenInvoiceSource& s, const st
       [&](const Row& r) -> std::optional<FinancialEvent> {
         FinancialEvent e = event_of_kind(s.kind, r.integer(C["id"]), r.text(C["date"]));
         const std::optional<std::string> invoice_number = r.opt_text(C["invoice_number"]);
-        const int64_t payable = r.integer(C["payable_amount"]);
+        const Money payable = r.integer(C["payable_amount"]);
         e.status = r.text(C["payment_status"]);
         e.contact_name = r.opt_text(C["contact_name"]);
-        const int64_t paid = r.integer(C["paid_amount"]);
-        int64_t remaining = 0;
-        if (__builtin_sub_overflow(payable, paid, &remaining)) throw AppError(kAmountTooLargeText);
+        const int64_t remaining = (payable - r.integer(C["paid_amount"])).value();
         if (remaining <= 0) return std::nullopt;
         e.amount = remaining;
         e.title = invoice_number ? std::string(s.title) + " #" + *invoice_number : std::string(s.title);

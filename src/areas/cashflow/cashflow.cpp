@@ -287,16 +287,14 @@ PendingExpenseTotal pending_expense_total(AppHandle& app) {
   static const std::string sql =
       "SELECT " + C.list() + " FROM " + std::string(kExpenseTable.table()) + " WHERE " + pending_expenses_condition();
   return db.conn().query_row(sql, {}, [](const Row& r) {
-    return PendingExpenseTotal{r.integer(C["count"]), saturate_to_int64(r.wide_integer(C["total"]))};
+    return PendingExpenseTotal{r.integer(C["count"]), MoneyTotal(r.wide_integer(C["total"])).saturated().value()};
   });
 }
 
 int64_t check_cashflow_input(CashflowKind kind, const CashflowInput& in) {
   if (trim_unicode_whitespace(in.date).empty()) throw AppError(cashflow_side(kind).date_required);
   if (in.amount <= 0) throw AppError(kAmountNotPositiveText);
-  check_money_ceiling(in.amount);
-  check_money_ceiling(in.total_amount);
-  check_money_ceiling(in.tax_amount);
+  check_cashflow_money_ceilings(kind, in);
   return in.total_amount ? std::max(*in.total_amount, in.amount) : in.amount;
 }
 

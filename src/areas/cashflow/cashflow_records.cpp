@@ -33,8 +33,8 @@ const InputTable<CashflowInputOf<K>>& CashflowInputOf<K>::fields() {
       input<&C::number, R>(n.number_column()).unstored(),
       input<&C::date, R>(n.date_column, store_trimmed),
       input<&C::category_id, R>("category_id"),
-      input<&C::amount, R>("amount"),
-      input<&C::total_amount, R>("total_amount").unstored(),
+      input<&C::amount, R>("amount").amount_field(),
+      input<&C::total_amount, R>("total_amount").unstored().amount_field(),
       input<&C::description, R>("description", store_cleaned),
       input<&C::payment_method, R>("payment_method", store_cashflow_method),
       input<&C::payment_status, R>("payment_status", store_cashflow_status<K>),
@@ -43,7 +43,7 @@ const InputTable<CashflowInputOf<K>>& CashflowInputOf<K>::fields() {
       input<&C::party_name, R>(n.party_name, store_cleaned),
       input<&C::party_phone, R>(n.party_phone, store_cleaned),
       input<&C::party_address, R>(n.party_address, store_cleaned),
-      input<&C::tax_amount, R>("tax_amount", store_cashflow_tax),
+      input<&C::tax_amount, R>("tax_amount", store_cashflow_tax).amount_field(),
       input<&C::notes, R>("notes", store_cleaned),
       input<&C::account_id, R>("account_id"),
       input<&C::imprest_period_id, R>("imprest_period_id"),
@@ -64,6 +64,13 @@ std::string cashflow_update_sql(CashflowKind kind, const std::vector<StatementCo
   const char* table = cashflow_side(kind).schema.table();
   return kind == CashflowKind::Expense ? ExpenseInput::fields().update_sql(table, extra, where)
                                        : IncomeInput::fields().update_sql(table, extra, where);
+}
+
+void check_cashflow_money_ceilings(CashflowKind kind, const CashflowInput& in) {
+  if (kind == CashflowKind::Expense)
+    ExpenseInput::fields().check_money_ceilings(ExpenseInput{in});
+  else
+    IncomeInput::fields().check_money_ceilings(IncomeInput{in});
 }
 
 NamedParams cashflow_stored_params(CashflowKind kind, const CashflowInput& in) {

@@ -63,6 +63,8 @@ using IncomeInput = CashflowInputOf<CashflowKind::Income>;
 std::string cashflow_insert_sql(CashflowKind kind, const std::vector<StatementColumn>& extra);
 std::string cashflow_update_sql(CashflowKind kind, const std::vector<StatementColumn>& extra, std::string_view where);
 NamedParams cashflow_stored_params(CashflowKind kind, const CashflowInput& in);
+// The side's table's check of the input's amounts against the money ceiling (InputTable::check_money_ceilings).
+void check_cashflow_money_ceilings(CashflowKind kind, const CashflowInput& in);
 
 // A JSON object (by key) or an array of one element per field; any other value fails naming "struct
 // ExpenseInput" ("struct IncomeInput"). Throws DecodeError.

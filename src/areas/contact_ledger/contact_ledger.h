@@ -70,7 +70,7 @@ ContactTransactionTotals summarize_contact_transactions(const std::vector<Contac
 
 // What the fold counts of a manual payment's line that is not cancelled: its paid_amount (0 when it
 // has none), its allocations (none: null) and its open remainder `base` when positive.
-int64_t manual_line_fold_value(int64_t paid, const std::vector<InvoiceAllocation>* allocations, int64_t base);
+Money manual_line_fold_value(Money paid, const std::vector<InvoiceAllocation>* allocations, Money base);
 
 // The fold of many contacts' statements at once: adds to each entry of `totals` the debit and credit
 // totals that summarize_contact_transactions(build_contact_transactions(conn, id)) gives the contact

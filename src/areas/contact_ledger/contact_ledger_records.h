@@ -15,6 +15,7 @@
 #include "areas/payments/payment_records.h"
 #include "db/record_fields.h"
 #include "util/json.h"
+#include "util/money.h"
 
 namespace varqesh {
 
@@ -26,7 +27,7 @@ struct ContactTransaction {
   std::string source;
   std::string transaction_date;
   std::string title;
-  int64_t amount = 0;
+  Money amount;
   std::string flow;  // "debit", "credit" or "neutral"
   std::optional<int64_t> document_id;
   std::optional<std::string> invoice_number;
@@ -34,8 +35,8 @@ struct ContactTransaction {
   std::optional<int64_t> manual_debt_id;
   std::optional<std::string> status;
   std::optional<std::string> payment_method;
-  std::optional<int64_t> paid_amount;
-  std::optional<int64_t> remaining_amount;
+  std::optional<Money> paid_amount;
+  std::optional<Money> remaining_amount;
   std::optional<int64_t> cheque_id;
   std::optional<std::string> cheque_kind;
   std::optional<std::string> cheque_number;
@@ -46,7 +47,7 @@ struct ContactTransaction {
   // The invoices a manual payment settled, in the order the document payments were made; written
   // as null when empty (a payment that went to no invoice, and the rows of every other source).
   std::vector<InvoiceAllocation> allocations;
-  std::optional<int64_t> credit_portion;
+  std::optional<Money> credit_portion;
   Json to_json() const;
   static constexpr const char* ts_name = "ContactTransaction";
   static const RecordTable<ContactTransaction>& table();
@@ -71,24 +72,24 @@ JsonText contact_transactions_text(const ContactStatementLines& statement);
 
 // What the fold of a statement gives: net_balance = debit_total - credit_total.
 struct ContactTransactionTotals {
-  int64_t debit_total = 0;
-  int64_t credit_total = 0;
-  int64_t net_balance = 0;
+  Money debit_total;
+  Money credit_total;
+  Money net_balance;
 };
 
 // The answer of get_contact_ledger. Every member is always present and never null.
 struct ContactLedgerSummary {
   Contact contact;
-  int64_t total_sales = 0;
-  int64_t total_purchases = 0;
-  int64_t total_received = 0;
-  int64_t total_paid = 0;
-  int64_t invoice_debt = 0;
-  int64_t installment_debt = 0;
-  int64_t manual_balance = 0;
-  int64_t total_receivable = 0;
-  int64_t total_payable = 0;
-  int64_t net_balance = 0;
+  Money total_sales;
+  Money total_purchases;
+  Money total_received;
+  Money total_paid;
+  Money invoice_debt;
+  Money installment_debt;
+  Money manual_balance;
+  Money total_receivable;
+  Money total_payable;
+  Money net_balance;
   Json to_json() const;
   static constexpr const char* ts_name = "ContactLedgerSummary";
   static const RecordTable<ContactLedgerSummary>& table();

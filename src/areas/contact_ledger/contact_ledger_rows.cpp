@@ -109,22 +109,23 @@ class TotalsById {
     while (stmt.step()) {
       if (sqlite3_column_type(s, C["id"]) != SQLITE_INTEGER) continue;
       const int64_t id = sqlite3_column_int64(s, C["id"]);
-      if (out.totals_.empty() || out.totals_.back().first != id) out.totals_.emplace_back(id, 0);
+      if (out.totals_.empty() || out.totals_.back().first != id) out.totals_.emplace_back(id, MoneyTotal());
       if (sqlite3_column_type(s, C["amount"]) != SQLITE_NULL)
-        out.totals_.back().second += sqlite3_column_int64(s, C["amount"]);
+        out.totals_.back().second += Money(sqlite3_column_int64(s, C["amount"]));
     }
     return out;
   }
 
   // The sum of `id`, 0 without one (as wide_sum of no rows gives it).
-  __int128 of(int64_t id) const {
-    const auto it = std::lower_bound(totals_.begin(), totals_.end(), id,
-                                     [](const std::pair<int64_t, __int128>& t, int64_t key) { return t.first < key; });
-    return it != totals_.end() && it->first == id ? it->second : 0;
+  MoneyTotal of(int64_t id) const {
+    const auto it =
+        std::lower_bound(totals_.begin(), totals_.end(), id,
+                         [](const std::pair<int64_t, MoneyTotal>& t, int64_t key) { return t.first < key; });
+    return it != totals_.end() && it->first == id ? it->second : MoneyTotal();
   }
 
  private:
-  std::vector<std::pair<int64_t, __int128>> totals_;
+  std::vector<std::pair<int64_t, MoneyTotal>> totals_;
 };
 
 // Each source's columns: the row's own, then its contact's. The statement of one contact's rows and
@@ -228,8 +229,8 @@ ContactManualPaymentRow map_manual_payment(const Row& r) {
   m.remaining_amount = r.integer(C["remaining_amount"]);
   m.is_auto_credit = r.integer(C["is_auto_credit"]);
   m.batch_source_id = r.opt_integer(C["batch_source_id"]);
-  m.settled = r.wide_integer(C["settled"]);
-  m.taken = r.wide_integer(C["taken"]);
+  m.settled = MoneyTotal(r.wide_integer(C["settled"]));
+  m.taken = MoneyTotal(r.wide_integer(C["taken"]));
   return m;
 }
 
@@ -295,7 +296,7 @@ ContactManualDebtRow map_manual_debt_columns(const Row& r, bool keep_every_text)
 
 ContactManualDebtRow map_manual_debt(const Row& r) {
   ContactManualDebtRow d = map_manual_debt_columns<kDebtColumns>(r, true);
-  d.paid_by_payments = r.wide_integer(kDebtColumns["paid"]);
+  d.paid_by_payments = MoneyTotal(r.wide_integer(kDebtColumns["paid"]));
   return d;
 }
 
@@ -442,9 +443,9 @@ void each_contact_debt_row(Connection& conn, const std::vector<int64_t>* contact
       "SELECT " + C.list("m") + " FROM manual_debts m WHERE " + contact_choice(contacts, "m.contact_id"), params,
       [&](const Row& r) -> std::optional<OfContact<ContactManualDebtRow>> {
         // The id is the row's own, always an integer; the condition is 0, 1 or NULL.
-        const __int128 by_payments = paid.of(r.integer(C["id"]));
+        const MoneyTotal by_payments = paid.of(r.integer(C["id"]));
         // SQL compares a total beyond 64 bits, which it holds as text, above every number.
-        const bool paid_by_payments = by_payments > 0 || by_payments < std::numeric_limits<int64_t>::min();
+        const bool paid_by_payments = by_payments > MoneyTotal() || by_payments < MoneyTotal(INT64_MIN);
         if (r.opt_integer(C["open"]).value_or(0) == 0 && !paid_by_payments) return std::nullopt;
         OfContact<ContactManualDebtRow> o{r.integer(C["contact_id"]), map_manual_debt_columns<C>(r, false)};
         o.row.paid_by_payments = by_payments;

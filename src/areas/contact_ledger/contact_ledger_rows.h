@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "db/sqlite.h"
+#include "util/money.h"
 
 namespace varqesh {
 
@@ -60,8 +61,8 @@ struct ContactManualPaymentRow {
   int64_t remaining_amount = 0;
   int64_t is_auto_credit = 0;
   std::optional<int64_t> batch_source_id;
-  __int128 settled = 0;  // what its own money took back of receipts and paid of debts
-  __int128 taken = 0;    // what payments to the contact took of it (a receipt, or a credit)
+  MoneyTotal settled;  // what its own money took back of receipts and paid of debts
+  MoneyTotal taken;    // what payments to the contact took of it (a receipt, or a credit)
 };
 
 // An instalment on one of the contact's documents, of any status and kind.
@@ -87,7 +88,7 @@ struct ContactManualDebtRow {
   std::optional<std::string> due_date;
   std::optional<std::string> description;
   std::string status;
-  __int128 paid_by_payments = 0;  // what payments to the contact paid of it, with their money or a credit
+  MoneyTotal paid_by_payments;  // what payments to the contact paid of it, with their money or a credit
 };
 
 // A cheque received from or issued to the contact, of any status.

@@ -8,7 +8,6 @@
 #include <unordered_set>
 
 #include "app/app.h"
-#include "areas/contact_ledger/checked_money.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contacts/contacts.h"
 #include "areas/payments/payment_rows.h"
@@ -39,7 +38,7 @@ struct ContactTotal {
 };
 
 // Totals are summed in 128 bits; one beyond 64 bits reads as the nearest 64-bit value.
-int64_t wide_total(const Row& r, int index) { return saturate_to_int64(r.wide_integer(index)); }
+int64_t wide_total(const Row& r, int index) { return MoneyTotal(r.wide_integer(index)).saturated().value(); }
 
 // Each pass's columns.
 constexpr SelectColumns kDocumentFigureColumns(
@@ -135,8 +134,6 @@ ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int6
 }
 
 namespace {
-
-using contact_ledger_detail::checked_sub;
 
 // The listed contacts that have a summary in load_contact_summaries: for a contact of the book its
 // sources come down to a document that is not a proforma, an open instalment sale, or one of the
@@ -235,7 +232,7 @@ ContactFigureMap contact_list_figures(Connection& conn, const std::vector<int64_
   for (const auto& [id, t] : totals) {
     const auto p = paid.find(id);
     const int64_t payment = p == paid.end() ? 0 : p->second;
-    const int64_t net = checked_sub(t.debit_total, t.credit_total);
+    const int64_t net = (t.debit_total - t.credit_total).value();
     if (net == 0 && payment == 0) continue;
     if (p == paid.end() && !shown.count(id)) {
       untold.push_back(id);
@@ -245,7 +242,7 @@ ContactFigureMap contact_list_figures(Connection& conn, const std::vector<int64_
   }
   for (const int64_t id : contacts_with_business(conn, untold)) {
     const ContactTransactionTotals& t = totals.at(id);
-    figures.emplace(id, ContactFigures{checked_sub(t.debit_total, t.credit_total), 0, {}});
+    figures.emplace(id, ContactFigures{(t.debit_total - t.credit_total).value(), 0, {}});
   }
   return figures;
 }

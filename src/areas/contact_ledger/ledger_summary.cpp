@@ -1,9 +1,9 @@
 // The fold of a statement into its net balance, the ledger summary of one contact, and the net
 // balances of the contact list.
 #include "app/app.h"
-#include "areas/contact_ledger/checked_money.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contact_ledger/contact_ledger_rows.h"
+#include "areas/contact_ledger/statement_fold.h"
 #include "areas/contacts/contact_rows.h"
 #include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
@@ -14,12 +14,10 @@ namespace varqesh {
 namespace {
 
 using contact_ledger_detail::add_to_fold;
-using contact_ledger_detail::checked_add;
-using contact_ledger_detail::checked_sub;
 
 // What one line adds to its flow's total (0 or less: nothing). A manual payment counts with what
 // went to invoices, what is still open and what the payments to the contact recorded of it besides.
-int64_t fold_value(const ContactTransaction& t) {
+Money fold_value(const ContactTransaction& t) {
   if (t.source == "manual")
     return manual_line_fold_value(t.paid_amount.value_or(0), &t.allocations,
                                   t.remaining_amount ? *t.remaining_amount : t.amount);
@@ -43,11 +41,11 @@ int64_t figure_or_zero(F&& read) {
 
 }  // namespace
 
-int64_t manual_line_fold_value(int64_t paid, const std::vector<InvoiceAllocation>* allocations, int64_t base) {
-  int64_t value = paid;
+Money manual_line_fold_value(Money paid, const std::vector<InvoiceAllocation>* allocations, Money base) {
+  Money value = paid;
   if (allocations)
-    for (const InvoiceAllocation& a : *allocations) value = checked_add(value, a.amount);
-  if (base > 0) value = checked_add(value, base);
+    for (const InvoiceAllocation& a : *allocations) value += a.amount;
+  if (base > 0) value += base;
   return value;
 }
 
@@ -55,7 +53,7 @@ ContactTransactionTotals summarize_contact_transactions(const std::vector<Contac
   ContactTransactionTotals totals;
   for (const ContactTransaction& t : rows)
     if (!is_skipped_by_fold(t)) add_to_fold(totals, t.flow, fold_value(t));
-  totals.net_balance = checked_sub(totals.debit_total, totals.credit_total);
+  totals.net_balance = totals.debit_total - totals.credit_total;
   return totals;
 }
 
@@ -84,20 +82,20 @@ ContactLedgerSummary build_contact_ledger(Connection& conn, int64_t contact_id) 
     if (t.source == "document") {
       const std::string canonical = canonical_document_type(t.document_type.value_or("sale"));
       if (canonical == "sale" || canonical == "return_purchase")
-        s.total_sales = checked_add(s.total_sales, t.amount);
+        s.total_sales += t.amount;
       else
-        s.total_purchases = checked_add(s.total_purchases, t.amount);
+        s.total_purchases += t.amount;
     } else if (t.source == "manual") {
       if (is_skipped_by_fold(t)) continue;
       if (t.manual_payment_type == std::optional<std::string>(kPayToCustomer))
-        s.total_paid = checked_add(s.total_paid, t.amount);
+        s.total_paid += t.amount;
       else if (t.flow == "credit")
-        s.total_received = checked_add(s.total_received, t.amount);
+        s.total_received += t.amount;
     } else if (t.source == "document_payment") {
-      if (t.flow == "credit") s.total_received = checked_add(s.total_received, t.amount);
-      if (t.flow == "debit") s.total_paid = checked_add(s.total_paid, t.amount);
+      if (t.flow == "credit") s.total_received += t.amount;
+      if (t.flow == "debit") s.total_paid += t.amount;
     } else if (t.source == "cheque_issued" && t.flow == "debit") {
-      s.total_paid = checked_add(s.total_paid, t.amount);
+      s.total_paid += t.amount;
     }
   }
 
@@ -105,7 +103,7 @@ ContactLedgerSummary build_contact_ledger(Connection& conn, int64_t contact_id) 
   s.manual_balance = figure_or_zero([&] { return sum_contact_manual_balance(conn, contact_id); });
   s.invoice_debt = s.net_balance > 0 ? s.net_balance : 0;
   s.total_receivable = s.invoice_debt;
-  s.total_payable = s.net_balance < 0 ? checked_sub(0, s.net_balance) : 0;
+  s.total_payable = s.net_balance < 0 ? -s.net_balance : 0;
   return s;
 }
 
@@ -120,7 +118,7 @@ void fill_contact_net_balances(Connection& conn, ContactSummaries& summaries) {
   fold_every_contact_statement(conn, totals);
   for (auto& [contact_id, summary] : summaries) {
     const ContactTransactionTotals& t = totals.at(contact_id);
-    summary.net_balance = checked_sub(t.debit_total, t.credit_total);
+    summary.net_balance = (t.debit_total - t.credit_total).value();
   }
   unit.release();
 }

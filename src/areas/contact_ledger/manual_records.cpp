@@ -75,7 +75,7 @@ void give_back_consumptions_of(Connection& conn, int64_t payment_id) {
 
 int64_t create_manual_debt(Connection& conn, const ManualDebtInput& debt) {
   if (debt.amount <= 0) throw AppError(kAmountNotPositiveText);
-  check_money_ceiling(debt.amount);
+  ManualDebtInput::fields().check_money_ceilings(debt);
   const std::string issue_date = trim_unicode_whitespace(debt.issue_date);
   if (issue_date.empty()) throw AppError(kDebtDateRequiredText);
   const Contact contact = load_contact(conn, debt.contact_id);

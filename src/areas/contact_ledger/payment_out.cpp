@@ -53,7 +53,7 @@ void record_consumption(Connection& conn, int64_t payment_id, const char* kind, 
 
 int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const ManualPaymentInput& in) {
   if (in.payment_amount < 1) throw AppError(kAmountNotPositiveText);
-  check_money_ceiling(in.payment_amount);
+  ManualPaymentInput::fields().check_money_ceilings(in);
   const std::string date = trim_unicode_whitespace(in.payment_date);
   if (date.empty()) throw AppError(kPaymentDateRequiredText);
   load_contact(conn, contact_id);

@@ -7,9 +7,9 @@
 #include <unordered_set>
 
 #include "areas/accounts/payment_methods.h"
-#include "areas/contact_ledger/checked_money.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contact_ledger/contact_ledger_rows.h"
+#include "areas/contact_ledger/statement_fold.h"
 #include "areas/payments/payment_rows.h"
 #include "util/huge_pages.h"
 #include "util/text.h"
@@ -19,9 +19,6 @@ namespace varqesh {
 namespace {
 
 using contact_ledger_detail::add_to_fold;
-using contact_ledger_detail::checked_add;
-using contact_ledger_detail::checked_sub;
-using contact_ledger_detail::money_of;
 
 constexpr const char* kDebit = "debit";
 constexpr const char* kCredit = "credit";
@@ -50,7 +47,7 @@ std::string status_with_remainder(const std::string& status, int64_t remainder) 
   return status + " (مانده: " + std::to_string(remainder) + ")";
 }
 
-ContactTransaction line(std::string prefix, int64_t id, const char* source, std::string date, int64_t amount) {
+ContactTransaction line(std::string prefix, int64_t id, const char* source, std::string date, Money amount) {
   ContactTransaction t;
   t.row_key = std::move(prefix) + std::to_string(id);
   t.source = source;
@@ -120,8 +117,8 @@ bool is_listed(const ContactManualPaymentRow& m) {
 // The automatic credits a payment to the contact left, as its own line carries them: the payment
 // counts with their whole amount (money that went out with it), and what is still open of them.
 struct CreditsLeft {
-  int64_t amount = 0;
-  int64_t open = 0;
+  Money amount;
+  Money open;
 };
 
 // The credits inside the payment that left them: a credit of a payment that is a line of this
@@ -134,8 +131,8 @@ std::map<int64_t, CreditsLeft> credits_inside_payments(const std::vector<Contact
   for (const ContactManualPaymentRow& m : payments) {
     if (m.is_auto_credit == 0 || !m.batch_source_id || !payers.count(*m.batch_source_id) || is_cancelled(m)) continue;
     CreditsLeft& c = inside[*m.batch_source_id];
-    c.amount = checked_add(c.amount, m.amount);
-    if (m.remaining_amount > 0) c.open = checked_add(c.open, m.remaining_amount);
+    c.amount += m.amount;
+    if (m.remaining_amount > 0) c.open += m.remaining_amount;
   }
   return inside;
 }
@@ -155,8 +152,8 @@ bool is_inside_its_payment(const ContactManualPaymentRow& m, const std::map<int6
 struct ManualLineFigures {
   const char* label = nullptr;
   const char* flow = nullptr;
-  int64_t recorded = 0;
-  int64_t open = 0;
+  Money recorded;
+  Money open;
 };
 
 ManualLineFigures manual_line_figures(const ContactManualPaymentRow& m, const std::map<int64_t, CreditsLeft>& inside) {
@@ -168,20 +165,20 @@ ManualLineFigures manual_line_figures(const ContactManualPaymentRow& m, const st
       f.flow = kNeutral;
     } else {
       f.flow = kDebit;
-      f.recorded = money_of(m.taken);
+      f.recorded = m.taken.checked();
     }
   } else if (m.payment_type == "pay_to_customer") {
     f.label = kPayToCustomerText;
     f.flow = kDebit;
-    f.recorded = money_of(m.settled);
+    f.recorded = m.settled.checked();
     if (const auto left = inside.find(m.id); left != inside.end()) {
-      f.recorded = checked_add(f.recorded, left->second.amount);
-      f.open = checked_add(f.open, left->second.open);
+      f.recorded += left->second.amount;
+      f.open += left->second.open;
     }
   } else {
     f.label = "دریافت از مشتری";
     f.flow = kCredit;
-    f.recorded = money_of(m.taken);
+    f.recorded = m.taken.checked();
   }
   return f;
 }
@@ -228,15 +225,15 @@ void append_installments(std::vector<ContactInstallmentRow> installments, std::v
 // A debt's line counts with what is open of it and what payments to the contact paid of it (with
 // their money or with a credit), so that the payments' lines and the debts they paid add up; a debt
 // paid otherwise, outside this book's payments, counts with its open part alone.
-int64_t debt_line_amount(const ContactManualDebtRow& d) {
-  const int64_t open = d.status == kDebtActive && d.remaining_amount > 0 ? d.remaining_amount : 0;
-  return checked_add(open, money_of(d.paid_by_payments));
+Money debt_line_amount(const ContactManualDebtRow& d) {
+  const Money open = d.status == kDebtActive && d.remaining_amount > 0 ? d.remaining_amount : 0;
+  return open + d.paid_by_payments.checked();
 }
 
 const char* debt_flow(const ContactManualDebtRow& d) { return d.debt_type == "payable" ? kCredit : kDebit; }
 
 // What was paid of the debt by any means.
-int64_t debt_paid(const ContactManualDebtRow& d) { return checked_sub(d.amount, d.remaining_amount); }
+Money debt_paid(const ContactManualDebtRow& d) { return Money(d.amount) - d.remaining_amount; }
 
 void append_debts(std::vector<ContactManualDebtRow> debts, std::vector<ContactTransaction>& out) {
   for (ContactManualDebtRow& d : debts) {

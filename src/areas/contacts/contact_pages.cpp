@@ -118,14 +118,14 @@ Figures figures_of(const ContactFigureMap& figures, int64_t id) {
 std::string id_list_json(const std::vector<int64_t>& ids) { return Json(ids).dump(); }
 
 struct FigureTotals {
-  __int128 debt = 0, credit = 0, payment = 0;
+  MoneyTotal debt, credit, payment;
   void add(const Figures& f) {
     debt += f.debt;
     credit += f.credit;
     payment += f.payment;
   }
   ContactPageTotals saturated() const {
-    return {saturate_to_int64(debt), saturate_to_int64(credit), saturate_to_int64(payment)};
+    return {debt.saturated().value(), credit.saturated().value(), payment.saturated().value()};
   }
 };
 

@@ -71,8 +71,7 @@ int64_t add_imprest_period(AppHandle& app, const ImprestPeriodInput& period) {
   const std::string start_date = trim_unicode_whitespace(period.start_date);
   if (start_date.empty()) throw AppError(kImprestStartDateRequiredText);
   if (period.cap_amount < 0) throw AppError(kImprestCapNegativeText);
-  check_money_ceiling(period.cap_amount);
-  check_money_ceiling(period.opening_amount);
+  ImprestPeriodInput::fields().check_money_ceilings(period);
 
   auto db = app.lock_db();
   Connection& conn = db.conn();
@@ -88,8 +87,7 @@ int64_t add_imprest_period(AppHandle& app, const ImprestPeriodInput& period) {
 void update_imprest_period(AppHandle& app, int64_t id, const ImprestPeriodInput& period) {
   const std::string title = trim_unicode_whitespace(period.title);
   if (title.empty()) throw AppError(kImprestTitleRequiredText);
-  check_money_ceiling(period.cap_amount);
-  check_money_ceiling(period.opening_amount);
+  ImprestPeriodInput::fields().check_money_ceilings(period);
 
   auto db = app.lock_db();
   Connection& conn = db.conn();
@@ -121,10 +119,10 @@ void settle_imprest_period(AppHandle& app, int64_t id, const std::string& settle
   // a wrong settlement stored silently would be worse than a refusal. A sum past the money ceiling
   // cannot be stored as an amount either; the user can still settle with an amount of their own.
   if (!settlement_amount) {
-    const __int128 spent = conn.query_row("SELECT wide_sum(total_amount) FROM expenses WHERE imprest_period_id = ?1",
-                                          {id}, first_wide_integer);
-    if (!within_money_ceiling(spent)) throw AppError(kAmountTooLargeText);
-    settlement_amount = static_cast<int64_t>(spent);
+    const MoneyTotal spent(conn.query_row("SELECT wide_sum(total_amount) FROM expenses WHERE imprest_period_id = ?1",
+                                          {id}, first_wide_integer));
+    if (!spent.within_ceiling()) throw AppError(kAmountTooLargeText);
+    settlement_amount = spent.checked().value();
   }
   const int64_t changed = conn.execute(
       "UPDATE imprest_periods SET status = 'settled', settled_at = ?1, settlement_amount = ?2, end_date = ?1 "

@@ -21,8 +21,8 @@ const InputTable<ImprestPeriodInput>& ImprestPeriodInput::fields() {
       input<&I::account_id>("account_id"),
       input<&I::start_date>("start_date", store_trimmed),
       input<&I::end_date>("end_date", store_cleaned),
-      input<&I::cap_amount>("cap_amount"),
-      input<&I::opening_amount>("opening_amount", store_imprest_opening),
+      input<&I::cap_amount>("cap_amount").amount_field(),
+      input<&I::opening_amount>("opening_amount", store_imprest_opening).amount_field(),
       input<&I::notes>("notes", store_cleaned),
   });
   return table;
@@ -34,12 +34,12 @@ namespace {
 // remaining amount is worked out from them before either is saturated, and no field reads one column
 // into a member of another type. The columns come in the order spent, charged, cnt.
 void fill_period_totals(ImprestPeriod& p, const Row& row, const int* columns) {
-  const __int128 spent = row.wide_integer(columns[0]);
-  const __int128 charged = row.wide_integer(columns[1]);
+  const MoneyTotal spent(row.wide_integer(columns[0]));
+  const MoneyTotal charged(row.wide_integer(columns[1]));
   p.expense_count = row.integer(columns[2]);
-  p.spent_amount = saturate_to_int64(spent);
-  p.charged_amount = saturate_to_int64(charged);
-  p.remaining_amount = saturate_to_int64(static_cast<__int128>(p.opening_amount) + charged - spent);
+  p.spent_amount = spent.saturated().value();
+  p.charged_amount = charged.saturated().value();
+  p.remaining_amount = (MoneyTotal(p.opening_amount) + charged - spent).saturated().value();
 }
 
 }  // namespace

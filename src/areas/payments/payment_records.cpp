@@ -39,7 +39,7 @@ const InputTable<ManualPaymentInput>& ManualPaymentInput::fields() {
   using P = ManualPaymentInput;
   static const InputTable<P> table({
       input<&P::payment_date>("payment_date"),
-      input<&P::payment_amount>("payment_amount"),
+      input<&P::payment_amount>("payment_amount").amount_field(),
       input<&P::payment_method>("payment_method"),
       input<&P::reference_number>("reference_number"),
       input<&P::bank_name>("bank_name"),
@@ -56,7 +56,7 @@ const InputTable<ManualDebtInput>& ManualDebtInput::fields() {
   using D = ManualDebtInput;
   static const InputTable<D> table({
       input<&D::contact_id>("contact_id"),
-      input<&D::amount>("amount"),
+      input<&D::amount>("amount").amount_field(),
       input<&D::issue_date>("issue_date", store_trimmed),
       input<&D::due_date>("due_date", store_cleaned),
       input<&D::description>("description", store_cleaned),

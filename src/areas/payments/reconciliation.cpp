@@ -18,18 +18,6 @@ namespace varqesh {
 
 namespace {
 
-int64_t checked_sub(int64_t a, int64_t b) {
-  int64_t out = 0;
-  if (__builtin_sub_overflow(a, b, &out)) throw AppError(kAmountTooLargeText);
-  return out;
-}
-
-int64_t checked_add(int64_t a, int64_t b) {
-  int64_t out = 0;
-  if (__builtin_add_overflow(a, b, &out)) throw AppError(kAmountTooLargeText);
-  return out;
-}
-
 // A manual payment that money can go back to: none when it is missing, cancelled or of an amount
 // below 1.
 std::optional<ManualPaymentAmounts> manual_payment_taking_money_back(Connection& conn, int64_t manual_payment_id) {
@@ -45,9 +33,11 @@ std::optional<ManualPaymentAmounts> manual_payment_taking_money_back(Connection&
 void return_cut_to_manual_payment(Connection& conn, int64_t manual_payment_id, int64_t cut) {
   const auto m = manual_payment_taking_money_back(conn, manual_payment_id);
   if (!m) return;
-  int64_t remaining = 0;
-  if (__builtin_add_overflow(m->remaining_amount, cut, &remaining) || remaining > m->amount) remaining = m->amount;
-  reopen_manual_payment_with(conn, manual_payment_id, remaining);
+  MoneyTotal remaining(m->remaining_amount);
+  remaining += cut;
+  reopen_manual_payment_with(
+      conn, manual_payment_id,
+      remaining.fits() && remaining.wide() <= m->amount ? remaining.saturated().value() : m->amount);
 }
 
 // Removes a payment with its entries; what it held goes back to the manual payment that made it.
@@ -64,7 +54,7 @@ void set_payment_amount(Connection& conn, int64_t payment_id, int64_t amount, in
   sync_document_payment_ledger(conn, payment_id, new_amount);
   conn.execute("UPDATE document_payments SET payment_amount = ?1 WHERE id = ?2", {new_amount, payment_id});
   if (manual_payment && new_amount < amount)
-    return_cut_to_manual_payment(conn, *manual_payment, checked_sub(amount, new_amount));
+    return_cut_to_manual_payment(conn, *manual_payment, (Money(amount) - new_amount).value());
 }
 
 // Brings a payment of `amount` down to `left`: removed when nothing is left, else set to it.
@@ -85,15 +75,15 @@ void fit_full_payment_at_issue(Connection& conn, int64_t document_id, int64_t pa
 }
 
 // Cuts the excess from the issue-time payments, newest first; gives what is left of it.
-int64_t cut_issue_time_payments(Connection& conn, int64_t document_id, int64_t excess) {
+Money cut_issue_time_payments(Connection& conn, int64_t document_id, Money excess) {
   for (const DocumentPaymentRow& p : collect_document_payment_rows_desc(conn, document_id)) {
     if (excess < 1) break;
     if (!is_issue_time_payment(p.description)) continue;
     if (p.payment_amount <= excess) {
       remove_payment(conn, p.id, p.payment_amount);
-      excess = checked_sub(excess, p.payment_amount);
+      excess -= p.payment_amount;
     } else {
-      set_payment_amount(conn, p.id, p.payment_amount, p.payment_amount - excess);
+      set_payment_amount(conn, p.id, p.payment_amount, (p.payment_amount - excess).value());
       excess = 0;
     }
   }
@@ -117,10 +107,10 @@ void cut_in_proportion(Connection& conn, int64_t document_id, int64_t excess) {
     int64_t id, amount;  // a removed payment holds 0
   };
   std::vector<Payment> payments;
-  int64_t total = 0;
+  Money total;
   for (const PaymentAmountRow& p : collect_completed_payment_amounts_desc(conn, document_id)) {
     payments.push_back({p.id, p.payment_amount});
-    total = checked_add(total, p.payment_amount);
+    total += p.payment_amount;
   }
   if (total <= 0) return;
   // The share is taken of what is left of the excess, so this walk alone can leave part of it.
@@ -128,13 +118,13 @@ void cut_in_proportion(Connection& conn, int64_t document_id, int64_t excess) {
   for (Payment& p : payments) {
     if (rest < 1) break;
     const int64_t share =
-        rounded_share(static_cast<double>(rest) * (static_cast<double>(p.amount) / static_cast<double>(total)));
+        rounded_share(static_cast<double>(rest) * (static_cast<double>(p.amount) / static_cast<double>(total.value())));
     const int64_t cut = std::min({share, p.amount, rest});
     if (cut == 0) continue;
-    const int64_t left = checked_sub(p.amount, cut);
+    const int64_t left = (Money(p.amount) - cut).value();
     shrink_payment(conn, p.id, p.amount, left);
     p.amount = std::max<int64_t>(left, 0);
-    rest = checked_sub(rest, cut);
+    rest = (Money(rest) - cut).value();
   }
   for (Payment& p : payments) {
     if (rest < 1) break;
@@ -154,7 +144,7 @@ struct InvoiceFigures {
 InvoiceFigures invoice_figures(int64_t payable, int64_t completed) {
   InvoiceFigures f;
   f.paid = std::min(std::max<int64_t>(completed, 0), payable);
-  f.remaining = std::max<int64_t>(checked_sub(payable, f.paid), 0);
+  f.remaining = std::max<int64_t>((Money(payable) - f.paid).value(), 0);
   if (payable < 1)
     f.status = kInvoicePaid;
   else if (completed < 1)
@@ -173,11 +163,11 @@ InvoiceFigures invoice_figures(int64_t payable, int64_t completed) {
 void write_installment_sale_figures(Connection& conn, int64_t document_id, int64_t completed) {
   const auto sale = if_found([&] { return query_installment_sale_of_document(conn, document_id); });
   if (!sale) return;
-  const int64_t rest = checked_sub(sale->total_with_profit, completed);
+  const Money rest = Money(sale->total_with_profit) - completed;
   int64_t remaining = 0;
   std::string status = kInstallmentSaleCompleted;
   if (rest >= 1) {
-    remaining = rest;
+    remaining = rest.value();
     try {
       status = query_installment_sale_status(conn, sale->id);
     } catch (const AppError&) {
@@ -207,8 +197,8 @@ void reconcile_document_payments(Connection& conn, int64_t document_id) {
   fit_full_payment_at_issue(conn, document_id, payable);
   const int64_t total = sum_completed_document_payments(conn, document_id);
   if (total > payable) {
-    const int64_t excess = cut_issue_time_payments(conn, document_id, checked_sub(total, payable));
-    if (excess >= 1) cut_in_proportion(conn, document_id, excess);
+    const Money excess = cut_issue_time_payments(conn, document_id, Money(total) - payable);
+    if (excess >= 1) cut_in_proportion(conn, document_id, excess.value());
   }
   const int64_t completed = sum_completed_document_payments(conn, document_id);
   const InvoiceFigures f = invoice_figures(payable, completed);
@@ -229,9 +219,9 @@ void reconcile_contact_installment_documents(Connection& conn, int64_t contact_i
 void release_manual_payment_allocation(Connection& conn, int64_t manual_payment_id, int64_t amount) {
   const auto m = manual_payment_taking_money_back(conn, manual_payment_id);
   if (!m) return;
-  const int64_t remaining = checked_add(m->remaining_amount, amount);
+  const Money remaining = Money(m->remaining_amount) + amount;
   if (remaining < m->amount) {
-    reopen_manual_payment_with(conn, manual_payment_id, remaining);
+    reopen_manual_payment_with(conn, manual_payment_id, remaining.value());
     return;
   }
   reverse_ledger_entries(conn, kSourceManualPayment, manual_payment_id);
