@@ -15,7 +15,9 @@
 #include "app/app.h"
 #include "areas/calendar/amount_texts.h"
 #include "areas/calendar/calendar.h"
+#include "areas/payments/cheque_statuses.h"
 #include "db/record_fields.h"
+#include "db/sql_text.h"
 #include "util/error.h"
 #include "util/money.h"
 
@@ -87,8 +89,9 @@ void append_cheques(Connection& conn, const ChequeSource& s, const std::string& 
   static constexpr SelectColumns C(
       {"id", "due_date", "cheque_number", "bank_name", "amount", given_column("party"), "status"});
   const std::string sql = "SELECT " + C.list({}, {s.party_column}) + " FROM " + s.table +
-                          " WHERE due_date >= ?1 AND due_date <= ?2 AND status NOT IN ('cashed', 'cancelled', "
-                          "'returned') ORDER BY due_date ASC, id ASC";
+                          " WHERE due_date >= ?1 AND due_date <= ?2 AND status NOT IN (" + sql_quoted(kChequeCashed) +
+                          ", " + sql_quoted(kChequeCancelled) + ", " + sql_quoted(kChequeReturned) +
+                          ") ORDER BY due_date ASC, id ASC";
   append_source(
       conn, sql, start, end,
       [&](const Row& r) -> std::optional<FinancialEvent> {

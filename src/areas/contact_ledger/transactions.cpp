@@ -10,6 +10,7 @@
 #include "areas/contact_ledger/checked_money.h"
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contact_ledger/contact_ledger_rows.h"
+#include "areas/payments/cheque_statuses.h"
 #include "areas/payments/payment_rows.h"
 #include "util/huge_pages.h"
 #include "util/text.h"
@@ -262,7 +263,7 @@ void append_debts(std::vector<ContactManualDebtRow> debts, std::vector<ContactTr
 const char* cheque_flow(ChequeRegister which, const ContactChequeRow& c) {
   if (which == ChequeRegister::Received || c.document_id) return kNeutral;
   const std::string status = trim_unicode_whitespace(c.status);
-  return status == "issued" || status == "cashed" || status == "delivered" ? kDebit : kNeutral;
+  return status == kChequeIssued || status == kChequeCashed || status == kChequeDelivered ? kDebit : kNeutral;
 }
 
 void append_cheques(std::vector<ContactChequeRow> cheques, ChequeRegister which, std::vector<ContactTransaction>& out) {
@@ -280,7 +281,7 @@ void append_cheques(std::vector<ContactChequeRow> cheques, ChequeRegister which,
     t.status = std::move(c.status);
     t.payment_method = kMethodCheque;
     t.cheque_id = c.id;
-    t.cheque_kind = received ? "received" : "issued";
+    t.cheque_kind = received ? kChequeKindReceived : kChequeKindIssued;
     t.cheque_number = std::move(c.cheque_number);
     t.cheque_due_date = std::move(c.due_date);
     t.cheque_bank_name = std::move(c.bank_name);
