@@ -1,7 +1,8 @@
-// The stored vocabularies (payment statuses, payment methods, ledger directions, account types, the
-// statuses of cheques, imprest periods, CRM tasks and SMS messages and campaigns): every text the
-// program's SQL compares one of these columns with, or gives it by default, is a named value of its
-// vocabulary, so a misspelt literal in a statement ('pendng') fails here instead of matching no row.
+// The stored vocabularies (payment statuses, payment methods, ledger directions and source types,
+// account types, manual payment and debt types, the statuses of cheques, imprest periods, CRM tasks
+// and SMS messages and campaigns): every text the program's SQL compares one of these columns with,
+// or gives it by default, is a named value of its vocabulary, so a misspelt literal in a statement
+// ('pendng') fails here instead of matching no row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "areas/accounts/account_types.h"
 #include "areas/accounts/ledger.h"
+#include "areas/accounts/ledger_source_types.h"
 #include "areas/accounts/payment_methods.h"
 #include "areas/crm/task_statuses.h"
 #include "areas/imprest/period_statuses.h"
@@ -137,6 +139,11 @@ TEST(StoredVocabulary, EveryDefaultOfTheSchemasVocabularyColumnsIsANamedValue) {
       {{"sms_campaign_recipients", "status"}, messages},
       {{"sms_log", "status"}, messages},
       {{"sms_log", "direction"}, named(kSmsDirections)},
+      {{"contact_manual_payments", "status"}, {kManualPaymentActive, kManualPaymentSettled, kManualPaymentCancelled}},
+      {{"manual_debts", "status"}, {kDebtActive, kDebtPaid}},
+      {{"document_payments", "status"}, {kDocumentPaymentCompleted}},
+      {{"installment_sales", "status"}, {kInstallmentSaleCompleted, kInstallmentSaleActive, kInstallmentSaleOverdue}},
+      {{"installments", "status"}, named(kInstallmentStatuses)},
   };
   std::set<std::pair<std::string, std::string>> seen;
   for (const Literal& l : column_literals("", "status|account_type|direction", "db")) {
@@ -160,6 +167,9 @@ TEST(StoredVocabulary, EveryLiteralAnAreaComparesItsVocabularyColumnWithIsANamed
   };
   const Case cases[] = {
       {"", "account_type", named(kAccountTypes)},
+      {"", "source_type", named(kLedgerSourceTypes)},
+      {"areas/contact_ledger", "payment_type", named(kManualPaymentTypes)},
+      {"areas/contact_ledger", "debt_type", named(kDebtTypes)},
       {"areas/imprest", "status", named(kImprestPeriodStatuses)},
       {"areas/crm", "status", named(kCrmTaskStatuses)},
       {"areas/sms", "status", joined(named(kSmsMessageStatuses), named(kSmsCampaignStatuses))},
@@ -180,6 +190,12 @@ TEST(StoredVocabulary, TheStoredTextsStayAsBooksHoldThem) {
   EXPECT_EQ(std::vector<std::string_view>(kLedgerDirections.begin(), kLedgerDirections.end()), expected_directions);
   const std::pair<std::vector<std::string_view>, std::vector<std::string_view>> vocabularies[] = {
       {named(kAccountTypes), {"bank", "cash"}},
+      {named(kLedgerSourceTypes),
+       {"opening", "opening_adjustment", "transfer", "expense", "income", "manual_payment", "document_payment",
+        "manual_debt_payment", "manual_debt_opening", "cheque_cashed"}},
+      {named(kManualPaymentTypes), {"pay_to_customer", "receive_from_customer"}},
+      {named(kDebtTypes), {"payable", "receivable"}},
+      {named(kInstallmentStatuses), {"unpaid", "paid"}},
       {named(kChequeStatuses), {"pending", "in_hand", "issued", "delivered", "cashed", "cancelled", "returned"}},
       {named(kChequeKinds), {"received", "issued"}},
       {named(kImprestPeriodStatuses), {"open", "settled"}},

@@ -16,6 +16,7 @@
 #include "areas/calendar/amount_texts.h"
 #include "areas/calendar/calendar.h"
 #include "areas/payments/cheque_statuses.h"
+#include "areas/payments/payment_records.h"
 #include "db/record_fields.h"
 #include "db/sql_text.h"
 #include "util/error.h"
@@ -120,8 +121,8 @@ void append_installments(Connection& conn, const std::string& start, const std::
   static const std::string sql =
       "SELECT " + C.list("i") +
       " FROM installments i JOIN documents d ON d.id = i.document_id LEFT JOIN contacts c ON c.id = "
-      "d.contact_id WHERE i.due_date >= ?1 AND i.due_date <= ?2 AND i.status <> 'paid' "
-      "ORDER BY i.due_date ASC, i.id ASC";
+      "d.contact_id WHERE i.due_date >= ?1 AND i.due_date <= ?2 AND i.status <> " +
+      sql_quoted(kInstallmentPaid) + " ORDER BY i.due_date ASC, i.id ASC";
   append_source(
       conn, sql, start, end,
       [](const Row& r) -> std::optional<FinancialEvent> {
@@ -219,9 +220,8 @@ void append_manual_debts(Connection& conn, const std::string& start, const std::
                          std::vector<FinancialEvent>& events) {
   static constexpr SelectColumns C({"id", "debt_type", "due_date", "contact_name", "remaining_amount"});
   static const std::string sql =
-      "SELECT " + C.list() +
-      " FROM manual_debts WHERE status = 'active' AND "
-      "remaining_amount > 0 AND due_date IS NOT NULL AND TRIM(due_date) <> '' AND due_date >= ?1 AND "
+      "SELECT " + C.list() + " FROM manual_debts WHERE status = " + sql_quoted(kDebtActive) +
+      " AND remaining_amount > 0 AND due_date IS NOT NULL AND TRIM(due_date) <> '' AND due_date >= ?1 AND "
       "due_date <= ?2 ORDER BY due_date ASC, id ASC";
   append_source(
       conn, sql, start, end,
@@ -229,14 +229,14 @@ void append_manual_debts(Connection& conn, const std::string& start, const std::
         static const EventKind kReceivable{"manual_receivable_", "manual_receivable", "#fa8c16"};
         static const EventKind kPayable{"manual_payable_", "manual_payable", "#f5222d"};
         const int64_t row_id = r.integer(C["id"]);
-        const bool receivable = r.text(C["debt_type"]) == "receivable";
+        const bool receivable = r.text(C["debt_type"]) == kDebtReceivable;
         FinancialEvent e = event_of_kind(receivable ? kReceivable : kPayable, row_id, r.text(C["due_date"]));
         e.contact_name = r.opt_text(C["contact_name"]);
         e.amount = r.integer(C["remaining_amount"]);
         e.title = receivable ? "طلب دستی" : "بدهی دستی";
         const std::string remaining = "مانده: " + format_thousands(e.amount);
         e.description = e.contact_name ? *e.contact_name + " — " + remaining : remaining;
-        e.status = "active";
+        e.status = kDebtActive;
         return e;
       },
       events);

@@ -130,7 +130,7 @@ struct CreditsLeft {
 std::map<int64_t, CreditsLeft> credits_inside_payments(const std::vector<ContactManualPaymentRow>& payments) {
   std::set<int64_t> payers;
   for (const ContactManualPaymentRow& m : payments)
-    if (m.payment_type == "pay_to_customer" && m.is_auto_credit == 0 && !is_cancelled(m)) payers.insert(m.id);
+    if (m.payment_type == kPayToCustomer && m.is_auto_credit == 0 && !is_cancelled(m)) payers.insert(m.id);
   std::map<int64_t, CreditsLeft> inside;
   for (const ContactManualPaymentRow& m : payments) {
     if (m.is_auto_credit == 0 || !m.batch_source_id || !payers.count(*m.batch_source_id) || is_cancelled(m)) continue;
@@ -171,7 +171,7 @@ ManualLineFigures manual_line_figures(const ContactManualPaymentRow& m, const st
       f.flow = kDebit;
       f.recorded = money_of(m.taken);
     }
-  } else if (m.payment_type == "pay_to_customer") {
+  } else if (m.payment_type == kPayToCustomer) {
     f.label = kPayToCustomerText;
     f.flow = kDebit;
     f.recorded = money_of(m.settled);
@@ -234,7 +234,7 @@ int64_t debt_line_amount(const ContactManualDebtRow& d) {
   return checked_add(open, money_of(d.paid_by_payments));
 }
 
-const char* debt_flow(const ContactManualDebtRow& d) { return d.debt_type == "payable" ? kCredit : kDebit; }
+const char* debt_flow(const ContactManualDebtRow& d) { return d.debt_type == kDebtPayable ? kCredit : kDebit; }
 
 // What was paid of the debt by any means.
 int64_t debt_paid(const ContactManualDebtRow& d) { return checked_sub(d.amount, d.remaining_amount); }
@@ -243,7 +243,7 @@ void append_debts(std::vector<ContactManualDebtRow> debts, std::vector<ContactTr
   for (ContactManualDebtRow& d : debts) {
     std::string date = d.due_date && !trim_unicode_whitespace(*d.due_date).empty() ? *d.due_date : d.issue_date;
     ContactTransaction t = line("mdebt-", d.id, "manual_debt", std::move(date), debt_line_amount(d));
-    const bool payable = d.debt_type == "payable";
+    const bool payable = d.debt_type == kDebtPayable;
     const std::string description = d.description ? trim_unicode_whitespace(*d.description) : std::string();
     if (!description.empty())
       t.title = description;
