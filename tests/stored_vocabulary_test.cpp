@@ -1,8 +1,8 @@
 // The stored vocabularies (payment statuses, payment methods, ledger directions and source types,
-// account types, manual payment and debt types, the statuses of cheques, imprest periods, CRM tasks
-// and SMS messages and campaigns): every text the program's SQL compares one of these columns with,
-// or gives it by default, is a named value of its vocabulary, so a misspelt literal in a statement
-// ('pendng') fails here instead of matching no row.
+// account, document, manual payment and debt types, the statuses of cheques, instalments, imprest
+// periods, CRM tasks and SMS messages and campaigns): every text the program's SQL compares one of
+// these columns with, or gives it by default, is a named value of its vocabulary, so a misspelt
+// literal in a statement ('pendng') fails here instead of matching no row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include "areas/payments/payment_records.h"
 #include "areas/sms/sms_statuses.h"
 #include "db/cashflow_statuses.h"
+#include "db/document_types.h"
 
 namespace varqesh {
 namespace {
@@ -144,9 +145,12 @@ TEST(StoredVocabulary, EveryDefaultOfTheSchemasVocabularyColumnsIsANamedValue) {
       {{"document_payments", "status"}, {kDocumentPaymentCompleted}},
       {{"installment_sales", "status"}, {kInstallmentSaleCompleted, kInstallmentSaleActive, kInstallmentSaleOverdue}},
       {{"installments", "status"}, named(kInstallmentStatuses)},
+      {{"documents", "type"}, named(kDocumentTypes)},
+      {{"cheques_received", "document_type"}, named(kDocumentTypes)},
+      {{"cheques_issued", "document_type"}, named(kDocumentTypes)},
   };
   std::set<std::pair<std::string, std::string>> seen;
-  for (const Literal& l : column_literals("", "status|account_type|direction", "db")) {
+  for (const Literal& l : column_literals("", "status|account_type|direction|type|document_type", "db")) {
     const auto it = vocabularies.find({l.table, l.column});
     if (it == vocabularies.end()) continue;
     seen.insert(it->first);
@@ -196,6 +200,7 @@ TEST(StoredVocabulary, TheStoredTextsStayAsBooksHoldThem) {
       {named(kManualPaymentTypes), {"pay_to_customer", "receive_from_customer"}},
       {named(kDebtTypes), {"payable", "receivable"}},
       {named(kInstallmentStatuses), {"unpaid", "paid"}},
+      {named(kDocumentTypes), {"sale", "purchase", "return_sale", "return_purchase"}},
       {named(kChequeStatuses), {"pending", "in_hand", "issued", "delivered", "cashed", "cancelled", "returned"}},
       {named(kChequeKinds), {"received", "issued"}},
       {named(kImprestPeriodStatuses), {"open", "settled"}},

@@ -12,6 +12,7 @@
 #include "areas/contact_ledger/contact_ledger_rows.h"
 #include "areas/payments/cheque_statuses.h"
 #include "areas/payments/payment_rows.h"
+#include "db/document_types.h"
 #include "util/huge_pages.h"
 #include "util/text.h"
 
@@ -36,13 +37,13 @@ std::string invoice_label(const std::optional<std::string>& number, int64_t docu
 // A purchase or a returned sale: the business owes the contact for it.
 bool is_purchase_side(const std::string& document_type) {
   const std::string canonical = canonical_document_type(document_type);
-  return canonical == "purchase" || canonical == "return_sale";
+  return canonical == kDocumentPurchase || canonical == kDocumentReturnSale;
 }
 
 const char* invoice_title_label(const std::string& canonical) {
-  if (canonical == "purchase") return "فاکتور خرید";
-  if (canonical == "return_sale") return "برگشت از فروش";
-  if (canonical == "return_purchase") return "برگشت از خرید";
+  if (canonical == kDocumentPurchase) return "فاکتور خرید";
+  if (canonical == kDocumentReturnSale) return "برگشت از فروش";
+  if (canonical == kDocumentReturnPurchase) return "برگشت از خرید";
   return "فاکتور فروش";
 }
 
@@ -293,8 +294,9 @@ void append_cheques(std::vector<ContactChequeRow> cheques, ChequeRegister which,
 
 std::string canonical_document_type(std::string_view document_type) {
   std::string trimmed = trim_unicode_whitespace(document_type);
-  if (trimmed == "purchase" || trimmed == "return_sale" || trimmed == "return_purchase") return trimmed;
-  return "sale";
+  if (trimmed == kDocumentPurchase || trimmed == kDocumentReturnSale || trimmed == kDocumentReturnPurchase)
+    return trimmed;
+  return kDocumentSale;
 }
 
 ContactStatementLines collect_contact_statement_lines(Connection& conn, int64_t contact_id) {
