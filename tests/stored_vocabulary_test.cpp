@@ -26,7 +26,7 @@
 #include "areas/payments/payment_records.h"
 #include "areas/sms/sms_statuses.h"
 #include "db/cashflow_statuses.h"
-#include "db/document_types.h"
+#include "db/document_vocabulary.h"
 
 namespace varqesh {
 namespace {
@@ -201,6 +201,7 @@ TEST(StoredVocabulary, TheStoredTextsStayAsBooksHoldThem) {
       {named(kDebtTypes), {"payable", "receivable"}},
       {named(kInstallmentStatuses), {"unpaid", "paid"}},
       {named(kDocumentTypes), {"sale", "purchase", "return_sale", "return_purchase"}},
+      {named(kDocumentStatuses), {"confirmed", "cancelled"}},
       {named(kChequeStatuses), {"pending", "in_hand", "issued", "delivered", "cashed", "cancelled", "returned"}},
       {named(kChequeKinds), {"received", "issued"}},
       {named(kImprestPeriodStatuses), {"open", "settled"}},

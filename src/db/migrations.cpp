@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "db/document_types.h"
+#include "db/document_vocabulary.h"
 #include "db/readers.h"
 #include "db/schema.h"
 #include "util/json.h"

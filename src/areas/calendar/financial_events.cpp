@@ -17,6 +17,7 @@
 #include "areas/calendar/calendar.h"
 #include "areas/payments/cheque_statuses.h"
 #include "areas/payments/payment_records.h"
+#include "db/document_vocabulary.h"
 #include "db/record_fields.h"
 #include "db/sql_text.h"
 #include "util/error.h"
@@ -29,11 +30,17 @@ namespace {
 // An invoice's kind: document_type, else type, else the source's default, each trimmed and taken
 // only when not blank.
 std::string document_kind_sql(const char* default_kind) {
-  return std::string("COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), '") + default_kind + "')";
+  return "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), " + sql_quoted(default_kind) + ")";
 }
 
 // Proformas are never events; a NULL or blank invoice_kind is an invoice.
-constexpr const char* kNotProformaSql = "COALESCE(TRIM(d.invoice_kind), '') <> 'proforma'";
+const std::string kNotProformaSql = "COALESCE(TRIM(d.invoice_kind), '') <> " + sql_quoted(kProformaKind);
+
+// The SQL list of two document kinds.
+std::string kinds_sql(const char* first, const char* second) {
+  return "(" + sql_quoted(first) + ", " + sql_quoted(second) + ")";
+}
+
 // An invoice's payment status, NULL counting as unpaid.
 #define VQ_PAYMENT_STATUS_SQL "COALESCE(d.payment_status, 'unpaid')"
 constexpr const char* kPaymentStatusSql = VQ_PAYMENT_STATUS_SQL;
@@ -178,7 +185,7 @@ void append_cashflow(Connection& conn, const CashflowSource& s, const std::strin
 // recorded against the invoice.
 struct OpenInvoiceSource {
   const char* default_kind;
-  const char* kinds;  // the SQL list of the kinds selected
+  const char* other_kind;  // selected with the default kind
   EventKind kind;
   const char* title;
 };
@@ -192,8 +199,9 @@ void append_open_invoices(Connection& conn, const OpenInvoiceSource& s, const st
         "0) AS paid_amount"}});
   const std::string sql =
       "SELECT " + C.list("d", {"d.due_date"}) + " FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id WHERE " +
-      document_kind_sql(s.default_kind) + " IN " + s.kinds + " AND " + kNotProformaSql + " AND " + kPaymentStatusSql +
-      " IN ('unpaid', 'partial') AND d.due_date IS NOT NULL AND TRIM(d.due_date) <> '' AND d.due_date >= ?1 AND "
+      document_kind_sql(s.default_kind) + " IN " + kinds_sql(s.default_kind, s.other_kind) + " AND " + kNotProformaSql +
+      " AND " + kPaymentStatusSql + " IN (" + sql_quoted(kInvoiceUnpaid) + ", " + sql_quoted(kInvoicePartial) +
+      ") AND d.due_date IS NOT NULL AND TRIM(d.due_date) <> '' AND d.due_date >= ?1 AND "
       "d.due_date <= ?2 ORDER BY d.due_date ASC, d.id ASC";
   append_source(
       conn, sql, start, end,
@@ -246,8 +254,7 @@ void append_manual_debts(Connection& conn, const std::string& start, const std::
 // within a day.
 struct InvoiceSource {
   const char* default_kind;
-  const char* kinds;
-  const char* return_kind;
+  const char* return_kind;  // selected with the default kind
   EventKind kind;
   const char* title;
   const char* return_title;
@@ -261,9 +268,9 @@ void append_invoices(Connection& conn, const InvoiceSource& s, const std::string
   const std::string sql = "SELECT " + C.list("d", {"d.date", kind + " AS document_kind"}) +
                           " FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id "
                           "WHERE d.date >= ?1 AND d.date <= ?2 AND " +
-                          kind + " IN " + s.kinds + " AND " + kNotProformaSql +
-                          " AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') <> 'cancelled' "
-                          "ORDER BY d.date ASC, d.id DESC";
+                          kind + " IN " + kinds_sql(s.default_kind, s.return_kind) + " AND " + kNotProformaSql +
+                          " AND COALESCE(NULLIF(TRIM(d.status), ''), " + sql_quoted(kDocumentConfirmed) + ") <> " +
+                          sql_quoted(kDocumentCancelled) + " ORDER BY d.date ASC, d.id DESC";
   append_source(
       conn, sql, start, end,
       [&](const Row& r) -> std::optional<FinancialEvent> {
@@ -294,14 +301,13 @@ std::vector<FinancialEvent> build_financial_events(Connection& conn, const std::
   static const CashflowSource kIncomes{
       "incomes", "income_categories", "income_date", {"income_", "income", "#13c2c2"}, "درآمد: "};
   static const OpenInvoiceSource kReceivable{
-      "sale", "('sale', 'return_purchase')", {"receivable_", "receivable", "#fa8c16"}, "طلب فاکتور"};
+      kDocumentSale, kDocumentReturnPurchase, {"receivable_", "receivable", "#fa8c16"}, "طلب فاکتور"};
   static const OpenInvoiceSource kPayable{
-      "purchase", "('purchase', 'return_sale')", {"payable_", "payable", "#f5222d"}, "بدهی فاکتور"};
+      kDocumentPurchase, kDocumentReturnSale, {"payable_", "payable", "#f5222d"}, "بدهی فاکتور"};
   static const InvoiceSource kSales{
-      "sale", "('sale', 'return_sale')", "return_sale", {"sale_", "sale", "#1677ff"}, "فروش فاکتور", "برگشت فروش"};
-  static const InvoiceSource kPurchases{"purchase",        "('purchase', 'return_purchase')",
-                                        "return_purchase", {"purchase_", "purchase", "#722ed1"},
-                                        "خرید فاکتور",     "برگشت خرید"};
+      kDocumentSale, kDocumentReturnSale, {"sale_", "sale", "#1677ff"}, "فروش فاکتور", "برگشت فروش"};
+  static const InvoiceSource kPurchases{
+      kDocumentPurchase, kDocumentReturnPurchase, {"purchase_", "purchase", "#722ed1"}, "خرید فاکتور", "برگشت خرید"};
 
   std::vector<FinancialEvent> events;
   append_cheques(conn, kReceived, start_date, end_date, events);

@@ -7,7 +7,7 @@
 #include "areas/contacts/contact_rows.h"
 #include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
-#include "db/document_types.h"
+#include "db/document_vocabulary.h"
 #include "db/schema.h"
 
 namespace varqesh {

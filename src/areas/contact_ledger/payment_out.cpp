@@ -8,7 +8,7 @@
 #include "areas/contact_ledger/contact_ledger_rows.h"
 #include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
-#include "db/document_types.h"
+#include "db/document_vocabulary.h"
 #include "db/unit_of_work.h"
 #include "util/money.h"
 #include "util/text.h"

@@ -12,7 +12,7 @@
 #include "areas/contact_ledger/contact_ledger_rows.h"
 #include "areas/payments/cheque_statuses.h"
 #include "areas/payments/payment_rows.h"
-#include "db/document_types.h"
+#include "db/document_vocabulary.h"
 #include "util/huge_pages.h"
 #include "util/text.h"
 

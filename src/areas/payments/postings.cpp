@@ -4,7 +4,7 @@
 #include "areas/payments/manual_payment_writes.h"
 #include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
-#include "db/document_types.h"
+#include "db/document_vocabulary.h"
 #include "util/text.h"
 
 namespace varqesh {
