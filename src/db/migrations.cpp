@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "db/document_vocabulary.h"
 #include "db/readers.h"
 #include "db/schema.h"
 #include "util/json.h"
@@ -136,12 +137,12 @@ const char* const kProductStockSql =
     "JOIN documents d ON d.id = di.document_id "
     "WHERE di.product_id = ?1 AND " VQ_CONFIRMED " AND " VQ_NOT_PROFORMA;
 
-bool adds_to_stock(const std::string& type) { return type == "purchase" || type == "return_sale"; }
+bool adds_to_stock(const std::string& type) { return type == kDocumentPurchase || type == kDocumentReturnSale; }
 
 std::string movement_label(const std::string& type) {
-  if (type == "purchase") return "خرید";
-  if (type == "return_sale") return "برگشت از فروش";
-  if (type == "return_purchase") return "برگشت از خرید";
+  if (type == kDocumentPurchase) return "خرید";
+  if (type == kDocumentReturnSale) return "برگشت از فروش";
+  if (type == kDocumentReturnPurchase) return "برگشت از خرید";
   return "فروش";
 }
 

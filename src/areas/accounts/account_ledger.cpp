@@ -8,40 +8,62 @@
 #include "areas/accounts/ledger.h"
 #include "areas/accounts/ledger_sources.h"
 #include "db/record_fields.h"
+#include "db/sql_text.h"
 #include "db/sqlite.h"
 
 namespace varqesh {
 
 namespace {
 
+// `e.source_type = '<type>'`.
+std::string source_is(const char* type) { return "e.source_type = " + sql_quoted(type); }
+
+// `e.direction = '<direction>'`.
+std::string direction_is(const char* direction) { return "e.direction = " + sql_quoted(direction); }
+
 // One ledger row; every column after the first two joins on a primary key and matches at most one
 // row. The counterparty is the first party found: the other account of a transfer, the contact of a
 // paid invoice, of a manual payment or of a manual debt, the supplier of an expense, the customer of
 // an income, the drawer of a received cheque or the payee of an issued one (the entry's direction
 // tells the two cheque tables apart, as their ids are independent).
-constexpr const char* kAccountLedgerSql =
+const std::string kAccountLedgerSql =
     "SELECT e.id, e.account_id, e.entry_date, e.amount, e.direction, e.source_type, e.source_id, "
     "e.counterparty_account_id, "
     "COALESCE(a.name, c_doc.name, c_manual.name, md.contact_name, ex.supplier_name, inc.customer_name, "
     "cr.contact_name, ci.payee_name) AS counterparty_account_name, "
     "e.description, e.created_at, "
-    "CASE WHEN e.source_type = 'manual_payment' AND cmp.id IS NOT NULL THEN ("
+    "CASE WHEN " +
+    source_is(kSourceManualPayment) +
+    " AND cmp.id IS NOT NULL THEN ("
     "SELECT GROUP_CONCAT(DISTINCT d2.invoice_number) FROM document_payments dp2 "
     "JOIN documents d2 ON d2.id = dp2.document_id "
     "WHERE dp2.manual_payment_id = cmp.id AND d2.invoice_number IS NOT NULL) END AS linked_invoice_numbers "
     "FROM account_ledger_entries e "
     "LEFT JOIN financial_accounts a ON a.id = e.counterparty_account_id "
-    "LEFT JOIN document_payments dp ON e.source_type = 'document_payment' AND dp.id = e.source_id "
+    "LEFT JOIN document_payments dp ON " +
+    source_is(kSourceDocumentPayment) +
+    " AND dp.id = e.source_id "
     "LEFT JOIN documents d ON d.id = dp.document_id "
     "LEFT JOIN contacts c_doc ON c_doc.id = d.contact_id "
-    "LEFT JOIN contact_manual_payments cmp ON e.source_type = 'manual_payment' AND cmp.id = e.source_id "
+    "LEFT JOIN contact_manual_payments cmp ON " +
+    source_is(kSourceManualPayment) +
+    " AND cmp.id = e.source_id "
     "LEFT JOIN contacts c_manual ON c_manual.id = cmp.contact_id "
-    "LEFT JOIN manual_debts md ON e.source_type IN ('manual_debt_payment', 'manual_debt_opening') "
-    "AND md.id = e.source_id "
-    "LEFT JOIN expenses ex ON e.source_type = 'expense' AND ex.id = e.source_id "
-    "LEFT JOIN incomes inc ON e.source_type = 'income' AND inc.id = e.source_id "
-    "LEFT JOIN cheques_received cr ON e.source_type = 'cheque_cashed' AND e.direction = 'in' AND cr.id = e.source_id "
-    "LEFT JOIN cheques_issued ci ON e.source_type = 'cheque_cashed' AND e.direction = 'out' AND ci.id = e.source_id "
+    "LEFT JOIN manual_debts md ON e.source_type IN (" +
+    sql_quoted(kSourceManualDebtPayment) + ", " + sql_quoted(kSourceManualDebtOpening) +
+    ") AND md.id = e.source_id "
+    "LEFT JOIN expenses ex ON " +
+    source_is(kSourceExpense) +
+    " AND ex.id = e.source_id "
+    "LEFT JOIN incomes inc ON " +
+    source_is(kSourceIncome) +
+    " AND inc.id = e.source_id "
+    "LEFT JOIN cheques_received cr ON " +
+    source_is(kSourceChequeCashed) + " AND " + direction_is(kLedgerIn) +
+    " AND cr.id = e.source_id "
+    "LEFT JOIN cheques_issued ci ON " +
+    source_is(kSourceChequeCashed) + " AND " + direction_is(kLedgerOut) +
+    " AND ci.id = e.source_id "
     "WHERE e.account_id = ?1 "
     "ORDER BY e.entry_date DESC, e.id DESC";
 

@@ -2,6 +2,7 @@
 // and the decoding of the two account input records.
 #include "areas/accounts/account_records.h"
 
+#include "areas/accounts/account_types.h"
 #include "areas/accounts/ledger.h"
 #include "areas/accounts/payment_methods.h"
 #include "util/text.h"
@@ -62,7 +63,7 @@ SqlValue store_account_type(const std::optional<std::string>& type) { return nor
 // A bank field of a bank account, trimmed (blank: NULL); NULL for an account of any other type.
 template <auto Member>
 SqlValue store_bank_field(const FinancialAccountInput& in) {
-  if (normalize_account_type(in.account_type) != "bank") return nullptr;
+  if (normalize_account_type(in.account_type) != kAccountTypeBank) return nullptr;
   return normalize_optional_text(in.*Member);
 }
 
@@ -100,9 +101,9 @@ const InputTable<AccountTransferInput>& AccountTransferInput::fields() {
 
 // The ledger's vocabulary (areas/accounts/ledger.h): account types and payment methods as stored.
 std::string normalize_account_type(const std::optional<std::string>& text) {
-  if (!text) return "bank";
+  if (!text) return kAccountTypeBank;
   const std::string t = trim_unicode_whitespace(*text);
-  return (t == "cash" || t == "نقد" || t == "صندوق") ? "cash" : "bank";
+  return (t == kAccountTypeCash || t == "نقد" || t == "صندوق") ? kAccountTypeCash : kAccountTypeBank;
 }
 
 std::string normalize_payment_method(std::string_view text) {

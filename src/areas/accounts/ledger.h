@@ -12,19 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "areas/accounts/ledger_source_types.h"
 #include "db/sqlite.h"
 #include "util/money.h"
 
 namespace varqesh {
-
-// Source types of ledger entries written by this program.
-inline constexpr const char* kSourceOpening = "opening";
-inline constexpr const char* kSourceOpeningAdjustment = "opening_adjustment";
-inline constexpr const char* kSourceTransfer = "transfer";
-inline constexpr const char* kSourceExpense = "expense";
-inline constexpr const char* kSourceIncome = "income";
-inline constexpr const char* kSourceManualPayment = "manual_payment";
-inline constexpr const char* kSourceDocumentPayment = "document_payment";
 
 // The direction of a ledger entry: money into the account or out of it.
 inline constexpr const char* kLedgerIn = "in";

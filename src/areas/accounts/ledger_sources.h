@@ -16,16 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "areas/accounts/ledger_source_types.h"
+
 namespace varqesh {
 
 class AppHandle;
 class Connection;
-
-// Sources that the ledger view and the deletion meet besides those areas/accounts/ledger.h names; this
-// program never posts them itself, but books written elsewhere carry them.
-inline constexpr const char* kSourceManualDebtPayment = "manual_debt_payment";
-inline constexpr const char* kSourceManualDebtOpening = "manual_debt_opening";
-inline constexpr const char* kSourceChequeCashed = "cheque_cashed";
 
 // The entry being deleted, as the ledger read it.
 struct LedgerEntryToDelete {

@@ -15,7 +15,11 @@
 #include "app/app.h"
 #include "areas/calendar/amount_texts.h"
 #include "areas/calendar/calendar.h"
+#include "areas/payments/cheque_statuses.h"
+#include "areas/payments/payment_records.h"
+#include "db/document_vocabulary.h"
 #include "db/record_fields.h"
+#include "db/sql_text.h"
 #include "util/error.h"
 #include "util/money.h"
 
@@ -26,11 +30,17 @@ namespace {
 // An invoice's kind: document_type, else type, else the source's default, each trimmed and taken
 // only when not blank.
 std::string document_kind_sql(const char* default_kind) {
-  return std::string("COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), '") + default_kind + "')";
+  return "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), " + sql_quoted(default_kind) + ")";
 }
 
 // Proformas are never events; a NULL or blank invoice_kind is an invoice.
-constexpr const char* kNotProformaSql = "COALESCE(TRIM(d.invoice_kind), '') <> 'proforma'";
+const std::string kNotProformaSql = "COALESCE(TRIM(d.invoice_kind), '') <> " + sql_quoted(kProformaKind);
+
+// The SQL list of two document kinds.
+std::string kinds_sql(const char* first, const char* second) {
+  return "(" + sql_quoted(first) + ", " + sql_quoted(second) + ")";
+}
+
 // An invoice's payment status, NULL counting as unpaid.
 #define VQ_PAYMENT_STATUS_SQL "COALESCE(d.payment_status, 'unpaid')"
 constexpr const char* kPaymentStatusSql = VQ_PAYMENT_STATUS_SQL;
@@ -87,8 +97,9 @@ void append_cheques(Connection& conn, const ChequeSource& s, const std::string& 
   static constexpr SelectColumns C(
       {"id", "due_date", "cheque_number", "bank_name", "amount", given_column("party"), "status"});
   const std::string sql = "SELECT " + C.list({}, {s.party_column}) + " FROM " + s.table +
-                          " WHERE due_date >= ?1 AND due_date <= ?2 AND status NOT IN ('cashed', 'cancelled', "
-                          "'returned') ORDER BY due_date ASC, id ASC";
+                          " WHERE due_date >= ?1 AND due_date <= ?2 AND status NOT IN (" + sql_quoted(kChequeCashed) +
+                          ", " + sql_quoted(kChequeCancelled) + ", " + sql_quoted(kChequeReturned) +
+                          ") ORDER BY due_date ASC, id ASC";
   append_source(
       conn, sql, start, end,
       [&](const Row& r) -> std::optional<FinancialEvent> {
@@ -117,8 +128,8 @@ void append_installments(Connection& conn, const std::string& start, const std::
   static const std::string sql =
       "SELECT " + C.list("i") +
       " FROM installments i JOIN documents d ON d.id = i.document_id LEFT JOIN contacts c ON c.id = "
-      "d.contact_id WHERE i.due_date >= ?1 AND i.due_date <= ?2 AND i.status <> 'paid' "
-      "ORDER BY i.due_date ASC, i.id ASC";
+      "d.contact_id WHERE i.due_date >= ?1 AND i.due_date <= ?2 AND i.status <> " +
+      sql_quoted(kInstallmentPaid) + " ORDER BY i.due_date ASC, i.id ASC";
   append_source(
       conn, sql, start, end,
       [](const Row& r) -> std::optional<FinancialEvent> {
@@ -174,7 +185,7 @@ void append_cashflow(Connection& conn, const CashflowSource& s, const std::strin
 // recorded against the invoice.
 struct OpenInvoiceSource {
   const char* default_kind;
-  const char* kinds;  // the SQL list of the kinds selected
+  const char* other_kind;  // selected with the default kind
   EventKind kind;
   const char* title;
 };
@@ -188,8 +199,9 @@ void append_open_invoices(Connection& conn, const OpenInvoiceSource& s, const st
         "0) AS paid_amount"}});
   const std::string sql =
       "SELECT " + C.list("d", {"d.due_date"}) + " FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id WHERE " +
-      document_kind_sql(s.default_kind) + " IN " + s.kinds + " AND " + kNotProformaSql + " AND " + kPaymentStatusSql +
-      " IN ('unpaid', 'partial') AND d.due_date IS NOT NULL AND TRIM(d.due_date) <> '' AND d.due_date >= ?1 AND "
+      document_kind_sql(s.default_kind) + " IN " + kinds_sql(s.default_kind, s.other_kind) + " AND " + kNotProformaSql +
+      " AND " + kPaymentStatusSql + " IN (" + sql_quoted(kInvoiceUnpaid) + ", " + sql_quoted(kInvoicePartial) +
+      ") AND d.due_date IS NOT NULL AND TRIM(d.due_date) <> '' AND d.due_date >= ?1 AND "
       "d.due_date <= ?2 ORDER BY d.due_date ASC, d.id ASC";
   append_source(
       conn, sql, start, end,
@@ -214,9 +226,8 @@ void append_manual_debts(Connection& conn, const std::string& start, const std::
                          std::vector<FinancialEvent>& events) {
   static constexpr SelectColumns C({"id", "debt_type", "due_date", "contact_name", "remaining_amount"});
   static const std::string sql =
-      "SELECT " + C.list() +
-      " FROM manual_debts WHERE status = 'active' AND "
-      "remaining_amount > 0 AND due_date IS NOT NULL AND TRIM(due_date) <> '' AND due_date >= ?1 AND "
+      "SELECT " + C.list() + " FROM manual_debts WHERE status = " + sql_quoted(kDebtActive) +
+      " AND remaining_amount > 0 AND due_date IS NOT NULL AND TRIM(due_date) <> '' AND due_date >= ?1 AND "
       "due_date <= ?2 ORDER BY due_date ASC, id ASC";
   append_source(
       conn, sql, start, end,
@@ -224,14 +235,14 @@ void append_manual_debts(Connection& conn, const std::string& start, const std::
         static const EventKind kReceivable{"manual_receivable_", "manual_receivable", "#fa8c16"};
         static const EventKind kPayable{"manual_payable_", "manual_payable", "#f5222d"};
         const int64_t row_id = r.integer(C["id"]);
-        const bool receivable = r.text(C["debt_type"]) == "receivable";
+        const bool receivable = r.text(C["debt_type"]) == kDebtReceivable;
         FinancialEvent e = event_of_kind(receivable ? kReceivable : kPayable, row_id, r.text(C["due_date"]));
         e.contact_name = r.opt_text(C["contact_name"]);
         e.amount = r.integer(C["remaining_amount"]);
         e.title = receivable ? "طلب دستی" : "بدهی دستی";
         const std::string remaining = "مانده: " + format_thousands(e.amount);
         e.description = e.contact_name ? *e.contact_name + " — " + remaining : remaining;
-        e.status = "active";
+        e.status = kDebtActive;
         return e;
       },
       events);
@@ -241,8 +252,7 @@ void append_manual_debts(Connection& conn, const std::string& start, const std::
 // within a day.
 struct InvoiceSource {
   const char* default_kind;
-  const char* kinds;
-  const char* return_kind;
+  const char* return_kind;  // selected with the default kind
   EventKind kind;
   const char* title;
   const char* return_title;
@@ -256,9 +266,9 @@ void append_invoices(Connection& conn, const InvoiceSource& s, const std::string
   const std::string sql = "SELECT " + C.list("d", {"d.date", kind + " AS document_kind"}) +
                           " FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id "
                           "WHERE d.date >= ?1 AND d.date <= ?2 AND " +
-                          kind + " IN " + s.kinds + " AND " + kNotProformaSql +
-                          " AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') <> 'cancelled' "
-                          "ORDER BY d.date ASC, d.id DESC";
+                          kind + " IN " + kinds_sql(s.default_kind, s.return_kind) + " AND " + kNotProformaSql +
+                          " AND COALESCE(NULLIF(TRIM(d.status), ''), " + sql_quoted(kDocumentConfirmed) + ") <> " +
+                          sql_quoted(kDocumentCancelled) + " ORDER BY d.date ASC, d.id DESC";
   append_source(
       conn, sql, start, end,
       [&](const Row& r) -> std::optional<FinancialEvent> {
@@ -289,14 +299,13 @@ std::vector<FinancialEvent> build_financial_events(Connection& conn, const std::
   static const CashflowSource kIncomes{
       "incomes", "income_categories", "income_date", {"income_", "income", "#13c2c2"}, "درآمد: "};
   static const OpenInvoiceSource kReceivable{
-      "sale", "('sale', 'return_purchase')", {"receivable_", "receivable", "#fa8c16"}, "طلب فاکتور"};
+      kDocumentSale, kDocumentReturnPurchase, {"receivable_", "receivable", "#fa8c16"}, "طلب فاکتور"};
   static const OpenInvoiceSource kPayable{
-      "purchase", "('purchase', 'return_sale')", {"payable_", "payable", "#f5222d"}, "بدهی فاکتور"};
+      kDocumentPurchase, kDocumentReturnSale, {"payable_", "payable", "#f5222d"}, "بدهی فاکتور"};
   static const InvoiceSource kSales{
-      "sale", "('sale', 'return_sale')", "return_sale", {"sale_", "sale", "#1677ff"}, "فروش فاکتور", "برگشت فروش"};
-  static const InvoiceSource kPurchases{"purchase",        "('purchase', 'return_purchase')",
-                                        "return_purchase", {"purchase_", "purchase", "#722ed1"},
-                                        "خرید فاکتور",     "برگشت خرید"};
+      kDocumentSale, kDocumentReturnSale, {"sale_", "sale", "#1677ff"}, "فروش فاکتور", "برگشت فروش"};
+  static const InvoiceSource kPurchases{
+      kDocumentPurchase, kDocumentReturnPurchase, {"purchase_", "purchase", "#722ed1"}, "خرید فاکتور", "برگشت خرید"};
 
   std::vector<FinancialEvent> events;
   append_cheques(conn, kReceived, start_date, end_date, events);

@@ -252,7 +252,8 @@ ContactManualPaymentRow map_manual_payment_for_fold(const Row& r) {
   m.amount = r.integer(C["amount"]);
   check_text(r, C["payment_method"]);
   check_opt_text(r, C["description"]);
-  if (r.text_view(C["status"]).find("cancelled") != std::string_view::npos) m.status = "cancelled";
+  if (r.text_view(C["status"]).find(kManualPaymentCancelled) != std::string_view::npos)
+    m.status = kManualPaymentCancelled;
   m.remaining_amount = r.integer(C["remaining_amount"]);
   m.is_auto_credit = r.integer(C["is_auto_credit"]);
   m.batch_source_id = r.opt_integer(C["batch_source_id"]);
@@ -504,7 +505,7 @@ std::vector<OpenItemRow> collect_open_payable_debts_of_contact(Connection& conn,
   static const std::string sql = "SELECT " + kOpenItemColumns.list() +
                                  " FROM manual_debts WHERE contact_id = ?1 AND debt_type = ?2 AND "
                                  "status = 'active' AND remaining_amount > 0 ORDER BY issue_date ASC, id ASC";
-  return conn.collect_rows(sql, {contact_id, "payable"}, map_open_item);
+  return conn.collect_rows(sql, {contact_id, kDebtPayable}, map_open_item);
 }
 
 std::vector<PaymentConsumptionRow> collect_payment_consumptions(Connection& conn, int64_t payment_id) {

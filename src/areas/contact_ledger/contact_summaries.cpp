@@ -89,8 +89,8 @@ ContactSummaries load_contact_summaries(Connection& conn, const std::vector<int6
                              only("contact_id") + " GROUP BY contact_id, payment_type",
                          params, map_manual_total)) {
     ContactSummary& s = summaries[t.contact_id];
-    if (t.payment_type == "receive_from_customer") s.manual_receipt_total = t.total;
-    if (t.payment_type == "pay_to_customer") s.manual_payment_total = t.total;
+    if (t.payment_type == kReceiveFromCustomer) s.manual_receipt_total = t.total;
+    if (t.payment_type == kPayToCustomer) s.manual_payment_total = t.total;
   }
 
   for (const ContactTotal& t :

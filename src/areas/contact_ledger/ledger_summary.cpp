@@ -7,6 +7,7 @@
 #include "areas/contacts/contact_rows.h"
 #include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
+#include "db/document_vocabulary.h"
 #include "db/schema.h"
 
 namespace varqesh {
@@ -80,8 +81,8 @@ ContactLedgerSummary build_contact_ledger(Connection& conn, int64_t contact_id) 
   for (const uint32_t line : statement.order) {
     const ContactTransaction& t = statement.lines[line];
     if (t.source == "document") {
-      const std::string canonical = canonical_document_type(t.document_type.value_or("sale"));
-      if (canonical == "sale" || canonical == "return_purchase")
+      const std::string canonical = canonical_document_type(t.document_type.value_or(kDocumentSale));
+      if (canonical == kDocumentSale || canonical == kDocumentReturnPurchase)
         s.total_sales += t.amount;
       else
         s.total_purchases += t.amount;

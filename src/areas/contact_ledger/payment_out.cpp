@@ -8,6 +8,7 @@
 #include "areas/contact_ledger/contact_ledger_rows.h"
 #include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
+#include "db/document_vocabulary.h"
 #include "db/unit_of_work.h"
 #include "util/money.h"
 #include "util/text.h"
@@ -62,7 +63,7 @@ int64_t apply_contact_payment_out(Connection& conn, int64_t contact_id, const Ma
   const std::vector<OpenItemRow> receipts = collect_open_receipts_of_contact(conn, contact_id);
   std::vector<OpenCreditRow> credits = collect_open_credits_of_contact(conn, contact_id);
   const std::vector<OpenItemRow> debts = collect_open_payable_debts_of_contact(conn, contact_id);
-  const std::vector<OpenInvoiceRow> invoices = collect_open_invoices_of_contact(conn, contact_id, "purchase");
+  const std::vector<OpenInvoiceRow> invoices = collect_open_invoices_of_contact(conn, contact_id, kDocumentPurchase);
 
   UnitOfWork unit(conn, "apply_contact_payment_out");
   const int64_t payment_id = insert_pay_to_customer_payment(conn, contact_id, in, date, method);

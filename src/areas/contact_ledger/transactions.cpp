@@ -10,7 +10,9 @@
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/contact_ledger/contact_ledger_rows.h"
 #include "areas/contact_ledger/statement_fold.h"
+#include "areas/payments/cheque_statuses.h"
 #include "areas/payments/payment_rows.h"
+#include "db/document_vocabulary.h"
 #include "util/huge_pages.h"
 #include "util/text.h"
 
@@ -32,13 +34,13 @@ std::string invoice_label(const std::optional<std::string>& number, int64_t docu
 // A purchase or a returned sale: the business owes the contact for it.
 bool is_purchase_side(const std::string& document_type) {
   const std::string canonical = canonical_document_type(document_type);
-  return canonical == "purchase" || canonical == "return_sale";
+  return canonical == kDocumentPurchase || canonical == kDocumentReturnSale;
 }
 
 const char* invoice_title_label(const std::string& canonical) {
-  if (canonical == "purchase") return "فاکتور خرید";
-  if (canonical == "return_sale") return "برگشت از فروش";
-  if (canonical == "return_purchase") return "برگشت از خرید";
+  if (canonical == kDocumentPurchase) return "فاکتور خرید";
+  if (canonical == kDocumentReturnSale) return "برگشت از فروش";
+  if (canonical == kDocumentReturnPurchase) return "برگشت از خرید";
   return "فاکتور فروش";
 }
 
@@ -126,7 +128,7 @@ struct CreditsLeft {
 std::map<int64_t, CreditsLeft> credits_inside_payments(const std::vector<ContactManualPaymentRow>& payments) {
   std::set<int64_t> payers;
   for (const ContactManualPaymentRow& m : payments)
-    if (m.payment_type == "pay_to_customer" && m.is_auto_credit == 0 && !is_cancelled(m)) payers.insert(m.id);
+    if (m.payment_type == kPayToCustomer && m.is_auto_credit == 0 && !is_cancelled(m)) payers.insert(m.id);
   std::map<int64_t, CreditsLeft> inside;
   for (const ContactManualPaymentRow& m : payments) {
     if (m.is_auto_credit == 0 || !m.batch_source_id || !payers.count(*m.batch_source_id) || is_cancelled(m)) continue;
@@ -167,7 +169,7 @@ ManualLineFigures manual_line_figures(const ContactManualPaymentRow& m, const st
       f.flow = kDebit;
       f.recorded = m.taken.checked();
     }
-  } else if (m.payment_type == "pay_to_customer") {
+  } else if (m.payment_type == kPayToCustomer) {
     f.label = kPayToCustomerText;
     f.flow = kDebit;
     f.recorded = m.settled.checked();
@@ -230,7 +232,7 @@ Money debt_line_amount(const ContactManualDebtRow& d) {
   return open + d.paid_by_payments.checked();
 }
 
-const char* debt_flow(const ContactManualDebtRow& d) { return d.debt_type == "payable" ? kCredit : kDebit; }
+const char* debt_flow(const ContactManualDebtRow& d) { return d.debt_type == kDebtPayable ? kCredit : kDebit; }
 
 // What was paid of the debt by any means.
 Money debt_paid(const ContactManualDebtRow& d) { return Money(d.amount) - d.remaining_amount; }
@@ -239,7 +241,7 @@ void append_debts(std::vector<ContactManualDebtRow> debts, std::vector<ContactTr
   for (ContactManualDebtRow& d : debts) {
     std::string date = d.due_date && !trim_unicode_whitespace(*d.due_date).empty() ? *d.due_date : d.issue_date;
     ContactTransaction t = line("mdebt-", d.id, "manual_debt", std::move(date), debt_line_amount(d));
-    const bool payable = d.debt_type == "payable";
+    const bool payable = d.debt_type == kDebtPayable;
     const std::string description = d.description ? trim_unicode_whitespace(*d.description) : std::string();
     if (!description.empty())
       t.title = description;
@@ -259,7 +261,7 @@ void append_debts(std::vector<ContactManualDebtRow> debts, std::vector<ContactTr
 const char* cheque_flow(ChequeRegister which, const ContactChequeRow& c) {
   if (which == ChequeRegister::Received || c.document_id) return kNeutral;
   const std::string status = trim_unicode_whitespace(c.status);
-  return status == "issued" || status == "cashed" || status == "delivered" ? kDebit : kNeutral;
+  return status == kChequeIssued || status == kChequeCashed || status == kChequeDelivered ? kDebit : kNeutral;
 }
 
 void append_cheques(std::vector<ContactChequeRow> cheques, ChequeRegister which, std::vector<ContactTransaction>& out) {
@@ -277,7 +279,7 @@ void append_cheques(std::vector<ContactChequeRow> cheques, ChequeRegister which,
     t.status = std::move(c.status);
     t.payment_method = kMethodCheque;
     t.cheque_id = c.id;
-    t.cheque_kind = received ? "received" : "issued";
+    t.cheque_kind = received ? kChequeKindReceived : kChequeKindIssued;
     t.cheque_number = std::move(c.cheque_number);
     t.cheque_due_date = std::move(c.due_date);
     t.cheque_bank_name = std::move(c.bank_name);
@@ -289,8 +291,9 @@ void append_cheques(std::vector<ContactChequeRow> cheques, ChequeRegister which,
 
 std::string canonical_document_type(std::string_view document_type) {
   std::string trimmed = trim_unicode_whitespace(document_type);
-  if (trimmed == "purchase" || trimmed == "return_sale" || trimmed == "return_purchase") return trimmed;
-  return "sale";
+  if (trimmed == kDocumentPurchase || trimmed == kDocumentReturnSale || trimmed == kDocumentReturnPurchase)
+    return trimmed;
+  return kDocumentSale;
 }
 
 ContactStatementLines collect_contact_statement_lines(Connection& conn, int64_t contact_id) {

@@ -13,15 +13,11 @@
 #include <vector>
 
 #include "areas/crm/crm_records.h"
+#include "areas/crm/task_statuses.h"
 
 namespace varqesh {
 
 class AppHandle;
-
-// The task statuses that carry meaning; any other text is stored and listed as given.
-inline constexpr const char* kCrmTaskPending = "pending";
-inline constexpr const char* kCrmTaskOverdue = "overdue";
-inline constexpr const char* kCrmTaskDone = "done";
 
 // ---- Interactions ----
 

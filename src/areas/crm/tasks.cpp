@@ -4,17 +4,18 @@
 
 #include "app/app.h"
 #include "areas/crm/crm.h"
+#include "db/sql_text.h"
 #include "util/clock.h"
 #include "util/error.h"
 
 namespace varqesh {
 
 std::vector<CrmTask> get_crm_tasks(AppHandle& app) {
+  static const std::string sql = std::string(kCrmTaskSelect) + " ORDER BY CASE t.status WHEN " +
+                                 sql_quoted(kCrmTaskPending) + " THEN 0 WHEN " + sql_quoted(kCrmTaskOverdue) +
+                                 " THEN 1 WHEN " + sql_quoted(kCrmTaskDone) + " THEN 2 ELSE 3 END, t.due_date ASC";
   auto db = app.lock_db();
-  return db.conn().query_rows(std::string(kCrmTaskSelect) +
-                                  " ORDER BY CASE t.status WHEN 'pending' THEN 0 WHEN 'overdue' THEN 1 "
-                                  "WHEN 'done' THEN 2 ELSE 3 END, t.due_date ASC",
-                              {}, crm_task_fields().reader());
+  return db.conn().query_rows(sql, {}, crm_task_fields().reader());
 }
 
 int64_t add_crm_task(AppHandle& app, const CrmTaskInput& task, std::optional<int64_t> created_by) {
@@ -41,16 +42,16 @@ std::vector<CrmTask> get_overdue_crm_tasks(AppHandle& app) {
   const std::string today = local_today();
   auto db = app.lock_db();
   try {
-    db.conn().execute(
-        "UPDATE crm_tasks SET status = 'overdue' WHERE status = 'pending' AND due_date IS NOT NULL AND due_date < ?1",
-        {today});
+    db.conn().execute("UPDATE crm_tasks SET status = ?2 WHERE status = ?3 AND due_date IS NOT NULL AND due_date < ?1",
+                      {today, kCrmTaskOverdue, kCrmTaskPending});
   } catch (const AppError& e) {
     // The list below still tells the statuses as they stand.
     std::cerr << "[CRM] marking overdue tasks failed: " << e.what() << "\n";
   }
-  return db.conn().query_rows(
-      std::string(kCrmTaskSelect) + " WHERE t.status IN ('pending', 'overdue') ORDER BY t.due_date ASC", {},
-      crm_task_fields().reader());
+  static const std::string open_tasks = std::string(kCrmTaskSelect) + " WHERE t.status IN (" +
+                                        sql_quoted(kCrmTaskPending) + ", " + sql_quoted(kCrmTaskOverdue) +
+                                        ") ORDER BY t.due_date ASC";
+  return db.conn().query_rows(open_tasks, {}, crm_task_fields().reader());
 }
 
 }  // namespace varqesh

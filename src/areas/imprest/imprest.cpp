@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "areas/cashflow/record_numbers.h"
+#include "areas/imprest/period_statuses.h"
 #include "util/error.h"
 #include "util/money.h"
 #include "util/text.h"
@@ -78,9 +79,8 @@ int64_t add_imprest_period(AppHandle& app, const ImprestPeriodInput& period) {
   std::optional<std::string> number = normalize_optional_text(period.period_number);
   if (!number) number = next_period_number(conn);
   NamedParams params = ImprestPeriodInput::fields().params(period);
-  params.set("period_number", *number);
-  conn.execute(ImprestPeriodInput::fields().insert_sql("imprest_periods", {{"period_number"}, {"status", "'open'"}}),
-               params);
+  params.set("period_number", *number).set("status", kImprestPeriodOpen);
+  conn.execute(ImprestPeriodInput::fields().insert_sql("imprest_periods", {{"period_number"}, {"status"}}), params);
   return conn.last_insert_rowid();
 }
 
@@ -98,7 +98,7 @@ void update_imprest_period(AppHandle& app, int64_t id, const ImprestPeriodInput&
     status.reset();
   }
   if (!status) throw AppError(kImprestNotFoundText);
-  if (*status == "settled") throw AppError(kImprestSettledNotEditableText);
+  if (*status == kImprestPeriodSettled) throw AppError(kImprestSettledNotEditableText);
 
   NamedParams params = ImprestPeriodInput::fields().params(period);
   params.set("id", id);
@@ -125,18 +125,18 @@ void settle_imprest_period(AppHandle& app, int64_t id, const std::string& settle
     settlement_amount = spent.checked().value();
   }
   const int64_t changed = conn.execute(
-      "UPDATE imprest_periods SET status = 'settled', settled_at = ?1, settlement_amount = ?2, end_date = ?1 "
-      "WHERE id = ?3 AND status = 'open'",
-      {date, *settlement_amount, id});
+      "UPDATE imprest_periods SET status = ?4, settled_at = ?1, settlement_amount = ?2, end_date = ?1 "
+      "WHERE id = ?3 AND status = ?5",
+      {date, *settlement_amount, id, kImprestPeriodSettled, kImprestPeriodOpen});
   if (changed == 0) throw AppError(kImprestOpenNotFoundText);
 }
 
 void reopen_imprest_period(AppHandle& app, int64_t id) {
   auto db = app.lock_db();
   const int64_t changed = db.conn().execute(
-      "UPDATE imprest_periods SET status = 'open', settled_at = NULL, settlement_amount = 0, end_date = NULL "
+      "UPDATE imprest_periods SET status = ?2, settled_at = NULL, settlement_amount = 0, end_date = NULL "
       "WHERE id = ?1",
-      {id});
+      {id, kImprestPeriodOpen});
   if (changed == 0) throw AppError(kImprestNotFoundText);
 }
 

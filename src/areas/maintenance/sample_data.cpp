@@ -6,11 +6,14 @@
 #include <string>
 
 #include "app/app.h"
+#include "areas/accounts/account_types.h"
 #include "areas/accounts/accounts.h"
 #include "areas/accounts/ledger.h"
 #include "areas/auth/current_user.h"
+#include "areas/imprest/period_statuses.h"
 #include "areas/maintenance/maintenance.h"
 #include "db/schema.h"
+#include "db/sql_text.h"
 #include "db/sqlite.h"
 #include "util/clock.h"
 #include "util/error.h"
@@ -131,7 +134,8 @@ void write_sample_set(Connection& conn, const std::string& today) {
   // The account starts empty; the postings below bring it to its balance.
   conn.execute(
       "INSERT INTO financial_accounts (name, account_type, initial_balance, balance, bank_name, color, is_default, "
-      "is_active, notes) VALUES (?1, 'bank', 0, 0, ?2, ?3, 0, 1, ?4)",
+      "is_active, notes) VALUES (?1, " +
+          sql_quoted(kAccountTypeBank) + ", 0, 0, ?2, ?3, 0, 1, ?4)",
       {"حساب بانکی نمونه", "بانک نمونه", kSampleColor, "این حساب همراه داده\u200cهای آزمایشی ایجاد شده است"});
   const int64_t account = conn.last_insert_rowid();
 
@@ -156,7 +160,8 @@ void write_sample_set(Connection& conn, const std::string& today) {
   conn.execute(
       "INSERT INTO imprest_periods (period_number, title, holder_contact_id, holder_name, account_id, start_date, "
       "cap_amount, opening_amount, status, notes) "
-      "VALUES ('SAMPLE-IMP-001', ?1, ?2, ?3, ?4, ?5, 75000000, ?6, 'open', ?7)",
+      "VALUES ('SAMPLE-IMP-001', ?1, ?2, ?3, ?4, ?5, 75000000, ?6, " +
+          sql_quoted(kImprestPeriodOpen) + ", ?7)",
       {"دوره آزمایشی جاری", holder, kSampleContacts[0].name, account, period_start, kTopUpAmount,
        "دوره ایجادشده برای آشنایی با امکانات برنامه"});
   const int64_t period = conn.last_insert_rowid();

@@ -2,6 +2,7 @@
 #include "areas/accounts/account_ledger.h"
 #include "areas/accounts/ledger.h"
 #include "areas/accounts/ledger_sources.h"
+#include "areas/payments/cheque_statuses.h"
 #include "areas/payments/payments.h"
 #include "db/record_fields.h"
 #include "db/sqlite.h"
@@ -49,16 +50,16 @@ void undo_cheque_cashing(Connection& conn, const LedgerEntryToDelete& e) {
   remove_ledger_entries_in_direction(conn, kSourceChequeCashed, e.source_id, e.direction);
   if (e.direction == kLedgerIn)
     conn.execute(
-        "UPDATE cheques_received SET status = 'in_hand', cashed_date = NULL, cashed_bank = NULL, "
+        "UPDATE cheques_received SET status = ?2, cashed_date = NULL, cashed_bank = NULL, "
         "cashed_reference = NULL, cashed_account_id = NULL, updated_at = CURRENT_TIMESTAMP "
-        "WHERE id = ?1 AND status = 'cashed'",
-        {e.source_id});
+        "WHERE id = ?1 AND status = ?3",
+        {e.source_id, kChequeInHand, kChequeCashed});
   else if (e.direction == kLedgerOut)
     conn.execute(
-        "UPDATE cheques_issued SET status = 'issued', cashed_date = NULL, cashed_bank = NULL, "
+        "UPDATE cheques_issued SET status = ?2, cashed_date = NULL, cashed_bank = NULL, "
         "cashed_reference = NULL, cashed_account_id = NULL, updated_at = CURRENT_TIMESTAMP "
-        "WHERE id = ?1 AND status = 'cashed'",
-        {e.source_id});
+        "WHERE id = ?1 AND status = ?3",
+        {e.source_id, kChequeIssued, kChequeCashed});
 }
 
 const LedgerSourceRegistrar payment_sources({

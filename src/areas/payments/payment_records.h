@@ -17,6 +17,7 @@
 // payment was spread over.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@ namespace varqesh {
 
 inline constexpr const char* kPayToCustomer = "pay_to_customer";
 inline constexpr const char* kReceiveFromCustomer = "receive_from_customer";
+inline constexpr std::array<std::string_view, 2> kManualPaymentTypes{kPayToCustomer, kReceiveFromCustomer};
 
 inline constexpr const char* kManualPaymentActive = "active";
 inline constexpr const char* kManualPaymentSettled = "settled";
@@ -43,6 +45,7 @@ inline constexpr const char* kManualPaymentCancelled = "cancelled";
 
 inline constexpr const char* kDebtPayable = "payable";
 inline constexpr const char* kDebtReceivable = "receivable";
+inline constexpr std::array<std::string_view, 2> kDebtTypes{kDebtPayable, kDebtReceivable};
 inline constexpr const char* kDebtActive = "active";
 inline constexpr const char* kDebtPaid = "paid";
 
@@ -75,6 +78,12 @@ inline constexpr const char* kProformaKind = "proforma";
 inline constexpr const char* kInstallmentSaleCompleted = "completed";
 inline constexpr const char* kInstallmentSaleActive = "active";
 inline constexpr const char* kInstallmentSaleOverdue = "overdue";
+
+// An instalment's status: unpaid (the table's default) until it is paid. Only the sibling sales
+// program writes instalments; a paid one falls due no more.
+inline constexpr const char* kInstallmentUnpaid = "unpaid";
+inline constexpr const char* kInstallmentPaid = "paid";
+inline constexpr std::array<std::string_view, 2> kInstallmentStatuses{kInstallmentUnpaid, kInstallmentPaid};
 
 // ---- Records the page sends ----
 

@@ -2,6 +2,7 @@
 // a collected reader keeps the rows that read, in query order.
 #include "areas/payments/payment_rows.h"
 
+#include "areas/accounts/ledger_source_types.h"
 #include "db/record_fields.h"
 #include "util/json.h"
 
@@ -32,13 +33,12 @@ constexpr SelectColumns kInstallmentDocumentColumns({{"document_id", "ist.docume
 // ---- Single-row readers ----
 
 LedgerEntryAmount query_ledger_entry_of_document_payment(Connection& conn, int64_t document_payment_id) {
-  return conn.query_row(
-      "SELECT " + kLedgerEntryAmountColumns.list() +
-          " FROM account_ledger_entries WHERE source_type = 'document_payment' AND source_id = ?1 LIMIT 1",
-      {document_payment_id}, [](const Row& r) {
-        return LedgerEntryAmount{r.integer(kLedgerEntryAmountColumns["id"]),
-                                 r.integer(kLedgerEntryAmountColumns["amount"])};
-      });
+  return conn.query_row("SELECT " + kLedgerEntryAmountColumns.list() +
+                            " FROM account_ledger_entries WHERE source_type = ?2 AND source_id = ?1 LIMIT 1",
+                        {document_payment_id, kSourceDocumentPayment}, [](const Row& r) {
+                          return LedgerEntryAmount{r.integer(kLedgerEntryAmountColumns["id"]),
+                                                   r.integer(kLedgerEntryAmountColumns["amount"])};
+                        });
 }
 
 DocumentPaymentForLedger query_document_payment_for_ledger(Connection& conn, int64_t document_payment_id) {

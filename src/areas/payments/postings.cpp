@@ -4,6 +4,7 @@
 #include "areas/payments/manual_payment_writes.h"
 #include "areas/payments/payment_rows.h"
 #include "areas/payments/payments.h"
+#include "db/document_vocabulary.h"
 #include "util/text.h"
 
 namespace varqesh {
@@ -14,7 +15,7 @@ const char* manual_payment_direction(std::string_view payment_type) {
 
 const char* document_payment_direction(std::string_view document_kind) {
   const std::string kind = trim_unicode_whitespace(document_kind);
-  return kind == "purchase" || kind == "return_sale" ? kLedgerOut : kLedgerIn;
+  return kind == kDocumentPurchase || kind == kDocumentReturnSale ? kLedgerOut : kLedgerIn;
 }
 
 std::string document_kind_of(Connection& conn, int64_t document_id) {

@@ -25,6 +25,8 @@
 #include "areas/contact_ledger/contact_ledger.h"
 #include "areas/sms/sms.h"
 #include "areas/sms/sms_rows.h"
+#include "areas/sms/sms_statuses.h"
+#include "db/sql_text.h"
 #include "util/error.h"
 #include "util/text.h"
 
@@ -40,8 +42,9 @@ constexpr const char* kRecipientSelect =
     "SELECT r.id, r.contact_id, c.name AS contact_name, r.phone, r.status, r.error_message, r.sent_at "
     "FROM sms_campaign_recipients r "
     "LEFT JOIN contacts c ON c.id = r.contact_id ";
-constexpr const char* kRecipientOrder =
-    " ORDER BY CASE r.status WHEN 'failed' THEN 0 WHEN 'pending' THEN 1 WHEN 'sent' THEN 2 ELSE 3 END, r.id";
+const std::string kRecipientOrder = " ORDER BY CASE r.status WHEN " + sql_quoted(kSmsMessageFailed) + " THEN 0 WHEN " +
+                                    sql_quoted(kSmsMessagePending) + " THEN 1 WHEN " + sql_quoted(kSmsMessageSent) +
+                                    " THEN 2 ELSE 3 END, r.id";
 
 constexpr const char* kDefaultCurrencyLabel = "تومان";
 
@@ -119,13 +122,13 @@ int64_t insert_sms_campaign(AppHandle& app, const std::string& title, std::optio
   Transaction tx(db.conn());
   db.conn().execute(
       "INSERT INTO sms_campaigns (title, template_id, message_text, status, recipient_count) "
-      "VALUES (?1, ?2, ?3, 'sending', ?4)",
-      {title, template_id, message_text, static_cast<int64_t>(recipients.size())});
+      "VALUES (?1, ?2, ?3, ?4, ?5)",
+      {title, template_id, message_text, kSmsCampaignSending, static_cast<int64_t>(recipients.size())});
   const int64_t id = db.conn().last_insert_rowid();
   for (const CampaignRecipient& r : recipients) {
     db.conn().execute(
-        "INSERT INTO sms_campaign_recipients (campaign_id, contact_id, phone, status) VALUES (?1, ?2, ?3, 'pending')",
-        {id, r.contact_id, r.phone});
+        "INSERT INTO sms_campaign_recipients (campaign_id, contact_id, phone, status) VALUES (?1, ?2, ?3, ?4)",
+        {id, r.contact_id, r.phone, kSmsMessagePending});
   }
   tx.commit();
   return id;
@@ -140,12 +143,11 @@ void mark_campaign_phone(AppHandle& app, int64_t campaign_id, const std::string&
     Connection& conn = db.conn();
     if (error) {
       conn.execute(
-          "UPDATE sms_campaign_recipients SET status = 'failed', error_message = ?1 WHERE campaign_id = ?2 AND phone = ?3",
-          {*error, campaign_id, phone});
+          "UPDATE sms_campaign_recipients SET status = ?4, error_message = ?1 WHERE campaign_id = ?2 AND phone = ?3",
+          {*error, campaign_id, phone, kSmsMessageFailed});
     } else {
-      conn.execute(
-          "UPDATE sms_campaign_recipients SET status = 'sent', sent_at = ?1 WHERE campaign_id = ?2 AND phone = ?3",
-          {*sent_at, campaign_id, phone});
+      conn.execute("UPDATE sms_campaign_recipients SET status = ?4, sent_at = ?1 WHERE campaign_id = ?2 AND phone = ?3",
+                   {*sent_at, campaign_id, phone, kSmsMessageSent});
     }
     std::optional<int64_t> contact;
     try {
@@ -158,13 +160,13 @@ void mark_campaign_phone(AppHandle& app, int64_t campaign_id, const std::string&
     if (error) {
       conn.execute(
           "INSERT INTO sms_log (contact_id, phone, message, direction, status, campaign_id, response) "
-          "VALUES (?1, ?2, ?3, 'outbound', 'failed', ?4, ?5)",
-          {contact, phone, message, campaign_id, *error});
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+          {contact, phone, message, kSmsOutbound, kSmsMessageFailed, campaign_id, *error});
     } else {
       conn.execute(
           "INSERT INTO sms_log (contact_id, phone, message, direction, status, campaign_id) "
-          "VALUES (?1, ?2, ?3, 'outbound', 'sent', ?4)",
-          {contact, phone, message, campaign_id});
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+          {contact, phone, message, kSmsOutbound, kSmsMessageSent, campaign_id});
     }
   } catch (const AppError& e) {
     std::fprintf(stderr, "[Sms] campaign %lld: a recipient was not marked: %s\n", static_cast<long long>(campaign_id),
@@ -207,9 +209,9 @@ std::string fill_sms_markers(std::string_view text, const SmsMarkerValues& value
 }
 
 std::string campaign_final_status(int64_t sent_count, int64_t failed_count) {
-  if (failed_count == 0) return "completed";
-  if (sent_count == 0) return "failed";
-  return "partial";
+  if (failed_count == 0) return kSmsCampaignCompleted;
+  if (sent_count == 0) return kSmsCampaignFailed;
+  return kSmsCampaignPartial;
 }
 
 int64_t create_sms_campaign(AppHandle& app, const SmsCampaignInput& input) {

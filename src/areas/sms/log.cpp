@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "areas/sms/sms.h"
 #include "areas/sms/sms_rows.h"
+#include "areas/sms/sms_statuses.h"
 #include "util/text.h"
 
 namespace varqesh {
@@ -52,13 +53,13 @@ void write_log_rows(AppHandle& app, const std::vector<std::string>& phones, cons
       if (error) {
         db.conn().execute(
             "INSERT INTO sms_log (contact_id, phone, message, direction, status, response) "
-            "VALUES (?1, ?2, ?3, 'outbound', 'failed', ?4)",
-            {contact, phones[i], logged, *error});
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+            {contact, phones[i], logged, kSmsOutbound, kSmsMessageFailed, *error});
       } else {
         db.conn().execute(
             "INSERT INTO sms_log (contact_id, phone, message, direction, status) "
-            "VALUES (?1, ?2, ?3, 'outbound', 'sent')",
-            {contact, phones[i], logged});
+            "VALUES (?1, ?2, ?3, ?4, ?5)",
+            {contact, phones[i], logged, kSmsOutbound, kSmsMessageSent});
       }
     } catch (const AppError&) {
       // A contact id that names no contact loses its row only; the send happened all the same.
