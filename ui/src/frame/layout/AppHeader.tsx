@@ -1,12 +1,13 @@
 // The header: today's long Jalali date and the bell; zoom, search, theme and view menu.
 
 import { useEffect, useState } from 'react';
-import { Button, Dropdown, Space } from 'antd';
+import { Button, Space } from 'antd';
 import { CheckOutlined, EyeOutlined, MoonOutlined, SearchOutlined, SunOutlined, ZoomInOutlined, ZoomOutOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router-dom';
 import { settingsStore, useSettingsStore, type DashboardLayout } from '../../settings/settingsStore';
 import { useContactsStore } from '../../contacts/contactsStore';
 import { todayLongJalali } from '../../kit/dates';
+import { ClickDropdown } from '../../kit/ClickPopups';
 import { HoverTooltip } from '../../kit/HoverTooltip';
 import { onDemand, preloadWhenIdle, useOpenedOnce } from '../../kit/onDemand';
 import { NotificationBell } from '../../notifications/NotificationBell';
@@ -121,9 +122,9 @@ export function AppHeader() {
         <HoverTooltip title={dark ? 'حالت روشن' : 'حالت تاریک'}>
           <Button type="text" icon={dark ? <SunOutlined /> : <MoonOutlined />} aria-label={dark ? 'حالت روشن' : 'حالت تاریک'} onClick={toggleTheme} />
         </HoverTooltip>
-        <Dropdown menu={viewMenu} trigger={['click']}>
+        <ClickDropdown menu={viewMenu}>
           <Button type="text" icon={<EyeOutlined />}>نمایش</Button>
-        </Dropdown>
+        </ClickDropdown>
       </Space>
       {searchDrawn && <SearchDialog open={searchOpen} loading={searchLoading} onClose={() => setSearchOpen(false)} />}
     </header>
