@@ -227,8 +227,9 @@ describe('the long lists are read when asked for', () => {
     render(<CashflowScreen />);
     await screen.findByText('EXP-000002');
     expect(queriesOf(calls).filter((q) => q.payment_status === 'pending')).toEqual([]);
-    const eye = screen.getByTestId('unpaid-card').parentElement!.querySelector('.anticon-eye')!;
-    fireEvent.click(eye);
+    // The icon is found again for each click: the popover is built around it at its first click.
+    const eye = () => screen.getByTestId('unpaid-card').parentElement!.querySelector('.anticon-eye')!;
+    fireEvent.click(eye());
     const popover = await waitFor(() => {
       const found = document.querySelector('.ant-popover-inner');
       if (!found?.textContent?.includes('#EXP-000001')) throw new Error('no list yet');
@@ -238,8 +239,8 @@ describe('the long lists are read when asked for', () => {
     expect(queriesOf(calls).at(-1)).toEqual({ payment_status: 'pending', offset: 0, limit: null });
 
     fail = true;
-    fireEvent.click(eye);
-    fireEvent.click(eye);
+    fireEvent.click(eye());
+    fireEvent.click(eye());
     await waitFor(() => expect(document.querySelector('.ant-popover-inner')?.textContent).toContain('database is locked'));
   }, 120_000);
 });

@@ -8,7 +8,7 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import {
-  Button, Dropdown, Input, Modal, Popconfirm, Popover, Space, Spin, Table, Tabs, Tag, Typography, message,
+  Button, Dropdown, Input, Modal, Popconfirm, Space, Spin, Table, Tabs, Tag, Typography, message,
 } from 'antd';
 import type { ColumnsType } from 'antd/es/table';
 import {
@@ -19,6 +19,7 @@ import type { DateEntry } from '../kit/JalaliDatePicker';
 import { RestingDatePicker, RestingSelect } from '../kit/restingFields';
 import { runAction, showFailure } from '../kit/actionFeedback';
 import { HelpLink } from '../kit/HelpLink';
+import { ClickPopover } from '../kit/ClickPopups';
 import { HoverTooltip } from '../kit/HoverTooltip';
 import { PastelIconButton } from '../kit/PastelIconButton';
 import { onDemand, preloadWhenIdle, useOpenedOnce } from '../kit/onDemand';
@@ -590,15 +591,15 @@ export function CashflowScreen() {
             موجودی فعلی: {formatMoney(Math.abs(totalBalance), money)}
             {totalBalance < 0 && <small> (منفی)</small>}
           </span>
-          <Popover title="مانده حساب‌ها" content={accountsList} trigger="click">
+          <ClickPopover title="مانده حساب‌ها" content={accountsList}>
             <EyeOutlined style={{ cursor: 'pointer' }} />
-          </Popover>
+          </ClickPopover>
         </SummaryCard>
         <SummaryCard color="#faad14" background={dark ? '#332608' : '#fffbe6'}>
           <span data-testid="unpaid-card">پرداخت‌نشده: {formatMoney(pendingTotal.total, money)}</span>
-          <Popover title="لیست هزینه‌های پرداخت‌نشده" content={unpaidList} trigger="click" onOpenChange={openUnpaid}>
+          <ClickPopover title="لیست هزینه‌های پرداخت‌نشده" content={unpaidList} onOpenChange={openUnpaid}>
             <EyeOutlined style={{ cursor: 'pointer' }} />
-          </Popover>
+          </ClickPopover>
         </SummaryCard>
       </Space>
       {/* The tabs' own id, given: without one the kit makes it after the first paint and draws the

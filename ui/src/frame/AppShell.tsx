@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ConfigProvider } from 'antd';
 import { AppRoutes } from './routes';
-import { kitConfig } from '../kit/kitTheme';
+import { KIT_LANGUAGE, kitConfig } from '../kit/kitTheme';
 import { BackupProgressModal } from '../backup/BackupProgressModal';
 import { currentScreenWidth, densityForWidth, type DensityPreset } from '../kit/density';
 import { networkMode } from '../kit/commandClient';
@@ -142,9 +142,12 @@ export function AppShell() {
     void exitProgram();
   }, [exitProgram]);
 
-  // The kit's settings and the screens, kept from render to render: the shell draws itself again
-  // when the count of active users or the exit prompt changes, and the screens are then left alone
-  // (a new settings object would have drawn every component of the kit again).
+  // The kit's language and settings, one provider for the whole page: each of the kit's providers
+  // works out the whole set of the kit's tokens for its theme, so a provider of the language around
+  // this one (as the page's root had) cost one more set for the same styles. The settings and the
+  // screens are kept from render to render: the shell draws itself again when the count of active
+  // users or the exit prompt changes, and the screens are then left alone (a new settings object
+  // would have drawn every component of the kit again).
   const config = useMemo(() => kitConfig(density, themeName), [density, themeName]);
   const screens = useMemo(
     () => (
@@ -158,7 +161,7 @@ export function AppShell() {
   );
 
   return (
-    <ConfigProvider {...config}>
+    <ConfigProvider {...KIT_LANGUAGE} {...config}>
       {exitDrawn && <ExitBackupModal open={exitOpen} onCancel={cancelExit} onExit={leave} />}
       {screens}
     </ConfigProvider>

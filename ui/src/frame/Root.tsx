@@ -1,4 +1,5 @@
-// The root of the page: error boundary, font, the component kit in right-to-left Persian, router.
+// The root of the page: error boundary, font, router; the application component gives the component
+// kit its right-to-left Persian (AppShell.tsx).
 
 import type { ReactNode } from 'react';
 import { ConfigProvider, theme as antdTheme } from 'antd';
@@ -29,11 +30,9 @@ export function Root() {
   return (
     <AppErrorBoundary>
       <FontProvider>
-        <PersianKit>
-          <BrowserRouter>
-            <AppShell />
-          </BrowserRouter>
-        </PersianKit>
+        <BrowserRouter>
+          <AppShell />
+        </BrowserRouter>
       </FontProvider>
     </AppErrorBoundary>
   );

@@ -1,9 +1,10 @@
 // A link-style help button opening the documentation of a topic on the maker's site.
 
 import type { CSSProperties } from 'react';
-import { Button, Tooltip, type ButtonProps } from 'antd';
+import { Button, type ButtonProps } from 'antd';
 import { QuestionCircleOutlined } from '@ant-design/icons';
 import { openWithSystem } from './desktopShell';
+import { HoverTooltip } from './HoverTooltip';
 import { DOCS_CATEGORY_PAGE, docsPage, type HelpTopic } from './siteLinks';
 
 interface Props {
@@ -23,10 +24,10 @@ export function HelpLink({ topic, href, label = 'راهنما', iconOnly = false
     });
   };
   return (
-    <Tooltip title={`${label} — مشاهده در سایت`}>
+    <HoverTooltip title={`${label} — مشاهده در سایت`}>
       <Button type="link" size={size} style={style} icon={<QuestionCircleOutlined />} onClick={open} aria-label={label}>
         {iconOnly ? null : label}
       </Button>
-    </Tooltip>
+    </HoverTooltip>
   );
 }

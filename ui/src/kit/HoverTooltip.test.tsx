@@ -1,6 +1,8 @@
 import { describe, expect, test, vi } from 'vitest';
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { Button, Popover } from 'antd';
 import { PastelIconButton } from './PastelIconButton';
+import { HoverTooltip } from './HoverTooltip';
 
 describe('the tooltip of a row action', () => {
   test('is built only when the pointer first comes over the button, then opens with its text', async () => {
@@ -45,5 +47,34 @@ describe('the tooltip of a row action', () => {
     // No mouseleave reaches the new button: only a movement elsewhere on the page.
     fireEvent.pointerMove(screen.getByText('elsewhere'));
     await waitFor(() => expect(tip.closest('.ant-tooltip')).toHaveClass('ant-tooltip-hidden'));
+  });
+
+  test('describes the button by the tooltip from the start, by the id the opened tooltip has', async () => {
+    render(<PastelIconButton icon={null} title="ویرایش" />);
+    const id = screen.getByRole('button', { name: 'ویرایش' }).getAttribute('aria-describedby');
+    expect(id).toBeTruthy();
+    fireEvent.mouseEnter(screen.getByRole('button', { name: 'ویرایش' }));
+    const tip = await screen.findByRole('tooltip');
+    expect(tip.id).toBe(id);
+    expect(screen.getByRole('button', { name: 'ویرایش' })).toHaveAttribute('aria-describedby', id);
+  });
+
+  test.each([
+    ['before its tooltip is built', false],
+    ['after its tooltip is built', true],
+  ])('passes a popover around it its click, %s', async (_, pointed) => {
+    render(
+      <Popover content="پنل اعلان‌ها" trigger="click">
+        <HoverTooltip title="اعلان‌ها">
+          <Button aria-label="اعلان‌ها" />
+        </HoverTooltip>
+      </Popover>,
+    );
+    if (pointed) {
+      fireEvent.mouseEnter(screen.getByRole('button', { name: 'اعلان‌ها' }));
+      await screen.findByRole('tooltip');
+    }
+    fireEvent.click(screen.getByRole('button', { name: 'اعلان‌ها' }));
+    expect((await screen.findByText('پنل اعلان‌ها')).closest('.ant-popover')).not.toHaveClass('ant-popover-hidden');
   });
 });

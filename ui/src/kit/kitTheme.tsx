@@ -12,10 +12,13 @@ const KIT_FONT = 'var(--font-family, "Vazirmatn FD", "Vazirmatn", sans-serif)';
 
 const THEME: ThemeConfig = { token: { fontFamily: KIT_FONT } };
 
+// The page's language and direction, for the kit.
+export const KIT_LANGUAGE = { locale: faIR, direction: 'rtl' } as const;
+
 // The kit in the page's language, direction and font (whose digits are Persian).
 export function PersianKit({ children }: { children: ReactNode }) {
   return (
-    <ConfigProvider locale={faIR} direction="rtl" theme={THEME}>
+    <ConfigProvider {...KIT_LANGUAGE} theme={THEME}>
       {children}
     </ConfigProvider>
   );

@@ -14,6 +14,7 @@ import {
 } from '@ant-design/icons';
 import { onServerPcOnly } from '../kit/commandClient';
 import { formatDatabaseTime } from '../kit/dates';
+import { HoverTooltip } from '../kit/HoverTooltip';
 import { ServerPcOnly } from '../kit/ServerPcOnly';
 import { openWithSystem } from '../kit/desktopShell';
 import { toPersianDigits } from '../kit/persian';
@@ -172,11 +173,11 @@ export function NotificationBell() {
   );
   return (
     <Popover content={content} trigger="click" placement="bottomLeft">
-      <Tooltip title={unread > 0 ? `${toPersianDigits(unread)} اعلان جدید` : 'اعلان‌ها'}>
+      <HoverTooltip title={unread > 0 ? `${toPersianDigits(unread)} اعلان جدید` : 'اعلان‌ها'}>
         <Badge count={unread} overflowCount={99} size="small" title={toPersianDigits(unread)}>
           <Button type="text" shape="circle" icon={<BellOutlined />} aria-label="اعلان‌ها" />
         </Badge>
-      </Tooltip>
+      </HoverTooltip>
     </Popover>
   );
 }

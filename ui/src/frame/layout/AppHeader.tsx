@@ -1,12 +1,14 @@
 // The header: today's long Jalali date and the bell; zoom, search, theme and view menu.
 
 import { useEffect, useState } from 'react';
-import { Button, Dropdown, Space, Tooltip } from 'antd';
+import { Button, Space } from 'antd';
 import { CheckOutlined, EyeOutlined, MoonOutlined, SearchOutlined, SunOutlined, ZoomInOutlined, ZoomOutOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router-dom';
 import { settingsStore, useSettingsStore, type DashboardLayout } from '../../settings/settingsStore';
 import { useContactsStore } from '../../contacts/contactsStore';
 import { todayLongJalali } from '../../kit/dates';
+import { ClickDropdown } from '../../kit/ClickPopups';
+import { HoverTooltip } from '../../kit/HoverTooltip';
 import { onDemand, preloadWhenIdle, useOpenedOnce } from '../../kit/onDemand';
 import { NotificationBell } from '../../notifications/NotificationBell';
 
@@ -100,29 +102,29 @@ export function AppHeader() {
         <NotificationBell />
       </Space>
       <Space size="small">
-        <Tooltip title="کوچک کردن نوشته‌ها و آیتم‌ها">
+        <HoverTooltip title="کوچک کردن نوشته‌ها و آیتم‌ها">
           <Button
             type="text" icon={<ZoomOutOutlined />} aria-label="کوچک کردن نوشته‌ها و آیتم‌ها"
             disabled={uiZoom <= ZOOM_MIN}
             onClick={() => settingsStore.getState().setUiZoom(uiZoom - ZOOM_STEP)}
           />
-        </Tooltip>
-        <Tooltip title="بزرگ کردن نوشته‌ها و آیتم‌ها">
+        </HoverTooltip>
+        <HoverTooltip title="بزرگ کردن نوشته‌ها و آیتم‌ها">
           <Button
             type="text" icon={<ZoomInOutlined />} aria-label="بزرگ کردن نوشته‌ها و آیتم‌ها"
             disabled={uiZoom >= ZOOM_MAX}
             onClick={() => settingsStore.getState().setUiZoom(uiZoom + ZOOM_STEP)}
           />
-        </Tooltip>
-        <Tooltip title="جستجو">
+        </HoverTooltip>
+        <HoverTooltip title="جستجو">
           <Button type="text" icon={<SearchOutlined />} aria-label="جستجو" onClick={openSearch} />
-        </Tooltip>
-        <Tooltip title={dark ? 'حالت روشن' : 'حالت تاریک'}>
+        </HoverTooltip>
+        <HoverTooltip title={dark ? 'حالت روشن' : 'حالت تاریک'}>
           <Button type="text" icon={dark ? <SunOutlined /> : <MoonOutlined />} aria-label={dark ? 'حالت روشن' : 'حالت تاریک'} onClick={toggleTheme} />
-        </Tooltip>
-        <Dropdown menu={viewMenu} trigger={['click']}>
+        </HoverTooltip>
+        <ClickDropdown menu={viewMenu}>
           <Button type="text" icon={<EyeOutlined />}>نمایش</Button>
-        </Dropdown>
+        </ClickDropdown>
       </Space>
       {searchDrawn && <SearchDialog open={searchOpen} loading={searchLoading} onClose={() => setSearchOpen(false)} />}
     </header>

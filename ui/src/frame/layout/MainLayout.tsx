@@ -2,10 +2,11 @@
 // with the path of the open database.
 
 import { useState } from 'react';
-import { Layout, Tooltip, Typography, theme } from 'antd';
+import { Layout, Typography, theme } from 'antd';
 import { DatabaseOutlined } from '@ant-design/icons';
 import { Outlet } from 'react-router-dom';
 import { FilePath } from '../../kit/FilePath';
+import { HoverTooltip } from '../../kit/HoverTooltip';
 import { useSettingsStore } from '../../settings/settingsStore';
 import { AppHeader } from './AppHeader';
 import { SIDEBAR_WIDTH_COLLAPSED, SIDEBAR_WIDTH_EXPANDED, Sidebar } from './Sidebar';
@@ -24,7 +25,7 @@ export function DatabasePath({ path }: { path: string }) {
       {path ? <FilePath path={path} /> : 'دیتابیسی متصل نیست'}
     </Typography.Text>
   );
-  return path ? <Tooltip title={<FilePath path={path} />}>{text}</Tooltip> : text;
+  return path ? <HoverTooltip title={<FilePath path={path} />}>{text}</HoverTooltip> : text;
 }
 
 export function MainLayout() {
