@@ -7,11 +7,24 @@
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 
+# The page script (src/desktop/page_scripts.h) is a file of the page's tree, which the page's type
+# check reads, built into the program as a C++ string constant; it needs no page build.
+set(VARQESH_PAGE_SCRIPT ${CMAKE_SOURCE_DIR}/ui/shell/pageScript.js)
+set(VARQESH_PAGE_SCRIPT_SOURCE ${CMAKE_BINARY_DIR}/generated/page_script_text.cpp)
+add_custom_command(
+  OUTPUT ${VARQESH_PAGE_SCRIPT_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${VARQESH_PAGE_SCRIPT} -DOUTPUT=${VARQESH_PAGE_SCRIPT_SOURCE}
+    -DNAMESPACE=varqesh::desktop -DNAME=kPageScriptText -P ${CMAKE_SOURCE_DIR}/cmake/tools/embed_text.cmake
+  DEPENDS ${VARQESH_PAGE_SCRIPT} ${CMAKE_SOURCE_DIR}/cmake/tools/embed_text.cmake
+  COMMENT "Embedding the page script"
+  VERBATIM)
+
 # The page's request handler and cache and the window-independent shell; no GTK here.
 add_library(varqesh_shell_core STATIC
   ${CMAKE_SOURCE_DIR}/src/desktop/page_files.cpp
   ${CMAKE_SOURCE_DIR}/src/desktop/permissions.cpp
   ${CMAKE_SOURCE_DIR}/src/desktop/page_scripts.cpp
+  ${VARQESH_PAGE_SCRIPT_SOURCE}
   ${CMAKE_SOURCE_DIR}/src/desktop/plugin_commands.cpp
   ${CMAKE_SOURCE_DIR}/src/main/setup.cpp)
 target_include_directories(varqesh_shell_core PUBLIC ${CMAKE_SOURCE_DIR}/src)

@@ -2,7 +2,9 @@
 // page host's document carries it in front of the page's own scripts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,28 +24,47 @@ std::size_t count_of(const std::string& text, std::string_view part) {
 }
 
 TEST(PageScript, WindowAndPageHostDifferOnlyInTheTransport) {
-  const auto window = BridgeTransport::window_message_handler;
-  const auto host = BridgeTransport::page_host_fetch;
-  for (const auto& [from, to] : {std::pair{window, host}, std::pair{host, window}}) {
-    std::string script = page_script(from);
-    const std::string_view transport = bridge_transport(from);
-    ASSERT_EQ(count_of(script, transport), 1u);
-    EXPECT_EQ(count_of(script, bridge_transport(to)), 0u);
-    script.replace(script.find(transport), transport.size(), bridge_transport(to));
-    EXPECT_EQ(script, page_script(to));
-  }
+  std::string script = page_script(BridgeTransport::window_message_handler);
+  const std::string window = R"("transport":"window")";
+  ASSERT_EQ(count_of(script, window), 1u);
+  script.replace(script.find(window), window.size(), R"("transport":"page_host")");
+  EXPECT_EQ(script, page_script(BridgeTransport::page_host_fetch));
 }
 
-TEST(PageScript, EachTransportDefinesPostAndNothingReachesNativeCodeAnotherWay) {
+// The script is its text called with the constants: each constant the shell passes is one the
+// script reads, and each one the script reads is passed, so a name misspelt on either side fails.
+TEST(PageScript, TheShellPassesEachConstantTheScriptReads) {
+  const std::string script = page_script(BridgeTransport::window_message_handler);
+  const std::size_t call = script.rfind("})\n({");
+  ASSERT_NE(call, std::string::npos);
+  ASSERT_TRUE(script.ends_with(");\n"));
+  const Json constants = Json::parse(script.substr(call + 4, script.size() - call - 7));
+  ASSERT_TRUE(constants.is_object());
+  const std::string text = script.substr(0, call + 2);
+  std::set<std::string> read;
+  const std::string prefix = "constants.";
+  for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+    std::size_t end = at + prefix.size();
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+    read.insert(text.substr(at + prefix.size(), end - at - prefix.size()));
+  }
+  std::set<std::string> passed;
+  for (const auto& [key, value] : constants.items()) {
+    passed.insert(key);
+    EXPECT_TRUE(value.is_string()) << key;
+  }
+  EXPECT_EQ(read, passed);
+}
+
+TEST(PageScript, OnlyTheTransportsReachNativeCode) {
   for (const auto transport : {BridgeTransport::window_message_handler, BridgeTransport::page_host_fetch}) {
     const std::string script = page_script(transport);
-    const std::string_view own = bridge_transport(transport);
-    EXPECT_NE(own.find("var post ="), std::string_view::npos);
-    // The shared part reaches native code only through post(): no handler, no fetch of its own.
-    std::string shared = script;
-    shared.erase(shared.find(own), own.size());
-    EXPECT_EQ(count_of(shared, "messageHandlers"), 0u);
-    EXPECT_EQ(count_of(shared, "fetch("), 0u);
+    // The shared part after the transports reaches native code only through post(): no handler, no
+    // fetch of its own.
+    const std::size_t bridge = script.find("// ---- the bridge ----");
+    ASSERT_NE(bridge, std::string::npos);
+    EXPECT_EQ(count_of(script.substr(bridge), "messageHandlers"), 0u);
+    EXPECT_EQ(count_of(script.substr(bridge), "fetch("), 0u);
     // The page host puts the script inline, where "</script" would end it early.
     EXPECT_EQ(count_of(script, "</script"), 0u);
   }

@@ -1,8 +1,10 @@
 // The page script: what the shell puts into every top-frame document of our page before the page's
 // own scripts run. It holds the bridge object `window.__VARQESH_BRIDGE__`, the link handler that
-// opens target="_blank" web links with the system, and the replacements of alert and confirm. The
-// window and the test page host inject the same text; only the bridge's transport, the function
-// `post(text)`, differs between them, so the browser tests run the window's own bridge code.
+// opens target="_blank" web links with the system, and the replacements of alert and confirm. Its
+// text is the file ui/shell/pageScript.js, which the page's type check reads and the build embeds;
+// the shell calls it with the constants below. The window and the test page host inject the same
+// text; only the bridge's transport, the function `post(text)`, differs between them, chosen by one
+// of those constants, so the browser tests run the window's own bridge code.
 //
 // The bridge object:
 //   invoke(name, args) -> Promise: resolves with the command's value, rejects with the plain error text.
@@ -44,12 +46,11 @@ enum class BridgeTransport {
   page_host_fetch,
 };
 
-// The transport's part of the page script: it defines `post(text)`, which sends one message and gives a
-// promise of the answer's JSON text (the window's reads a long one from where it is kept,
-// kHeldReplyPath), or sets `post` to null where the document gets no bridge.
-std::string_view bridge_transport(BridgeTransport transport);
-
-// The whole page script with the given transport; it stands the same for both but for that part.
+// The whole page script with the given transport: the script's text called with one JSON object of
+// constants, {"transport", "closeEvent", "pageOrigin", "handlerName", "heldReplyUrl"}, which stands the
+// same for both transports but for "transport" ("window" or "page_host"). The transport's `post(text)`
+// sends one message and gives a promise of the answer's JSON text (the window's reads a long one
+// from where it is kept, kHeldReplyPath); where the document gets no bridge there is no `post`.
 std::string page_script(BridgeTransport transport);
 
 // index.html as the page host serves it: the page script with the fetch transport as the first
