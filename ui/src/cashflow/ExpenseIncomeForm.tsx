@@ -22,7 +22,7 @@ import { toPickerDate } from '../kit/pickerDates';
 import { todayJalali } from '../kit/dates';
 import { errorText, onServerPcOnly } from '../kit/commandClient';
 import { ServerPcOnlyText } from '../kit/ServerPcOnly';
-import { formatMoney, paymentMethodCode } from '../kit/persian';
+import { formatMoney, paymentMethodCode, type MoneyFormat } from '../kit/persian';
 import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { AccountSelect } from '../accounts/AccountSelect';
 import { OverdraftWarning } from '../accounts/OverdraftWarning';
@@ -89,6 +89,27 @@ const READ_AGAIN = 'تلاش دوباره';
 // Shown after a save has read again what the opening could not read: nothing was saved yet.
 const FILLED_IN_FOR_SAVE = 'اطلاعات فرم خوانده شد؛ مقادیر را بررسی کنید و دوباره ثبت کنید.';
 
+// The warning of an account the expense would overdraw. It watches the amount and the account
+// itself, so that a key typed in the amount draws this warning again and not the whole form.
+function OutflowWarning({ form, kind, existing, method, status, money }: {
+  form: FormInstance<FormValues>;
+  kind: CashflowKind;
+  existing: CashflowRecord | undefined;
+  method: FormValues['payment_method'];
+  status: FormValues['payment_status'];
+  money: MoneyFormat;
+}) {
+  const amount = Form.useWatch('amount', form);
+  const accountId = Form.useWatch('financial_account_id', form);
+  const outflow = expenseOutflow(kind, { amount, payment_method: method, payment_status: status }, existing);
+  if (outflow <= 0) return null;
+  return (
+    <Col span={24}>
+      <OverdraftWarning accountId={accountId} amount={outflow} earlier={storedOutflow(kind, existing)} money={money} />
+    </Col>
+  );
+}
+
 export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSuccess }: Props) {
   const [form] = Form.useForm<FormValues>();
   const isNew = recordId === null || recordId === undefined;
@@ -129,8 +150,6 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
   const status = Form.useWatch('payment_status', form);
   const sendSms = Form.useWatch('send_expense_sms', form);
   const chosenPeriod = Form.useWatch('imprest_period_id', form);
-  const amount = Form.useWatch('amount', form);
-  const accountId = Form.useWatch('financial_account_id', form);
 
   // A new opening (or another record) starts afresh.
   const key = open ? `${kind}:${recordId ?? 'new'}` : null;
@@ -273,7 +292,6 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
     : 'اختیاری';
 
   const showDebtor = isNew && isExpense && status === 'pending';
-  const outflow = expenseOutflow(kind, { amount, payment_method: method, payment_status: status }, isNew ? undefined : record);
   const cheque = method === 'cheque';
 
   const title = isNew ? (isExpense ? 'هزینه جدید' : 'شارژ تنخواه جدید') : isExpense ? 'ویرایش هزینه' : 'ویرایش شارژ تنخواه';
@@ -502,11 +520,7 @@ export function ExpenseIncomeForm({ open, kind, recordId = null, onClose, onSucc
                 <AccountSelect preselectDefault />
               </Form.Item>
             </Col>
-            {outflow > 0 && (
-              <Col span={24}>
-                <OverdraftWarning accountId={accountId} amount={outflow} earlier={isNew ? undefined : storedOutflow(kind, record)} money={money} />
-              </Col>
-            )}
+            <OutflowWarning form={form} kind={kind} existing={isNew ? undefined : record} method={method} status={status} money={money} />
             <Col span={12}>
               <Form.Item name="receipt_number" label="شماره فاکتور" extra="روی سند پرداخت چاپ می‌شود">
                 <Input placeholder="شماره فاکتور یا رسید فروشنده" />

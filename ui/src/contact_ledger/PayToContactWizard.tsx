@@ -5,6 +5,7 @@
 import { useEffect, useState } from 'react';
 import { Button, Descriptions, Divider, Form, Input, Modal, Select, Space, Steps, Typography, message } from 'antd';
 import { CheckCircleOutlined, DollarOutlined, FileTextOutlined, WalletOutlined } from '@ant-design/icons';
+import type { FormInstance } from 'antd';
 import dayjs from 'dayjs';
 import { AmountInput } from '../kit/AmountInput';
 import { entryRules, leftAFieldEmpty } from '../kit/fieldEntry';
@@ -58,6 +59,15 @@ export function PayToContactWizard(props: PayToContactWizardProps) {
   return props.open ? <WizardDialog {...props} /> : null;
 }
 
+// The warning of an account the payment would overdraw, under the account field. It watches the amount
+// and the account itself, so that a key typed in the amount draws this warning again and not the
+// whole wizard.
+function WatchedOverdraftWarning({ form, money }: { form: FormInstance<WizardValues>; money: MoneyFormat }) {
+  const amount = wholeAmount(Form.useWatch('payment_amount', form));
+  const accountId = Form.useWatch('financial_account_id', form);
+  return <OverdraftWarning accountId={accountId} amount={amount} money={money} />;
+}
+
 function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onClose, onSubmit }: PayToContactWizardProps) {
   const [form] = Form.useForm<WizardValues>();
   const { fields, afterOpenChange } = useFirstFieldFocus();
@@ -65,8 +75,6 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
   const [review, setReview] = useState<WizardValues>({});
   const [sending, setSending] = useState(false);
   const method = Form.useWatch('payment_method', form);
-  const amount = wholeAmount(Form.useWatch('payment_amount', form));
-  const accountId = Form.useWatch('financial_account_id', form);
   const accounts = useAccountsStore((s) => s.accounts);
   const balance = netBalance ?? 0;
 
@@ -183,7 +191,7 @@ function WizardDialog({ contactName, netBalance, moneyFormat, initialAmount, onC
             <Form.Item name="financial_account_id" label="حساب پرداخت">
               <AccountSelect preselectDefault />
             </Form.Item>
-            {step === 1 && <OverdraftWarning accountId={accountId} amount={amount} money={moneyFormat} />}
+            {step === 1 && <WatchedOverdraftWarning form={form} money={moneyFormat} />}
           </div>
           <div hidden={step !== 2}>
             {/* The same rule as the bank field's: a card or bank transfer needs its bank to go on. */}
