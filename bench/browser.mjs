@@ -1,6 +1,7 @@
 // The page in Chromium through the page host, on an empty book and on the book at scale: the start
-// to the first rows of the expense table drawn, and keys typed into the cashflow search on the book,
-// from each key to the box showing it and from the last key to the filtered rows drawn. Uses the
+// to the first rows of the expense table drawn, keys typed into the cashflow search on the book,
+// from each key to the box showing it and from the last key to the filtered rows drawn, and keys
+// typed into the amount of a new expense, the page's work for each. Uses the
 // browser tests' harness (Debian's chromium, the page host on 127.0.0.1); every process it starts is
 // stopped before it ends.
 //
@@ -146,4 +147,39 @@ try {
   line('  longest task of a search (median, 0 = none >= 50 ms)', median(longest), 'ms');
 } finally {
   await session.stop();
+}
+
+// The new expense form on the empty book: ten keys typed into its amount, and the time the page's
+// main thread spent in tasks for them (the browser's own count, TaskDuration), a key's share of it.
+// The form is closed without saving between rounds.
+const formSession = await open(args.empty, 'browser-form');
+try {
+  const { page } = formSession;
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const taskMs = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value * 1000;
+  const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+  const dialogForm = page.locator('.ant-modal-wrap:visible .ant-modal form');
+  const perKey = [];
+  for (let r = 0; r <= rounds; r += 1) {
+    await page.getByRole('button', { name: 'هزینه جدید' }).click();
+    await dialogForm.waitFor();
+    // The proposed number marks the end of the form's own filling-in.
+    await page.waitForFunction(() => /^EXP-/.test(document.querySelector('#number')?.value ?? ''));
+    await pause(500);
+    await page.locator('.ant-modal-wrap:visible .ant-form-item').filter({ hasText: 'مبلغ' }).locator('input').first().click();
+    await pause(300);
+    const before = await taskMs();
+    await page.keyboard.type('1234567890', { delay: 60 });
+    await pause(300);
+    if (r > 0) perKey.push(((await taskMs()) - before) / 10);  // the first round warms the page's code
+    // Escape on a form typed in asks whether to leave it without saving.
+    await page.keyboard.press('Escape');
+    await page.locator('.ant-modal-confirm').getByRole('button', { name: 'بستن بدون ذخیره' }).click();
+    await dialogForm.waitFor({ state: 'detached' });
+    await pause(300);
+  }
+  line('expense form: a key in the amount, page tasks (median)', median(perKey), 'ms');
+} finally {
+  await formSession.stop();
 }
