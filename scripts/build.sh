@@ -22,7 +22,10 @@ configure() {
 # table), so that the page is type-checked against the commands being built.
 configure 2>/dev/null
 cmake --build build -j"$(nproc)" --target command_contract
-(cd ui && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; } && npm run build --silent)
+# VARQESH_PAGE_CHECKED=1 leaves out the page's type check, for a caller that has just run it.
+page_build=build
+[ "${VARQESH_PAGE_CHECKED:-}" = 1 ] && page_build=bundle
+(cd ui && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; } && npm run "$page_build" --silent)
 # Again, now that the page's build is there to embed.
 configure
 cmake --build build -j"$(nproc)"

@@ -26,7 +26,8 @@ if [ "$mode" = "--quick" ]; then
   (cd ui && npm test --silent) || status=1
   exit $status
 fi
-bash scripts/build.sh
+# --rest follows the quick tier, whose page tests began with the page's type check.
+if [ "$mode" = "--rest" ]; then VARQESH_PAGE_CHECKED=1 bash scripts/build.sh; else bash scripts/build.sh; fi
 status=0
 page_log=build/page-tests.txt
 # The page's tests without its type check, which the page build above has just run.
