@@ -44,11 +44,9 @@ const productionRouter = [
   { find: /^react-router\/dom$/, replacement: routerBuild('dom-export.mjs') },
 ];
 // The table kit's measure of a box's scroll bars, read from the page's own style of them where it
-// sets them (src/kit/scrollBarSize.ts, which says why); the kit's observer of sizes, whose reports
-// are drawn before the paint (src/kit/kitResizeObserver.ts, and kitSizesBeforePaint below).
+// sets them (src/kit/scrollBarSize.ts, which says why).
 const scrollBarSize = [
   { find: /^rc-util\/es\/getScrollBarSize$/, replacement: fileURLToPath(new URL('./src/kit/scrollBarSize.ts', import.meta.url)) },
-  { find: /^resize-observer-polyfill$/, replacement: fileURLToPath(new URL('./src/kit/kitResizeObserver.ts', import.meta.url)) },
 ];
 
 // The tests load the component kit from its CommonJS build (its package's main entry), the page
@@ -56,61 +54,9 @@ const scrollBarSize = [
 // kit, or it would see none of the kit's providers.
 const kitAsTestsLoadIt = [{ find: /^antd\/es\//, replacement: 'antd/lib/' }];
 
-// The kit's measures of its own sizes, drawn before the frame that measured them is painted. The
-// kit's components learn their sizes after the page is laid out and put them in their state a task
-// or a frame later, and the page was then laid out and painted again: at start, the first screen was
-// painted, then drawn and painted once more for the table's width and the tabs' bar (its sizes, then
-// its ink bar under the active tab), before its rows counted as drawn. In the page's build:
-// - a size report of the kit's observer reaches the component within the browser's report (the kit
-//   passed it on in a later microtask, after the report's state was drawn: src/kit/kitResizeObserver.ts);
-// - the tabs measure their bar as they are first put in the page, before it is painted (the kit did
-//   it in an effect, whose state React draws in a task of its own);
-// - the ink bar is placed under the active tab in the same commit as the sizes it is placed by (the
-//   kit waited for the next frame first); its motion to a newly chosen tab is its style's transition.
-// Each change is found in the kit's code by its text; a kit whose code no longer has it fails the build.
-const KIT_SIZE_CHANGES: ReadonlyArray<{ file: RegExp; from: RegExp; to: string }> = [
-  {
-    file: /rc-resize-observer[\\/]es[\\/]SingleObserver[\\/]index\.js$/,
-    from: /Promise\.resolve\(\)\.then\(function \(\) \{\s*onResize\(sizeInfo, target\);\s*\}\);/,
-    to: 'onResize(sizeInfo, target);',
-  },
-  {
-    file: /rc-tabs[\\/]es[\\/]TabNavList[\\/]index\.js$/,
-    from: /useEffect\(function \(\) \{\s*onListHolderResize\(\);/,
-    to: 'React.useLayoutEffect(function () {\n    onListHolderResize();',
-  },
-  {
-    file: /rc-tabs[\\/]es[\\/]hooks[\\/]useIndicator\.js$/,
-    from: /useEffect\(function \(\) \{\s*var newInkStyle = \{\};/,
-    to: 'React.useLayoutEffect(function () {\n    var newInkStyle = {};',
-  },
-  {
-    file: /rc-tabs[\\/]es[\\/]hooks[\\/]useIndicator\.js$/,
-    from: /inkBarRafRef\.current = raf\(function \(\) \{/,
-    to: 'inkBarRafRef.current = (function (place) {\n      place();\n      return 0;\n    })(function () {',
-  },
-];
-
-function kitSizesBeforePaint(): Plugin {
-  return {
-    name: 'varqesh-kit-sizes-before-paint',
-    apply: 'build',
-    transform(code, id) {
-      const changes = KIT_SIZE_CHANGES.filter((change) => change.file.test(id));
-      if (!changes.length) return null;
-      let changed = code;
-      for (const change of changes) {
-        if (!change.from.test(changed)) throw new Error(`${id}: the kit's code has changed (${change.from} not found)`);
-        changed = changed.replace(change.from, change.to);
-      }
-      return { code: changed, map: null };
-    },
-  };
-}
-
 export default defineConfig({
   base: '/',
-  plugins: [react(), preloadFirstFonts(), kitSizesBeforePaint()],
+  plugins: [react(), preloadFirstFonts()],
   resolve: { alias: process.env.VITEST ? kitAsTestsLoadIt : [...productionRouter, ...scrollBarSize] },
   build: {
     outDir: 'dist',
