@@ -5,9 +5,12 @@ import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 
 // The font files the first screen draws with (the page's font at the weights of its text, headers
-// and bold figures), fetched with the document: the page's first layout then has them, where it
-// laid the text out in a fallback font and again, with every size around it, when they came.
-const FIRST_SCREEN_FONTS = ['Vazirmatn-FD-Regular.woff2', 'Vazirmatn-FD-SemiBold.woff2', 'Vazirmatn-FD-Bold.woff2'];
+// and bold figures, and the Latin-digit face of the book's path in the footer), fetched with the
+// document: the page's first layout then has them, where it laid the text out in a fallback font
+// and again, with every size around it, when they came.
+const FIRST_SCREEN_FONTS = [
+  'Vazirmatn-FD-Regular.woff2', 'Vazirmatn-FD-SemiBold.woff2', 'Vazirmatn-FD-Bold.woff2', 'Vazirmatn-Regular.woff2',
+];
 
 function preloadFirstFonts(): Plugin {
   return {
