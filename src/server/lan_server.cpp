@@ -56,10 +56,52 @@
 #include "server/door.h"
 #include "server/request_body.h"
 #include "server/routes.h"
+#include "util/lazy_library.h"
 
 namespace varqesh {
 
 namespace {
+
+// The libmicrohttpd functions the server calls, found when the first server starts: the library is
+// opened then (util/lazy_library.h), not when the program starts.
+struct Microhttpd {
+  decltype(&::MHD_add_response_header) add_response_header = nullptr;
+  decltype(&::MHD_get_connection_info) get_connection_info = nullptr;
+  decltype(&::MHD_add_connection) add_connection = nullptr;
+  decltype(&::MHD_suspend_connection) suspend_connection = nullptr;
+  decltype(&::MHD_stop_daemon) stop_daemon = nullptr;
+  decltype(&::MHD_start_daemon) start_daemon = nullptr;
+  decltype(&::MHD_resume_connection) resume_connection = nullptr;
+  decltype(&::MHD_queue_response) queue_response = nullptr;
+  decltype(&::MHD_get_connection_values_n) get_connection_values_n = nullptr;
+  decltype(&::MHD_destroy_response) destroy_response = nullptr;
+  decltype(&::MHD_create_response_from_buffer_with_free_callback_cls)
+      create_response_from_buffer_with_free_callback_cls = nullptr;
+  decltype(&::MHD_create_response_from_buffer) create_response_from_buffer = nullptr;
+  bool ok = false;
+  std::string error;  // why the library is not there, when it is not
+};
+
+const Microhttpd& mhd() {
+  static const Microhttpd api = [] {
+    Microhttpd m;
+    LazyLibrary lib("libmicrohttpd.so.12");
+    m.ok = lib.find(m.add_response_header, "MHD_add_response_header") &&
+           lib.find(m.get_connection_info, "MHD_get_connection_info") &&
+           lib.find(m.add_connection, "MHD_add_connection") &&
+           lib.find(m.suspend_connection, "MHD_suspend_connection") && lib.find(m.stop_daemon, "MHD_stop_daemon") &&
+           lib.find(m.start_daemon, "MHD_start_daemon") && lib.find(m.resume_connection, "MHD_resume_connection") &&
+           lib.find(m.queue_response, "MHD_queue_response") &&
+           lib.find(m.get_connection_values_n, "MHD_get_connection_values_n") &&
+           lib.find(m.destroy_response, "MHD_destroy_response") &&
+           lib.find(m.create_response_from_buffer_with_free_callback_cls,
+                    "MHD_create_response_from_buffer_with_free_callback_cls") &&
+           lib.find(m.create_response_from_buffer, "MHD_create_response_from_buffer");
+    m.error = lib.error();
+    return m;
+  }();
+  return api;
+}
 
 // HTTP threads, one per core (two at least, sixteen at most), each watching its share of the
 // connections: reading, writing, the checks before the request lock, and the command of a
@@ -176,7 +218,7 @@ struct Exchange {
 };
 
 const sockaddr_in* client_socket_address(MHD_Connection* connection) {
-  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  const MHD_ConnectionInfo* info = mhd().get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   if (info == nullptr || info->client_addr == nullptr || info->client_addr->sa_family != AF_INET) return nullptr;
   return reinterpret_cast<const sockaddr_in*>(info->client_addr);
 }
@@ -190,7 +232,7 @@ std::string client_address(MHD_Connection* connection) {
 
 // True when the client has closed its side of the connection: it sends nothing more.
 bool client_has_finished(MHD_Connection* connection) {
-  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  const MHD_ConnectionInfo* info = mhd().get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   char byte;
   return info != nullptr && ::recv(info->connect_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
@@ -233,7 +275,7 @@ struct ConnectionContext {
 };
 
 ConnectionContext* context_of(MHD_Connection* connection) {
-  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  const MHD_ConnectionInfo* info = mhd().get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
   return info != nullptr ? static_cast<ConnectionContext*>(info->socket_context) : nullptr;
 }
 
@@ -287,7 +329,7 @@ struct LanServer::Impl {
   MHD_Result begin(MHD_Connection* connection, const char* path, Exchange& ex) {
     if (ConnectionWatch::Watched* w = watched_of(connection)) ConnectionWatch::head_received(w);
     RequestHead head;
-    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &RequestHead::take, &head);
+    mhd().get_connection_values_n(connection, MHD_HEADER_KIND, &RequestHead::take, &head);
     ex.session_header = std::move(head.session_header);
     ex.remote_address = client_address(connection);
     std::optional<LanAnswer> refusal = screen(head, path, ex);
@@ -367,12 +409,12 @@ struct LanServer::Impl {
       std::lock_guard<std::mutex> lock(mutex);
       ++turns_under_way;
     }
-    MHD_suspend_connection(connection);
+    mhd().suspend_connection(connection);
     state.request_lock.queue([this, connection, &ex, turn = std::move(outcome.turn)]() mutable {
       ex.settled = run_turn(turn);
       if (!ex.settled) ex.answer = internal_error();
       // From here on the exchange is the HTTP thread's again, and may be gone at any moment.
-      MHD_resume_connection(connection);
+      mhd().resume_connection(connection);
       // The last this turn touches of the server: a stop waits for the count under the same mutex.
       // Only a stop is woken, so a turn that ends while the server runs wakes no thread.
       std::lock_guard<std::mutex> lock(mutex);
@@ -413,7 +455,7 @@ struct LanServer::Impl {
 
   // The HTTP thread a connection is on.
   size_t thread_of(MHD_Connection* connection) const {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_DAEMON);
+    const MHD_ConnectionInfo* info = mhd().get_connection_info(connection, MHD_CONNECTION_INFO_DAEMON);
     for (size_t k = 0; info != nullptr && k < threads.size(); ++k) {
       if (threads[k].daemon == info->daemon) return k;
     }
@@ -433,7 +475,7 @@ struct LanServer::Impl {
       // Counted from now on, so that a command the thread may run meanwhile knows it is not alone.
       ++threads[chosen].connections;
     }
-    if (MHD_add_connection(threads[chosen].daemon, fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) ==
+    if (mhd().add_connection(threads[chosen].daemon, fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) ==
         MHD_YES) {
       return true;
     }
@@ -449,32 +491,33 @@ struct LanServer::Impl {
   MHD_Result send(MHD_Connection* connection, const Exchange& ex, LanAnswer answer) {
     MHD_Response* response = nullptr;
     if (answer.body.empty()) {
-      response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+      response = mhd().create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
     } else {
       // Handed over as it is, never copied: a long list is tens of megabytes.
       auto* text = new std::string(std::move(answer.body));
-      response = MHD_create_response_from_buffer_with_free_callback_cls(
+      response = mhd().create_response_from_buffer_with_free_callback_cls(
           text->size(), text->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, text);
       if (response == nullptr) delete text;
     }
     if (response == nullptr) return MHD_NO;
-    MHD_add_response_header(response, "Vary", "origin, access-control-request-method, access-control-request-headers");
-    if (!ex.origin.empty()) MHD_add_response_header(response, "Access-Control-Allow-Origin", ex.origin.c_str());
+    mhd().add_response_header(response, "Vary",
+                              "origin, access-control-request-method, access-control-request-headers");
+    if (!ex.origin.empty()) mhd().add_response_header(response, "Access-Control-Allow-Origin", ex.origin.c_str());
     if (ex.preflight) {
-      MHD_add_response_header(response, "Access-Control-Allow-Methods", "*");
-      MHD_add_response_header(response, "Access-Control-Allow-Headers", "*");
+      mhd().add_response_header(response, "Access-Control-Allow-Methods", "*");
+      mhd().add_response_header(response, "Access-Control-Allow-Headers", "*");
     }
-    if (answer.status == 405 && ex.route != nullptr) MHD_add_response_header(response, "Allow", ex.route->allow);
+    if (answer.status == 405 && ex.route != nullptr) mhd().add_response_header(response, "Allow", ex.route->allow);
     if (answer.retry_after_seconds) {
-      MHD_add_response_header(response, "Retry-After", std::to_string(*answer.retry_after_seconds).c_str());
+      mhd().add_response_header(response, "Retry-After", std::to_string(*answer.retry_after_seconds).c_str());
     }
-    if (!answer.content_type.empty()) MHD_add_response_header(response, "Content-Type", answer.content_type.c_str());
+    if (!answer.content_type.empty()) mhd().add_response_header(response, "Content-Type", answer.content_type.c_str());
     // A client that has closed its side sends no further request: its connection ends with the
     // answer. (The library would keep it until its idle time-out when the close came with the
     // request, having read both at once.)
-    if (ex.close_after || client_has_finished(connection)) MHD_add_response_header(response, "Connection", "close");
-    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
-    MHD_destroy_response(response);
+    if (ex.close_after || client_has_finished(connection)) mhd().add_response_header(response, "Connection", "close");
+    const MHD_Result queued = mhd().queue_response(connection, static_cast<unsigned>(answer.status), response);
+    mhd().destroy_response(response);
     return queued;
   }
 
@@ -514,7 +557,7 @@ struct LanServer::Impl {
       const sockaddr_in* peer = client_socket_address(connection);
       const uint32_t address = peer != nullptr ? peer->sin_addr.s_addr : 0;
       const size_t thread = self.thread_of(connection);
-      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      const MHD_ConnectionInfo* info = mhd().get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       if (info == nullptr) {
         // Its socket unknown, the time of its admission stays until that number is admitted again.
         self.watch.abandoned(-1, address);
@@ -534,12 +577,16 @@ struct LanServer::Impl {
   // Starts the HTTP threads, then the door that gives them connections; false (with nothing left
   // running) when either cannot be started.
   bool start_serving() {
+    if (!mhd().ok) {
+      std::cerr << "[Server] the HTTP library cannot be used: " << mhd().error << std::endl;
+      return false;
+    }
     const unsigned idle = static_cast<unsigned>(std::max<int64_t>(options.idle_limit.count(), 1));
     // Each thread may hold everything the watch admits: the library never refuses a connection.
     const unsigned library_limit = connection_limit + ConnectionWatch::kMostDropping;
     threads.resize(http_threads());
     for (HttpThread& thread : threads) {
-      thread.daemon = MHD_start_daemon(
+      thread.daemon = mhd().start_daemon(
           MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0, nullptr,
           nullptr, &Impl::on_request, this, MHD_OPTION_CONNECTION_TIMEOUT, idle, MHD_OPTION_CONNECTION_LIMIT,
           library_limit, MHD_OPTION_NOTIFY_COMPLETED, &Impl::on_request_done, this, MHD_OPTION_NOTIFY_CONNECTION,
@@ -561,7 +608,7 @@ struct LanServer::Impl {
 
   void stop_threads() {
     for (HttpThread& thread : threads) {
-      if (thread.daemon != nullptr) MHD_stop_daemon(thread.daemon);
+      if (thread.daemon != nullptr) mhd().stop_daemon(thread.daemon);
     }
     threads.clear();
   }

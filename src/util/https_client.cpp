@@ -1,4 +1,5 @@
-// Outside web services over libcurl: one easy handle per exchange, dropped at its end.
+// Outside web services over libcurl: one easy handle per exchange, dropped at its end. libcurl is
+// opened at the first exchange (util/lazy_library.h), not when the program starts.
 #include "util/https_client.h"
 
 #include <curl/curl.h>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "util/lazy_library.h"
 #include "util/text.h"
 
 namespace varqesh {
@@ -19,13 +21,50 @@ constexpr const char* kAddressRefusedText =
 constexpr const char* kHeaderRefusedText = "سرآیند درخواست پذیرفته نیست: نام یا مقدار آن شکست خط یا NUL دارد";
 constexpr long kMaxServiceTimeoutMs = 600000;
 
-std::once_flag curl_global_once;
+// The libcurl functions this file calls, found when the first exchange needs them.
+struct Curl {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&::curl_url) url = nullptr;
+  decltype(&::curl_url_set) url_set = nullptr;
+  decltype(&::curl_url_get) url_get = nullptr;
+  decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&::curl_free) free = nullptr;
+  bool ok = false;
+  std::string error;  // why libcurl is not there, when it is not
+};
+
+const Curl& curl() {
+  static const Curl api = [] {
+    Curl c;
+    LazyLibrary lib("libcurl.so.4");
+    c.ok = lib.find(c.global_init, "curl_global_init") && lib.find(c.easy_init, "curl_easy_init") &&
+           lib.find(c.easy_setopt, "curl_easy_setopt") && lib.find(c.easy_perform, "curl_easy_perform") &&
+           lib.find(c.easy_getinfo, "curl_easy_getinfo") && lib.find(c.easy_cleanup, "curl_easy_cleanup") &&
+           lib.find(c.easy_strerror, "curl_easy_strerror") && lib.find(c.slist_append, "curl_slist_append") &&
+           lib.find(c.slist_free_all, "curl_slist_free_all") && lib.find(c.url, "curl_url") &&
+           lib.find(c.url_set, "curl_url_set") && lib.find(c.url_get, "curl_url_get") &&
+           lib.find(c.url_cleanup, "curl_url_cleanup") && lib.find(c.free, "curl_free");
+    c.error = lib.error();
+    // Once, before any handle and before a second thread may use the library.
+    if (c.ok) c.global_init(CURL_GLOBAL_DEFAULT);
+    return c;
+  }();
+  return api;
+}
 
 struct CurlFree {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-  void operator()(char* s) const { curl_free(s); }
+  void operator()(CURL* h) const { curl().easy_cleanup(h); }
+  void operator()(curl_slist* l) const { curl().slist_free_all(l); }
+  void operator()(CURLU* u) const { curl().url_cleanup(u); }
+  void operator()(char* s) const { curl().free(s); }
 };
 
 // The user's sentence for what kept the exchange from its end; libcurl's own words follow it.
@@ -57,7 +96,7 @@ const char* transport_failure_sentence(CURLcode rc) {
 }
 
 std::string transport_failure_text(CURLcode rc, const char* detail) {
-  return std::string(transport_failure_sentence(rc)) + " (" + (detail && *detail ? detail : curl_easy_strerror(rc)) +
+  return std::string(transport_failure_sentence(rc)) + " (" + (detail && *detail ? detail : curl().easy_strerror(rc)) +
          ")";
 }
 
@@ -71,12 +110,12 @@ HttpsResponse failed(HttpsFailure failure, std::string text) {
 // Whether the address may be asked: https anywhere, http to this PC only. `loopback` tells which,
 // so that a proxy is never asked to reach this PC.
 bool address_allowed(const std::string& url, bool& loopback) {
-  std::unique_ptr<CURLU, CurlFree> parsed(curl_url());
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  std::unique_ptr<CURLU, CurlFree> parsed(curl().url());
+  if (!parsed || curl().url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
   char* scheme_raw = nullptr;
   char* host_raw = nullptr;
-  curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme_raw, 0);
-  curl_url_get(parsed.get(), CURLUPART_HOST, &host_raw, 0);
+  curl().url_get(parsed.get(), CURLUPART_SCHEME, &scheme_raw, 0);
+  curl().url_get(parsed.get(), CURLUPART_HOST, &host_raw, 0);
   const std::unique_ptr<char, CurlFree> scheme(scheme_raw), host(host_raw);
   if (!scheme || !host) return false;
   const std::string s = scheme.get();
@@ -108,17 +147,19 @@ HttpsResponse https_exchange(const HttpsRequest& request) {
     if (holds_line_break(name) || holds_line_break(value))
       return failed(HttpsFailure::HeaderRefused, kHeaderRefusedText);
   }
+  const Curl& api = curl();
+  if (!api.ok)
+    return failed(HttpsFailure::ClientUnavailable, transport_failure_text(CURLE_FAILED_INIT, api.error.c_str()));
   bool loopback = false;
   if (!address_allowed(request.url, loopback)) return failed(HttpsFailure::AddressRefused, kAddressRefusedText);
 
-  std::call_once(curl_global_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  const std::unique_ptr<CURL, CurlFree> handle(curl_easy_init());
+  const std::unique_ptr<CURL, CurlFree> handle(api.easy_init());
   if (!handle) return failed(HttpsFailure::ClientUnavailable, transport_failure_text(CURLE_FAILED_INIT, nullptr));
   CURL* h = handle.get();
 
   std::unique_ptr<curl_slist, CurlFree> headers;
   auto add_header = [&](const std::string& line) {
-    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    curl_slist* grown = api.slist_append(headers.get(), line.c_str());
     if (!grown) return false;
     if (!headers) headers.reset(grown);
     return true;
@@ -138,27 +179,27 @@ HttpsResponse https_exchange(const HttpsRequest& request) {
   HttpsResponse response;
   char error_buffer[CURL_ERROR_SIZE] = {0};
   const long timeout = std::max(1L, request.timeout_ms);
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::clamp(request.connect_timeout_ms, 1L, timeout));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for the resolver's time-out
-  if (loopback) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-  if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+  api.easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  api.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  api.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::clamp(request.connect_timeout_ms, 1L, timeout));
+  api.easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout);
+  api.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for the resolver's time-out
+  if (loopback) api.easy_setopt(h, CURLOPT_NOPROXY, "*");
+  if (headers) api.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  api.easy_setopt(h, CURLOPT_WRITEFUNCTION, append_body);
+  api.easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  api.easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
   if (request.post_body) {
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.post_body->data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post_body->size()));
+    api.easy_setopt(h, CURLOPT_POST, 1L);
+    api.easy_setopt(h, CURLOPT_POSTFIELDS, request.post_body->data());
+    api.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post_body->size()));
   }
 
-  const CURLcode rc = curl_easy_perform(h);
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  const CURLcode rc = api.easy_perform(h);
+  api.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   if (rc == CURLE_OK) {
     response.body_complete = true;
     return response;
