@@ -22,6 +22,7 @@ import { HelpLink } from '../kit/HelpLink';
 import { ClickPopover } from '../kit/ClickPopups';
 import { HoverTooltip } from '../kit/HoverTooltip';
 import { PastelIconButton } from '../kit/PastelIconButton';
+import { PlainTabBar } from '../kit/PlainTabBar';
 import { onDemand, preloadWhenIdle, useOpenedOnce } from '../kit/onDemand';
 import { useMoneyFormat } from '../settings/useMoneyFormat';
 import { useTableScrollHeight } from '../kit/useTableScrollHeight';
@@ -582,6 +583,24 @@ export function CashflowScreen() {
     </Space>
   );
 
+  const tabs = [
+    {
+      key: 'expenses',
+      label: `هزینه‌ها (${toPersianDigits(expensePage.total)})`,
+      children: tab === 'expenses' && recordTab('expense', expensePage.rows, 'هزینه‌ای ثبت نشده'),
+    },
+    {
+      key: 'incomes',
+      label: `شارژ تنخواه (${toPersianDigits(incomePage.total)})`,
+      children: tab === 'incomes' && recordTab('income', incomePage.rows, 'شارژ تنخواهی ثبت نشده'),
+    },
+    {
+      key: 'imprest',
+      label: `دوره‌های تنخواه (${toPersianDigits(periods.length)})`,
+      children: tab === 'imprest' && <ImprestPeriodsPanel embedded />,
+    },
+  ];
+
   return (
     <div className="cashflow-screen" style={{ display: 'flex', flexDirection: 'column', height: '100%', minHeight: 0 }}>
       {modalHolder}
@@ -603,31 +622,17 @@ export function CashflowScreen() {
         </SummaryCard>
       </Space>
       {/* The tabs' own id, given: without one the kit makes it after the first paint and draws the
-          tab bar and the panes again to name them with it. */}
+          tab bar and the panes again to name them with it. The bar is drawn without the kit's
+          measures (PlainTabBar): its three tabs always fit. */}
       <Tabs
         id="cashflow-tabs"
         activeKey={tab}
         onChange={changeTab}
         tabBarExtraContent={toolbar}
+        renderTabBar={(bar) => <PlainTabBar {...bar} items={tabs} />}
         style={{ flex: 1, minHeight: 0 }}
         className="cashflow-tabs"
-        items={[
-          {
-            key: 'expenses',
-            label: `هزینه‌ها (${toPersianDigits(expensePage.total)})`,
-            children: tab === 'expenses' && recordTab('expense', expensePage.rows, 'هزینه‌ای ثبت نشده'),
-          },
-          {
-            key: 'incomes',
-            label: `شارژ تنخواه (${toPersianDigits(incomePage.total)})`,
-            children: tab === 'incomes' && recordTab('income', incomePage.rows, 'شارژ تنخواهی ثبت نشده'),
-          },
-          {
-            key: 'imprest',
-            label: `دوره‌های تنخواه (${toPersianDigits(periods.length)})`,
-            children: tab === 'imprest' && <ImprestPeriodsPanel embedded />,
-          },
-        ]}
+        items={tabs}
       />
 
       {form && (
