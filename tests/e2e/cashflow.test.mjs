@@ -168,3 +168,84 @@ test('an edit of the description keeps a total above the amount and its ledger e
   assert.deepEqual(await entryOf(), [-130000]);
   assert.deepEqual(pageErrors, []);
 });
+
+// The list table scrolls inside what the tab leaves: sideways in its own box when the window is
+// narrower than the table, down with its header row in view and the pager under the box, right
+// under the rows when they are few; a page turned shows its first row, and an empty list's text
+// stays in the middle of the box's view.
+test('the list scrolls in its own box with its header in view and the pager under it', async () => {
+  const [category] = await host.ipc('get_expense_categories');
+  for (let i = 0; i < 39; i += 1) {
+    await host.ipc('add_expense', {
+      expense: { expense_date: '2024-03-21', category_id: category.id, amount: 1000 + i, payment_method: 'cash', payment_status: 'paid' },
+    });
+  }
+  const layout = () => page.evaluate(() => {
+    const box = document.querySelector('.ant-tabs-tabpane-active .ant-table-content');
+    const pager = document.querySelector('.ant-tabs-tabpane-active .ant-pagination');
+    const edges = (el) => {
+      const r = el.getBoundingClientRect();
+      return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width };
+    };
+    return {
+      box: edges(box),
+      scrollTop: box.scrollTop,
+      sideways: box.scrollWidth - box.clientWidth,
+      down: box.scrollHeight - box.clientHeight,
+      table: edges(box.querySelector('table')),
+      header: edges(box.querySelector('thead th')),
+      pager: pager && edges(pager),
+      pageSideways: document.documentElement.scrollWidth - innerWidth,
+      viewHeight: innerHeight,
+    };
+  });
+  await page.setViewportSize({ width: 1100, height: 700 });
+  try {
+    await page.reload();
+    await page.getByRole('tab', { name: /هزینه‌ها \(۴۰\)/ }).waitFor();
+    await page.locator('.ant-table-tbody tr.ant-table-row').nth(19).waitFor();
+    let shown = await layout();
+    assert.ok(shown.table.width >= 1100 && shown.sideways > 0, `the table is ${shown.table.width} px wide`);
+    assert.equal(shown.pageSideways, 0);
+    assert.ok(shown.down > 0, 'the rows scroll inside the box');
+    assert.ok(shown.pager.top >= shown.box.bottom && shown.pager.bottom <= shown.viewHeight, JSON.stringify(shown));
+
+    await page.evaluate(() => {
+      const box = document.querySelector('.ant-tabs-tabpane-active .ant-table-content');
+      box.scrollTop = box.scrollHeight;
+    });
+    shown = await layout();
+    assert.ok(shown.scrollTop > 0);
+    assert.ok(Math.abs(shown.header.top - shown.box.top) <= 1, `the header row is at ${shown.header.top}, the box at ${shown.box.top}`);
+
+    await page.locator('.ant-pagination-item-2').click();
+    await page.locator('.ant-pagination-item-active').filter({ hasText: '2' }).waitFor();
+    assert.equal((await layout()).scrollTop, 0);
+
+    await page.getByPlaceholder('جستجو شماره، دسته، طرف حساب...').fill('EXP-000090');
+    await page.locator('.ant-table-tbody tr.ant-table-row').filter({ hasText: 'EXP-000090' }).waitFor();
+    await page.getByRole('tab', { name: /هزینه‌ها \(۱\)/ }).waitFor();
+    shown = await layout();
+    assert.equal(shown.down, 0);
+    assert.ok(shown.pager.top - shown.box.bottom < 40, `the pager is ${shown.pager.top - shown.box.bottom} px under the rows`);
+
+    await page.getByRole('tab', { name: /شارژ تنخواه/ }).click();
+    const empty = page.getByText('شارژ تنخواهی ثبت نشده');
+    await empty.waitFor();
+    for (const end of ['start', 'far end']) {
+      if (end === 'far end') {
+        await page.evaluate(() => {
+          const box = document.querySelector('.ant-tabs-tabpane-active .ant-table-content');
+          box.scrollLeft = -box.scrollWidth;
+        });
+      }
+      shown = await layout();
+      const text = await empty.boundingBox();
+      const middle = text.x + text.width / 2;
+      assert.ok(Math.abs(middle - (shown.box.left + shown.box.right) / 2) <= 2,
+        `at the box's ${end} the text's middle is at ${middle}, the box spans ${shown.box.left}..${shown.box.right}`);
+    }
+  } finally {
+    await page.setViewportSize({ width: 1440, height: 900 });
+  }
+});

@@ -22,9 +22,9 @@ import { HelpLink } from '../kit/HelpLink';
 import { ClickPopover } from '../kit/ClickPopups';
 import { HoverTooltip } from '../kit/HoverTooltip';
 import { PastelIconButton } from '../kit/PastelIconButton';
+import { PlainTabBar } from '../kit/PlainTabBar';
 import { onDemand, preloadWhenIdle, useOpenedOnce } from '../kit/onDemand';
 import { useMoneyFormat } from '../settings/useMoneyFormat';
-import { useTableScrollHeight } from '../kit/useTableScrollHeight';
 import { errorText } from '../kit/commandClient';
 import { formatJalaliDate, toIsoDate } from '../kit/dates';
 import { fromPickerDate } from '../kit/pickerDates';
@@ -448,8 +448,10 @@ export function CashflowScreen() {
     [incomeLabels, counts, currencyLabel, currencyPrecision],
   );
 
-  const { ref: tableBox, height: tableHeight } = useTableScrollHeight<HTMLDivElement>(0, `${tab}:${expensePage.rows.length}:${incomePage.rows.length}`);
-  // The table shows the page the store holds; the pager turns the query's page.
+  // The active list tab: its table's rows scroll in the table's `.ant-table-content`.
+  const listBox = useRef<HTMLDivElement>(null);
+  // The table shows the page the store holds; the pager turns the query's page, and shows the new
+  // page from its first row, as the table kit does for a box of its own.
   const paginationOf = (kind: CashflowKind) => {
     const query = kind === 'expense' ? expenseQuery : incomeQuery;
     const pageSize = query.limit ?? FIRST_PAGE.limit ?? 20;
@@ -459,7 +461,11 @@ export function CashflowScreen() {
       total: (kind === 'expense' ? expensePage : incomePage).total,
       showSizeChanger: true,
       pageSizeOptions: PAGE_SIZES,
-      onChange: (page: number, size: number) => turnPage(kind, page, size),
+      onChange: (page: number, size: number) => {
+        const rowsBox = listBox.current?.querySelector('.ant-table-content');
+        if (rowsBox) rowsBox.scrollTop = 0;
+        turnPage(kind, page, size);
+      },
     };
   };
 
@@ -541,22 +547,23 @@ export function CashflowScreen() {
     </Space>
   );
 
-  // One tab: the filter bar over the table of the rows it shows, a page at a time.
+  // One tab: the filter bar over the table of the rows it shows, a page at a time. The table is one
+  // plain table: its width, its scrolling box and its header row kept in view are the style sheet's
+  // (cashflow.css), so the kit measures none of them. The empty text is kept in the box's view when
+  // the box scrolls sideways.
   const recordTab = <T extends CashflowRecord>(kind: CashflowKind, rows: T[], emptyText: string) => (
-    <div style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
+    <div ref={listBox} className="cashflow-list">
       {filterBar}
-      <div ref={tableBox} style={{ flex: 1, minHeight: 0 }}>
-        <Table<T>
-          rowKey="id"
-          size="small"
-          loading={{ spinning: reading[kind], delay: rows.length ? SPINNER_DELAY_MS : 0 }}
-          dataSource={rows}
-          columns={(kind === 'expense' ? expenseColumns : incomeColumns) as ColumnsType<T>}
-          pagination={paginationOf(kind)}
-          scroll={{ x: 1100, y: tableHeight }}
-          locale={{ emptyText }}
-        />
-      </div>
+      <Table<T>
+        className="cashflow-list-table"
+        rowKey="id"
+        size="small"
+        loading={{ spinning: reading[kind], delay: rows.length ? SPINNER_DELAY_MS : 0 }}
+        dataSource={rows}
+        columns={(kind === 'expense' ? expenseColumns : incomeColumns) as ColumnsType<T>}
+        pagination={paginationOf(kind)}
+        locale={{ emptyText: <div className="ant-table-expanded-row-fixed cashflow-list-empty">{emptyText}</div> }}
+      />
     </div>
   );
 
@@ -582,6 +589,24 @@ export function CashflowScreen() {
     </Space>
   );
 
+  const tabs = [
+    {
+      key: 'expenses',
+      label: `هزینه‌ها (${toPersianDigits(expensePage.total)})`,
+      children: tab === 'expenses' && recordTab('expense', expensePage.rows, 'هزینه‌ای ثبت نشده'),
+    },
+    {
+      key: 'incomes',
+      label: `شارژ تنخواه (${toPersianDigits(incomePage.total)})`,
+      children: tab === 'incomes' && recordTab('income', incomePage.rows, 'شارژ تنخواهی ثبت نشده'),
+    },
+    {
+      key: 'imprest',
+      label: `دوره‌های تنخواه (${toPersianDigits(periods.length)})`,
+      children: tab === 'imprest' && <ImprestPeriodsPanel embedded />,
+    },
+  ];
+
   return (
     <div className="cashflow-screen" style={{ display: 'flex', flexDirection: 'column', height: '100%', minHeight: 0 }}>
       {modalHolder}
@@ -603,31 +628,17 @@ export function CashflowScreen() {
         </SummaryCard>
       </Space>
       {/* The tabs' own id, given: without one the kit makes it after the first paint and draws the
-          tab bar and the panes again to name them with it. */}
+          tab bar and the panes again to name them with it. The bar is drawn without the kit's
+          measures (PlainTabBar): its three tabs always fit. */}
       <Tabs
         id="cashflow-tabs"
         activeKey={tab}
         onChange={changeTab}
         tabBarExtraContent={toolbar}
+        renderTabBar={(bar) => <PlainTabBar {...bar} items={tabs} />}
         style={{ flex: 1, minHeight: 0 }}
         className="cashflow-tabs"
-        items={[
-          {
-            key: 'expenses',
-            label: `هزینه‌ها (${toPersianDigits(expensePage.total)})`,
-            children: tab === 'expenses' && recordTab('expense', expensePage.rows, 'هزینه‌ای ثبت نشده'),
-          },
-          {
-            key: 'incomes',
-            label: `شارژ تنخواه (${toPersianDigits(incomePage.total)})`,
-            children: tab === 'incomes' && recordTab('income', incomePage.rows, 'شارژ تنخواهی ثبت نشده'),
-          },
-          {
-            key: 'imprest',
-            label: `دوره‌های تنخواه (${toPersianDigits(periods.length)})`,
-            children: tab === 'imprest' && <ImprestPeriodsPanel embedded />,
-          },
-        ]}
+        items={tabs}
       />
 
       {form && (
