@@ -30,11 +30,15 @@ TEST(LazyLibrary, FindsFunctionsAndNamesWhatIsMissing) {
 // The file names the outside-service client and the LAN server open: a wrong one would show only
 // when a user first sends an SMS or turns the server on.
 TEST(LazyLibrary, OpensTheHttpLibrariesTheProgramUses) {
-  for (const char* soname : {"libcurl.so.4", "libmicrohttpd.so.12"}) {
-    LazyLibrary lib(soname);
+  struct Opened {
+    const char* soname;
+    const char* function;
+  };
+  for (const Opened& o :
+       {Opened{"libcurl.so.4", "curl_easy_init"}, Opened{"libmicrohttpd.so.12", "MHD_start_daemon"}}) {
+    LazyLibrary lib(o.soname);
     void (*any)() = nullptr;
-    EXPECT_TRUE(lib.find(any, std::strcmp(soname, "libcurl.so.4") == 0 ? "curl_easy_init" : "MHD_start_daemon"))
-        << lib.error();
+    EXPECT_TRUE(lib.find(any, o.function)) << lib.error();
   }
 }
 

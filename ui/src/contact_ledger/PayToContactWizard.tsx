@@ -3,9 +3,10 @@
 // typed; the screen that opens the wizard sends the payment and reloads what it shows.
 
 import { useEffect, useState } from 'react';
-import { Button, Descriptions, Divider, Form, Input, Modal, Select, Space, Steps, Typography, message } from 'antd';
+import {
+  Button, Descriptions, Divider, Form, Input, Modal, Select, Space, Steps, Typography, message, type FormInstance,
+} from 'antd';
 import { CheckCircleOutlined, DollarOutlined, FileTextOutlined, WalletOutlined } from '@ant-design/icons';
-import type { FormInstance } from 'antd';
 import dayjs from 'dayjs';
 import { AmountInput } from '../kit/AmountInput';
 import { entryRules, leftAFieldEmpty } from '../kit/fieldEntry';
