@@ -54,6 +54,34 @@ async function assertInsideWindow(name, { width, height }) {
   await screenshot(page, `dialogs-${name}-${width}x${height}`);
 }
 
+// Types text as a Persian keyboard layout does: every letter a key pressed with its text. The
+// driver's own typing sends a letter it has no key for as text alone, with no key events, which
+// reaches only a field that has the focus already: letters typed at once, before the dialog's field
+// has it, would be lost where a keyboard's are kept for the field.
+async function typeKeys(text) {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    for (const char of text) {
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: char, text: char, unmodifiedText: char });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: char });
+    }
+  } finally {
+    await cdp.detach();
+  }
+}
+
+// What a field holds once it holds `want` (the letters typed ahead reach it as the dialog is drawn),
+// else what it holds five seconds on.
+async function valueOnceItIs(field, want) {
+  const until = Date.now() + 5000;
+  let value = await field.inputValue();
+  while (value !== want && Date.now() < until) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    value = await field.inputValue();
+  }
+  return value;
+}
+
 async function closeDialog(button) {
   const dialog = shownDialog();
   await dialog.getByRole('button', { name: button }).click();
@@ -95,9 +123,9 @@ test('at 1280×720 and 1366×768 the expense form and the print previews keep th
 test('a new dialog\'s first field has the focus as it is drawn, and what was typed at once reaches it', async () => {
   await go('/contacts');
   await page.getByRole('button', { name: 'شخص جدید' }).click();
-  await page.keyboard.type('علی احمدی');
+  await typeKeys('علی احمدی');
   const dialog = shownDialog();
-  assert.equal(await dialog.getByPlaceholder('نام شخص یا شرکت').inputValue(), 'علی احمدی');
+  assert.equal(await valueOnceItIs(dialog.getByPlaceholder('نام شخص یا شرکت'), 'علی احمدی'), 'علی احمدی');
   await dialog.getByRole('button', { name: 'ذخیره' }).click();
   await dialog.waitFor({ state: 'hidden' });
   const names = (await ipc('get_contacts')).map((c) => c.name);
@@ -121,7 +149,8 @@ test('a new dialog\'s first field has the focus as it is drawn, and what was typ
   await go('/sms-campaigns');
   await page.locator('.ant-tabs-tab').filter({ hasText: 'قالب' }).click();
   await page.getByRole('button', { name: 'قالب جدید' }).click();
-  await page.keyboard.type('یادآوری');
+  await typeKeys('یادآوری');
+  assert.equal(await valueOnceItIs(shownDialog().locator('input').first(), 'یادآوری'), 'یادآوری');
   await shownDialog().locator('textarea').fill('سلام {name}');
   await shownDialog().locator('input').first().press('Enter');
   await shownDialog().waitFor({ state: 'hidden' });
