@@ -5,7 +5,7 @@ import { fromPickerDate } from './pickerDates';
 import { isRefusedEntry } from './fieldEntry';
 import { createPortal } from 'react-dom';
 import { Modal } from 'antd';
-import { FIRST_ENTRY_MARK, focusFirstField, keepTypedAhead, submitOnEnter, useEscapeGuard, useFirstFieldFocus } from './formKeys';
+import { FIRST_ENTRY_MARK, focusFirstField, submitOnEnter, useEscapeGuard, useFirstFieldFocus } from './formKeys';
 
 // The value of an entry as the tests compare it: the number or Jalali text it reads as, or its refusal.
 const shown = (entry: unknown) =>
@@ -139,39 +139,6 @@ test('a dialog that has opened focuses its first field, unless one of its fields
   screen.getByLabelText('second').focus();
   opened(true);
   expect(document.activeElement).toBe(screen.getByLabelText('second'));
-});
-
-// On a loaded machine the dialog's opening can end before any frame has found its first field: the
-// letters typed on the button that opened it still reach the field, and the next key follows them.
-test('letters typed ahead reach the first field focused as the dialog\'s opening ends', () => {
-  keepTypedAhead();
-  let opened: (open: boolean) => void = () => {};
-  function Dialog() {
-    const { fields, afterOpenChange } = useFirstFieldFocus(false);
-    opened = afterOpenChange;
-    return (
-      <div ref={fields}>
-        <input aria-label="name" />
-      </div>
-    );
-  }
-  render(
-    <>
-      <button type="button">new</button>
-      <Dialog />
-    </>,
-  );
-  const opener = screen.getByRole('button', { name: 'new' });
-  fireEvent.pointerDown(opener);
-  opener.focus();
-  for (const key of ['ی', 'ا']) fireEvent.keyDown(opener, { key });
-  opened(true);
-  const field = screen.getByLabelText<HTMLInputElement>('name');
-  expect(document.activeElement).toBe(field);
-  expect(field.value).toBe('یا');
-  fireEvent.keyDown(field, { key: 'د' });
-  opened(true);
-  expect(field.value).toBe('یا');
 });
 
 // A dialog with a field, an open list and an open section, guarded against Escape.

@@ -134,12 +134,6 @@ function shownFirstField(root: HTMLElement | null): HTMLElement | null {
   return field && field.getClientRects().length > 0 ? field : null;
 }
 
-// Puts the focus in a dialog's first field and types into it what the user typed ahead of the dialog.
-function focusWithTypedAhead(field: HTMLElement) {
-  field.focus();
-  if (document.activeElement === field) typeInto(field, takeTypedAhead());
-}
-
 // How long a dialog being drawn is watched for its first field.
 const DRAW_WATCH_MS = 10_000;
 
@@ -148,9 +142,8 @@ const DRAW_WATCH_MS = 10_000;
 // opened it: `fields` goes on the element around the dialog's fields, `afterOpenChange` on the
 // dialog, and `open` is the dialog's own. The field is looked for at every frame from the opening
 // until it is shown (a field's own autoFocus comes too early: the dialog, still hidden, then keeps
-// the focus on its frame), and again once the dialog has opened, in case its opening ended before a
-// frame found it (a loaded machine); a field of the dialog the user has clicked into meanwhile keeps
-// the focus. A form that empties its fields as it opens draws them anew and loses both: it empties
+// the focus on its frame); a field of the dialog the user has clicked into meanwhile keeps the
+// focus. A form that empties its fields as it opens draws them anew and loses both: it empties
 // them as it closes instead.
 export function useFirstFieldFocus<T extends HTMLElement = HTMLDivElement>(open = true) {
   const fields = useRef<T>(null);
@@ -166,15 +159,14 @@ export function useFirstFieldFocus<T extends HTMLElement = HTMLDivElement>(open 
         return;
       }
       if (root?.contains(document.activeElement) && typingSomewhere()) return;
-      focusWithTypedAhead(field);
+      field.focus();
+      if (document.activeElement === field) typeInto(field, takeTypedAhead());
     };
     look();
     return () => cancelAnimationFrame(frame);
   }, [open]);
   const afterOpenChange = useCallback((opened: boolean) => {
-    if (!opened || typingSomewhere()) return;
-    const field = firstField(fields.current);
-    if (field) focusWithTypedAhead(field);
+    if (opened && !typingSomewhere()) focusFirstField(fields.current);
   }, []);
   return { fields, afterOpenChange };
 }
