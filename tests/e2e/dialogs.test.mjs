@@ -4,7 +4,7 @@
 // its calendar open takes the typed day and saves nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, screenshot } from './harness.mjs';
+import { openPage, screenshot, waitUntil } from './harness.mjs';
 
 let session;
 let page;
@@ -70,17 +70,8 @@ async function typeKeys(text) {
   }
 }
 
-// What a field holds once it holds `want` (the letters typed ahead reach it as the dialog is drawn),
-// else what it holds five seconds on.
-async function valueOnceItIs(field, want) {
-  const until = Date.now() + 5000;
-  let value = await field.inputValue();
-  while (value !== want && Date.now() < until) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    value = await field.inputValue();
-  }
-  return value;
-}
+// Waits for a field to hold `want`: the letters typed ahead reach it as the dialog is drawn.
+const holds = (field, want) => waitUntil(() => field.inputValue(), (value) => value === want, `the field to hold ${want}`, { timeout: 5000 });
 
 async function closeDialog(button) {
   const dialog = shownDialog();
@@ -125,7 +116,7 @@ test('a new dialog\'s first field has the focus as it is drawn, and what was typ
   await page.getByRole('button', { name: 'شخص جدید' }).click();
   await typeKeys('علی احمدی');
   const dialog = shownDialog();
-  assert.equal(await valueOnceItIs(dialog.getByPlaceholder('نام شخص یا شرکت'), 'علی احمدی'), 'علی احمدی');
+  await holds(dialog.getByPlaceholder('نام شخص یا شرکت'), 'علی احمدی');
   await dialog.getByRole('button', { name: 'ذخیره' }).click();
   await dialog.waitFor({ state: 'hidden' });
   const names = (await ipc('get_contacts')).map((c) => c.name);
@@ -150,7 +141,7 @@ test('a new dialog\'s first field has the focus as it is drawn, and what was typ
   await page.locator('.ant-tabs-tab').filter({ hasText: 'قالب' }).click();
   await page.getByRole('button', { name: 'قالب جدید' }).click();
   await typeKeys('یادآوری');
-  assert.equal(await valueOnceItIs(shownDialog().locator('input').first(), 'یادآوری'), 'یادآوری');
+  await holds(shownDialog().locator('input').first(), 'یادآوری');
   await shownDialog().locator('textarea').fill('سلام {name}');
   await shownDialog().locator('input').first().press('Enter');
   await shownDialog().waitFor({ state: 'hidden' });
